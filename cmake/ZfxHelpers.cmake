@@ -1,0 +1,37 @@
+# zfx_library(NAME [DEPS ...]): one static library per subsystem folder, from every source in it.
+function(zfx_library name)
+  cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${ZFX_ROOT})
+  target_link_libraries(${name} PUBLIC ${Z_DEPS})
+endfunction()
+
+# zfx_test(NAME SOURCES... [LIBS ...] [RESOURCES rc...]): one GoogleTest program run under Wine by CTest.
+function(zfx_test name)
+  cmake_parse_arguments(Z "" "" "LIBS;RESOURCES" ${ARGN})
+  add_executable(${name} ${Z_UNPARSED_ARGUMENTS} ${Z_RESOURCES})
+  target_include_directories(${name} PRIVATE ${ZFX_ROOT})
+  target_link_libraries(${name} PRIVATE zfx_testsupport ${Z_LIBS} gtest gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# zfx_resources(OUT_VAR SOURCES...): compiles readable resource sources (*.rsrc) into an object file
+# holding a resource section; add ${OUT_VAR} to a DLL's or EXE's sources.
+function(zfx_resources out)
+  get_filename_component(stem ${out} NAME)
+  set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
+  set(obj ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res.o)
+  set(srcs)
+  foreach(s ${ARGN})
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${s})
+  endforeach()
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${Python3_EXECUTABLE} ${ZFX_ROOT}/tools/rsrc.py --out ${res} ${srcs}
+    COMMAND ${CMAKE_RC_COMPILER} -J res -i ${res} -O coff -o ${obj}
+    DEPENDS ${ZFX_ROOT}/tools/rsrc.py ${srcs}
+    COMMENT "Compiling resources ${stem}")
+  set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  set(${out} ${obj} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,21 @@
+// Entry of every test program: a crash ends the process with a failure instead of a debugger dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdio>
+
+static LONG WINAPI ExitOnCrash(EXCEPTION_POINTERS* info)
+{
+    std::fprintf(stderr, "unhandled exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
+                 info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stderr);
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+int main(int argc, char** argv)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(ExitOnCrash);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
