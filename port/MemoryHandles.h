@@ -24,7 +24,8 @@ void HLock(Handle h);
 void HUnlock(Handle h);
 void HLockHi(Handle h);
 void MakeHandleWritable(Handle h);
-Handle NewResourceHandle(HRSRC resource);
+Handle NewResourceHandle(HRSRC resource);  // a resource of the resource module
+Handle NewResourceHandle(HRSRC resource, HINSTANCE module);
 Handle NewHandleFromGlobal(HGLOBAL memory);
 HGLOBAL DetachGlobalFromHandle(Handle h);
 OSErr MemError();

@@ -1,0 +1,211 @@
+// The test program links tests/port/PortTestResources.rsrc into itself; every test here makes the
+// program's own module the resource module for its duration.
+#include "port/ErrorBox.h"
+#include "port/MemoryHandles.h"
+#include "port/Resources.h"
+#include "port/StringHelpers.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(Handle h)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(h->data);
+    return std::vector<uint8_t>(p, p + GetMemHandleSize(h));
+}
+
+std::string Text(ConstStr255Param s)
+{
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+std::string SystemText(DWORD error)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string s = text != nullptr ? text : "";
+    LocalFree(text);
+    return s;
+}
+
+std::string Alphabet(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += char('a' + i % 26);
+    return s;
+}
+
+class Resources : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mSaved = GetResourceModule();
+        SetResourceModule(GetModuleHandleA(nullptr));
+    }
+    void TearDown() override { SetResourceModule(mSaved); }
+    HINSTANCE mSaved = nullptr;
+};
+
+} // namespace
+
+TEST_F(Resources, ViewStreamsComeBackInMacOrder)
+{
+    // Stored 02 00 34 12 AB; the odd last byte stays.
+    Handle h = LoadMacResource('PPob', 30000);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0x00, 0x02, 0x12, 0x34, 0xAB}));
+    EXPECT_EQ(HGetState(h), 0);
+
+    // The module's own bytes were not swapped: a second load turns them again.
+    Handle again = Get1Resource('PPob', 30000);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->data, h->data);
+    EXPECT_EQ(Bytes(again), Bytes(h));
+    ReleaseResource(h);
+    ReleaseResource(again);
+}
+
+TEST_F(Resources, OtherTypesAreReadAsStoredAndDetachOnRequest)
+{
+    // Stored under "WIND" and "ZYDF"; looked up in mixed case.
+    Handle w = LoadMacResource('WIND', 30000);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HGetState(w), 0x20);
+    EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03}));
+    const void* mapped = w->data;
+    DetachResource(w);
+    EXPECT_EQ(HGetState(w), 0);
+    EXPECT_NE(w->data, mapped);
+    EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03}));
+    static_cast<uint8_t*>(w->data)[0] = 0xEE;  // writable now
+    ReleaseResource(w);
+
+    Handle d = GetDetachedResource('ZYdf', 30000);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(HGetState(d), 0);
+    EXPECT_EQ(Bytes(d), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    SetMemHandleSize(d, 8);  // an ordinary memory handle
+    EXPECT_EQ(MemError(), noErr);
+    DisposeMemHandle(d);
+
+    // A resource-backed block detaches into a global copy.
+    Handle r = Get1Resource('ZYdf', 30000);
+    HGLOBAL g = DetachGlobalFromHandle(r);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(GlobalSize(g), 6u);
+    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(g));
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[5], 6);
+    GlobalUnlock(g);
+    GlobalFree(g);
+    DisposeMemHandle(r);
+}
+
+TEST_F(Resources, ResourceBackedHandlesCopyIntoMemory)
+{
+    Handle r = Get1Resource('ZYdf', 30000);
+    ASSERT_NE(r, nullptr);
+    Handle copy = r;
+    EXPECT_EQ(HandToHand(&copy), noErr);
+    ASSERT_NE(copy, r);
+    EXPECT_EQ(HGetState(copy), 0);
+    EXPECT_EQ(Bytes(copy), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(HGetState(r), 0x20);
+    DisposeMemHandle(copy);
+    ReleaseResource(r);
+}
+
+// A module other than the resource module: the bytes come from the module that holds them.
+TEST_F(Resources, LoadByNameFromAnotherModule)
+{
+    SetResourceModule(GetModuleHandleA("kernel32.dll"));
+    Handle h = LoadResourceByName(GetModuleHandleA(nullptr), "PPob", 30000);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0x00, 0x02, 0x12, 0x34, 0xAB}));
+    DisposeMemHandle(h);
+    Handle w = LoadResourceByName(GetModuleHandleA(nullptr), "WIND", 30000);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03}));
+    DisposeMemHandle(w);
+}
+
+TEST_F(Resources, AbsentResourcesAreNull)
+{
+    MessageBoxWatcher watcher;
+    SetLastError(0);
+    EXPECT_EQ(LoadMacResource('PPob', 30999), nullptr);
+    EXPECT_NE(ResError(), 0);
+    EXPECT_EQ(GetDetachedResource('AMAP', 30999), nullptr);
+    EXPECT_EQ(LoadMacResource('NONE', 1), nullptr);
+    EXPECT_EQ(watcher.Count(), 0);
+}
+
+TEST_F(Resources, TypeNameIsTheFourCharacters)
+{
+    char name[256];
+    ResTypeToName('PPob', name);
+    EXPECT_STREQ(name, "PPob");
+    ResTypeToName('ram ', name);
+    EXPECT_STREQ(name, "ram ");
+}
+
+TEST_F(Resources, IndexedStrings)
+{
+    struct Case {
+        int16_t list, index;
+        std::string text;
+    };
+    const Case cases[] = {
+        {30000, 1, "First"},
+        {30000, 3, "Third and last"},
+        {30000, 4, ""},       // one past the count
+        {30000, 0, "First"},  // 0 and below read item 1
+        {30000, -5, "First"},
+        {30001, 1, ""},  // empty list
+        {30001, 0, ""},
+        {30002, 1, Alphabet(255)},  // cut at 255
+        {30002, 2, ""},
+        {30002, 3, "after"},
+    };
+    MessageBoxWatcher watcher;
+    for (const Case& c : cases) {
+        Str255 out;
+        out[0] = 9;
+        LoadIndexedString(out, c.list, c.index);
+        EXPECT_EQ(Text(out), c.text) << c.list << " item " << c.index;
+        Str255 viaGet;
+        EXPECT_EQ(GetIndexedString(c.list, c.index, viaGet), !c.text.empty());
+        EXPECT_EQ(Text(viaGet), c.text);
+    }
+    EXPECT_EQ(watcher.Count(), 0);
+
+    Str255 cut;
+    EXPECT_TRUE(GetIndexedString(30000, 3, cut, 5));
+    EXPECT_EQ(Text(cut), "Third");
+}
+
+TEST_F(Resources, AbsentListShowsOneErrorBox)
+{
+    MessageBoxWatcher watcher("ZFX API Error", IDOK);
+    Str255 out;
+    out[0] = 9;
+    LoadIndexedString(out, 30999, 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(watcher.LastText(), SystemText(ERROR_RESOURCE_NAME_NOT_FOUND));
+
+    EXPECT_FALSE(GetIndexedString(30999, 2, out));
+    EXPECT_EQ(watcher.Count(), 2);
+}
+
+TEST_F(Resources, AbsentStringTableEntry)
+{
+    std::string s = "old";
+    EXPECT_FALSE(LoadStringResource(30999, s));
+    EXPECT_EQ(s, "");
+}
