@@ -1,0 +1,269 @@
+#include "port/DibFile.h"
+#include <cstring>
+
+namespace {
+
+// The 16-colour table of new palettes, as blue, green, red, 0.
+const RGBQUAD kSixteenColours[16] = {
+    {0x00, 0x00, 0x00, 0}, {0x00, 0x00, 0x80, 0}, {0x00, 0x80, 0x00, 0}, {0x00, 0x80, 0x80, 0},
+    {0x80, 0x00, 0x00, 0}, {0x80, 0x00, 0x80, 0}, {0x80, 0x80, 0x00, 0}, {0xC0, 0xC0, 0xC0, 0},
+    {0x80, 0x80, 0x80, 0}, {0x00, 0x00, 0xFF, 0}, {0x00, 0xFF, 0x00, 0}, {0x00, 0xFF, 0xFF, 0},
+    {0xFF, 0x00, 0x00, 0}, {0xFF, 0x00, 0xFF, 0}, {0xFF, 0xFF, 0x00, 0}, {0xFF, 0xFF, 0xFF, 0},
+};
+
+bool SupportedBitCount(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t count)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+        return false;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file, out, count, &got, nullptr) || got == 0)
+            return false;
+        out += got;
+        count -= got;
+    }
+    return true;
+}
+
+// The packed DIB of an open .bmp file, or null. Sizes are worked in 64 bits and compared with the
+// file's real length before anything is allocated or read.
+HGLOBAL ReadDIBFromHandle(HANDLE file)
+{
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file, &length) || length.QuadPart < 0)
+        return nullptr;
+    const uint64_t fileSize = uint64_t(length.QuadPart);
+
+    uint8_t fileHeader[14];
+    uint64_t infoStart = 0;
+    uint64_t bitsOffset = 0;
+    if (fileSize >= 14 && ReadAt(file, 0, fileHeader, 14) && fileHeader[0] == 'B' && fileHeader[1] == 'M') {
+        infoStart = 14;
+        bitsOffset = U32(fileHeader + 10);
+    }
+    uint8_t info[40];
+    if (infoStart + 4 > fileSize || !ReadAt(file, infoStart, info, 4))
+        return nullptr;
+    const uint32_t headerSize = U32(info);
+
+    int32_t width, height;
+    int bitCount;
+    uint32_t compression, clrUsed, xPels = 0, yPels = 0;
+    uint32_t entrySize;
+    if (headerSize == 12) {
+        if (infoStart + 12 > fileSize || !ReadAt(file, infoStart, info, 12))
+            return nullptr;
+        width = U16(info + 4);
+        height = U16(info + 6);
+        bitCount = U16(info + 10);
+        compression = BI_RGB;
+        clrUsed = 0;
+        entrySize = 3;
+    } else if (headerSize >= 40) {
+        if (infoStart + headerSize > fileSize || !ReadAt(file, infoStart, info, 40))
+            return nullptr;
+        width = int32_t(U32(info + 4));
+        height = int32_t(U32(info + 8));
+        bitCount = U16(info + 14);
+        compression = U32(info + 16);
+        xPels = U32(info + 24);
+        yPels = U32(info + 28);
+        clrUsed = U32(info + 32);
+        entrySize = 4;
+    } else {
+        return nullptr;
+    }
+
+    // Rows are read as stored: compressed data and depths the widening cannot read are refused.
+    if (!SupportedBitCount(bitCount) || compression != BI_RGB)
+        return nullptr;
+    // Bounds hold the size in 16 bits.
+    if (width <= 0 || width > 0x7FFF || height == 0 || height > 0x7FFF || height < -0x7FFF)
+        return nullptr;
+    const uint32_t rows = uint32_t(height < 0 ? -height : height);
+
+    uint64_t fileColours = clrUsed;
+    uint32_t keptColours = 0;
+    if (bitCount <= 8) {
+        const uint32_t full = 1u << bitCount;
+        if (fileColours == 0)
+            fileColours = full;
+        if (fileColours > full)
+            return nullptr;
+        keptColours = uint32_t(fileColours);
+    }
+    const uint64_t paletteStart = infoStart + headerSize;
+    const uint64_t paletteEnd = paletteStart + fileColours * entrySize;
+    if (keptColours != 0 && paletteEnd > fileSize)
+        return nullptr;
+    if (bitsOffset == 0)
+        bitsOffset = paletteEnd;
+    else if (bitsOffset < (keptColours != 0 ? paletteEnd : paletteStart))
+        return nullptr;
+
+    const uint64_t imageSize = uint64_t(DibRowSize(bitCount, width)) * rows;
+    const uint64_t total = 40 + uint64_t(keptColours) * 4 + imageSize;
+    if (total > 0xFFFFFFFFull || bitsOffset + imageSize > fileSize)
+        return nullptr;
+
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(total));
+    if (block == nullptr)
+        return nullptr;
+    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
+    if (out == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
+    std::memset(header, 0, sizeof(*header));
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bitCount);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = DWORD(imageSize);
+    header->biXPelsPerMeter = LONG(xPels);
+    header->biYPelsPerMeter = LONG(yPels);
+    header->biClrUsed = keptColours;
+
+    bool ok = true;
+    uint8_t* palette = out + sizeof(BITMAPINFOHEADER);
+    if (keptColours != 0) {
+        ok = ReadAt(file, paletteStart, palette, keptColours * entrySize);
+        if (ok && entrySize == 3) {
+            // Widen from the last entry down so nothing is overwritten before it is read.
+            for (uint32_t i = keptColours; i-- > 0;) {
+                uint8_t b = palette[3 * i], g = palette[3 * i + 1], r = palette[3 * i + 2];
+                palette[4 * i] = b;
+                palette[4 * i + 1] = g;
+                palette[4 * i + 2] = r;
+                palette[4 * i + 3] = 0;
+            }
+        }
+    }
+    if (ok)
+        ok = ReadAt(file, bitsOffset, palette + keptColours * 4, uint32_t(imageSize));
+    GlobalUnlock(block);
+    if (!ok) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+} // namespace
+
+uint32_t DibRowSize(int bitCount, int32_t width)
+{
+    return uint32_t(((uint64_t(bitCount) * uint32_t(width) + 31) / 32) * 4);
+}
+
+HGLOBAL ReadDIBFile(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HGLOBAL dib = ReadDIBFromHandle(file);
+    CloseHandle(file);
+    return dib;
+}
+
+HGLOBAL AllocDIBHeader(int16_t bitCount, int32_t width, int32_t height)
+{
+    if (!SupportedBitCount(bitCount) || width <= 0 || height == 0 || height == INT32_MIN)
+        return nullptr;
+    const uint32_t colours = bitCount <= 8 ? (1u << bitCount) : 0;
+    const uint64_t rows = uint64_t(height < 0 ? -int64_t(height) : int64_t(height));
+    const uint64_t total = 40 + uint64_t(colours) * 4 + uint64_t(DibRowSize(bitCount, width)) * rows;
+    if (total > 0xFFFFFFFFull)
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(total));
+    if (block == nullptr)
+        return nullptr;
+    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
+    if (out == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
+    std::memset(header, 0, sizeof(*header));
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bitCount);
+    header->biCompression = BI_RGB;
+    header->biClrUsed = colours;
+    if (colours != 0) {
+        RGBQUAD* palette = reinterpret_cast<RGBQUAD*>(out + sizeof(BITMAPINFOHEADER));
+        std::memset(palette, 0, colours * sizeof(RGBQUAD));
+        if (colours == 2) {
+            palette[0] = kSixteenColours[0];
+            palette[1] = kSixteenColours[15];
+        } else {
+            std::memcpy(palette, kSixteenColours, sizeof(kSixteenColours));
+        }
+    }
+    GlobalUnlock(block);
+    return block;
+}
+
+HGLOBAL DIBFromBitmap(HBITMAP bitmap, HPALETTE palette, int16_t depth)
+{
+    if (bitmap == nullptr)
+        return nullptr;
+    if (palette == nullptr)
+        palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    BITMAP info = {};
+    if (GetObjectA(bitmap, sizeof(info), &info) == 0)
+        return nullptr;
+    if (depth == 0)
+        depth = int16_t(info.bmPlanes * info.bmBitsPixel);
+    HGLOBAL block = AllocDIBHeader(depth, info.bmWidth, info.bmHeight);
+    if (block == nullptr)
+        return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    HPALETTE oldPalette = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+
+    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
+    bool ok = false;
+    if (out != nullptr) {
+        BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
+        const DWORD colours = header->biClrUsed;
+        uint8_t* bits = out + header->biSize + colours * 4;
+        int lines = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), bits, reinterpret_cast<BITMAPINFO*>(header),
+                              DIB_RGB_COLORS);
+        ok = lines == info.bmHeight;
+        // The rows sit behind the full palette whatever count GetDIBits wrote back.
+        header->biClrUsed = colours;
+        header->biSizeImage = DibRowSize(depth, info.bmWidth) * DWORD(info.bmHeight);
+        GlobalUnlock(block);
+    }
+    if (oldPalette != nullptr)
+        SelectPalette(dc, oldPalette, FALSE);
+    DeleteDC(dc);
+    if (!ok) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
