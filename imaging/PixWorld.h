@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <windows.h>
 
+class BaseLight;
+class Host;
+struct FloatPoint;
+
+// One alpha byte per pixel; a negative height means the first row in memory is the bottom one.
+struct AlphaBitmap {
+    int32_t width;
+    int32_t height;
+    int32_t rowBytes;
+    uint8_t* data;
+};
+
 class PixWorld : public XGWorld {
 public:
     PixWorld();
@@ -38,4 +50,38 @@ public:
     void MaskAlphaToRect(Rect rect, bool keep, bool invert);   // rect in pixel coordinates from 0
     void ShowChannel(int16_t channel);                         // 1 R, 2 G, 3 B, 4 A as grey
     void Flip(int16_t how);                                    // 1 left-right, 2 top-bottom, 3 both
+
+    // Compositing with alpha. Called on the source unless said otherwise. Only the top-left of
+    // `source` counts; `destinationRect` is clipped to the destination, whose bounds start at
+    // (0, 0). Opacity 255 is full; a mask's alpha, read at the destination position, scales it.
+    void CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, Rect destinationRect,
+                      uint16_t opacity, BaseLight* light) const;
+    // Writes the destination's alpha from this world's alpha; colour stays.
+    void CopyAlpha(PixWorld* destination, Rect source, Rect destinationRect, uint16_t opacity,
+                   bool invert) const;
+    // Paints the colour onto the destination with this world's alpha as coverage, centred.
+    void PaintColorThroughAlpha(PixWorld* destination, PixWorld* mask, uint32_t colour) const;
+    // This world keeps what the map covers; the destination receives the rest. False, with
+    // nothing changed, when the sizes disagree or there are no pixels.
+    bool MaskWithAlphaBitmap(const AlphaBitmap* map, PixWorld* destination);
+    // Puts a source of this world's size behind this image.
+    void CompositeBehind(const PixWorld* source);
+
+    // Polygon painting; the destination is this world. Points are {v, h} in pixel coordinates.
+    void PaintPolygonArea(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,
+                          int16_t opacity, PixWorld* mask, uint8_t colourMode);
+    void FramePolygon(const FloatPoint* points, uint32_t value);   // four points, closed
+    // Kind 0 frames the destination quad in opaque white; 1 and 2 map the source into it.
+    void DrawPolygon(Host* host, const PixWorld* source, const FloatPoint* sourceQuad,
+                     const FloatPoint* destinationQuad, int16_t opacity, int16_t alphaMode,
+                     int16_t alphaOnly, bool useFillColour, uint32_t fillColour, PixWorld* mask,
+                     BaseLight* light, int16_t kind);
+    void StretchFrom(Host* host, const PixWorld* source);
+    // A one-colour polygon whose edge is softened over `softness` pixels (0: hard edge).
+    void PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,
+                          int16_t opacity, float softness, PixWorld* mask);
+    // The source's alpha mapped into the destination quad, painted in the colour, soft-edged.
+    void MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoint* sourceQuad,
+                        const FloatPoint* destinationQuad, uint32_t colour, int16_t opacity,
+                        float softness, PixWorld* mask, int16_t kind);
 };

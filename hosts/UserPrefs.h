@@ -1,0 +1,83 @@
+// The user's preferences of the engine and its editor, embedded in every Host; kept in the
+// engine's ini file as the hex text of the stream form below (see IniPreferenceStore).
+#pragma once
+#include "port/MacTypes.h"
+#include <cstdint>
+#include <vector>
+
+class Stream;
+
+// Receives the record's change message ('Prfs', with a pointer to the int32 change item).
+class UserPrefsListener {
+public:
+    virtual ~UserPrefsListener() = default;
+    virtual void ListenToMessage(int32_t message, void* param) = 0;
+};
+
+class UserPrefs {
+public:
+    static constexpr int16_t CurrentVersion = 12;
+    static constexpr int32_t ChangedMessage = 'Prfs';
+
+    UserPrefs() = default;
+    // Copies the fields only; listeners stay with their record.
+    UserPrefs(const UserPrefs& other);
+    UserPrefs& operator=(const UserPrefs& other);
+    virtual ~UserPrefs();
+
+    // Sets the changed flag; setting it tells every listener which item changed.
+    void MarkChanged(bool isChanged, int32_t item);
+    void AddListener(UserPrefsListener* listener);  // once per listener
+    void RemoveListener(UserPrefsListener* listener);
+
+    // Version 12, 85 bytes; every write leaves its result in the stream's error word.
+    static void WriteToStream(Stream& stream, UserPrefs& prefs);
+    // Versions 1 to 12; fields an older version lacks keep their values. Another version sets the
+    // stream's error to -36 and changes nothing. Does not touch `changed`.
+    static void ReadFromStream(Stream& stream, UserPrefs& prefs);
+
+    uint8_t changed = 1;
+    int16_t frameWidth = 640;
+    int16_t frameHeight = 480;
+    float frameRate = 29.97f;
+    uint8_t multiProcessor = 1;
+    uint8_t option7 = 0;
+    uint8_t draftRender = 0;
+    uint8_t useHostSettings = 1;
+    uint8_t colorSafeOutput = 0;
+    int16_t option11 = 3;
+    int16_t defaultInterpolation = 5;
+    int16_t toggleInterpolation = 4;
+    int16_t viewTime = 0;
+    uint8_t option14 = 0;
+    uint8_t option15 = 1;
+    uint8_t option16 = 1;
+    uint8_t option17 = 1;
+    int16_t previewQuality = 1;     // 0 wireframe, 1 draft, 2 high
+    int16_t previewResolution = 4;  // divisor: 1 full, 2 half, 4 quarter
+    int16_t previewImage = 1;
+    int16_t option21 = 0;
+    int16_t option22 = 0;
+    uint8_t updateMonitor = 0;
+    uint8_t option24 = 0;
+    uint8_t snapToKeyFrames = 1;
+    uint8_t conformTo4x3 = 1;
+    int16_t fastQuality = 1;
+    int16_t fastResolution = 2;
+    int16_t bestQuality = 2;
+    int16_t bestResolution = 1;
+    int16_t gridColumns = 8;
+    int16_t gridRows = 6;
+    uint8_t rememberWindows = 0;
+    uint8_t option34 = 1;
+    uint8_t playbackMode = 2;  // 0 stop, 1 back and forth, 2 loop
+    uint8_t forceUpdateWithOptionKey = 0;
+    uint8_t showMaskTracks = 1;
+    uint8_t showTransformTracks = 1;
+    uint8_t option40 = 0;
+    uint8_t previewAt4x3 = 1;  // read as 1 when non-zero; written as 1 only when exactly 1
+    Rect windowRects[3] = {};
+
+private:
+    std::vector<UserPrefsListener*> mListeners;
+};

@@ -1,0 +1,417 @@
+// PixWorld operations that put one image onto another with alpha, and the polygon painters.
+#include "imaging/BlendPixelOver.h"
+#include "imaging/PixWorld.h"
+#include "imaging/PolygonServices.h"
+#include "hosts/Host.h"
+#include "shapes/BaseLight.h"
+#include "shapes/FloatPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+PolygonServices gPolygonServices = {nullptr, nullptr, nullptr};
+
+const uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+const uint32_t kOpaqueBlack = 0xFF000000u;
+
+// The rectangle a clipped composite visits: destination (and mask) rows and columns from 0, and
+// the source pixel that lands on its top-left.
+struct ClipArea {
+    int top;
+    int left;
+    int rows;
+    int columns;
+    int sourceRow;
+    int sourceColumn;
+};
+
+// Clips the destination rectangle r to the destination's bounds; the source start moves by what
+// the clip cut off. The result is then kept inside every buffer it touches, so a source or mask
+// smaller than the rectangle, or a destination whose bounds do not start at (0, 0), is never read
+// or written outside its pixels. False when nothing is left to visit.
+bool ClipToWorlds(const PixWorld& source, const PixWorld& destination, const PixWorld* mask,
+                  const Rect& sourceRect, const Rect& r, ClipArea* out)
+{
+    if (!source.HasPixels() || !destination.HasPixels() || (mask != nullptr && !mask->HasPixels()))
+        return false;
+    const Rect& b = destination.bounds;
+    int top = std::max<int>(r.top, b.top);
+    int left = std::max<int>(r.left, b.left);
+    const int bottom = std::min<int>(r.bottom, b.bottom);
+    const int right = std::min<int>(r.right, b.right);
+    if (top >= bottom || left >= right)
+        return false;
+    int sourceRow = sourceRect.top + std::max(0, int(b.top) - int(r.top));
+    int sourceColumn = sourceRect.left + std::max(0, int(b.left) - int(r.left));
+    int rows = bottom - top;
+    int columns = right - left;
+
+    const int skipRows = std::max({0, -top, -sourceRow});
+    top += skipRows;
+    sourceRow += skipRows;
+    rows -= skipRows;
+    const int skipColumns = std::max({0, -left, -sourceColumn});
+    left += skipColumns;
+    sourceColumn += skipColumns;
+    columns -= skipColumns;
+
+    rows = std::min({rows, destination.Height() - top, source.Height() - sourceRow});
+    columns = std::min({columns, destination.Width() - left, source.Width() - sourceColumn});
+    if (mask != nullptr) {
+        rows = std::min(rows, mask->Height() - top);
+        columns = std::min(columns, mask->Width() - left);
+    }
+    if (rows <= 0 || columns <= 0)
+        return false;
+    *out = {top, left, rows, columns, sourceRow, sourceColumn};
+    return true;
+}
+
+inline uint32_t AlphaOf(uint32_t pixel)
+{
+    return pixel >> 24;
+}
+
+inline uint32_t WithAlpha(uint32_t pixel, uint32_t alpha)
+{
+    return (pixel & 0x00FFFFFFu) | ((alpha & 255u) << 24);
+}
+
+// Float to int, truncating toward zero; values beyond the int32 range saturate, NaN gives 0.
+int32_t TruncateToInt(float value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
+}
+
+// The same pixels as PixWorld::DrawLine (Bresenham, both ends included), but the walk covers only
+// the steps whose major coordinate lies inside the world, however far outside the ends are.
+// Step t of the major axis moves the minor axis by floor((2 minor t + major) / (2 major)).
+void DrawClippedLine(PixWorld& world, int64_t fromV, int64_t fromH, int64_t toV, int64_t toH, uint32_t value)
+{
+    const int64_t width = world.Width();
+    const int64_t height = world.Height();
+    const int64_t dx = toH > fromH ? toH - fromH : fromH - toH;
+    const int64_t dy = toV > fromV ? toV - fromV : fromV - toV;
+    const int64_t stepH = toH > fromH ? 1 : -1;
+    const int64_t stepV = toV > fromV ? 1 : -1;
+    const bool columnMajor = dy < dx;
+    const int64_t major = columnMajor ? dx : dy;
+    const int64_t minor = columnMajor ? dy : dx;
+    const int64_t majorStart = columnMajor ? fromH : fromV;
+    const int64_t majorStep = columnMajor ? stepH : stepV;
+    const int64_t majorLimit = columnMajor ? width : height;
+
+    // Steps t in 0..major whose major coordinate majorStart + majorStep * t is in 0..majorLimit-1.
+    int64_t first, last;
+    if (majorStep > 0) {
+        first = std::max<int64_t>(0, -majorStart);
+        last = std::min<int64_t>(major, majorLimit - 1 - majorStart);
+    } else {
+        first = std::max<int64_t>(0, majorStart - (majorLimit - 1));
+        last = std::min<int64_t>(major, majorStart);
+    }
+    for (int64_t t = first; t <= last; ++t) {
+        const int64_t offset = major == 0 ? 0 : (2 * minor * t + major) / (2 * major);
+        int64_t row, column;
+        if (columnMajor) {
+            column = fromH + stepH * t;
+            row = fromV + stepV * offset;
+        } else {
+            row = fromV + stepV * t;
+            column = fromH + stepH * offset;
+        }
+        if (row >= 0 && row < height && column >= 0 && column < width)
+            world.PixelRow(int(row))[column] = value;
+    }
+}
+
+// The temporary matte of the soft painters: this world's size, alpha cleared. Null when it cannot
+// be made.
+bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte)
+{
+    if (!target.HasPixels())
+        return false;
+    if (!matte->SetBounds(target.bounds))
+        return false;
+    matte->SetAlpha(0);
+    return true;
+}
+
+void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softness, PixWorld* mask,
+                    uint32_t colour)
+{
+    if (softness != 0.0f) {
+        // 24.8 fixed point.
+        const int radius = TruncateToInt(softness * 65536.0f) >> 8;
+        if (gPolygonServices.filterMatteEdge != nullptr)
+            gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && host->IsFieldRendering());
+    }
+    matte->PaintColorThroughAlpha(target, mask, colour);
+}
+
+}  // namespace
+
+void SetPolygonServices(const PolygonServices& services)
+{
+    gPolygonServices = services;
+}
+
+const PolygonServices& GetPolygonServices()
+{
+    return gPolygonServices;
+}
+
+void PixWorld::CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, Rect destinationRect,
+                            uint16_t opacity, BaseLight* light) const
+{
+    if (destination == nullptr)
+        return;
+    ClipArea area;
+    if (!ClipToWorlds(*this, *destination, mask, source, destinationRect, &area))
+        return;
+    const bool lit = light != nullptr && light->Shades();
+    const int32_t fullOpacity = opacity;
+    for (int y = 0; y < area.rows; ++y) {
+        const int row = area.top + y;
+        const uint32_t* s = PixelRow(area.sourceRow + y) + area.sourceColumn;
+        uint32_t* d = destination->PixelRow(row) + area.left;
+        if (mask != nullptr) {
+            const uint32_t* m = mask->PixelRow(row) + area.left;
+            for (int x = 0; x < area.columns; ++x) {
+                uint32_t p = s[x];
+                if (lit)
+                    light->ShadePixel(&p, float(row), float(area.left + x));
+                const int32_t ma = int32_t(AlphaOf(m[x]));
+                const int32_t e = ma == 255 ? fullOpacity : (fullOpacity * ma) >> 8;
+                if (e != 255)
+                    p = WithAlpha(p, uint32_t((e * int32_t(AlphaOf(p))) >> 8));
+                BlendPixelOver(d + x, &p);
+            }
+        } else {
+            for (int x = 0; x < area.columns; ++x) {
+                uint32_t p = s[x];
+                if (lit)
+                    light->ShadePixel(&p, float(row), float(area.left + x));
+                if (fullOpacity != 255)
+                    p = WithAlpha(p, uint32_t((fullOpacity * int32_t(AlphaOf(p))) >> 8));
+                BlendPixelOver(d + x, &p);
+            }
+        }
+    }
+}
+
+void PixWorld::CopyAlpha(PixWorld* destination, Rect source, Rect destinationRect, uint16_t opacity,
+                         bool invert) const
+{
+    if (destination == nullptr)
+        return;
+    ClipArea area;
+    if (!ClipToWorlds(*this, *destination, nullptr, source, destinationRect, &area))
+        return;
+    for (int y = 0; y < area.rows; ++y) {
+        const uint32_t* s = PixelRow(area.sourceRow + y) + area.sourceColumn;
+        uint32_t* d = destination->PixelRow(area.top + y) + area.left;
+        for (int x = 0; x < area.columns; ++x) {
+            int32_t a = int32_t(AlphaOf(s[x]));
+            if (invert)
+                a = 255 - a;
+            if (opacity != 255)
+                a = (a * int32_t(opacity)) >> 8;
+            d[x] = WithAlpha(d[x], uint32_t(a));
+        }
+    }
+}
+
+void PixWorld::PaintColorThroughAlpha(PixWorld* destination, PixWorld* mask, uint32_t colour) const
+{
+    if (destination == nullptr)
+        return;
+    const Rect& b = destination->bounds;
+    const int left = b.left + (destination->Width() - Width()) / 2;
+    const int top = b.top + (destination->Height() - Height()) / 2;
+    // The placed matte, kept to the int16 range of a Rect; the clip below cuts it to the
+    // destination anyway.
+    auto toShort = [](int v) { return int16_t(std::max(-32768, std::min(32767, v))); };
+    const Rect placed = {toShort(top), toShort(left), toShort(top + Height()), toShort(left + Width())};
+    const Rect origin = {0, 0, 0, 0};
+    ClipArea area;
+    if (!ClipToWorlds(*this, *destination, mask, origin, placed, &area))
+        return;
+    const int32_t colourAlpha = int32_t(AlphaOf(colour));
+    for (int y = 0; y < area.rows; ++y) {
+        const int row = area.top + y;
+        const uint32_t* matte = PixelRow(area.sourceRow + y) + area.sourceColumn;
+        uint32_t* d = destination->PixelRow(row) + area.left;
+        const uint32_t* m = mask != nullptr ? mask->PixelRow(row) + area.left : nullptr;
+        for (int x = 0; x < area.columns; ++x) {
+            int32_t e = int32_t(AlphaOf(matte[x]));
+            if (m != nullptr)
+                e = (int32_t(AlphaOf(m[x])) * e) >> 8;
+            uint32_t p = colour;
+            if (e != 255)
+                p = WithAlpha(p, uint32_t((colourAlpha * e) >> 8));
+            BlendPixelOver(d + x, &p);
+        }
+    }
+}
+
+bool PixWorld::MaskWithAlphaBitmap(const AlphaBitmap* map, PixWorld* destination)
+{
+    if (map == nullptr || map->data == nullptr || destination == nullptr || !HasPixels())
+        return false;
+    const int height = Height();
+    const int width = Width();
+    if (std::abs(map->height) != height || map->width != width)
+        return false;
+    if (!destination->HasPixels())
+        destination->SetBounds(bounds);
+    if (!destination->HasPixels() || destination->Width() != width || destination->Height() != height)
+        return false;
+
+    for (int y = 0; y < height; ++y) {
+        const int memoryRow = map->height > 0 ? y : height - 1 - y;
+        const uint8_t* m = map->data + ptrdiff_t(memoryRow) * map->rowBytes;
+        uint32_t* here = PixelRow(y);
+        uint32_t* there = destination->PixelRow(y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t s = here[x];
+            const int32_t a = int32_t(AlphaOf(s));
+            const int32_t cover = m[x];
+            if (cover == 255) {
+                there[x] = 0;
+            } else if (cover == 0) {
+                there[x] = s;
+                here[x] = WithAlpha(s, 0);
+            } else {
+                there[x] = WithAlpha(s, uint32_t(((255 - cover) * a) >> 8));
+                here[x] = WithAlpha(s, uint32_t((cover * a) >> 8));
+            }
+        }
+    }
+    return true;
+}
+
+void PixWorld::CompositeBehind(const PixWorld* source)
+{
+    if (source == nullptr || !HasPixels() || !source->HasPixels())
+        return;
+    // The source is expected to be this world's size; never read past it.
+    const int height = std::min(Height(), source->Height());
+    const int width = std::min(Width(), source->Width());
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = PixelRow(y);
+        const uint32_t* behind = source->PixelRow(y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t oldPixel = row[x];
+            const uint32_t newPixel = behind[x];
+            const int32_t oa = int32_t(AlphaOf(oldPixel));
+            const int32_t na = int32_t(AlphaOf(newPixel));
+            uint32_t out = newPixel;
+            if (oa != 0) {
+                if (oa == 255 || na == 0) {
+                    out = oldPixel;
+                } else if (na == 255) {
+                    out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t o = int32_t((oldPixel >> shift) & 255);
+                        const int32_t n = int32_t((newPixel >> shift) & 255);
+                        out |= uint32_t((n + (((o - n) * oa) >> 8)) & 255) << shift;
+                    }
+                } else {
+                    const int32_t l = ((255 - oa) * na) >> 8;
+                    out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t o = int32_t((oldPixel >> shift) & 255);
+                        const int32_t n = int32_t((newPixel >> shift) & 255);
+                        out |= uint32_t((oa * o + l * n) / (oa + l)) << shift;
+                    }
+                }
+            }
+            row[x] = WithAlpha(out, uint32_t(std::min(255, oa + na)));
+        }
+    }
+}
+
+void PixWorld::PaintPolygonArea(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,
+                                int16_t opacity, PixWorld* mask, uint8_t colourMode)
+{
+    if (gPolygonServices.fillPolygon != nullptr)
+        gPolygonServices.fillPolygon(host, this, points, count, colour, opacity, mask, colourMode);
+}
+
+void PixWorld::FramePolygon(const FloatPoint* points, uint32_t value)
+{
+    if (points == nullptr || !HasPixels())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        const FloatPoint& from = points[i];
+        const FloatPoint& to = points[(i + 1) % 4];
+        DrawClippedLine(*this, TruncateToInt(from.v), TruncateToInt(from.h), TruncateToInt(to.v),
+                        TruncateToInt(to.h), value);
+    }
+}
+
+void PixWorld::DrawPolygon(Host* host, const PixWorld* source, const FloatPoint* sourceQuad,
+                           const FloatPoint* destinationQuad, int16_t opacity, int16_t alphaMode,
+                           int16_t alphaOnly, bool useFillColour, uint32_t fillColour, PixWorld* mask,
+                           BaseLight* light, int16_t kind)
+{
+    if (kind == 0) {
+        FramePolygon(destinationQuad, kOpaqueWhite);
+    } else if (kind == 1 || kind == 2) {
+        if (gPolygonServices.distortPolygon != nullptr)
+            gPolygonServices.distortPolygon(host, source, sourceQuad, destinationQuad, this, opacity, alphaMode,
+                                            alphaOnly, useFillColour, fillColour, mask, light, kind);
+    }
+}
+
+void PixWorld::StretchFrom(Host* host, const PixWorld* source)
+{
+    if (source == nullptr || host == nullptr)
+        return;
+    auto corners = [](const Rect& r, FloatPoint* q) {
+        q[0] = {float(r.top), float(r.left)};
+        q[1] = {float(r.top), float(r.right)};
+        q[2] = {float(r.bottom), float(r.right)};
+        q[3] = {float(r.bottom), float(r.left)};
+    };
+    FloatPoint sourceQuad[4];
+    FloatPoint destinationQuad[4];
+    corners(source->bounds, sourceQuad);
+    corners(bounds, destinationQuad);
+    if (gPolygonServices.distortPolygon != nullptr)
+        gPolygonServices.distortPolygon(host, source, sourceQuad, destinationQuad, this, 255, 3, 0, false,
+                                        kOpaqueBlack, nullptr, nullptr, int16_t(host->GetRenderQuality()));
+}
+
+void PixWorld::PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,
+                                int16_t opacity, float softness, PixWorld* mask)
+{
+    PixWorld matte;
+    if (!PrepareSoftMatte(*this, &matte))
+        return;
+    matte.PaintPolygonArea(host, points, count, colour, opacity, mask, 0);
+    SoftenAndPaint(host, &matte, this, softness, mask, colour);
+}
+
+void PixWorld::MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoint* sourceQuad,
+                              const FloatPoint* destinationQuad, uint32_t colour, int16_t opacity,
+                              float softness, PixWorld* mask, int16_t kind)
+{
+    PixWorld matte;
+    if (!PrepareSoftMatte(*this, &matte))
+        return;
+    matte.DrawPolygon(host, source, sourceQuad, destinationQuad, opacity, 1, 0, true, colour, mask, nullptr,
+                      kind);
+    SoftenAndPaint(host, &matte, this, softness, mask, colour);
+}

@@ -1,0 +1,250 @@
+// The missing-file search and its progress box.
+#include "port/MissingFileSearch.h"
+#include "port/ErrorBox.h"
+#include "port/MemoryHandles.h"
+#include "port/StringHelpers.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const size_t kPathBufferSize = 1024;
+const size_t kResultSize = 260;
+const int kMessageItem = 100;
+const char kDialogName[] = "FileSearchDialog";
+
+HWND gSearchBox = nullptr;
+bool gSearchCancelled = false;
+
+// The box's layout, used when the resource module carries no dialog of that name (the engine's
+// resource sources hold Mac-style resources only).
+class DialogTemplate {
+public:
+    DialogTemplate()
+    {
+        PutLong(WS_POPUP | WS_VISIBLE | DS_CENTER | DS_MODALFRAME | DS_SETFONT);
+        PutLong(0);
+        PutWord(2);  // items
+        PutRect(0, 0, 186, 48);
+        PutWord(0);  // no menu
+        PutWord(0);  // standard class
+        PutWord(0);  // no caption
+        PutWord(8);
+        PutText("Arial");
+        AddItem(IDCANCEL, 0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 67, 27, 50, 14, "&Cancel");
+        AddItem(kMessageItem, 0x0082, SS_CENTER | WS_GROUP | WS_VISIBLE | WS_CHILD, 7, 7, 172, 19,
+                "Searching for file %s\nPlease wait...");
+    }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(mWords.data()); }
+
+private:
+    void PutWord(WORD w) { mWords.push_back(w); }
+    void PutLong(DWORD d)
+    {
+        PutWord(LOWORD(d));
+        PutWord(HIWORD(d));
+    }
+    void PutRect(short x, short y, short cx, short cy)
+    {
+        PutWord(WORD(x));
+        PutWord(WORD(y));
+        PutWord(WORD(cx));
+        PutWord(WORD(cy));
+    }
+    void PutText(const char* text)
+    {
+        while (*text != 0)
+            PutWord(WORD(uint8_t(*text++)));
+        PutWord(0);
+    }
+    void AddItem(WORD id, WORD atom, DWORD style, short x, short y, short cx, short cy, const char* text)
+    {
+        if (mWords.size() % 2 != 0)
+            PutWord(0);  // items start on a DWORD boundary
+        PutLong(style);
+        PutLong(0);
+        PutRect(x, y, cx, cy);
+        PutWord(id);
+        PutWord(0xFFFF);
+        PutWord(atom);
+        PutText(text);
+        PutWord(0);  // no creation data
+    }
+
+    std::vector<WORD> mWords;
+};
+
+HWND CreateSearchBox(HWND owner)
+{
+    HINSTANCE module = GetResourceModule();
+    if (FindResourceA(module, kDialogName, MAKEINTRESOURCEA(5)) != nullptr)
+        return CreateDialogParamA(module, kDialogName, owner, FileSearchDialogProc, 0);
+    static const DialogTemplate layout;
+    return CreateDialogIndirectParamA(module != nullptr ? module : GetModuleHandleA(nullptr), layout.Get(), owner,
+                                      FileSearchDialogProc, 0);
+}
+
+// Joins the parts into a path buffer; false when they do not fit.
+bool JoinPath(char (&out)[kPathBufferSize], const char* a, const char* b, const char* c = "")
+{
+    const int n = std::snprintf(out, kPathBufferSize, "%s%s%s", a, b, c);
+    return n >= 0 && size_t(n) < kPathBufferSize;
+}
+
+bool SearchTree(const char* directory, const char* name, char* found)
+{
+    char path[kPathBufferSize];
+    if (JoinPath(path, directory, name)) {
+        WIN32_FIND_DATAA match;
+        HANDLE find = FindFirstFileA(path, &match);
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+            // A directory too long for the caller's result cannot be reported; look on.
+            if (std::strlen(directory) < kResultSize) {
+                std::strcpy(found, directory);
+                return true;
+            }
+        }
+    }
+    if (SearchCancelled())
+        return false;
+    if (!JoinPath(path, directory, "*"))
+        return false;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(path, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool result = false;
+    for (;;) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && std::strcmp(entry.cFileName, ".") != 0 &&
+            std::strcmp(entry.cFileName, "..") != 0) {
+            char subdirectory[kPathBufferSize];
+            if (JoinPath(subdirectory, directory, entry.cFileName, "\\") && SearchTree(subdirectory, name, found)) {
+                result = true;
+                break;
+            }
+        }
+        if (SearchCancelled() || !FindNextFileA(find, &entry))
+            break;
+    }
+    FindClose(find);
+    return result;
+}
+
+} // namespace
+
+bool IsSearchableFileName(const char* name)
+{
+    if (name == nullptr || *name == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strpbrk(name, "*?\\/:") == nullptr;
+}
+
+HWND FileSearchBox()
+{
+    return gSearchBox;
+}
+
+INT_PTR CALLBACK FileSearchDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)
+        gSearchCancelled = true;
+    return FALSE;
+}
+
+bool SearchCancelled()
+{
+    if (gSearchCancelled)
+        return true;
+    if (gSearchBox != nullptr) {
+        MSG message;
+        while (PeekMessageA(&message, gSearchBox, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // The host's own loop must still see the quit, with its exit code.
+                gSearchCancelled = true;
+                PostQuitMessage(int(message.wParam));
+                break;
+            }
+            if (!IsDialogMessageA(gSearchBox, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            if (gSearchBox == nullptr)
+                break;
+        }
+    }
+    return gSearchCancelled;
+}
+
+FileSearchProgress::FileSearchProgress(HWND owner, const std::string& name)
+    : mPreviousCursor(SetCursor(LoadCursor(nullptr, IDC_WAIT))), mCursorSet(true)
+{
+    gSearchCancelled = false;
+    gSearchBox = CreateSearchBox(owner);
+    if (gSearchBox == nullptr) {
+        ShowApiError(int32_t(GetLastError()));
+        return;
+    }
+    char format[260] = {};
+    GetDlgItemTextA(gSearchBox, kMessageItem, format, sizeof(format));
+    std::string text;
+    FormatToString(text, format, name.c_str());
+    SetDlgItemTextA(gSearchBox, kMessageItem, text.c_str());
+    ShowWindow(gSearchBox, SW_SHOWNORMAL);
+    UpdateWindow(gSearchBox);
+}
+
+FileSearchProgress::~FileSearchProgress()
+{
+    if (gSearchBox != nullptr) {
+        DestroyWindow(gSearchBox);
+        gSearchBox = nullptr;
+    }
+    if (mCursorSet)
+        SetCursor(mPreviousCursor);
+}
+
+bool SearchDirectoryTree(const char* directory, const char* name, char* found)
+{
+    if (!IsSearchableFileName(name))
+        return false;
+    return SearchTree(directory, name, found);
+}
+
+bool SearchAllDrives(const char* name, char* found)
+{
+    if (!IsSearchableFileName(name))
+        return false;
+    const DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+    if (needed == 0)
+        return false;
+    std::vector<char> roots;
+    try {
+        roots.assign(size_t(needed) + 1, 0);
+    } catch (...) {
+        return false;
+    }
+    const DWORD length = GetLogicalDriveStringsA(needed, roots.data());
+    if (length == 0 || length > needed)
+        return false;
+    bool result = false;
+    for (const char* root = roots.data(); *root != 0 && !result && !SearchCancelled(); root += std::strlen(root) + 1) {
+        if (GetDriveTypeA(root) == DRIVE_FIXED)
+            result = SearchTree(root, name, found);
+    }
+    return result;
+}
+
+bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found)
+{
+    if (!IsSearchableFileName(name.c_str()) || name.size() != std::strlen(name.c_str()))
+        return false;
+    FileSearchProgress progress(owner, name);
+    char* buffer = ResizeStringBuffer(found, int32_t(kResultSize));
+    const bool result = SearchAllDrives(name.c_str(), buffer);
+    TrimStringToCLength(found);
+    return result;
+}

@@ -1,0 +1,37 @@
+// The search for a moved media file by its name on every fixed drive, depth-first, under a small
+// modeless progress box whose Cancel button stays live because the walk pumps its messages.
+#pragma once
+#include <windows.h>
+#include <string>
+
+// Looks for the file (name and extension, no directory) on every fixed drive; true when found,
+// found then holds the directory with its trailing backslash. Names with wildcards or path
+// separators are refused: they would steer the walk elsewhere than to one named file.
+bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found);
+// The same over a NUL-terminated name, into a 260-byte buffer, without the box.
+bool SearchAllDrives(const char* name, char* found);
+// Looks in directory (ending with a backslash) and then its subdirectories, depth-first; the
+// first match's directory goes into found (260 bytes).
+bool SearchDirectoryTree(const char* directory, const char* name, char* found);
+// True for a plain file name that the search may look for.
+bool IsSearchableFileName(const char* name);
+
+// The cancel flag, after pumping the progress box's pending messages.
+bool SearchCancelled();
+// The progress box of the running search, null when there is none.
+HWND FileSearchBox();
+
+INT_PTR CALLBACK FileSearchDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Shows the progress box and the wait cursor for the life of one search.
+class FileSearchProgress {
+public:
+    FileSearchProgress(HWND owner, const std::string& name);
+    ~FileSearchProgress();
+    FileSearchProgress(const FileSearchProgress&) = delete;
+    FileSearchProgress& operator=(const FileSearchProgress&) = delete;
+
+private:
+    HCURSOR mPreviousCursor;
+    bool mCursorSet;
+};

@@ -1,0 +1,64 @@
+// Mouse, clock, sound and stock-alert calls of the Toolbox on Win32.
+#include "port/ToolboxMisc.h"
+#include "port/ErrorBox.h"
+
+void GetMouse(Point* where)
+{
+    POINT p = {};
+    GetCursorPos(&p);
+    where->v = int16_t(p.y);
+    where->h = int16_t(p.x);
+}
+
+Boolean Button()
+{
+    return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+uint32_t GetDblTime()
+{
+    return GetDoubleClickTime();
+}
+
+int16_t GetMBarHeight()
+{
+    return int16_t(GetSystemMetrics(SM_CYMENU));
+}
+
+Boolean EventAvail(uint16_t mask, MSG* event)
+{
+    MSG local;
+    return PeekMessageA(event != nullptr ? event : &local, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+}
+
+uint32_t TicksFromMilliseconds(uint32_t milliseconds)
+{
+    // The single-precision factor lies just below 0.06; the product is kept wider than a float so
+    // that 1000 ms give 59 ticks rather than rounding up to 60.
+    const float factor = 0.06f;
+    return uint32_t(double(milliseconds) * double(factor));
+}
+
+uint32_t TickCount()
+{
+    return TicksFromMilliseconds(GetTickCount());
+}
+
+void Delay(uint32_t ticks, uint32_t* finalTicks)
+{
+}
+
+void SysBeep(int16_t duration)
+{
+    MessageBeep(MB_ICONWARNING);
+}
+
+int16_t Alert(int16_t alertId, void* filter)
+{
+    return int16_t(MessageBoxA(MainWindowHandle, "Something", "Alert Box", MB_ICONWARNING));
+}
+
+int16_t CautionAlert(int16_t alertId, void* filter)
+{
+    return int16_t(MessageBoxA(MainWindowHandle, "Something", "Caution Box", MB_ICONINFORMATION));
+}

@@ -1,0 +1,33 @@
+// Runs a test body on a thread of its own and gives up waiting after a bound, so that a hang
+// fails the test instead of stopping the run.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <utility>
+
+namespace bounded_run {
+
+inline DWORD WINAPI Body(void* p)
+{
+    auto* f = static_cast<std::function<void()>*>(p);
+    (*f)();
+    delete f;
+    return 0;
+}
+
+// False when body has not returned within ms. An overrunning thread is left behind on purpose.
+inline bool FinishesWithin(DWORD ms, std::function<void()> body)
+{
+    auto* heapBody = new std::function<void()>(std::move(body));
+    HANDLE thread = CreateThread(nullptr, 0, Body, heapBody, 0, nullptr);
+    if (thread == nullptr) {
+        delete heapBody;
+        return false;
+    }
+    bool finished = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return finished;
+}
+
+}  // namespace bounded_run

@@ -1,0 +1,301 @@
+#include "imaging/WorkerPool.h"
+
+#include "port/XSync.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const DWORD kFinishMs = 10000;
+
+DWORD WINAPI RunBody(void* p)
+{
+    auto* f = static_cast<std::function<void()>*>(p);
+    (*f)();
+    delete f;
+    return 0;
+}
+
+// Runs body on a thread of its own; false when it has not returned within ms. A thread that
+// overran is left behind on purpose so that the test fails instead of hanging.
+bool FinishesWithin(DWORD ms, std::function<void()> body)
+{
+    auto* heapBody = new std::function<void()>(std::move(body));
+    HANDLE thread = CreateThread(nullptr, 0, RunBody, heapBody, 0, nullptr);
+    if (thread == nullptr) {
+        delete heapBody;
+        return false;
+    }
+    bool finished = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return finished;
+}
+
+class RecordingJob : public Job {
+public:
+    RecordingJob(int id, std::vector<int>* order, XSyncMutex* lock, DWORD workMs)
+        : mId(id), mOrder(order), mLock(lock), mWorkMs(workMs)
+    {
+    }
+    void Run() override
+    {
+        {
+            XSyncLock hold(mLock, 0);
+            mOrder->push_back(mId);
+        }
+        if (mWorkMs != 0)
+            Sleep(mWorkMs);
+        finished = true;
+    }
+    std::atomic<bool> finished{false};
+
+private:
+    int mId;
+    std::vector<int>* mOrder;
+    XSyncMutex* mLock;
+    DWORD mWorkMs;
+};
+
+// Keeps its thread until released.
+class BlockingJob : public Job {
+public:
+    BlockingJob() : started(false), release(false) {}
+    void Run() override
+    {
+        started.Signal();
+        WaitForSingleObject(release.GetHandle(), kFinishMs);
+    }
+    XSyncEvent started;
+    XSyncEvent release;
+};
+
+class ThrowingJob : public Job {
+public:
+    void Run() override { throw std::runtime_error("job failed"); }
+};
+
+class CountingJob : public Job {
+public:
+    void Run() override { ++runs; }
+    std::atomic<int> runs{0};
+};
+
+class WorkerPoolTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetProcessorCountOverride(0);
+        SetThreadStartFailuresForTest(0);
+        SetSyncCreationFailuresForTest(0);
+    }
+
+    std::unique_ptr<WorkerPool> MakePool(int processors)
+    {
+        SetProcessorCountOverride(processors);
+        std::unique_ptr<WorkerPool> pool(new WorkerPool);
+        SetProcessorCountOverride(0);
+        return pool;
+    }
+
+    // Destroys the pool, bounded.
+    bool DestroyWithin(std::unique_ptr<WorkerPool>& pool, DWORD ms)
+    {
+        WorkerPool* p = pool.release();
+        return FinishesWithin(ms, [p] { delete p; });
+    }
+
+    // Posts every job and waits for as many acknowledgements, bounded.
+    bool RunBatch(WorkerPool* pool, const std::vector<Job*>& batch)
+    {
+        for (Job* job : batch) {
+            if (pool->PostJob(job) != noErr)
+                return false;
+        }
+        int count = int(batch.size());
+        return FinishesWithin(kFinishMs, [pool, count] { pool->WaitForJobs(count); });
+    }
+};
+
+}  // namespace
+
+TEST_F(WorkerPoolTest, ThreadCountIsProcessorCountCappedAtFour)
+{
+    const struct {
+        int processors;
+        int threads;
+    } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 4}, {16, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processors);
+        std::unique_ptr<WorkerPool> pool = MakePool(c.processors);
+        EXPECT_EQ(pool->GetThreadCount(), c.threads);
+        EXPECT_EQ(pool->RunningThreadCount(), c.threads);
+        EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+    }
+}
+
+TEST_F(WorkerPoolTest, ProcessorCountOverrideAndRealCount)
+{
+    SetProcessorCountOverride(8);
+    EXPECT_EQ(ProcessorCount(), 8);
+    EXPECT_TRUE(HasMultipleProcessors());
+    SetProcessorCountOverride(1);
+    EXPECT_FALSE(HasMultipleProcessors());
+    SetProcessorCountOverride(0);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    EXPECT_EQ(ProcessorCount(), int(info.dwNumberOfProcessors));
+}
+
+TEST_F(WorkerPoolTest, WaitForJobsReturnsOnlyAfterEveryJobHasRun)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    ASSERT_EQ(pool->RunningThreadCount(), 4);
+    std::vector<int> order;
+    XSyncMutex lock;
+    std::vector<std::unique_ptr<RecordingJob>> jobs;
+    std::vector<Job*> batch;
+    for (int i = 0; i < 16; ++i) {
+        // Later jobs are slower so that an early return would find some unfinished.
+        jobs.emplace_back(new RecordingJob(i, &order, &lock, DWORD(2 + (i % 4) * 5)));
+        batch.push_back(jobs.back().get());
+    }
+    ASSERT_TRUE(RunBatch(pool.get(), batch));
+    for (auto& job : jobs)
+        EXPECT_TRUE(job->finished.load());
+    EXPECT_EQ(order.size(), 16u);
+
+    // The threads are reused for a second batch.
+    for (auto& job : jobs)
+        job->finished = false;
+    ASSERT_TRUE(RunBatch(pool.get(), batch));
+    for (auto& job : jobs)
+        EXPECT_TRUE(job->finished.load());
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, JobPostedLastIsTakenFirst)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(1);
+    ASSERT_EQ(pool->RunningThreadCount(), 1);
+    BlockingJob blocker;
+    ASSERT_EQ(pool->PostJob(&blocker), noErr);
+    ASSERT_EQ(WaitForSingleObject(blocker.started.GetHandle(), kFinishMs), WAIT_OBJECT_0);
+
+    std::vector<int> order;
+    XSyncMutex lock;
+    RecordingJob a(1, &order, &lock, 0), b(2, &order, &lock, 0), c(3, &order, &lock, 0);
+    ASSERT_EQ(pool->PostJob(&a), noErr);
+    ASSERT_EQ(pool->PostJob(&b), noErr);
+    ASSERT_EQ(pool->PostJob(&c), noErr);
+    blocker.release.Signal();
+    WorkerPool* p = pool.get();
+    ASSERT_TRUE(FinishesWithin(kFinishMs, [p] { p->WaitForJobs(4); }));
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, WaitingForNoJobsReturnsAtOnce)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(2);
+    WorkerPool* p = pool.get();
+    EXPECT_TRUE(FinishesWithin(kFinishMs, [p] {
+        p->WaitForJobs(0);
+        p->WaitForJobs(-3);
+    }));
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, ThrowingJobIsAcknowledgedAndThreadsKeepWorking)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(2);
+    ThrowingJob thrower1, thrower2, thrower3;
+    CountingJob counter;
+    ASSERT_TRUE(RunBatch(pool.get(), {&thrower1, &counter, &thrower2, &thrower3}));
+    EXPECT_EQ(counter.runs.load(), 1);
+    // Both threads survived: a batch that needs two threads at once still completes.
+    BlockingJob held;
+    ASSERT_EQ(pool->PostJob(&held), noErr);
+    ASSERT_EQ(WaitForSingleObject(held.started.GetHandle(), kFinishMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(RunBatch(pool.get(), {&counter}));
+    EXPECT_EQ(counter.runs.load(), 2);
+    held.release.Signal();
+    WorkerPool* p = pool.get();
+    ASSERT_TRUE(FinishesWithin(kFinishMs, [p] { p->WaitForJobs(1); }));
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, ThreadsThatFailedToStartAreNotCountedOrWaitedFor)
+{
+    MessageBoxWatcher watcher("ZFX API Error", IDOK);
+    SetThreadStartFailuresForTest(1);
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    SetThreadStartFailuresForTest(0);
+    EXPECT_EQ(watcher.Count(), 1);  // each failed start is shown
+    EXPECT_EQ(pool->GetThreadCount(), 4);
+    EXPECT_EQ(pool->RunningThreadCount(), 3);
+
+    std::vector<std::unique_ptr<CountingJob>> jobs;
+    std::vector<Job*> batch;
+    for (int i = 0; i < 16; ++i) {
+        jobs.emplace_back(new CountingJob);
+        batch.push_back(jobs.back().get());
+    }
+    ASSERT_TRUE(RunBatch(pool.get(), batch));
+    for (auto& job : jobs)
+        EXPECT_EQ(job->runs.load(), 1);
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, PoolWithNoStartedThreadHasNoneAndDestroys)
+{
+    MessageBoxWatcher watcher("ZFX API Error", IDOK);
+    SetThreadStartFailuresForTest(-1);
+    std::unique_ptr<WorkerPool> pool = MakePool(2);
+    SetThreadStartFailuresForTest(0);
+    EXPECT_EQ(watcher.Count(), 2);
+    EXPECT_EQ(pool->RunningThreadCount(), 0);
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, QueueMissingAnyKernelObjectStartsNoThread)
+{
+    // Two queues of one event and two mutexes each: fail each object in turn.
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        SetSyncCreationFailuresForTest(1, k);
+        std::unique_ptr<WorkerPool> pool = MakePool(4);
+        SetSyncCreationFailuresForTest(0);
+        EXPECT_EQ(pool->RunningThreadCount(), 0);
+        EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+    }
+}
+
+TEST_F(WorkerPoolTest, QueueIsLastInFirstOutAndFreesWhatIsLeft)
+{
+    JobQueue queue;
+    ASSERT_TRUE(queue.IsValid());
+    int a = 0, b = 0;
+    ASSERT_EQ(queue.Post(2, &a), noErr);
+    ASSERT_EQ(queue.Post(7, &b), noErr);
+    ASSERT_EQ(queue.Post(4, nullptr), noErr);
+    int32_t message = 0;
+    void* data = &a;
+    ASSERT_EQ(queue.Take(&message, &data), noErr);
+    EXPECT_EQ(message, 4);
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(queue.Take(nullptr, &data), noErr);
+    EXPECT_EQ(data, &b);
+    // The node left is freed by the destructor.
+}
+
+TEST_F(WorkerPoolTest, ThreadMainWithoutPoolEndsAtOnce)
+{
+    EXPECT_EQ(int32_t(WorkerThreadMain(nullptr)), int32_t(paramErr));
+}
