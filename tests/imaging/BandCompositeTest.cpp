@@ -4,7 +4,7 @@
 #include "imaging/JobBatch.h"
 #include "imaging/WorkerPool.h"
 #include "shapes/BaseLight.h"
-#include "tests/imaging/BoundedRun.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "framework/LException.h"
 #include "imaging/RowKernels.h"
-#include "tests/imaging/BoundedRun.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

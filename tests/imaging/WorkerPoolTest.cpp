@@ -1,6 +1,7 @@
 #include "imaging/WorkerPool.h"
 
 #include "port/XSync.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,7 @@ namespace {
 
 const DWORD kFinishMs = 10000;
 
-DWORD WINAPI RunBody(void* p)
-{
-    auto* f = static_cast<std::function<void()>*>(p);
-    (*f)();
-    delete f;
-    return 0;
-}
-
-// Runs body on a thread of its own; false when it has not returned within ms. A thread that
-// overran is left behind on purpose so that the test fails instead of hanging.
-bool FinishesWithin(DWORD ms, std::function<void()> body)
-{
-    auto* heapBody = new std::function<void()>(std::move(body));
-    HANDLE thread = CreateThread(nullptr, 0, RunBody, heapBody, 0, nullptr);
-    if (thread == nullptr) {
-        delete heapBody;
-        return false;
-    }
-    bool finished = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return finished;
-}
+using bounded_run::FinishesWithin;
 
 class RecordingJob : public Job {
 public:

@@ -1,6 +1,7 @@
 // Runs a test body on a thread of its own and gives up waiting after a bound, so that a hang
 // fails the test instead of stopping the run.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
@@ -11,9 +12,16 @@ namespace bounded_run {
 inline DWORD WINAPI Body(void* p)
 {
     auto* f = static_cast<std::function<void()>*>(p);
-    (*f)();
+    DWORD result = 0;
+    // Nothing may unwind out of a thread procedure.
+    try {
+        (*f)();
+    } catch (...) {
+        ADD_FAILURE() << "bounded test body threw";
+        result = 1;
+    }
     delete f;
-    return 0;
+    return result;
 }
 
 // False when body has not returned within ms. An overrunning thread is left behind on purpose.
