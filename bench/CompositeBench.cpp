@@ -1,6 +1,6 @@
 // Milliseconds per frame of compositing a filter's result over its 720 x 486 source through each
 // apply mode, on the calling thread and split into row bands on the host's worker pool.
-#include "hosts/Host.h"
+#include "tests/support/TestHost.h"
 #include "imaging/CompositePixWorld.h"
 #include "imaging/WorkerPool.h"
 
@@ -16,12 +16,8 @@ namespace {
 const int kWidth = 720;
 const int kHeight = 486;
 
-class BenchHost : public Host {
-public:
-    BenchHost() : Host('Bnch') {}
-    bool IsFieldRendering() override { return false; }
-    uint8_t GetRenderQuality() override { return 2; }
-};
+// The benchmarks run on the test host: real worker pool, multiprocessing switchable.
+using BenchHost = TestHost;
 
 struct Settings {
     uint8_t mode;
@@ -107,7 +103,7 @@ int main(int argc, char** argv)
     // A single-processor machine makes no pool; claim two so the pooled run exists.
     if (!HasMultipleProcessors())
         SetProcessorCountOverride(2);
-    BenchHost host;
+    BenchHost host(ProcessorCount());
     SetProcessorCountOverride(0);
     WorkerPool* pool = host.GetWorkerPool();
 

@@ -1,6 +1,6 @@
 // Milliseconds per frame of a row process over a 720 x 486 frame, on the calling thread and on
 // the host's worker pool.
-#include "hosts/Host.h"
+#include "tests/support/TestHost.h"
 #include "imaging/FilterProcess.h"
 #include "imaging/RowKernels.h"
 #include "imaging/WorkerPool.h"
@@ -13,13 +13,8 @@
 
 namespace {
 
-class BenchHost : public Host {
-public:
-    BenchHost() : Host('Bnch') {}
-    bool IsFieldRendering() override { return false; }
-    uint8_t GetRenderQuality() override { return 2; }
-    void SetMultiprocessing(bool on) { multiprocessing = on ? 1 : 0; }
-};
+// The benchmarks run on the test host: real worker pool, multiprocessing switchable.
+using BenchHost = TestHost;
 
 // Samples the source one pixel up and left through the point rows, then blends a tint in with
 // per-pixel weights: the shape of the distortion processes' row code.
@@ -90,7 +85,7 @@ int main(int argc, char** argv)
     // A single-processor machine makes no pool; claim two so the pooled run exists.
     if (!HasMultipleProcessors())
         SetProcessorCountOverride(2);
-    BenchHost host;
+    BenchHost host(ProcessorCount());
     SetProcessorCountOverride(0);
     WorkerPool* pool = host.GetWorkerPool();
 

@@ -59,3 +59,17 @@ function(zfx_test_folder name)
   endif()
   zfx_test(${name} ${srcs} LIBS ${Z_LIBS} RESOURCES ${res})
 endfunction()
+
+# zfx_wine_target_path(TARGET DEFINE OTHER): compiles TARGET with DEFINE="Z:<full path of OTHER's
+# file>", the path by which a program under Wine reaches a file of the build, and builds OTHER
+# first.
+function(zfx_wine_target_path target define other)
+  target_compile_definitions(${target} PRIVATE "${define}=\"Z:$<TARGET_FILE:${other}>\"")
+  add_dependencies(${target} ${other})
+endfunction()
+
+# zfx_engine_registry_test(TEST...): tests that write the registry values naming the engine
+# library (the key the loader plug-in reads) take one lock, so that they never run at once.
+function(zfx_engine_registry_test)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK zfx_engine_registry)
+endfunction()

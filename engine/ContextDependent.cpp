@@ -1,8 +1,9 @@
 #include "engine/ContextDependent.h"
-#include "hosts/Host.h"
+#include "hosts/EditorHost.h"
+#include "hosts/EffectContext.h"
 
-ContextDependent::ContextDependent(const ContextDependent* from, EffectContext* context)
-    : HostDependent(from->GetHost()), mContext(context)
+ContextDependent::ContextDependent(EffectContext* context)
+    : HostDependent(ThrowIfNil(context)->GetHost()), mContext(context)
 {
 }
 
@@ -13,42 +14,14 @@ ContextDependent::ContextDependent(const ContextDependent& d)
 
 ContextDependent::~ContextDependent() = default;
 
-namespace {
-
-// Hosts that keep no effect-defined length or time cursor refuse them.
-template <class H>
-auto CallSetDuration(H* host, int32_t frames, int) -> decltype(bool(host->SetDuration(frames)))
-{
-    return host->SetDuration(frames);
-}
-
-template <class H>
-bool CallSetDuration(H*, int32_t, long)
-{
-    return false;
-}
-
-template <class H>
-auto CallSetCurrentFrame(H* host, int32_t frame, bool move, int) -> decltype(host->SetCurrentFrame(frame, move), void())
-{
-    host->SetCurrentFrame(frame, move);
-}
-
-template <class H>
-void CallSetCurrentFrame(H*, int32_t, bool, long)
-{
-}
-
-}  // namespace
-
 bool ContextDependent::SetDuration(int32_t frames)
 {
-    return CallSetDuration(ThrowIfNil(GetHost()), frames, 0);
+    return ThrowIfNil(GetHost())->SetDuration(frames);
 }
 
 void ContextDependent::SetCurrentFrame(int32_t frame, bool moveHostCursor)
 {
-    CallSetCurrentFrame(ThrowIfNil(GetHost()), frame, moveHostCursor, 0);
+    ThrowIfNil(GetHost())->SetCurrentFrame(frame, moveHostCursor);
 }
 
 void ContextDependent::SetOwner(EffectContext* context, Host* editorHost)
@@ -60,4 +33,20 @@ void ContextDependent::SetOwner(EffectContext* context, Host* editorHost)
 void ContextDependent::ShowAlert(int16_t item) const
 {
     ShowHostAlert(GetHost(), item);
+}
+
+EditorHost* ContextDependent::GetEditorHost() const
+{
+    // Every host class of a call derives from EditorHost.
+    return static_cast<EditorHost*>(GetHost());
+}
+
+EffectTrackList* ContextDependent::GetContextTrackList() const
+{
+    return ThrowIfNil(mContext)->GetTrackList();
+}
+
+void ContextDependent::ShowAlertWithCaption(int16_t item, ConstStr255Param caption) const
+{
+    ThrowIfNil(GetEditorHost())->ShowAlertWithCaption(item, caption);
 }

@@ -8,7 +8,6 @@
 #include "engine/HostDependent.h"
 #include "framework/LException.h"
 #include "port/MacTypes.h"
-#include <type_traits>
 
 class EffectContext;
 class EditorHost;
@@ -17,11 +16,7 @@ class EffectTrackList;
 class ContextDependent : public HostDependent {
 public:
     // Host and editor host of the effect's context c, and c itself. A null c throws 'nilP'.
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    explicit ContextDependent(C* context)
-        : ContextDependent(static_cast<const ContextDependent*>(ThrowIfNil(context)), context)
-    {
-    }
+    explicit ContextDependent(EffectContext* context);
     // Host, context and editor host of d; throws 'nilP' when d has none.
     ContextDependent(const ContextDependent& d);
     // Everything null until SetOwner.
@@ -37,29 +32,15 @@ public:
     virtual void SetOwner(EffectContext* context, Host* editorHost);
 
     EffectContext* GetContext() const { return mContext; }
-    template <class H = EditorHost>
-    H* GetEditorHost() const
-    {
-        return static_cast<H*>(GetHost());
-    }
+    EditorHost* GetEditorHost() const;
     // The context's top track list.
-    template <class C = EffectContext>
-    EffectTrackList* GetContextTrackList() const
-    {
-        return static_cast<C*>(mContext)->GetTrackList();
-    }
+    EffectTrackList* GetContextTrackList() const;
 
     // Alerts of the error list through the host, which shows them only when it may.
     void ShowAlert(int16_t item) const;
     void ShowOutOfMemoryAlert() const { ShowAlert(3); }
-    template <class H = EditorHost>
-    void ShowAlertWithCaption(int16_t item, ConstStr255Param caption) const
-    {
-        GetEditorHost<H>()->ShowAlertWithCaption(item, caption);
-    }
+    void ShowAlertWithCaption(int16_t item, ConstStr255Param caption) const;
 
 private:
-    ContextDependent(const ContextDependent* from, EffectContext* context);
-
     EffectContext* mContext = nullptr;
 };

@@ -2,7 +2,6 @@
 // both reading and writing.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 class Endian {
 public:
@@ -12,7 +11,9 @@ public:
     virtual uint16_t ConvertUInt16(uint16_t value) const = 0;
     virtual int32_t ConvertInt32(int32_t value) const = 0;
     virtual uint32_t ConvertUInt32(uint32_t value) const = 0;
-    virtual float ConvertFloat(float value) const = 0;
+    // A float's bit pattern, swapped as an integer: a float that passed through a return register
+    // would go through the x87 stack on 32-bit x86, which quiets signalling NaNs and so changes bits.
+    virtual uint32_t ConvertFloatBits(uint32_t bits) const = 0;
     // For readers that keep a float's bits in an int32 and reinterpret them afterwards.
     virtual int32_t ConvertLong(int32_t value) const = 0;
 };
@@ -25,14 +26,7 @@ public:
     uint16_t ConvertUInt16(uint16_t value) const override { return Swap16(value); }
     int32_t ConvertInt32(int32_t value) const override { return int32_t(Swap32(uint32_t(value))); }
     uint32_t ConvertUInt32(uint32_t value) const override { return Swap32(value); }
-    float ConvertFloat(float value) const override
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        bits = Swap32(bits);
-        std::memcpy(&value, &bits, 4);
-        return value;
-    }
+    uint32_t ConvertFloatBits(uint32_t bits) const override { return Swap32(bits); }
     int32_t ConvertLong(int32_t value) const override { return int32_t(Swap32(uint32_t(value))); }
 
     static uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
@@ -50,6 +44,6 @@ public:
     uint16_t ConvertUInt16(uint16_t value) const override { return value; }
     int32_t ConvertInt32(int32_t value) const override { return value; }
     uint32_t ConvertUInt32(uint32_t value) const override { return value; }
-    float ConvertFloat(float value) const override { return value; }
+    uint32_t ConvertFloatBits(uint32_t bits) const override { return bits; }
     int32_t ConvertLong(int32_t value) const override { return value; }
 };

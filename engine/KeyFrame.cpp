@@ -2,53 +2,9 @@
 #include "engine/Stream.h"
 #include "hosts/Host.h"
 #include <cmath>
-#include <type_traits>
 #include <utility>
 
 namespace {
-
-// Host queries. A host class that does not offer them yet answers the preference defaults
-// (30 frames, Linear) and shows no version alert.
-template <class H, class = void>
-struct HasFrameCount : std::false_type {};
-template <class H>
-struct HasFrameCount<H, std::void_t<decltype(std::declval<H&>().GetFrameCount())>> : std::true_type {};
-template <class H, class = void>
-struct HasDefaultInterpolation : std::false_type {};
-template <class H>
-struct HasDefaultInterpolation<H, std::void_t<decltype(std::declval<H&>().GetDefaultInterpolation())>>
-    : std::true_type {};
-template <class H, class = void>
-struct HasShowAlert : std::false_type {};
-template <class H>
-struct HasShowAlert<H, std::void_t<decltype(std::declval<H&>().ShowAlert(int16_t(5)))>> : std::true_type {};
-
-template <class H>
-int32_t FrameCountOf(H* host)
-{
-    if constexpr (HasFrameCount<H>::value)
-        return host->GetFrameCount();
-    else
-        return 30;
-}
-
-template <class H>
-int16_t DefaultInterpolationOf(H* host)
-{
-    if constexpr (HasDefaultInterpolation<H>::value)
-        return host->GetDefaultInterpolation();
-    else
-        return kInterpLinear;
-}
-
-template <class H, class Object>
-bool CheckVersion(StreamVersionGuard& guard, Object* object)
-{
-    if constexpr (HasShowAlert<H>::value)
-        return guard.CheckAccepted(object);
-    else
-        return guard.IsAccepted();
-}
 
 constexpr int16_t kLegacyLockDefault = 0x383;
 constexpr int32_t kFirstUnknownId = kLastParamId + 1;
@@ -67,7 +23,7 @@ KeyFrame::~KeyFrame() = default;
 
 int16_t KeyFrame::DefaultInterpolation() const
 {
-    return DefaultInterpolationOf(GetHost());
+    return GetHost()->GetDefaultInterpolation();
 }
 
 const ParamValue* KeyFrame::FindValue(int32_t id) const
@@ -213,13 +169,14 @@ void KeyFrame::SetLocked(int32_t id, bool locked)
 
 void KeyFrame::SnapToFrame()
 {
-    int32_t frames = FrameCountOf(GetHost());
+    int32_t frames = GetHost()->GetFrameCount();
     if (frames == 0)
         return;  // no frame grid to snap to; a division here would store NaN
     float f = float(frames) * mTime;
     f = std::trunc(f > 0.0f ? f + 0.5f : f - 0.5f);
     float t = f / float(frames);
-    mTime = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    // A key at 0 rounds to -0: held to +0 so that a record read and written again keeps its bytes.
+    mTime = t <= 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 }
 
 // ---- Handles ----
@@ -404,7 +361,7 @@ bool ReadEntry(Stream& stream, KeyFrame::ValueMap& values, int32_t id)
 bool KeyFrame::ReadStream(Stream& stream)
 {
     StreamVersionGuard guard(stream, kVersion);
-    if (!CheckVersion<Host>(guard, this))
+    if (!guard.CheckAccepted(this))
         return false;
     const int16_t version = guard.GetVersion();
 

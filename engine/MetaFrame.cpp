@@ -1,6 +1,4 @@
 #include "engine/MetaFrame.h"
-// Built with the keyframe list it reads from.
-#if __has_include("engine/KeyFrameList.h")
 #include "engine/KeyFrameList.h"
 
 MetaFrame::MetaFrame(Host* host, KeyFrameList* list) : KeyFrame(host), mList(list) {}
@@ -34,5 +32,3 @@ void MetaFrame::BindToList(KeyFrameList* list)
     mList = list;
     ClearValues();
 }
-
-#endif

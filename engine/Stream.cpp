@@ -105,9 +105,12 @@ OSErr Stream::ReadUInt32(uint32_t& value)
 
 OSErr Stream::ReadFloat(float& value)
 {
-    float v;
-    if (ReadBytes(&v, 4) == noErr)
-        value = GetEndian().ConvertFloat(v);
+    // Swapped as an integer and only then reinterpreted, so every bit pattern survives.
+    uint32_t bits;
+    if (ReadBytes(&bits, 4) == noErr) {
+        bits = GetEndian().ConvertFloatBits(bits);
+        std::memcpy(&value, &bits, 4);
+    }
     return mError;
 }
 
@@ -169,8 +172,10 @@ OSErr Stream::WriteUInt32(uint32_t value)
 
 OSErr Stream::WriteFloat(float value)
 {
-    value = GetEndian().ConvertFloat(value);
-    return WriteBytes(&value, 4);
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    bits = GetEndian().ConvertFloatBits(bits);
+    return WriteBytes(&bits, 4);
 }
 
 OSErr Stream::WritePString(ConstStr255Param text)

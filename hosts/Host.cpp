@@ -10,9 +10,7 @@ Host::Host(int32_t kind)
       hostKind(kind),
       workerPool(nullptr),
       parkedWorkerPool(nullptr),
-      multiprocessing(1),
-      frameWidth(640),
-      frameHeight(480),
+      prefs(),
       pendingError(noErr),
       currentFrame(0),
       frameCount(30)
@@ -23,10 +21,21 @@ Host::Host(int32_t kind)
 
 Host::~Host()
 {
+    // Each pool stops its threads in its destructor.
     delete workerPool;
     workerPool = nullptr;
     delete parkedWorkerPool;
     parkedWorkerPool = nullptr;
+}
+
+void Host::SetCurrentFrame(int32_t frame, bool)
+{
+    currentFrame = frame;
+}
+
+bool Host::SetDuration(int32_t)
+{
+    return false;
 }
 
 bool Host::HasVideoSpecs()
@@ -40,7 +49,7 @@ float Host::GetFrameWidth()
     float rate = 0;
     if (HasVideoSpecs() && GetVideoSpecs(&width, &height, &rate))
         return float(width);
-    return float(frameWidth);
+    return float(prefs.frameWidth);
 }
 
 float Host::GetFrameHeight()
@@ -49,7 +58,16 @@ float Host::GetFrameHeight()
     float rate = 0;
     if (HasVideoSpecs() && GetVideoSpecs(&width, &height, &rate))
         return float(height);
-    return float(frameHeight);
+    return float(prefs.frameHeight);
+}
+
+float Host::GetFrameRate()
+{
+    int32_t width = 0, height = 0;
+    float rate = 0;
+    if (HasVideoSpecs() && GetVideoSpecs(&width, &height, &rate))
+        return rate;
+    return prefs.frameRate;
 }
 
 float Host::GetPixelAspect()
@@ -60,10 +78,45 @@ float Host::GetPixelAspect()
     return ratio * 1.33333337f;
 }
 
+int16_t Host::GetSourceCount()
+{
+    return 2;
+}
+
+bool Host::AreSourcesStill()
+{
+    return true;
+}
+
 bool Host::IsSecondField()
 {
     int32_t parity = currentFrame % 2;
     return ReverseFieldOrder() ? parity == 0 : parity == 1;
+}
+
+bool Host::CanFetchFrames()
+{
+    return true;
+}
+
+bool Host::IsStandAloneHost()
+{
+    return false;
+}
+
+bool Host::HasPixelAspect()
+{
+    return false;
+}
+
+bool Host::HasQualitySetting()
+{
+    return false;
+}
+
+bool Host::HasExtendedInfo()
+{
+    return false;
 }
 
 bool Host::AllowsThreads()
@@ -76,9 +129,23 @@ bool Host::GetVideoSpecs(int32_t*, int32_t*, float*)
     return false;
 }
 
+bool Host::IsDraftQuality()
+{
+    return false;
+}
+
+bool Host::IsMonitorBottomUp()
+{
+    return true;
+}
+
 int32_t Host::CheckAbort(int32_t, int32_t)
 {
     return 0;
+}
+
+void Host::ShowAlert(int16_t)
+{
 }
 
 void Host::ShowOutOfMemoryAlert()
@@ -89,6 +156,21 @@ void Host::ShowOutOfMemoryAlert()
 bool Host::ReverseFieldOrder()
 {
     return false;
+}
+
+void Host::SetCurrentFrameClamped(int32_t frame)
+{
+    if (frame > frameCount)
+        frame = frameCount;
+    if (frame < 0)
+        frame = 0;
+    currentFrame = frame;
+}
+
+void Host::StoreDuration(int32_t frames)
+{
+    frameCount = frames != 0 ? frames : 30;
+    SetCurrentFrameClamped(currentFrame);
 }
 
 uint8_t Host::GetFieldToRender()
@@ -117,7 +199,7 @@ void Host::CreateWorkerPool()
 
 WorkerPool* Host::GetWorkerPool()
 {
-    return multiprocessing != 0 ? workerPool : nullptr;
+    return prefs.multiProcessor != 0 ? workerPool : nullptr;
 }
 
 void Host::SuspendWorkerPool()

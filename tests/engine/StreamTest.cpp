@@ -1,5 +1,6 @@
 #include "engine/Stream.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -68,6 +69,33 @@ TEST(StreamTest, FieldsAreStoredBigEndian)
     EXPECT_EQ(Bytes(text, text + 4), Bytes(name, name + 4));
     EXPECT_EQ(g, -2.5f);
     EXPECT_EQ(in.GetBytesLeft(), 0);
+}
+
+// Floats whose swapped pattern is a signalling NaN (and signalling NaNs themselves) must keep every
+// bit: a swap done on the float value passes through the x87 stack and sets the quiet bit.
+TEST(StreamTest, FloatBitPatternsRoundTripByteForByte)
+{
+    const uint32_t patterns[] = {0x3F80807Fu, 0x7F800001u, 0xFF800001u, 0x7FBFFFFFu, 0x0000807Fu, 0x7FC00000u};
+    for (uint32_t pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        float value;
+        std::memcpy(&value, &pattern, 4);
+        Bytes bytes = Written([&](Stream& s) { s.WriteFloat(value); });
+        Bytes expected = {uint8_t(pattern >> 24), uint8_t(pattern >> 16), uint8_t(pattern >> 8), uint8_t(pattern)};
+        EXPECT_EQ(bytes, expected);
+
+        StreamInPointer<BigEndian> in(bytes.data(), int32_t(bytes.size()));
+        float read = 0;
+        ASSERT_EQ(in.ReadFloat(read), noErr);
+        uint32_t readBits;
+        std::memcpy(&readBits, &read, 4);
+        EXPECT_EQ(readBits, pattern);
+
+        StreamInPointer<LittleEndian> native(&pattern, 4);
+        ASSERT_EQ(native.ReadFloat(read), noErr);
+        std::memcpy(&readBits, &read, 4);
+        EXPECT_EQ(readBits, pattern);
+    }
 }
 
 TEST(StreamTest, ShortReadConsumesNothingAndTheNextTransferClearsTheError)

@@ -46,8 +46,14 @@ bool DestroyWithin(std::unique_ptr<TestHost>& host, DWORD ms)
 class PlainHost : public Host {
 public:
     PlainHost() : Host('Plai') {}
+    void GetSourceFrame(int16_t, PixWorld&) override {}
+    void GetOutputFrame(PixWorld&) override {}
     bool IsFieldRendering() override { return false; }
+    void GetHostName(Str255 out) override { out[0] = 0; }
+    void FetchFrameAt(int32_t, int16_t, PixWorld&) override {}
     uint8_t GetRenderQuality() override { return 1; }
+    int16_t ReportPendingError() override { return pendingError; }
+    void SetFrameCountForTest(int32_t frames) { frameCount = frames; }
 };
 
 // A host that reports its own video size.
@@ -213,6 +219,54 @@ TEST_F(HostTest, BaseAnswers)
     EXPECT_FALSE(host.HasVideoSpecs());
     EXPECT_EQ(host.GetHostKind(), int32_t('Plai'));
     EXPECT_NE(host.GetFrameWorld(), nullptr);
+    EXPECT_FALSE(host.GetFrameWorld()->HasPixels());
+    EXPECT_EQ(host.GetSourceCount(), 2);
+    EXPECT_TRUE(host.AreSourcesStill());
+    EXPECT_TRUE(host.CanFetchFrames());
+    EXPECT_TRUE(host.IsMonitorBottomUp());
+    EXPECT_FALSE(host.HasQualitySetting());
+    EXPECT_FALSE(host.IsDraftQuality());
+    EXPECT_FALSE(host.ReverseFieldOrder());
+    EXPECT_FLOAT_EQ(host.GetFrameRate(), 29.97f);
+    EXPECT_EQ(host.GetPendingError(), noErr);
+    EXPECT_EQ(host.GetDefaultInterpolation(), 5);
+
+    // The base keeps no effect-defined length and stores the frame as given.
+    EXPECT_FALSE(host.SetDuration(90));
+    EXPECT_EQ(host.GetFrameCount(), 30);
+    host.SetCurrentFrame(45, true);
+    EXPECT_EQ(host.GetCurrentFrame(), 45);
+
+    MessageBoxWatcher watcher("", IDOK);
+    host.ShowAlert(5);  // the base shows nothing
+    EXPECT_EQ(watcher.Count(), 0);
+}
+
+TEST_F(HostTest, FrameAndDurationClamping)
+{
+    PlainHost host;
+    EXPECT_EQ(host.GetFrameCount(), 30);
+    EXPECT_EQ(host.GetCurrentFrame(), 0);
+    const struct {
+        int32_t frame, stored;
+    } cases[] = {{45, 30}, {-3, 0}, {30, 30}, {29, 29}, {0, 0}};
+    for (const auto& c : cases) {
+        host.SetCurrentFrameClamped(c.frame);
+        EXPECT_EQ(host.GetCurrentFrame(), c.stored) << c.frame;
+    }
+
+    host.SetCurrentFrameClamped(20);
+    host.StoreDuration(10);  // re-clamps the current frame
+    EXPECT_EQ(host.GetFrameCount(), 10);
+    EXPECT_EQ(host.GetCurrentFrame(), 10);
+    host.StoreDuration(0);
+    EXPECT_EQ(host.GetFrameCount(), 30);
+    host.StoreDuration(-4);  // kept as given
+    EXPECT_EQ(host.GetFrameCount(), -4);
+
+    host.StoreDuration(60);
+    host.SetCurrentFrameClamped(15);
+    EXPECT_FLOAT_EQ(host.GetEffectTime(), 0.25f);
 }
 
 TEST_F(HostTest, OutOfMemoryAlertShowsErrorAlertThree)

@@ -1,0 +1,65 @@
+// The filter catalogue: filter number to creator. CreateFilterByNumber makes the filter of a track.
+//
+// The catalogue in use is a process-wide pointer that the engine's entry code (or a test) installs;
+// with none installed, and for numbers missing from it, the plain filter stands in, keeping the
+// track's number so that its record is saved again unchanged. Defined inline so that the track code
+// of the engine library needs nothing from the filter library.
+#pragma once
+#include "filters/BaseFilter.h"
+#include <cstdint>
+#include <new>
+
+class BaseTrack;
+class Host;
+class Stream;
+
+// Makes a filter for the host and owner track, reading its parameter block from the stream when one
+// is given; null when memory runs out.
+typedef BaseFilter* (*FilterCreator)(Host* host, Stream* stream, BaseTrack* owner);
+
+struct FilterCatalogueEntry {
+    uint8_t number;
+    FilterCreator create;
+};
+
+class FilterCatalogue {
+public:
+    FilterCatalogue(const FilterCatalogueEntry* entries, int32_t count) : mEntries(entries), mCount(count) {}
+
+    // The creator of a number, null when the catalogue has none.
+    FilterCreator Find(uint8_t number) const
+    {
+        for (int32_t i = 0; i < mCount; ++i) {
+            if (mEntries[i].number == number)
+                return mEntries[i].create;
+        }
+        return nullptr;
+    }
+    int32_t Count() const { return mCount; }
+
+    // The catalogue in use, null when none is installed.
+    static const FilterCatalogue* Current() { return sCurrent; }
+    // Installs a catalogue (null: none) and answers the one it replaces.
+    static const FilterCatalogue* Install(const FilterCatalogue* catalogue)
+    {
+        const FilterCatalogue* previous = sCurrent;
+        sCurrent = catalogue;
+        return previous;
+    }
+
+private:
+    const FilterCatalogueEntry* mEntries;
+    int32_t mCount;
+    static inline const FilterCatalogue* sCurrent = nullptr;
+};
+
+// Number 0, and a number the catalogue in use does not hold, give the plain filter.
+inline BaseFilter* CreateFilterByNumber(Host* host, uint8_t number, BaseTrack* owner, Stream* stream)
+{
+    FilterCreator create = nullptr;
+    if (number != 0 && FilterCatalogue::Current() != nullptr)
+        create = FilterCatalogue::Current()->Find(number);
+    if (create != nullptr)
+        return create(host, stream, owner);
+    return new (std::nothrow) BaseFilter(host, stream, owner);
+}

@@ -1,0 +1,200 @@
+#include "filters/FilterMatteEdge.h"
+#include "imaging/PixWorld.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// One line of alphas: in[i] is read at `from + i * step` bytes, out[i] written likewise.
+struct Line {
+    const uint8_t* from;
+    uint8_t* to;
+    ptrdiff_t fromStep;
+    ptrdiff_t toStep;
+    int64_t length;
+};
+
+// Running sums of the line's alphas: prefix[i] = s[0] + ... + s[i - 1].
+void PrefixSums(const Line& line, std::vector<uint64_t>& prefix)
+{
+    prefix.resize(size_t(line.length) + 1);
+    prefix[0] = 0;
+    const uint8_t* p = line.from;
+    for (int64_t i = 0; i < line.length; ++i, p += line.fromStep)
+        prefix[size_t(i) + 1] = prefix[size_t(i)] + *p;
+}
+
+inline uint64_t Alpha(const Line& line, int64_t i)
+{
+    return line.from[i * line.fromStep];
+}
+
+// Whole radius r: windows that lie fully inside the line and start after r use the fixed-point
+// reciprocal up to interiorLast; every other position (the ends, and all of a line shorter than
+// the window) divides exactly over the part of the window inside the line.
+void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<uint64_t>& prefix)
+{
+    PrefixSums(line, prefix);
+    const int64_t L = line.length;
+    const uint64_t e = uint64_t(2 * r + 1);
+    const uint64_t q = 65536 / e;
+    const uint64_t bias = 255 * (65536 - q * e);
+    uint8_t* out = line.to;
+    for (int64_t i = 0; i < L; ++i, out += line.toStep) {
+        uint64_t value;
+        if (i >= r + 1 && i <= interiorLast) {
+            const uint64_t sum = prefix[size_t(i + r + 1)] - prefix[size_t(i - r)];
+            value = (sum * q + bias) >> 16;
+        } else {
+            const int64_t lo = std::max<int64_t>(0, i - r);
+            const int64_t hi = std::min<int64_t>(L - 1, i + r);
+            value = (prefix[size_t(hi + 1)] - prefix[size_t(lo)]) / uint64_t(hi - lo + 1);
+        }
+        *out = uint8_t(std::min<uint64_t>(255, value));
+    }
+}
+
+// Fractional radius: taps at distance up to n - 1 weigh 256, the two at distance n weigh a.
+void FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<uint64_t>& prefix)
+{
+    PrefixSums(line, prefix);
+    const int64_t L = line.length;
+    const int64_t r = n - 1;
+    const uint64_t W = uint64_t(256 * (2 * n - 1) + 2 * a);
+    const uint64_t full = uint64_t(1) << 23;
+    const uint64_t q = full / W;
+    const uint64_t bias = 255 * (full - std::min(full, q * W));
+    uint8_t* out = line.to;
+    for (int64_t i = 0; i < L; ++i, out += line.toStep) {
+        uint64_t value;
+        if (i >= n + 1 && i <= L - n - 1) {
+            const uint64_t sum = 256 * (prefix[size_t(i + r + 1)] - prefix[size_t(i - r)]) +
+                                 uint64_t(a) * (Alpha(line, i - n) + Alpha(line, i + n));
+            value = (sum * q + bias) >> 23;
+        } else {
+            const int64_t lo = std::max<int64_t>(0, i - r);
+            const int64_t hi = std::min<int64_t>(L - 1, i + r);
+            uint64_t sum = 256 * (prefix[size_t(hi + 1)] - prefix[size_t(lo)]);
+            uint64_t weight = 256 * uint64_t(hi - lo + 1);
+            if (i - n >= 0) {
+                sum += uint64_t(a) * Alpha(line, i - n);
+                weight += uint64_t(a);
+            }
+            if (i + n <= L - 1) {
+                sum += uint64_t(a) * Alpha(line, i + n);
+                weight += uint64_t(a);
+            }
+            value = sum / weight;
+        }
+        *out = uint8_t(std::min<uint64_t>(255, value));
+    }
+}
+
+Line RowLine(const PixWorld& from, PixWorld& to, int y)
+{
+    return Line{reinterpret_cast<const uint8_t*>(from.PixelRow(y)) + 3, reinterpret_cast<uint8_t*>(to.PixelRow(y)) + 3,
+                4, 4, from.Width()};
+}
+
+Line ColumnLine(const PixWorld& from, PixWorld& to, int x)
+{
+    const int height = from.Height();
+    return Line{reinterpret_cast<const uint8_t*>(from.PixelRow(0)) + 4 * x + 3,
+                reinterpret_cast<uint8_t*>(to.PixelRow(0)) + 4 * x + 3, from.RowStep(), to.RowStep(), height};
+}
+
+// Both images hold pixels of the same size.
+bool CanPass(const PixWorld& a, const PixWorld& b)
+{
+    return a.HasPixels() && b.HasPixels() && a.Width() > 0 && a.Height() > 0 && a.Width() == b.Width() &&
+           a.Height() == b.Height();
+}
+
+}  // namespace
+
+void MatteEdgeRows(PixWorld& scratch, const PixWorld& world, int32_t r)
+{
+    if (!CanPass(scratch, world))
+        return;
+    r = std::max<int32_t>(r, 0);
+    std::vector<uint64_t> prefix;
+    const int64_t width = world.Width();
+    for (int y = 0, height = world.Height(); y < height; ++y)
+        FilterLine(RowLine(world, scratch, y), r, width - r - 1, prefix);
+}
+
+void MatteEdgeRowsFractional(PixWorld& scratch, const PixWorld& world, int32_t n, int32_t a)
+{
+    if (!CanPass(scratch, world))
+        return;
+    n = std::max<int32_t>(n, 1);
+    std::vector<uint64_t> prefix;
+    for (int y = 0, height = world.Height(); y < height; ++y)
+        FilterLineFractional(RowLine(world, scratch, y), n, a, prefix);
+}
+
+void MatteEdgeColumn(const PixWorld& scratch, PixWorld& world, int32_t r, int32_t x)
+{
+    if (!CanPass(scratch, world) || x < 0 || x >= world.Width())
+        return;
+    r = std::max<int32_t>(r, 0);
+    std::vector<uint64_t> prefix;
+    // Along columns the last full window is divided exactly too.
+    FilterLine(ColumnLine(scratch, world, x), r, int64_t(world.Height()) - r - 2, prefix);
+}
+
+void MatteEdgeColumnFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a, int32_t x)
+{
+    if (!CanPass(scratch, world) || x < 0 || x >= world.Width())
+        return;
+    n = std::max<int32_t>(n, 1);
+    std::vector<uint64_t> prefix;
+    FilterLineFractional(ColumnLine(scratch, world, x), n, a, prefix);
+}
+
+void MatteEdgeColumns(const PixWorld& scratch, PixWorld& world, int32_t r)
+{
+    if (!CanPass(scratch, world))
+        return;
+    for (int x = 0, width = world.Width(); x < width; ++x)
+        MatteEdgeColumn(scratch, world, r, x);
+}
+
+void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a)
+{
+    if (!CanPass(scratch, world))
+        return;
+    for (int x = 0, width = world.Width(); x < width; ++x)
+        MatteEdgeColumnFractional(scratch, world, n, a, x);
+}
+
+void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering)
+{
+    if (!world.HasPixels() || world.Width() <= 0 || world.Height() <= 0)
+        return;
+    PixWorld scratch(&world.bounds);
+    if (!scratch.HasPixels())
+        return;
+    // Radii are never negative; a negative one would make an empty window.
+    radiusH = std::max<int32_t>(radiusH, 0);
+    radiusV = std::max<int32_t>(radiusV, 0);
+
+    const int32_t rH = radiusH >> 8;
+    if (radiusH == 256 * rH)
+        MatteEdgeRows(scratch, world, rH);
+    else
+        MatteEdgeRowsFractional(scratch, world, rH + 1, radiusH - 256 * rH);
+
+    const int32_t rV = radiusV >> 8;
+    if (radiusV == 256 * rV)
+        MatteEdgeColumns(scratch, world, rV);
+    else
+        MatteEdgeColumnsFractional(scratch, world, rV + 1, radiusV - 256 * rV);
+}
+
+void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering)
+{
+    if (matte != nullptr)
+        FilterMatteEdge(*matte, radiusH, radiusV, fieldRendering);
+}

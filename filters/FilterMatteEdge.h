@@ -1,0 +1,22 @@
+// Softens the edges of an image's alpha matte in place: a separable moving average over the alpha
+// bytes only, with a horizontal and a vertical radius in 24.8 fixed point pixels. A fractional
+// radius gives the two farthest taps a partial weight, so the result changes smoothly with it.
+#pragma once
+#include <cstdint>
+
+class PixWorld;
+
+// fieldRendering is accepted for the callers' sake; it does not change the result.
+void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering);
+
+// The same for the imaging core's polygon operations; a null matte is left alone.
+void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering);
+
+// The passes: rows from the world's alpha into the scratch's, columns from the scratch's back into
+// the world's. r is a whole radius; n = r + 1 and a (1 ... 255) the fractional kernel.
+void MatteEdgeRows(PixWorld& scratch, const PixWorld& world, int32_t r);
+void MatteEdgeRowsFractional(PixWorld& scratch, const PixWorld& world, int32_t n, int32_t a);
+void MatteEdgeColumns(const PixWorld& scratch, PixWorld& world, int32_t r);
+void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a);
+void MatteEdgeColumn(const PixWorld& scratch, PixWorld& world, int32_t r, int32_t x);
+void MatteEdgeColumnFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a, int32_t x);

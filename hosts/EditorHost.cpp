@@ -1,0 +1,232 @@
+#include "hosts/EditorHost.h"
+
+#include "engine/ErrorAlerts.h"
+#include "engine/Stream.h"
+#include "hosts/EditorSeam.h"
+#include "hosts/EffectContext.h"
+#include "hosts/ReaderLayerSeam.h"
+#include "port/IniPreferenceStore.h"
+#include "port/QuestionBox.h"
+
+#include <cstring>
+
+namespace {
+
+const int16_t kSaveWithHostQuestion = 4;  // "Save effect settings with host?"
+const int32_t kSettingsGrowth = 512;
+
+}  // namespace
+
+EditorHost::EditorHost(int32_t kind) : Host(kind), parentWasEnabled(1), resultWord(1)
+{
+    InstallTiffHandlers();
+}
+
+EditorHost::~EditorHost()
+{
+    ReleaseQuickTime();
+    ReleaseTiffHandlers();
+}
+
+void EditorHost::ShowAlert(int16_t item)
+{
+    if (IsSetupCall() && pendingError == noErr)
+        ShowErrorAlert(item);
+}
+
+uint8_t EditorHost::GetRenderQuality()
+{
+    if (IsSetupCall())
+        return uint8_t(prefs.previewQuality);
+    if (prefs.useHostSettings != 0 && HasQualitySetting())
+        return IsDraftQuality() ? 1 : 2;
+    return prefs.draftRender != 0 ? 1 : 2;
+}
+
+int16_t EditorHost::ReportPendingError()
+{
+    // The alert for a failed read is raised where the failure was found; nothing more is shown here.
+    return pendingError;
+}
+
+bool EditorHost::CanSetTimeCursor()
+{
+    return false;
+}
+
+bool EditorHost::CanGetTimeCursor()
+{
+    return false;
+}
+
+bool EditorHost::CanShowFrame()
+{
+    return false;
+}
+
+bool EditorHost::HasTimeCode()
+{
+    return false;
+}
+
+bool EditorHost::CapabilityA()
+{
+    return true;
+}
+
+bool EditorHost::SetTimeCursor(int32_t)
+{
+    return false;
+}
+
+bool EditorHost::GetTimeCursor(int32_t*)
+{
+    return false;
+}
+
+bool EditorHost::ShowFrame(PixWorld&)
+{
+    return false;
+}
+
+bool EditorHost::CapabilityB()
+{
+    return true;
+}
+
+uint8_t EditorHost::GetTimeCodeFormat()
+{
+    return int32_t(GetFrameRate()) == 25 ? 0 : 1;
+}
+
+int32_t EditorHost::GetStartTimeCode()
+{
+    return 0;
+}
+
+uint8_t EditorHost::GetUserPrefsFlag()
+{
+    return uint8_t(prefs.viewTime);
+}
+
+void EditorHost::BeginModal()
+{
+    HWND parent = GetParentWindow();
+    if (parent != nullptr && IsWindow(parent)) {
+        parentWasEnabled = IsWindowEnabled(parent) ? 1 : 0;
+        EnableWindow(parent, FALSE);
+    }
+    HWND capture = GetCapture();
+    if (capture != nullptr)
+        SendMessageA(capture, WM_CANCELMODE, 0, 0);
+}
+
+void EditorHost::EndModal()
+{
+    HWND parent = GetParentWindow();
+    if (parent != nullptr && IsWindow(parent))
+        EnableWindow(parent, parentWasEnabled != 0 ? TRUE : FALSE);
+}
+
+bool EditorHost::CloseEditorAsking(EffectContext& effect, HWND owner)
+{
+    if (EditorDocumentChanged != 0) {
+        bool cancelled = false;
+        bool yes = AskYesNoCancel(owner, kSaveWithHostQuestion, &cancelled);
+        if (cancelled)
+            return false;
+        if (yes && WriteBackSettings(effect))
+            resultWord = 0;
+    }
+    EndModal();
+    return true;
+}
+
+bool EditorHost::CloseEditorSaving(EffectContext& effect, HWND)
+{
+    if (EditorDocumentChanged != 0 && WriteBackSettings(effect))
+        resultWord = 0;
+    EndModal();
+    return true;
+}
+
+bool EditorHost::CloseEditorDiscarding(EffectContext&, HWND)
+{
+    EndModal();
+    return true;
+}
+
+void EditorHost::CallHostNotification()
+{
+}
+
+bool EditorHost::WriteBackSettings(EffectContext& effect)
+{
+    // Written aside first: a write that fails half-way must not leave a cut blob in the host's
+    // handle while the host is told the settings were saved.
+    Handle written = nullptr;
+    OSErr error;
+    {
+        StreamOutHandle<BigEndian> stream(written, kSettingsGrowth);
+        EffectContext::Write(stream, effect);
+        error = stream.GetError();
+    }
+    if (written == nullptr)
+        error = memFullErr;
+    if (error == noErr) {
+        Handle* target = GetSettingsHandleRef();
+        if (target == nullptr) {
+            error = paramErr;
+        } else if (*target == nullptr) {
+            *target = written;
+            written = nullptr;
+        } else {
+            const int32_t size = GetMemHandleSize(written);
+            SetMemHandleSize(*target, size);
+            error = MemError();
+            if (error == noErr && GetMemHandleSize(*target) == size)
+                std::memcpy((*target)->data, written->data, size_t(size));
+            else if (error == noErr)
+                error = memFullErr;
+        }
+    }
+    if (written != nullptr)
+        DisposeMemHandle(written);
+    if (error != noErr)
+        ShowOutOfMemoryAlert();
+    return error == noErr;
+}
+
+void EditorHost::LoadPreferences()
+{
+    if (IniPreferenceStore::LoadPreferencesFromIni(prefs) != 0)
+        return;  // the defaults stay, marked changed
+    if (!CanFetchFrames()) {
+        prefs.previewImage = 0;
+        prefs.MarkChanged(true, 20);
+    }
+    int32_t width = 0, height = 0;
+    float rate = 0;
+    if (HasVideoSpecs() && GetVideoSpecs(&width, &height, &rate)) {
+        prefs.frameWidth = int16_t(width);
+        prefs.MarkChanged(true, 2);
+        prefs.frameHeight = int16_t(height);
+        prefs.MarkChanged(true, 3);
+        prefs.frameRate = rate;
+        prefs.MarkChanged(true, 5);
+    }
+    // What the host gave is not the user's choice: not saved by itself.
+    prefs.MarkChanged(false, 0);
+}
+
+void EditorHost::SavePreferences()
+{
+    if (prefs.changed != 0 && IniPreferenceStore::SavePreferencesToIni(prefs) == 0)
+        prefs.MarkChanged(false, 0);
+}
+
+void EditorHost::ShowAlertWithCaption(int16_t item, ConstStr255Param caption)
+{
+    if (IsSetupCall() && EditorAlertSuppression <= 0)
+        ShowErrorAlertWithCaption(item, caption);
+}

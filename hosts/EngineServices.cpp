@@ -1,0 +1,25 @@
+#include "hosts/EngineServices.h"
+
+#include "engine/FileBasedMedia.h"
+#include "filters/AspectResample.h"
+#include "filters/FilterMatteEdge.h"
+#include "shapes/PolygonServicesInstall.h"
+
+namespace {
+
+bool ResampleAspect(Host* host, PixWorld* source, PixWorld* destination)
+{
+    AspectResample resample(host, source, destination);
+    if (!resample.ok)
+        return false;
+    resample.Run();
+    return true;
+}
+
+}  // namespace
+
+void InstallEngineServices()
+{
+    InstallPolygonServices(FilterMatteEdgeOf);
+    FileBasedMedia::SetAspectResampler(ResampleAspect);
+}

@@ -1,0 +1,5 @@
+// Connects the engine's libraries where a lower one reaches a higher one through a function
+// pointer (polygon painting, the matte edge, the aspect resample). Run once before any render.
+#pragma once
+
+void InstallEngineServices();

@@ -1,0 +1,61 @@
+#include "shapes/FlatLight.h"
+#include "engine/KeyFrame.h"
+#include "shapes/Matrix4.h"
+
+FlatLight::FlatLight(Host* host, const Matrix4* transform, const Vector3* normal, const Rect& imageRect,
+                     const Rect& worldRect, KeyFrame& params)
+    : BaseLight(host, params), mTransform(transform), mNormal(normal)
+{
+    const int16_t width = int16_t(imageRect.right - imageRect.left);
+    const int16_t height = int16_t(imageRect.bottom - imageRect.top);
+    const float w = float(width);
+    const float h = float(height);
+
+    const float lightZ = params.GetFloatValue(kParamLightZ);
+    const float lightY = params.GetFloatValue(kParamLightY);
+    const float lightX = params.GetFloatValue(kParamLightX);
+    mLightPosition = Vector3(lightX * w, lightY * h, -(lightZ * w));
+    const float cameraZ = params.GetFloatValue(kParamCameraZ);
+    const float cameraY = params.GetFloatValue(kParamCameraY);
+    const float cameraX = params.GetFloatValue(kParamCameraX);
+    mCameraPosition = Vector3(cameraX * w, cameraY * h, -(cameraZ * w));
+
+    // The image sits centred in the world rectangle; its own position plays no part.
+    const int16_t worldWidth = int16_t(worldRect.right - worldRect.left);
+    const int16_t worldHeight = int16_t(worldRect.bottom - worldRect.top);
+    mOriginH = float(worldRect.left + (worldWidth - width) / 2);
+    mOriginV = float(worldRect.top + (worldHeight - height) / 2);
+}
+
+FlatLight::~FlatLight() = default;
+
+void FlatLight::MapToSpace(Vector3& out, float v, float h) const
+{
+    mTransform->TransformPoint(out, Vector3(h, v, 0.0f));
+}
+
+void FlatLight::ShadeImagePoint(uint32_t* pixel, float v, float h) const
+{
+    if (ShadeAmbientOnly(pixel) || mNormal == nullptr || !Shades())
+        return;
+    Vector3 p;
+    MapToSpace(p, v, h);
+    ShadeSurface(pixel, p, *mNormal, mLightPosition, mCameraPosition);
+}
+
+void FlatLight::ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const
+{
+    ShadeImagePoint(pixel, mOriginV + v + dv * 0.5f, mOriginH + h + dh * 0.5f);
+}
+
+void FlatLight::ShadePoint(uint32_t* pixel, float v, float h) const
+{
+    ShadeImagePoint(pixel, mOriginV + v, mOriginH + h);
+}
+
+void FlatLight::ShadePixel(uint32_t* pixel, float row, float column)
+{
+    if (ShadeAmbientOnly(pixel) || mNormal == nullptr || !Shades())
+        return;
+    ShadeSurface(pixel, Vector3(column, row, 0.0f), *mNormal, mLightPosition, mCameraPosition);
+}

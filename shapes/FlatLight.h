@@ -1,0 +1,46 @@
+// The light of a flat face: a point light and the camera in world space, the face's transform
+// and normal, and where the face's image lies in the world rectangle.
+#pragma once
+#include "shapes/BaseLight.h"
+#include "shapes/Vector3.h"
+#include "port/MacTypes.h"
+
+class Host;
+class KeyFrame;
+class Matrix4;
+
+class FlatLight : public BaseLight {
+public:
+    enum : int32_t { kParamLightX = 50, kParamLightY = 51, kParamLightZ = 52, kParamCameraX = 40,
+                     kParamCameraY = 41, kParamCameraZ = 42 };
+
+    // transform and normal stay with the caller and must outlive the light; a null normal gives a
+    // light that only scales by ambient. Throws memFullErr as BaseLight does.
+    FlatLight(Host* host, const Matrix4* transform, const Vector3* normal, const Rect& imageRect,
+              const Rect& worldRect, KeyFrame& params);
+    ~FlatLight() override;
+
+    // The world-space point of image point (v, h).
+    virtual void MapToSpace(Vector3& out, float v, float h) const;
+
+    void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const override;
+    void ShadePoint(uint32_t* pixel, float v, float h) const override;
+    void ShadePixel(uint32_t* pixel, float row, float column) override;
+
+    const Vector3& GetLightPosition() const { return mLightPosition; }
+    const Vector3& GetCameraPosition() const { return mCameraPosition; }
+    float GetOriginV() const { return mOriginV; }
+    float GetOriginH() const { return mOriginH; }
+
+protected:
+    const Matrix4* mTransform;
+
+private:
+    void ShadeImagePoint(uint32_t* pixel, float v, float h) const;
+
+    Vector3 mLightPosition;
+    Vector3 mCameraPosition;
+    const Vector3* mNormal;
+    float mOriginV;
+    float mOriginH;
+};

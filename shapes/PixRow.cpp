@@ -1,0 +1,174 @@
+#include "shapes/PixRow.h"
+#include "imaging/PixWorld.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Weight of the partial pixel below x, in 1/256.
+inline uint32_t Frac(int32_t x)
+{
+    return uint32_t(x >> 8) & 255u;
+}
+
+struct Sums {
+    uint64_t c[4] = {0, 0, 0, 0};  // B, G, R, A
+};
+
+inline void AddPixel(Sums& sums, const uint8_t* pixel, uint32_t weight)
+{
+    for (int i = 0; i < 4; ++i)
+        sums.c[i] += uint64_t(pixel[i]) * weight;
+}
+
+// One row's columns from hStart to hEnd, weighted in 1/256. Columns outside the row read nothing.
+Sums RowSum(const uint8_t* row, int width, int32_t hStart, int32_t hEnd)
+{
+    Sums sums;
+    const int32_t first = hStart >> 16;
+    const int32_t last = hEnd >> 16;
+    auto add = [&](int32_t column, uint32_t weight) {
+        if (column >= 0 && column < width && weight != 0)
+            AddPixel(sums, row + ptrdiff_t(column) * 4, weight);
+    };
+    if (first == last) {
+        add(first, Frac(hEnd) - Frac(hStart));
+        return sums;
+    }
+    add(first, 256 - Frac(hStart));
+    for (int32_t column = std::max(first + 1, 0); column < last && column < width; ++column)
+        AddPixel(sums, row + ptrdiff_t(column) * 4, 256);
+    add(last, Frac(hEnd));
+    return sums;
+}
+
+// sums += (row sums x weight) >> 8, channel by channel.
+void AddWeighted(Sums& total, const Sums& row, uint32_t weight)
+{
+    for (int i = 0; i < 4; ++i)
+        total.c[i] += (row.c[i] * weight) >> 8;
+}
+
+}  // namespace
+
+PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row)
+{
+    out->address = world.RowBase(row);
+    out->step = int16_t(world.RowStep());
+    out->width = int16_t(world.Width());
+    return *out;
+}
+
+int32_t FloatToFixed16(double value)
+{
+    // At 1.5 x 2^36 the last mantissa bit is 2^-16: the sum holds value rounded to 1/65536 in its
+    // low 32 bits.
+    const double shifted = value + 103079215104.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return int32_t(uint32_t(bits));
+}
+
+uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart,
+                            int32_t vSpan)
+{
+    hSpan = std::max(hSpan, 0);
+    vSpan = std::max(vSpan, 0);
+    const int32_t hEnd = int32_t(uint32_t(hStart) + uint32_t(hSpan));
+    const int32_t vEnd = int32_t(uint32_t(vStart) + uint32_t(vSpan));
+    int32_t firstRow = vStart >> 16;
+    if (firstRow == -1)
+        firstRow = 0;
+    const int32_t lastRow = vEnd >> 16;
+    auto rowAt = [&](int32_t row) { return rows.address + ptrdiff_t(row) * rows.step; };
+
+    // 64-bit sums: a footprint of tens of thousands of source pixels must not wrap.
+    Sums total;
+    if (firstRow == lastRow) {
+        AddWeighted(total, RowSum(rowAt(firstRow), rows.width, hStart, hEnd), Frac(vEnd) - Frac(vStart));
+    } else {
+        AddWeighted(total, RowSum(rowAt(firstRow), rows.width, hStart, hEnd), 256 - Frac(vStart));
+        for (int32_t row = firstRow + 1; row < lastRow; ++row) {
+            const Sums s = RowSum(rowAt(row), rows.width, hStart, hEnd);
+            for (int i = 0; i < 4; ++i)
+                total.c[i] += s.c[i];
+        }
+        if (Frac(vEnd) != 0)
+            AddWeighted(total, RowSum(rowAt(lastRow), rows.width, hStart, hEnd), Frac(vEnd));
+    }
+
+    uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
+    if (area < 2)
+        area = 2;
+    uint32_t result = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint64_t channel;
+        if (area < (uint64_t(1) << 24)) {
+            const uint64_t d = (area * 255) >> 8;
+            channel = (total.c[i] << 8) / d;
+        } else {
+            const uint64_t d = ((area >> 8) * 255) >> 8;
+            channel = total.c[i] / d;
+        }
+        result |= uint32_t(std::min<uint64_t>(255, channel)) << (8 * i);
+    }
+    *out = result;
+    return out;
+}
+
+uint32_t* MapQuadToWorld(uint32_t* out, const PixWorld& source, const float points[8])
+{
+    const uint32_t kOpaqueBlack = 0xFF000000u;
+    const float width = float(source.Width());
+    const float height = float(source.Height());
+    if (!source.HasPixels() || width <= 0 || height <= 0) {
+        *out = kOpaqueBlack;
+        return out;
+    }
+    float p[8];
+    for (int i = 0; i < 8; i += 2) {
+        // NaN lands on 0.
+        p[i] = points[i] >= 0 ? std::min(points[i], height) : 0.0f;
+        p[i + 1] = points[i + 1] >= 0 ? std::min(points[i + 1], width) : 0.0f;
+    }
+    float vMin, vMax, hMin, hMax;
+    auto box = [&]() {
+        vMin = vMax = p[0];
+        hMin = hMax = p[1];
+        for (int i = 2; i < 8; i += 2) {
+            vMin = std::min(vMin, p[i]);
+            vMax = std::max(vMax, p[i]);
+            hMin = std::min(hMin, p[i + 1]);
+            hMax = std::max(hMax, p[i + 1]);
+        }
+    };
+    // An empty box moves its first point inward by 0.01 pixel.
+    auto nudge = [](float& x, float size) {
+        if (x >= size - 0.01f)
+            x -= 0.01f;
+        else
+            x += 0.01f;
+    };
+    box();
+    int32_t hSpan = FloatToFixed16(hMax - hMin);
+    if (hSpan == 0) {
+        nudge(p[1], width);
+        box();
+        hSpan = FloatToFixed16(hMax - hMin);
+    }
+    int32_t vSpan = FloatToFixed16(vMax - vMin);
+    if (vSpan == 0) {
+        nudge(p[0], height);
+        box();
+        hSpan = FloatToFixed16(hMax - hMin);
+        vSpan = FloatToFixed16(vMax - vMin);
+    }
+    if (hSpan == 0 || vSpan == 0) {
+        *out = kOpaqueBlack;
+        return out;
+    }
+    PixRow rows;
+    GetPixRowAddress(source, &rows, 0);
+    return ResampleSpanFixed(out, rows, FloatToFixed16(hMin), hSpan, FloatToFixed16(vMin), vSpan);
+}

@@ -1,0 +1,35 @@
+// Fills a convex polygon with one colour, or writes only its coverage into the alpha, with exact
+// edge coverage. All the work happens in the constructor, on the calling thread.
+#pragma once
+#include "engine/HostDependent.h"
+#include "shapes/FloatPoint.h"
+
+#include <cstdint>
+
+class Host;
+class PixWorld;
+
+class PolygonPainter : public HostDependent {
+public:
+    // colourMode false writes only the destination's alpha.
+    PolygonPainter(Host* host, PixWorld* destination, const FloatPoint* points, int32_t count, uint32_t colour,
+                   int16_t opacity, PixWorld* mask, bool colourMode);
+    ~PolygonPainter() override;
+
+    PolygonPainter(const PolygonPainter&) = delete;
+    PolygonPainter& operator=(const PolygonPainter&) = delete;
+
+private:
+    void FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right);
+    void PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage);
+
+    int16_t opacity;
+    uint32_t paintColour;  // its alpha is replaced by each pixel's coverage
+    float stripHeight;
+    bool colourMode;
+    int32_t pointCount;
+    float aTop;
+    float aBottom;
+    float bTop;
+    float bBottom;
+};

@@ -1,0 +1,101 @@
+#include "shapes/TextShape.h"
+
+#include "engine/Stream.h"
+#include "port/StringHelpers.h"
+#include <cstring>
+
+TextShape::TextShape(const ContextDependent& context, Stream* stream, EffectTrack* owner)
+    : FlatShape(context, stream, owner)
+{
+    if (stream != nullptr)
+        ReadTextRecord(*stream);
+}
+
+TextShape::~TextShape()
+{
+    FreeText();
+}
+
+void TextShape::FreeText()
+{
+    if (mText != nullptr)
+        DisposeMemHandle(mText);
+    mText = nullptr;
+}
+
+void TextShape::GetTypeName(StringPtr out) const
+{
+    CopyCToPascal(out, "Text");
+}
+
+void TextShape::Render()
+{
+    ClearShapeWorld();
+    mMatrix.Reset();
+    ApplyParentTransforms(mMatrix, true);
+    // Laying out and drawing the text is not settled; the text is kept and saved.
+}
+
+void TextShape::ReadStream(Stream& stream)
+{
+    BaseShape::ReadStream(stream);
+    ReadTextRecord(stream);
+}
+
+void TextShape::WriteStream(Stream& stream)
+{
+    BaseShape::WriteStream(stream);
+    WriteTextRecord(stream);
+}
+
+void TextShape::SetTextHandle(Handle text)
+{
+    FreeText();
+    if (text == nullptr)
+        return;
+    Handle copy = text;
+    if (HandToHand(&copy) == noErr)
+        mText = copy;
+}
+
+void TextShape::ReadTextRecord(Stream& stream)
+{
+    if (stream.GetError() != noErr)
+        return;
+    StreamVersionGuard guard(stream, kTextRecordVersion);
+    if (!guard.CheckAccepted(this))
+        return;
+    int32_t length = 0;
+    if (stream.ReadInt32(length) != noErr)
+        return;
+    FreeText();
+    if (length <= 0)
+        return;
+    if (!stream.CheckCount(length))
+        return;
+    Handle text = NewMemHandle(length);
+    if (text != nullptr && (MemError() != noErr || text->data == nullptr)) {
+        DisposeMemHandle(text);
+        text = nullptr;
+    }
+    if (text == nullptr) {
+        // Keep the stream in step for the records that follow; the shape goes without its text.
+        stream.SkipBytes(length);
+        ShowOutOfMemoryAlert();
+        return;
+    }
+    if (stream.ReadBytes(text->data, length) != noErr) {
+        DisposeMemHandle(text);
+        return;
+    }
+    mText = text;
+}
+
+void TextShape::WriteTextRecord(Stream& stream)
+{
+    stream.WriteInt16(kTextRecordVersion);
+    const int32_t length = mText != nullptr ? GetMemHandleSize(mText) : 0;
+    stream.WriteInt32(length);
+    if (length > 0)
+        stream.WriteBytes(mText->data, length);
+}

@@ -1,0 +1,168 @@
+#include "shapes/PolygonPainter.h"
+#include "imaging/PixWorld.h"
+#include "imaging/PolygonServices.h"
+#include "shapes/PolygonServicesInstall.h"
+#include "tests/support/BoundedRun.h"
+#include "tests/support/TestHost.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+uint32_t Pixel(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+struct World {
+    World(int width, int height, uint32_t value) : bounds{0, 0, int16_t(height), int16_t(width)}, image(&bounds)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.PixelRow(y)[x] = value;
+    }
+    uint32_t At(int y, int x) const { return image.PixelRow(y)[x]; }
+    Rect bounds;
+    PixWorld image;
+};
+
+void Paint(World& w, const std::vector<FloatPoint>& points, uint32_t colour, int16_t opacity, bool colourMode,
+           PixWorld* mask = nullptr)
+{
+    TestHost host;
+    PolygonPainter painter(&host, &w.image, points.data(), int32_t(points.size()), colour, opacity, mask, colourMode);
+}
+
+TEST(PolygonPainter, AlphaModeWritesTheCoverage)
+{
+    // Top at 10.25: row 10 covered 0.75; left edge at 2.5: column 2 covered 0.5; the corner 0.375.
+    World w(10, 16, Pixel(1, 2, 3, 77));
+    Paint(w, {{10.25f, 2.5f}, {10.25f, 7}, {14, 7}, {14, 2.5f}}, Pixel(50, 60, 70, 255), 255, false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 10; ++x) {
+            uint32_t alpha = 77;
+            if (y >= 10 && y < 14 && x >= 2 && x < 7) {
+                const float rowShare = y == 10 ? 0.75f : 1.0f;
+                const float columnShare = x == 2 ? 0.5f : 1.0f;
+                alpha = uint32_t(255 * rowShare * columnShare);
+            }
+            EXPECT_EQ(Pixel(1, 2, 3, alpha), w.At(y, x)) << "row " << y << " column " << x;
+        }
+}
+
+TEST(PolygonPainter, ColourModeBlendsByCoverageAndOpacity)
+{
+    World w(6, 3, Pixel(0, 0, 100, 255));
+    // Opacity 200: whole pixels get coverage 200; the half column 2.5 gets trunc(200 x 0.5) = 100.
+    Paint(w, {{0, 2.5f}, {0, 5}, {3, 5}, {3, 2.5f}}, Pixel(255, 0, 200, 0), 200, true);
+    EXPECT_EQ(Pixel(0, 0, 100, 255), w.At(1, 1));
+    EXPECT_EQ(Pixel((255 * 100) >> 8, 0, 100 + ((100 * 100) >> 8), 255), w.At(1, 2));
+    EXPECT_EQ(Pixel((255 * 200) >> 8, 0, 100 + ((100 * 200) >> 8), 255), w.At(1, 3));
+    EXPECT_EQ(Pixel(0, 0, 100, 255), w.At(1, 5));
+
+    // Over a transparent destination the colour is copied with the coverage as its alpha.
+    World clear(6, 3, 0);
+    Paint(clear, {{0, 2.5f}, {0, 5}, {3, 5}, {3, 2.5f}}, Pixel(255, 0, 200, 0), 255, true);
+    EXPECT_EQ(Pixel(255, 0, 200, 127), clear.At(0, 2));
+    EXPECT_EQ(Pixel(255, 0, 200, 255), clear.At(0, 3));
+}
+
+TEST(PolygonPainter, MaskScalesCoverage)
+{
+    World mask(4, 2, Pixel(0, 0, 0, 255));
+    mask.image.PixelRow(0)[1] = Pixel(0, 0, 0, 0);
+    mask.image.PixelRow(0)[2] = Pixel(0, 0, 0, 128);
+    World alpha(4, 2, Pixel(9, 9, 9, 99));
+    Paint(alpha, {{0, 0}, {0, 4}, {2, 4}, {2, 0}}, 0, 255, false, &mask.image);
+    EXPECT_EQ(Pixel(9, 9, 9, 254), alpha.At(0, 0));
+    EXPECT_EQ(Pixel(9, 9, 9, 0), alpha.At(0, 1));
+    EXPECT_EQ(Pixel(9, 9, 9, 127), alpha.At(0, 2));
+
+    World colour(4, 2, Pixel(9, 9, 9, 255));
+    Paint(colour, {{0, 0}, {0, 4}, {2, 4}, {2, 0}}, Pixel(0, 0, 0, 255), 255, true, &mask.image);
+    EXPECT_EQ(Pixel(9, 9, 9, 255), colour.At(0, 1));
+    // Coverage 127 towards black: 9 + ((-9 x 127) >> 8), an arithmetic shift: 9 - 5.
+    EXPECT_EQ(Pixel(4, 4, 4, 255), colour.At(0, 2));
+}
+
+TEST(PolygonPainter, TriangleCoversHalfOfItsBox)
+{
+    // Right triangle over a 4 x 4 box: the diagonal pixels are half covered, those below full.
+    World w(4, 4, 0);
+    Paint(w, {{0, 0}, {4, 4}, {4, 0}}, 0, 255, false);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t expected = x < y ? 255 : (x == y ? 127 : 0);
+            EXPECT_EQ(expected, w.At(y, x) >> 24) << "row " << y << " column " << x;
+        }
+}
+
+TEST(PolygonPainter, FarPointsCostNoStrips)
+{
+    // Points a trillion rows or columns away: only the destination's rows and columns are visited.
+    struct Case {
+        std::vector<FloatPoint> points;
+        int top, left, bottom, right;  // the covered pixels
+    };
+    const std::vector<Case> cases = {
+        {{{-1e12f, 2}, {-1e12f, 6}, {10, 6}, {10, 2}}, 0, 2, 10, 6},
+        {{{5, 2}, {5, 6}, {1e12f, 6}, {1e12f, 2}}, 5, 2, 20, 6},
+        {{{0, -1e12f}, {0, 5}, {4, 5}, {4, -1e12f}}, 0, 0, 4, 5},
+        {{{3, 1}, {3, 1e12f}, {7, 1e12f}, {7, 1}}, 3, 1, 7, 20},
+        {{{-3e12f, -3e12f}, {-3e12f, 3e12f}, {3e12f, 3e12f}, {3e12f, -3e12f}}, 0, 0, 20, 20},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        World w(20, 20, 0);
+        ASSERT_TRUE(bounded_run::FinishesWithin(10000, [&] { Paint(w, c.points, 0, 255, false); })) << "case " << i;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = y >= c.top && y < c.bottom && x >= c.left && x < c.right;
+                EXPECT_EQ(inside ? 255u : 0u, w.At(y, x) >> 24) << "case " << i << " row " << y << " column " << x;
+            }
+    }
+}
+
+TEST(PolygonPainter, DegenerateInputPaintsNothing)
+{
+    const std::vector<std::vector<FloatPoint>> shapes = {
+        {{3, 1}, {3, 8}, {3, 5}},                  // no height
+        {{1, 4}, {8, 4}},                          // a line: the edges coincide
+        {{1, 1}, {1, 8}, {std::numeric_limits<float>::quiet_NaN(), 4}},      // not a number
+        {},
+    };
+    for (const auto& points : shapes) {
+        World w(10, 10, 0);
+        Paint(w, points, 0, 255, false);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(0u, w.At(y, x));
+    }
+}
+
+void MarkMatte(PixWorld* matte, int radiusX, int radiusY, bool)
+{
+    matte->PixelRow(0)[0] = Pixel(0, 0, 0, uint32_t(radiusX & 255));
+}
+
+TEST(PolygonServicesInstall, ThePaintersReachTheImagingCore)
+{
+    const PolygonServices saved = GetPolygonServices();
+    InstallPolygonServices(MarkMatte);
+    const PolygonServices& installed = GetPolygonServices();
+    EXPECT_NE(nullptr, installed.fillPolygon);
+    EXPECT_NE(nullptr, installed.distortPolygon);
+    EXPECT_EQ(&MarkMatte, installed.filterMatteEdge);
+
+    TestHost host;
+    World w(4, 4, 0);
+    const FloatPoint square[4] = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};
+    w.image.PaintPolygonArea(&host, square, 4, Pixel(10, 20, 30, 0), 255, nullptr, 1);
+    EXPECT_EQ(Pixel(10, 20, 30, 255), w.At(2, 2));
+    EXPECT_EQ(0u, w.At(0, 0));
+    SetPolygonServices(saved);
+}
+
+}  // namespace
