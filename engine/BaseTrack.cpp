@@ -32,7 +32,7 @@ BaseTrack::BaseTrack(const ContextDependent& owner, EffectTrackList* parentList,
 {
     (void)sLinksInstalled;
     std::unique_ptr<KeyFrameList> keys(new KeyFrameList(*this, this));
-    mMaskChannel = new MaskChannel(static_cast<const ContextDependent&>(*this), nullptr);
+    mMaskChannel = new MaskChannel(*this, nullptr);
     mKeyFrameList = keys.release();
 }
 

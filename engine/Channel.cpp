@@ -10,6 +10,7 @@
 #include "engine/SolidColorMedia.h"
 #include "engine/Stream.h"
 #include "engine/TrackAction.h"
+#include "hosts/EffectContext.h"
 #include "hosts/Host.h"
 #include "imaging/FeatherRectAlpha.h"
 #include "shapes/BaseShape.h"
@@ -45,6 +46,11 @@ enum : uint8_t {
 };
 
 }  // namespace
+
+Channel::Channel(EffectContext* context, int16_t index, BaseTrack* owningTrack, Stream* stream)
+    : Channel(*ThrowIfNil(context), index, owningTrack, stream)
+{
+}
 
 Channel::Channel(const ContextDependent& owner, int16_t index, BaseTrack* owningTrack, Stream* stream)
     : PixMapOwner(owner), mIndex(index), mMediaNode(this), mOwningTrack(owningTrack)

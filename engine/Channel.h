@@ -17,11 +17,7 @@ public:
     // With a stream the channel record is read; without one the channel shows a default host input:
     // that of the owning track's position in its list, at most the host's last input.
     Channel(const ContextDependent& owner, int16_t index, BaseTrack* owningTrack, Stream* stream);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    Channel(C* context, int16_t index, BaseTrack* owningTrack, Stream* stream)
-        : Channel(DependentOf(context), index, owningTrack, stream)
-    {
-    }
+    Channel(EffectContext* context, int16_t index, BaseTrack* owningTrack, Stream* stream);
     // Deletes the mask channel and drops the media use; the image and own tracks go with PixMapOwner.
     ~Channel() override;
 

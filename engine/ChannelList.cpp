@@ -1,6 +1,7 @@
 #include "engine/ChannelList.h"
 #include "engine/Channel.h"
 #include "engine/Stream.h"
+#include "hosts/EffectContext.h"
 
 namespace {
 
@@ -8,6 +9,11 @@ namespace {
 constexpr int32_t kMinChannelRecordBytes = 2;
 
 }  // namespace
+
+ChannelList::ChannelList(EffectContext* context, BaseTrack* owningTrack)
+    : ChannelList(*ThrowIfNil(context), owningTrack)
+{
+}
 
 ChannelList::ChannelList(const ContextDependent& owner, BaseTrack* owningTrack)
     : ContextDependent(owner), mOwningTrack(owningTrack), mChannels(sizeof(Channel*), 4)

@@ -15,10 +15,7 @@ public:
 
     // Empty. `owner` is the context or any object of the effect.
     ChannelList(const ContextDependent& owner, BaseTrack* owningTrack);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    ChannelList(C* context, BaseTrack* owningTrack) : ChannelList(DependentOf(context), owningTrack)
-    {
-    }
+    ChannelList(EffectContext* context, BaseTrack* owningTrack);
     ~ChannelList() override;
     ChannelList(const ChannelList&) = delete;
     ChannelList& operator=(const ChannelList&) = delete;

@@ -1,6 +1,7 @@
 #include "engine/FileBasedMedia.h"
 #include "engine/Stream.h"
 #include "hosts/EditorHost.h"
+#include "hosts/EffectContext.h"
 #include "media/ImageFile.h"
 
 namespace {
@@ -25,6 +26,11 @@ int16_t TruncateToCoordinate(float x)
 }
 
 }  // namespace
+
+FileBasedMedia::FileBasedMedia(EffectContext* context, const FileSpec& file, uint8_t typeByte)
+    : FileBasedMedia(*ThrowIfNil(context), file, typeByte)
+{
+}
 
 FileBasedMedia::FileBasedMedia(const ContextDependent& owner, uint8_t typeByte)
     : BaseMedia(owner, typeByte, kNoAlpha)

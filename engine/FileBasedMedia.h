@@ -20,11 +20,7 @@ public:
     FileBasedMedia(const ContextDependent& owner, uint8_t typeByte);
     FileBasedMedia(const ContextDependent& owner, const FileSpec& file, uint8_t typeByte);
     FileBasedMedia(const ContextDependent& owner, const FileBasedMedia& other);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    FileBasedMedia(C* context, const FileSpec& file, uint8_t typeByte)
-        : FileBasedMedia(DependentOf(context), file, typeByte)
-    {
-    }
+    FileBasedMedia(EffectContext* context, const FileSpec& file, uint8_t typeByte);
     ~FileBasedMedia() override;
 
     BaseMedia* Clone() override;

@@ -2,8 +2,14 @@
 #include "engine/EngineConstants.h"
 #include "engine/Stream.h"
 #include "hosts/EditorHost.h"
+#include "hosts/EffectContext.h"
 #include "port/MemoryHandles.h"
 #include "port/StringHelpers.h"
+
+HostMedia::HostMedia(EffectContext* context, int16_t input, uint8_t alphaMode)
+    : HostMedia(*ThrowIfNil(context), input, alphaMode)
+{
+}
 
 HostMedia::HostMedia(const ContextDependent& owner, int16_t input, uint8_t alphaMode)
     : BaseMedia(owner, kHostInput, alphaMode)

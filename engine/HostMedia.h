@@ -7,10 +7,7 @@ public:
     // The input is limited to the host's inputs (the last one when beyond).
     HostMedia(const ContextDependent& owner, int16_t input, uint8_t alphaMode);
     HostMedia(const ContextDependent& owner, const HostMedia& other);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    HostMedia(C* context, int16_t input, uint8_t alphaMode) : HostMedia(DependentOf(context), input, alphaMode)
-    {
-    }
+    HostMedia(EffectContext* context, int16_t input, uint8_t alphaMode);
     ~HostMedia() override;
 
     BaseMedia* Clone() override;

@@ -1,7 +1,13 @@
 #include "engine/MaskChannel.h"
 #include "engine/EffectTrackList.h"
 #include "engine/Stream.h"
+#include "hosts/EffectContext.h"
 #include "port/StringHelpers.h"
+
+MaskChannel::MaskChannel(EffectContext* context, Stream* stream)
+    : MaskChannel(*ThrowIfNil(context), stream)
+{
+}
 
 MaskChannel::MaskChannel(const ContextDependent& owner, Stream* stream) : PixMapOwner(owner)
 {

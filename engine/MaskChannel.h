@@ -10,10 +10,7 @@ class MaskChannel : public PixMapOwner, public RenderTreeNode {
 public:
     // Empty image, new empty track list, flags 0x18; with a stream the record is read at once.
     MaskChannel(const ContextDependent& owner, Stream* stream);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    MaskChannel(C* context, Stream* stream) : MaskChannel(DependentOf(context), stream)
-    {
-    }
+    MaskChannel(EffectContext* context, Stream* stream);
     ~MaskChannel() override;
 
     // Node operations; the children, copy, paste and delete work on the mask tracks.

@@ -1,8 +1,14 @@
 #include "engine/MovieFileMedia.h"
 #include "engine/Stream.h"
 #include "hosts/EditorHost.h"
+#include "hosts/EffectContext.h"
 #include "media/ImageFile.h"
 #include <algorithm>
+
+MovieFileMedia::MovieFileMedia(EffectContext* context, const FileSpec& file, int32_t startFrame, int32_t firstMovieFrame)
+    : MovieFileMedia(*ThrowIfNil(context), file, startFrame, firstMovieFrame)
+{
+}
 
 MovieFileMedia::MovieFileMedia(const ContextDependent& owner) : FileBasedMedia(owner, kMovieFile) {}
 

@@ -7,11 +7,7 @@ public:
     explicit MovieFileMedia(const ContextDependent& owner);  // no file, both frames 0
     MovieFileMedia(const ContextDependent& owner, const FileSpec& file, int32_t startFrame, int32_t firstMovieFrame);
     MovieFileMedia(const ContextDependent& owner, const MovieFileMedia& other);  // frame of the last load -1
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    MovieFileMedia(C* context, const FileSpec& file, int32_t startFrame, int32_t firstMovieFrame)
-        : MovieFileMedia(DependentOf(context), file, startFrame, firstMovieFrame)
-    {
-    }
+    MovieFileMedia(EffectContext* context, const FileSpec& file, int32_t startFrame, int32_t firstMovieFrame);
     ~MovieFileMedia() override;
 
     BaseMedia* Clone() override;

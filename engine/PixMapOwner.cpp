@@ -4,6 +4,11 @@
 
 PixMapOwner::PixMapOwner() = default;
 
+PixMapOwner::PixMapOwner(EffectContext* context) : ContextDependent(context)
+{
+    MakeTrackList();
+}
+
 PixMapOwner::PixMapOwner(const ContextDependent& owner) : ContextDependent(owner)
 {
     MakeTrackList();

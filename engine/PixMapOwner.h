@@ -3,30 +3,18 @@
 #pragma once
 #include "engine/ContextDependent.h"
 #include "imaging/PixWorld.h"
-#include <type_traits>
 
 class EffectContext;
 class EffectTrackList;
 class Host;
 
-// An effect context seen as the object of the effect it is (instantiated where the context's class
-// is complete); a null context throws 'nilP'.
-template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-const ContextDependent& DependentOf(C* context)
-{
-    return *ThrowIfNil(context);
-}
-
 class PixMapOwner : public ContextDependent {
 public:
     // No context and no track list until SetContext.
     PixMapOwner();
-    // Image empty; a new empty track list for the context with this object as its image owner.
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    explicit PixMapOwner(C* context) : ContextDependent(context)
-    {
-        MakeTrackList();
-    }
+    // Image empty; a new empty track list for the context with this object as its image owner. A
+    // null context throws 'nilP'.
+    explicit PixMapOwner(EffectContext* context);
     // The same, with the host and context of another object of the effect.
     explicit PixMapOwner(const ContextDependent& owner);
     // Deletes the track list, then the image (and its own pixels).

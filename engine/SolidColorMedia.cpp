@@ -1,7 +1,13 @@
 #include "engine/SolidColorMedia.h"
 #include "engine/Stream.h"
+#include "hosts/EffectContext.h"
 #include "hosts/Host.h"
 #include "port/StringHelpers.h"
+
+SolidColorMedia::SolidColorMedia(EffectContext* context, uint32_t color)
+    : SolidColorMedia(*ThrowIfNil(context), color)
+{
+}
 
 SolidColorMedia::SolidColorMedia(const ContextDependent& owner) : BaseMedia(owner, kSolidColor, kNoAlpha) {}
 

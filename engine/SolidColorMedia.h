@@ -8,10 +8,7 @@ public:
     explicit SolidColorMedia(const ContextDependent& owner);  // opaque black
     SolidColorMedia(const ContextDependent& owner, uint32_t color);
     SolidColorMedia(const ContextDependent& owner, const SolidColorMedia& other);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    SolidColorMedia(C* context, uint32_t color) : SolidColorMedia(DependentOf(context), color)
-    {
-    }
+    SolidColorMedia(EffectContext* context, uint32_t color);
     ~SolidColorMedia() override;
 
     BaseMedia* Clone() override;

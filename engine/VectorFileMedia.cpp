@@ -1,4 +1,10 @@
 #include "engine/VectorFileMedia.h"
+#include "hosts/EffectContext.h"
+
+VectorFileMedia::VectorFileMedia(EffectContext* context, const FileSpec& file)
+    : VectorFileMedia(*ThrowIfNil(context), file)
+{
+}
 
 VectorFileMedia::VectorFileMedia(const ContextDependent& owner) : FileBasedMedia(owner, kVectorFile) {}
 

@@ -7,10 +7,7 @@ public:
     explicit VectorFileMedia(const ContextDependent& owner);
     VectorFileMedia(const ContextDependent& owner, const FileSpec& file);
     VectorFileMedia(const ContextDependent& owner, const VectorFileMedia& other);
-    template <class C, class = typename std::enable_if<std::is_same<C, EffectContext>::value>::type>
-    VectorFileMedia(C* context, const FileSpec& file) : VectorFileMedia(DependentOf(context), file)
-    {
-    }
+    VectorFileMedia(EffectContext* context, const FileSpec& file);
     ~VectorFileMedia() override;
 
     BaseMedia* Clone() override;

@@ -13,6 +13,7 @@
 #include "shapes/FlatShape.h"
 #include "shapes/Matrix4.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WrittenBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -97,17 +98,7 @@ protected:
         return shape;
     }
 
-    static std::vector<uint8_t> Write(BaseTrack& track)
-    {
-        Handle h = nullptr;
-        {
-            StreamOutHandle<BigEndian> out(h, 512);
-            track.WriteStream(out);
-        }
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(h->data), static_cast<uint8_t*>(h->data) + GetMemHandleSize(h));
-        DisposeMemHandle(h);
-        return bytes;
-    }
+    static std::vector<uint8_t> Write(BaseTrack& track) { return RecordOf(track); }
 
     TestHost host;
     std::unique_ptr<EffectContext> context;

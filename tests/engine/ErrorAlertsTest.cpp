@@ -2,17 +2,14 @@
 #include "engine/ErrorAlerts.h"
 #include "port/ErrorBox.h"
 #include "port/MemoryHandles.h"
+#include "tests/support/MainWindowStandIn.h"
 #include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-class ErrorAlertsTest : public testing::Test {
-protected:
-    void SetUp() override { saved = SetResourceModule(GetModuleHandleA(nullptr)); }
-    void TearDown() override { SetResourceModule(saved); }
-    HINSTANCE saved = nullptr;
-};
+class ErrorAlertsTest : public OwnResourcesTest {};
 
 TEST_F(ErrorAlertsTest, ShowsTheErrorListItemUnderTheProductCaption)
 {
@@ -63,17 +60,13 @@ TEST_F(ErrorAlertsTest, CaptionAndTextVariants)
 
 TEST_F(ErrorAlertsTest, OwnedByTheMainWindow)
 {
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    MainWindowStandIn mainWindow;
+    const HWND owner = mainWindow.Get();
     ASSERT_NE(owner, nullptr);
-    HWND savedOwner = MainWindowHandle;
-    MainWindowHandle = owner;
     MessageBoxWatcher watcher("Zelko FX", IDOK);
     ShowErrorAlert(1);
-    MainWindowHandle = savedOwner;
     ASSERT_EQ(watcher.Count(), 1);
     EXPECT_EQ(watcher.LastOwner(), owner);
-    DestroyWindow(owner);
 }
 
 TEST_F(ErrorAlertsTest, WithoutTheStringListsBothFallbacksApply)

@@ -2,6 +2,7 @@
 #include "engine/KeyFrame.h"
 #include "engine/Stream.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WrittenBytes.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cmath>
@@ -37,18 +38,7 @@ protected:
         return times;
     }
 
-    std::vector<uint8_t> Record(const KeyFrameList& source)
-    {
-        Handle data = nullptr;
-        {
-            StreamOutHandle<BigEndian> out(data, 512);
-            source.WriteStream(out);
-        }
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data->data),
-                                   static_cast<uint8_t*>(data->data) + GetMemHandleSize(data));
-        DisposeMemHandle(data);
-        return bytes;
-    }
+    static std::vector<uint8_t> Record(const KeyFrameList& source) { return RecordOf(source); }
 
     TestHost host;
     Owner owner{&host};

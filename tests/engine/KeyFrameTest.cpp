@@ -1,6 +1,7 @@
 #include "engine/KeyFrame.h"
 #include "engine/Stream.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WrittenBytes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -43,14 +44,9 @@ struct Bytes {
 
 std::vector<uint8_t> Write(const KeyFrame& key)
 {
-    Handle h = nullptr;
-    {
-        StreamOutHandle<BigEndian> out(h, 512);
-        key.WriteStream(out);
-        EXPECT_EQ(out.GetError(), noErr);
-    }
-    std::vector<uint8_t> bytes(static_cast<uint8_t*>(h->data), static_cast<uint8_t*>(h->data) + GetMemHandleSize(h));
-    DisposeMemHandle(h);
+    OSErr error = noErr;
+    std::vector<uint8_t> bytes = RecordOf(key, &error);
+    EXPECT_EQ(error, noErr);
     return bytes;
 }
 

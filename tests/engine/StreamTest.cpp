@@ -1,4 +1,5 @@
 #include "engine/Stream.h"
+#include "tests/support/WrittenBytes.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -17,14 +18,9 @@ Bytes HandleBytes(Handle h)
 template <class F>
 Bytes Written(F write)
 {
-    Handle h = nullptr;
-    {
-        StreamOutHandle<BigEndian> out(h, 512);
-        write(out);
-        EXPECT_EQ(out.GetError(), noErr);
-    }
-    Bytes bytes = HandleBytes(h);
-    DisposeMemHandle(h);
+    OSErr error = noErr;
+    Bytes bytes = WrittenBytes(write, &error);
+    EXPECT_EQ(error, noErr);
     return bytes;
 }
 

@@ -151,8 +151,9 @@ TEST_F(FilterTrackTest, OlderRecordsConvert)
         ASSERT_NE(track->GetFilter(), nullptr);
         EXPECT_EQ(RecorderOf(track) != nullptr, c.recorder);
         EXPECT_EQ(track->IsSwitchedOn(), c.switchedOn);
-        if (c.flags != 0)
+        if (c.flags != 0) {
             EXPECT_EQ(track->GetFlags(), c.flags);
+        }
         KeyFrameList* list = track->GetKeyFrameList();
         EXPECT_EQ(list->Count(), c.keyCount);
         EXPECT_EQ(list->GetFirstTime(), c.first);

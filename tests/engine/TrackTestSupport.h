@@ -9,6 +9,7 @@
 #include "hosts/EffectContext.h"
 #include "tests/support/RecordingFilter.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/WrittenBytes.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -81,14 +82,7 @@ protected:
         KeyFrameList keys(context, nullptr);
         for (float t : times)
             keys.AddKeyFrameAtTime(t);
-        Handle h = nullptr;
-        {
-            StreamOutHandle<BigEndian> out(h, 64);
-            keys.WriteStream(out);
-        }
-        Bytes result(static_cast<uint8_t*>(h->data), static_cast<uint8_t*>(h->data) + GetMemHandleSize(h));
-        DisposeMemHandle(h);
-        return result;
+        return RecordOf(keys);
     }
 
     static void SetKeyTimes(KeyFrameList* keys, float first, float last)

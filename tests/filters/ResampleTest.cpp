@@ -4,6 +4,7 @@
 
 #include "imaging/PixWorld.h"
 #include "imaging/WorkerPool.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,8 @@ namespace {
 
 constexpr uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
-Rect Frame(int width, int height, bool bottomUp)
-{
-    return bottomUp ? Rect{0, 0, int16_t(height), int16_t(width)} : Rect{int16_t(height), 0, 0, int16_t(width)};
-}
+using pixworld_test::Fill;
+using pixworld_test::Frame;
 
 const uint32_t kSentinel = Px(1, 2, 3, 4);
 
@@ -29,13 +28,6 @@ void Fill4(PixWorld& w)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             w.PixelRow(r)[c] = Source4(r, c);
-}
-
-void FillAll(PixWorld& w, uint32_t value)
-{
-    for (int r = 0; r < w.Height(); ++r)
-        for (int c = 0; c < w.Width(); ++c)
-            w.PixelRow(r)[c] = value;
 }
 
 void Scale(Host& host, PixWorld& src, PixWorld& dst, int32_t x0, int32_t y0, int32_t x1, int32_t y1, float sx0,
@@ -102,7 +94,7 @@ TEST(ScaledResample, HalvingAveragesEachBlock)
     TestHost host;
     Rect r8 = Frame(8, 8, true), r4 = Frame(4, 4, true);
     PixWorld src(&r8), dst(&r4);
-    FillAll(src, Px(0, 0, 255, 0));
+    Fill(src, Px(0, 0, 255, 0));
     // Block (1, 2): blue 10, 20, 30, 41; red 0, 0, 0, 1; alpha 255, 255, 0, 0.
     src.PixelRow(2)[4] = Px(255, 0, 255, 10);
     src.PixelRow(2)[5] = Px(255, 0, 255, 20);
@@ -176,7 +168,7 @@ TEST(ScaledResample, LeftClipAndReversedSource)
     EXPECT_EQ(clipped.columnCount, 6);
     EXPECT_EQ(clipped.columnStart[0], 292);
 
-    FillAll(dst, kSentinel);
+    Fill(dst, kSentinel);
     ScaledResample reversed(&host, &src, &dst, 0, 0, 5, 5, 4.0f, 0.0f, 0.0f, 4.0f);
     EXPECT_TRUE(reversed.ok);
     EXPECT_FALSE(reversed.valid);
@@ -201,7 +193,7 @@ TEST(ScaledResample, AbortWithoutPoolStopsAfterTheRowBeingDrawn)
     Rect r4 = Frame(4, 4, true), r16 = Frame(16, 16, true);
     PixWorld src(&r4), dst(&r16);
     Fill4(src);
-    FillAll(dst, kSentinel);
+    Fill(dst, kSentinel);
     Scale(host, src, dst, 0, 0, 16, 16, 0.0f, 0.0f, 4.0f, 4.0f);
     for (int y = 0; y < 16; ++y)
         EXPECT_EQ(dst.PixelRow(y)[5], y <= 10 ? Source4(y / 4, 1) : kSentinel) << y;
@@ -329,8 +321,8 @@ TEST(AspectResample, AbortStopsBetweenRows)
         host.SetAbortAfter(polls);
         Rect rs = Frame(4, 8, true), rd = Frame(6, 8, true);
         PixWorld src(&rs), dst(&rd);
-        FillAll(src, Px(255, 0, 0, 77));
-        FillAll(dst, kSentinel);
+        Fill(src, Px(255, 0, 0, 77));
+        Fill(dst, kSentinel);
         AspectResample aspect(&host, &src, &dst);
         ASSERT_TRUE(aspect.ok);
         aspect.Run();

@@ -8,6 +8,7 @@
 #include "framework/LException.h"
 #include "hosts/EffectContext.h"
 #include "imaging/PixWorld.h"
+#include "tests/support/WrittenBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,9 @@ inline Bytes HandleBytes(Handle h)
 
 inline Bytes BlobOf(EffectContext& context)
 {
-    Handle h = nullptr;
-    {
-        StreamOutHandle<BigEndian> out(h, 512);
-        EffectContext::Write(out, context);
-        EXPECT_EQ(out.GetError(), noErr);
-    }
-    Bytes bytes = HandleBytes(h);
-    DisposeMemHandle(h);
+    OSErr error = noErr;
+    Bytes bytes = WrittenBytes([&context](Stream& out) { EffectContext::Write(out, context); }, &error);
+    EXPECT_EQ(error, noErr);
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include "hosts/EffectContext.h"
 #include "hosts/ReaderLayerSeam.h"
 #include "port/IniPreferenceStore.h"
+#include "tests/hosts/BlobTestSupport.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-Bytes HandleBytes(Handle h)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(h->data);
-    return Bytes(p, p + GetMemHandleSize(h));
-}
-
-Bytes BlobOf(EffectContext& context)
-{
-    Handle h = nullptr;
-    {
-        StreamOutHandle<BigEndian> out(h, 512);
-        EffectContext::Write(out, context);
-        EXPECT_EQ(out.GetError(), noErr);
-    }
-    Bytes bytes = HandleBytes(h);
-    DisposeMemHandle(h);
-    return bytes;
-}
 
 std::string IniPath()
 {

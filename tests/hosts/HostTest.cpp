@@ -2,39 +2,19 @@
 
 #include "imaging/WorkerPool.h"
 #include "port/XSync.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
 const DWORD kFinishMs = 10000;
 
-DWORD WINAPI RunBody(void* p)
-{
-    auto* f = static_cast<std::function<void()>*>(p);
-    (*f)();
-    delete f;
-    return 0;
-}
-
-// False when body has not returned within ms; an overrunning thread is left behind on purpose.
-bool FinishesWithin(DWORD ms, std::function<void()> body)
-{
-    auto* heapBody = new std::function<void()>(std::move(body));
-    HANDLE thread = CreateThread(nullptr, 0, RunBody, heapBody, 0, nullptr);
-    if (thread == nullptr) {
-        delete heapBody;
-        return false;
-    }
-    bool finished = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return finished;
-}
+using bounded_run::FinishesWithin;
 
 bool DestroyWithin(std::unique_ptr<TestHost>& host, DWORD ms)
 {

@@ -1,6 +1,7 @@
 #include "hosts/UserPrefs.h"
 #include "engine/Stream.h"
 #include "port/IniPreferenceStore.h"
+#include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -218,17 +219,17 @@ TEST(UserPrefsTest, MarkChangedTellsListenersOnlyWhenSetting)
 }
 
 // The ini file's name comes from the engine's string lists, linked into this program.
-class UserPrefsIniTest : public testing::Test {
+class UserPrefsIniTest : public OwnResourcesTest {
 protected:
     void SetUp() override
     {
-        saved = SetResourceModule(GetModuleHandleA(nullptr));
+        OwnResourcesTest::SetUp();
         WritePrivateProfileStringA("Preferences", "Hex", nullptr, "ZelkoFX.ini");
     }
     void TearDown() override
     {
         WritePrivateProfileStringA("Preferences", "Hex", nullptr, "ZelkoFX.ini");
-        SetResourceModule(saved);
+        OwnResourcesTest::TearDown();
     }
     static std::string StoredText()
     {
@@ -236,7 +237,6 @@ protected:
         GetPrivateProfileStringA("Preferences", "Hex", "", text, sizeof text, "ZelkoFX.ini");
         return text;
     }
-    HINSTANCE saved = nullptr;
 };
 
 TEST_F(UserPrefsIniTest, RecordRoundTripsAsUpperCaseHex)

@@ -2,6 +2,7 @@
 
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
+#include "tests/support/ChooserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,7 @@
 
 namespace {
 
-FilterGeneralSettings AngleSettings(float x, float y, float low, float high, float softness, bool invert = false)
-{
-    FilterGeneralSettings s{};
-    s.criterion = kChooseAngle;
-    s.x = x;
-    s.y = y;
-    s.low = low;
-    s.high = high;
-    s.softness = softness;
-    s.colour = 0xFF000000u;
-    s.invert = invert ? 1 : 0;
-    s.pixelAspect = 1.0f;
-    s.aspectMapping = 1;
-    return s;
-}
+using chooser_settings::Shape;
 
 std::unique_ptr<PixWorld> MakeWorld(int width, int height)
 {
@@ -82,7 +69,7 @@ TEST(AngleRowRecordTest, CornerKinds)
 TEST(AngleRowRecordTest, QuarterZeroToNinetySetUp)
 {
     auto world = MakeWorld(8, 8);
-    PixelChooser chooser(false, AngleSettings(4, 4, 0, 90, 0), world.get());
+    PixelChooser chooser(false, Shape(kChooseAngle, 4, 4, 0, 90, 0), world.get());
     ASSERT_TRUE(chooser.ok);
     EXPECT_TRUE(chooser.halfOut[0]);
     EXPECT_FALSE(chooser.halfOut[1]);
@@ -124,7 +111,7 @@ TEST(AngleRowRecordTest, QuarterZeroToNinetySetUp)
 TEST(AngleRowRecordTest, SymmetricRangeHasOneSpanPerHalf)
 {
     auto world = MakeWorld(8, 8);
-    PixelChooser chooser(false, AngleSettings(4, 4, -30, 30, 0), world.get());
+    PixelChooser chooser(false, Shape(kChooseAngle, 4, 4, -30, 30, 0), world.get());
     ASSERT_TRUE(chooser.ok);
     const float soft = 1.0f / 256.0f;
     ASSERT_EQ(1, chooser.angleSpanCount[0]);
@@ -142,7 +129,7 @@ TEST(AngleRowRecordTest, SymmetricRangeHasOneSpanPerHalf)
 TEST(AngleRowRecordTest, WholeTurnWithWideSoftnessIsSoftEverywhere)
 {
     auto world = MakeWorld(6, 6);
-    PixelChooser chooser(false, AngleSettings(3, 3, 0, 360, 200), world.get());
+    PixelChooser chooser(false, Shape(kChooseAngle, 3, 3, 0, 360, 200), world.get());
     ASSERT_TRUE(chooser.ok);
     EXPECT_TRUE(chooser.fullCircle);
     EXPECT_TRUE(chooser.noCore);
@@ -159,7 +146,7 @@ TEST(AngleRowRecordTest, RowsWhollyInsideAreOneSpan)
 {
     // 10..365 takes the whole upper half.
     auto world = MakeWorld(9, 9);
-    PixelChooser chooser(false, AngleSettings(4, 6, 10, 365, 0), world.get());
+    PixelChooser chooser(false, Shape(kChooseAngle, 4, 6, 10, 365, 0), world.get());
     ASSERT_TRUE(chooser.ok);
     EXPECT_TRUE(chooser.halfIn[0]);
     AngleSpan spans[7];
@@ -174,12 +161,12 @@ TEST(AngleRowRecordTest, EdgeCoverageOfCutPixels)
 {
     // High edge at 0 degrees through y = r + 0.25: the chosen side is above, a quarter of the pixel.
     auto world = MakeWorld(12, 8);
-    PixelChooser below(false, AngleSettings(2, 4.25f, -90, 0, 0), world.get());
+    PixelChooser below(false, Shape(kChooseAngle, 2, 4.25f, -90, 0, 0), world.get());
     ASSERT_TRUE(below.ok);
     EXPECT_EQ(64, below.AngleEdgeWeight(4, 9, 0));
 
     // High edge at 90 degrees cutting the pixel at c + 0.25: the chosen side is to the right.
-    PixelChooser quarter(false, AngleSettings(4.25f, 4.5f, 0, 90, 0), world.get());
+    PixelChooser quarter(false, Shape(kChooseAngle, 4.25f, 4.5f, 0, 90, 0), world.get());
     ASSERT_TRUE(quarter.ok);
     EXPECT_EQ(192, quarter.AngleEdgeWeight(4, 4, 0));
     // Wholly on either side.
@@ -192,7 +179,7 @@ TEST(AngleRowRecordTest, EdgeCoverageOfCutPixels)
 TEST(AngleRowRecordTest, RowWithMoreRunsThanOneListIsCompleted)
 {
     auto world = MakeWorld(40, 12);
-    PixelChooser chooser(true, AngleSettings(16.6f, 8.75f, -13, 346, 2), world.get());
+    PixelChooser chooser(true, Shape(kChooseAngle, 16.6f, 8.75f, -13, 346, 2), world.get());
     ASSERT_TRUE(chooser.ok);
     AngleSpan spans[7];
     int32_t count = 0;

@@ -5,6 +5,7 @@
 #include "imaging/WorkerPool.h"
 #include "shapes/BaseLight.h"
 #include "tests/support/BoundedRun.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +75,7 @@ uint32_t MaskAt(int y, int x)
     return uint32_t(((x * 7 + y * 3) % 3 == 0) ? 255 : (x * 11 + y) & 0xFF) << 24;
 }
 
-std::vector<uint32_t> Pixels(const PixWorld& world)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < world.Height(); ++y)
-        out.insert(out.end(), world.PixelRow(y), world.PixelRow(y) + world.Width());
-    return out;
-}
+using pixworld_test::Pixels;
 
 class BandCompositeTest : public testing::Test {
 protected:

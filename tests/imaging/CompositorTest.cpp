@@ -1,5 +1,6 @@
 #include "imaging/CompositePixWorld.h"
 #include "framework/LException.h"
+#include "tests/support/PixWorldHelpers.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -10,18 +11,8 @@ uint32_t Pixel(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-// Own buffer in either row order (bottom above top gives top-down rows).
-Rect Frame(int width, int height, bool bottomUp)
-{
-    return bottomUp ? Rect{0, 0, int16_t(height), int16_t(width)} : Rect{int16_t(height), 0, 0, int16_t(width)};
-}
-
-void Fill(PixWorld& w, uint32_t value)
-{
-    for (int y = 0; y < w.Height(); ++y)
-        for (int x = 0; x < w.Width(); ++x)
-            w.PixelRow(y)[x] = value;
-}
+using pixworld_test::Fill;
+using pixworld_test::Frame;
 
 struct WorkedCase {
     const char* name;

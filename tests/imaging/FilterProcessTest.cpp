@@ -3,6 +3,7 @@
 #include "framework/LException.h"
 #include "imaging/RowKernels.h"
 #include "tests/support/BoundedRun.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -124,19 +125,8 @@ void FillSource(PixWorld& world)
             world.PixelRow(y)[x] = SourcePixel(y, x);
 }
 
-void Fill(PixWorld& world, uint32_t value)
-{
-    for (int y = 0; y < world.Height(); ++y)
-        std::fill(world.PixelRow(y), world.PixelRow(y) + world.Width(), value);
-}
-
-std::vector<uint32_t> Pixels(const PixWorld& world)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < world.Height(); ++y)
-        out.insert(out.end(), world.PixelRow(y), world.PixelRow(y) + world.Width());
-    return out;
-}
+using pixworld_test::Fill;
+using pixworld_test::Pixels;
 
 const uint32_t kUntouched = 0x5A5A5A5Au;
 

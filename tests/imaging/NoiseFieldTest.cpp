@@ -13,6 +13,8 @@
 #include "imaging/PixelChooser.h"
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SpanTable.h"
+#include "tests/support/ChooserSettings.h"
+#include "tests/support/PixWorldHelpers.h"
 
 namespace {
 
@@ -58,25 +60,11 @@ void FillWith(PixWorld& w, uint32_t (*f)(int, int))
             w.PixelRow(y)[x] = f(x, y);
 }
 
-std::vector<uint32_t> Pixels(const PixWorld& w)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < w.Height(); ++y)
-        out.insert(out.end(), w.PixelRow(y), w.PixelRow(y) + w.Width());
-    return out;
-}
+using pixworld_test::Pixels;
 
 FilterGeneralSettings ChooserSettings(uint8_t criterion, float low, float high)
 {
-    FilterGeneralSettings s{};
-    s.criterion = criterion;
-    s.low = low;
-    s.high = high;
-    s.softness = 0.0f;
-    s.colour = 0xFF000000u;
-    s.pixelAspect = 1.0f;
-    s.aspectMapping = 1;
-    return s;
+    return chooser_settings::Colour(criterion, low, high, 0.0f);
 }
 
 // ---------------------------------------------------------------- generator

@@ -3,6 +3,7 @@
 #include "imaging/PolygonServices.h"
 #include "shapes/BaseLight.h"
 #include "shapes/FloatPoint.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -15,17 +16,9 @@ uint32_t Pixel(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-Rect Frame(int width, int height, bool bottomUp = true)
-{
-    return bottomUp ? Rect{0, 0, int16_t(height), int16_t(width)} : Rect{int16_t(height), 0, 0, int16_t(width)};
-}
-
-void Fill(PixWorld& w, uint32_t value)
-{
-    for (int y = 0; y < w.Height(); ++y)
-        for (int x = 0; x < w.Width(); ++x)
-            w.PixelRow(y)[x] = value;
-}
+using pixworld_test::Fill;
+using pixworld_test::Frame;
+using pixworld_test::SamePixels;
 
 // Opaque and different everywhere: B = column, G = row.
 void FillPattern(PixWorld& w)
@@ -33,15 +26,6 @@ void FillPattern(PixWorld& w)
     for (int y = 0; y < w.Height(); ++y)
         for (int x = 0; x < w.Width(); ++x)
             w.PixelRow(y)[x] = Pixel(uint32_t(x), uint32_t(y), 77, 255);
-}
-
-bool SameWorld(const PixWorld& a, const PixWorld& b)
-{
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.PixelRow(y)[x] != b.PixelRow(y)[x])
-                return false;
-    return true;
 }
 
 } // namespace
@@ -89,7 +73,7 @@ TEST(CompositeLit, ClipMovesTheSourceStartAndOutsideDrawsNothing)
     destination.CopyInto(before);
     source.CompositeLit(&destination, nullptr, sourceBounds, Rect{-5, -5, -1, 3}, 255, nullptr);
     source.CompositeLit(&destination, nullptr, sourceBounds, Rect{0, 3, 3, 7}, 255, nullptr);
-    EXPECT_TRUE(SameWorld(destination, before));
+    EXPECT_TRUE(SamePixels(destination, before));
 }
 
 TEST(CompositeLit, OpacityAndMaskScaleTheSourceAlpha)
@@ -344,7 +328,7 @@ TEST(FramePolygon, SamePixelsAsDrawingTheFourEdges)
             const FloatPoint& b = quad[(i + 1) % 4];
             drawn.DrawLine(Point{int16_t(a.v), int16_t(a.h)}, Point{int16_t(b.v), int16_t(b.h)}, 0xFFFFFFFFu);
         }
-        EXPECT_TRUE(SameWorld(framed, drawn)) << quad[0].v << "," << quad[0].h;
+        EXPECT_TRUE(SamePixels(framed, drawn)) << quad[0].v << "," << quad[0].h;
     }
     // Many edges of every slope, mostly crossing the border.
     uint32_t seed = 12345;
@@ -366,7 +350,7 @@ TEST(FramePolygon, SamePixelsAsDrawingTheFourEdges)
             const FloatPoint& b = quad[(i + 1) % 4];
             drawn.DrawLine(Point{int16_t(a.v), int16_t(a.h)}, Point{int16_t(b.v), int16_t(b.h)}, 1);
         }
-        ASSERT_TRUE(SameWorld(framed, drawn)) << "quad " << n;
+        ASSERT_TRUE(SamePixels(framed, drawn)) << "quad " << n;
     }
 }
 

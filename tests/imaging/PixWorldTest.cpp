@@ -1,22 +1,13 @@
 #include "imaging/PixWorld.h"
 #include "framework/LException.h"
+#include "tests/support/PixWorldHelpers.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-// Own buffer in either row order (a rectangle with bottom above top gives top-down rows).
-Rect Frame(int width, int height, bool bottomUp)
-{
-    return bottomUp ? Rect{0, 0, int16_t(height), int16_t(width)} : Rect{int16_t(height), 0, 0, int16_t(width)};
-}
-
-void Fill(PixWorld& w, uint32_t value)
-{
-    for (int y = 0; y < w.Height(); ++y)
-        for (int x = 0; x < w.Width(); ++x)
-            w.PixelRow(y)[x] = value;
-}
+using pixworld_test::Fill;
+using pixworld_test::Frame;
 
 void FillPattern(PixWorld& w)
 {

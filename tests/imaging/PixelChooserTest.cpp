@@ -2,6 +2,8 @@
 
 #include "imaging/PixWorld.h"
 #include "imaging/SpanTable.h"
+#include "tests/support/ChooserSettings.h"
+#include "tests/support/PixWorldHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,40 +17,9 @@ uint32_t Px(int r, int g, int b, int a = 255)
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-FilterGeneralSettings Colour(uint8_t criterion, float low, float high, float softness, bool invert = false,
-                             uint32_t reference = 0xFF000000u)
-{
-    FilterGeneralSettings s{};
-    s.criterion = criterion;
-    s.low = low;
-    s.high = high;
-    s.softness = softness;
-    s.colour = reference;
-    s.invert = invert ? 1 : 0;
-    s.pixelAspect = 1.0f;
-    s.aspectMapping = 1;
-    return s;
-}
-
-FilterGeneralSettings Shape(uint8_t criterion, float x, float y, float low, float high, float softness,
-                            bool invert = false, float shapeAspect = 0.0f)
-{
-    FilterGeneralSettings s = Colour(criterion, low, high, softness, invert);
-    s.x = x;
-    s.y = y;
-    s.shapeAspect = shapeAspect;
-    return s;
-}
-
-std::unique_ptr<PixWorld> MakeWorld(int width, int height, uint32_t fill)
-{
-    Rect r{0, 0, int16_t(height), int16_t(width)};
-    auto w = std::make_unique<PixWorld>(&r);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            w->PixelRow(y)[x] = fill;
-    return w;
-}
+using chooser_settings::Colour;
+using chooser_settings::Shape;
+using pixworld_test::FilledWorld;
 
 struct WeightCase {
     const char* what;
@@ -142,7 +113,7 @@ TEST(PixelChooserTest, WorkedWeightsAndMasks)
 {
     for (const WeightCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        auto world = MakeWorld(c.width, c.height, c.pixel);
+        auto world = FilledWorld(c.width, c.height, c.pixel);
         PixelChooser chooser(c.fieldRows, c.settings, world.get());
         ASSERT_TRUE(chooser.ok);
         chooser.RowWeights(int16_t(c.row));
@@ -156,7 +127,7 @@ TEST(PixelChooserTest, WorkedWeightsAndMasks)
 
 TEST(PixelChooserTest, ConstructorDerivesModesAndShortcuts)
 {
-    auto world = MakeWorld(41, 41, 0);
+    auto world = FilledWorld(41, 41, 0);
     {
         PixelChooser red(false, Colour(kChooseRed, 0, 256, 0, true), world.get());
         EXPECT_EQ(kChooseNone, red.criterion);
@@ -187,7 +158,7 @@ TEST(PixelChooserTest, ConstructorDerivesModesAndShortcuts)
 
 TEST(PixelChooserTest, CriterionZeroChoosesEverything)
 {
-    auto world = MakeWorld(5, 2, Px(1, 2, 3));
+    auto world = FilledWorld(5, 2, Px(1, 2, 3));
     PixelChooser all(false, Colour(kChooseAll, 0, 0, 0), world.get());
     ASSERT_TRUE(all.ok);
     EXPECT_TRUE(all.selectAll);
@@ -205,8 +176,8 @@ TEST(PixelChooserTest, RecordThatChoosesNothingIsUsable)
 {
     for (uint8_t criterion : {uint8_t(kChooseNone), uint8_t(50)}) {
         SCOPED_TRACE(int(criterion));
-        auto unfiltered = MakeWorld(4, 3, Px(10, 20, 30));
-        auto filtered = MakeWorld(4, 3, Px(200, 210, 220));
+        auto unfiltered = FilledWorld(4, 3, Px(10, 20, 30));
+        auto filtered = FilledWorld(4, 3, Px(200, 210, 220));
         PixelChooser chooser(false, Colour(criterion, 0, 10, 0), unfiltered.get());
         ASSERT_TRUE(chooser.ok);
         ASSERT_NE(nullptr, chooser.mask);
@@ -229,7 +200,7 @@ TEST(PixelChooserTest, RecordThatChoosesNothingIsUsable)
 
 TEST(PixelChooserTest, AffectedBoundsOfPointRadius10)
 {
-    auto world = MakeWorld(40, 50, 0);
+    auto world = FilledWorld(40, 50, 0);
     PixelChooser point(false, Shape(kChoosePoint, 3.0f, 20.5f, 0, 10, 0), world.get());
     Rect r;
     point.AffectedBounds(&r);
@@ -250,7 +221,7 @@ TEST(PixelChooserTest, AffectedBoundsOfPointRadius10)
 
 TEST(PixelChooserTest, RowMixesFollowTheWeights)
 {
-    auto unfiltered = MakeWorld(3, 1, 0);
+    auto unfiltered = FilledWorld(3, 1, 0);
     unfiltered->PixelRow(0)[0] = Px(110, 0, 0, 100);   // weight 128
     unfiltered->PixelRow(0)[1] = Px(150, 0, 0, 100);   // 256
     unfiltered->PixelRow(0)[2] = Px(50, 0, 0, 100);    // 0
@@ -275,15 +246,15 @@ TEST(PixelChooserTest, RowMixesFollowTheWeights)
 
 TEST(PixelChooserTest, WholeWorldAmountMixes)
 {
-    auto unfiltered = MakeWorld(2, 2, Px(100, 100, 100));
+    auto unfiltered = FilledWorld(2, 2, Px(100, 100, 100));
     PixelChooser chooser(false, Colour(kChooseRed, 0, 200, 0), unfiltered.get());
     for (int amount : {255, 256}) {
         SCOPED_TRACE(amount);
-        auto filtered = MakeWorld(2, 2, Px(0, 0, 0));
+        auto filtered = FilledWorld(2, 2, Px(0, 0, 0));
         chooser.MixPixWorldsWithAmount(*unfiltered, *filtered, amount);
         EXPECT_EQ(Px(100, 100, 100), filtered->PixelRow(1)[1]);
     }
-    auto filtered = MakeWorld(2, 2, Px(0, 0, 0, 0));
+    auto filtered = FilledWorld(2, 2, Px(0, 0, 0, 0));
     chooser.MixPixWorldsByAmount(*unfiltered, *filtered, 128);
     EXPECT_EQ(Px(50, 50, 50, 127), filtered->PixelRow(0)[0]);
 }
@@ -293,7 +264,7 @@ class CornerWeightsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world = MakeWorld(3, 4, Px(50, 0, 0));
+        world = FilledWorld(3, 4, Px(50, 0, 0));
         world->PixelRow(2)[0] = world->PixelRow(2)[1] = world->PixelRow(2)[2] = Px(250, 0, 0);
         world->PixelRow(3)[0] = world->PixelRow(3)[1] = world->PixelRow(3)[2] = Px(250, 0, 0);
         chooser = std::make_unique<PixelChooser>(false, Colour(kChooseRed, 0, 100, 0), world.get());

@@ -2,6 +2,7 @@
 #include "imaging/SampledPixWorld.h"
 
 #include "framework/LException.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@ namespace {
 
 constexpr uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
-// Own buffer in either row order (bottom above top gives top-down rows).
-Rect Frame(int width, int height, bool bottomUp)
-{
-    return bottomUp ? Rect{0, 0, int16_t(height), int16_t(width)} : Rect{int16_t(height), 0, 0, int16_t(width)};
-}
+using pixworld_test::Frame;
 
 // Pixel (row, column) of the 3 x 3 sampling fixture: every byte tells where it came from.
 uint32_t Cell(int r, int c) { return Px(255, uint32_t(10 * r + c), uint32_t(100 + 10 * r + c), uint32_t(200 + 10 * r + c)); }

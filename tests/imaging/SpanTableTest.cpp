@@ -3,29 +3,19 @@
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
+#include "tests/support/BoundedRun.h"
+#include "tests/support/ChooserSettings.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-FilterGeneralSettings Settings(uint8_t criterion, float low, float high, float softness, bool invert = false)
-{
-    FilterGeneralSettings s{};
-    s.criterion = criterion;
-    s.low = low;
-    s.high = high;
-    s.softness = softness;
-    s.colour = 0xFF000000u;
-    s.invert = invert ? 1 : 0;
-    s.pixelAspect = 1.0f;
-    s.aspectMapping = 1;
-    return s;
-}
+using chooser_settings::Colour;
 
 uint32_t Grey(int v, int a = 255) { return uint32_t(a) << 24 | uint32_t(v) * 0x010101u; }
 
@@ -50,32 +40,7 @@ std::unique_ptr<PixWorld> Copy(const PixWorld& from)
     return w;
 }
 
-bool SamePixels(const PixWorld& a, const PixWorld& b)
-{
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.PixelRow(y)[x] != b.PixelRow(y)[x])
-                return false;
-    return true;
-}
-
-DWORD WINAPI RunBody(void* p)
-{
-    (*static_cast<std::function<void()>*>(p))();
-    return 0;
-}
-
-// Runs body on its own thread; false when it has not finished within ms (the thread is then left
-// behind so that the test fails instead of hanging).
-bool FinishesWithin(DWORD ms, std::function<void()>* body)
-{
-    HANDLE thread = CreateThread(nullptr, 0, RunBody, body, 0, nullptr);
-    if (thread == nullptr)
-        return false;
-    const bool finished = WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return finished;
-}
+using pixworld_test::SamePixels;
 
 class MixRowsJob : public Job {
 public:
@@ -115,8 +80,8 @@ TEST(SpanTableTest, ConstructorSetsRowSpans)
 TEST(SpanTableTest, NoTableForAllOrNothing)
 {
     auto world = Gradient(4, 2, 0);
-    PixelChooser all(false, Settings(kChooseAll, 0, 0, 0), world.get());
-    PixelChooser none(false, Settings(kChooseNone, 0, 0, 0), world.get());
+    PixelChooser all(false, Colour(kChooseAll, 0, 0, 0), world.get());
+    PixelChooser none(false, Colour(kChooseNone, 0, 0, 0), world.get());
     for (PixelChooser* c : {&all, &none}) {
         c->BuildSpanTable(0);
         EXPECT_FALSE(c->tableValid);
@@ -138,7 +103,7 @@ TEST(SpanTableTest, ApplyWeightsToRowShiftsArithmetically)
     world.PixelRow(0)[0] = 0xFF000000u | 110u << 16;
     world.PixelRow(0)[1] = 0xFF000000u | 150u << 16;
     world.PixelRow(0)[2] = 0xFF000000u | 50u << 16;
-    PixelChooser chooser(false, Settings(kChooseRed, 100, 200, 20), &world);
+    PixelChooser chooser(false, Colour(kChooseRed, 100, 200, 20), &world);
 
     // Before the table is built the row counts as weight 0, not as a read of a missing table.
     int32_t early[3] = {-3, 5, 7};
@@ -164,11 +129,11 @@ TEST(SpanTableTest, HardChooserTableMixesLikeItsMask)
     auto byMask = Copy(*filtered);
     auto byTable = Copy(*filtered);
 
-    PixelChooser masked(false, Settings(kChooseLuminance, 40, 180, 0), source.get());
+    PixelChooser masked(false, Colour(kChooseLuminance, 40, 180, 0), source.get());
     ASSERT_FALSE(masked.soft);
     masked.MixPixWorlds(*source, *byMask);
 
-    PixelChooser tabled(false, Settings(kChooseLuminance, 40, 180, 0), source.get());
+    PixelChooser tabled(false, Colour(kChooseLuminance, 40, 180, 0), source.get());
     tabled.BuildSpanTable(0);
     ASSERT_TRUE(tabled.tableValid);
     for (int r = 0; r < 6; ++r)
@@ -191,9 +156,9 @@ TEST(SpanTableTest, PoolJobsReadingTheTableMatchTheSerialMix)
     auto source = Gradient(width, height, 5);
     auto filtered = Gradient(width, height, 77);
     const FilterGeneralSettings cases[] = {
-        Settings(kChooseLuminance, 30, 200, 25),
+        Colour(kChooseLuminance, 30, 200, 25),
         [] {
-            FilterGeneralSettings p = Settings(kChoosePoint, 0, 12, 3);
+            FilterGeneralSettings p = Colour(kChoosePoint, 0, 12, 3);
             p.x = 18.0f;
             p.y = 14.5f;
             return p;
@@ -214,14 +179,13 @@ TEST(SpanTableTest, PoolJobsReadingTheTableMatchTheSerialMix)
         for (int b = 0; b < bands; ++b)
             jobs.push_back(std::make_unique<MixRowsJob>(&tabled, source.get(), parallel.get(), height * b / bands,
                                                         height * (b + 1) / bands));
-        std::function<void()> body = [&] {
+        ASSERT_TRUE(bounded_run::FinishesWithin(10000, [&] {
             JobBatch batch(pool);
             for (auto& job : jobs)
                 if (!batch.Post(job.get()))
                     job->Run();
             batch.Wait();
-        };
-        ASSERT_TRUE(FinishesWithin(10000, &body));
+        }));
         EXPECT_TRUE(SamePixels(*serial, *parallel));
         EXPECT_FALSE(SamePixels(*filtered, *parallel));
     }

@@ -2,6 +2,7 @@
 
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
+#include "tests/support/ChooserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ uint32_t Px(int r, int g, int b, int a)
 
 FilterGeneralSettings Red(float low, float high, bool invert = false)
 {
-    FilterGeneralSettings s{};
-    s.criterion = kChooseRed;
-    s.low = low;
-    s.high = high;
-    s.colour = 0xFF000000u;
-    s.invert = invert ? 1 : 0;
-    s.pixelAspect = 1.0f;
-    s.aspectMapping = 1;
-    return s;
+    return chooser_settings::Colour(kChooseRed, low, high, 0.0f, invert);
 }
 
 // A 2 x 1 sharp source and its blur.

@@ -1,21 +1,9 @@
 #include "port/ErrorBox.h"
+#include "tests/support/MainWindowStandIn.h"
 #include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/SystemText.h"
 #include <gtest/gtest.h>
 #include <string>
-
-namespace {
-
-std::string SystemText(DWORD error)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = text != nullptr ? text : "";
-    LocalFree(text);
-    return s;
-}
-
-} // namespace
 
 TEST(ErrorBox, ZeroShowsNothing)
 {
@@ -38,17 +26,13 @@ TEST(ErrorBox, ShowsTheSystemTextUnderItsCaption)
 
 TEST(ErrorBox, OwnedByTheMainWindow)
 {
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    MainWindowStandIn mainWindow;
+    const HWND owner = mainWindow.Get();
     ASSERT_NE(owner, nullptr);
-    HWND saved = MainWindowHandle;
-    MainWindowHandle = owner;
     MessageBoxWatcher watcher("ZFX API Error", IDOK);
     ShowApiError(ERROR_FILE_NOT_FOUND);
-    MainWindowHandle = saved;
     EXPECT_EQ(watcher.Count(), 1);
     EXPECT_EQ(watcher.LastOwner(), owner);
-    DestroyWindow(owner);
 }
 
 TEST(ErrorBox, NumberWithoutSystemTextGivesAnEmptyBox)

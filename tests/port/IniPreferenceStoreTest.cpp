@@ -2,6 +2,7 @@
 #include "port/IniPreferenceStore.h"
 #include "hosts/UserPrefs.h"
 #include "port/MemoryHandles.h"
+#include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -73,17 +74,7 @@ std::string WindowsFolderFile(const char* name)
     return s.str();
 }
 
-class IniStore : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        mPrevious = GetResourceModule();
-        SetResourceModule(GetModuleHandleA(nullptr));
-    }
-    void TearDown() override { SetResourceModule(mPrevious); }
-
-    HINSTANCE mPrevious = nullptr;
-};
+class IniStore : public OwnResourcesTest {};
 
 } // namespace
 

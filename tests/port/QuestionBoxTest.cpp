@@ -4,6 +4,7 @@
 #include "port/MemoryHandles.h"
 #include "port/NoOpToolbox.h"
 #include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
@@ -12,17 +13,7 @@
 
 namespace {
 
-class QuestionBox : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        mPrevious = GetResourceModule();
-        SetResourceModule(GetModuleHandleA(nullptr));
-    }
-    void TearDown() override { SetResourceModule(mPrevious); }
-
-    HINSTANCE mPrevious = nullptr;
-};
+class QuestionBox : public OwnResourcesTest {};
 
 BOOL CALLBACK MatchColorDialog(HWND w, LPARAM found)
 {

@@ -5,6 +5,8 @@
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
 #include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
+#include "tests/support/SystemText.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -22,16 +24,6 @@ std::string Text(ConstStr255Param s)
     return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-std::string SystemText(DWORD error)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = text != nullptr ? text : "";
-    LocalFree(text);
-    return s;
-}
-
 std::string Alphabet(size_t n)
 {
     std::string s;
@@ -40,16 +32,7 @@ std::string Alphabet(size_t n)
     return s;
 }
 
-class Resources : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        mSaved = GetResourceModule();
-        SetResourceModule(GetModuleHandleA(nullptr));
-    }
-    void TearDown() override { SetResourceModule(mSaved); }
-    HINSTANCE mSaved = nullptr;
-};
+class Resources : public OwnResourcesTest {};
 
 } // namespace
 

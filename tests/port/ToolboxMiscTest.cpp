@@ -1,5 +1,6 @@
 #include "port/ToolboxMisc.h"
 #include "port/ErrorBox.h"
+#include "tests/support/MainWindowStandIn.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 
@@ -60,11 +61,9 @@ TEST(ToolboxMisc, DelayWritesNothing)
 
 TEST(StockAlerts, FixedTextAndCaptionOwnedByTheMainWindow)
 {
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    MainWindowStandIn mainWindow;
+    const HWND owner = mainWindow.Get();
     ASSERT_NE(owner, nullptr);
-    HWND saved = MainWindowHandle;
-    MainWindowHandle = owner;
     {
         MessageBoxWatcher watcher("Alert Box", IDOK);
         EXPECT_EQ(Alert(128, nullptr), IDOK);
@@ -79,6 +78,4 @@ TEST(StockAlerts, FixedTextAndCaptionOwnedByTheMainWindow)
         EXPECT_EQ(watcher.LastText(), "Something");
         EXPECT_EQ(watcher.LastOwner(), owner);
     }
-    MainWindowHandle = saved;
-    DestroyWindow(owner);
 }

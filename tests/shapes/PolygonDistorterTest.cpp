@@ -6,6 +6,7 @@
 #include "shapes/PixRow.h"
 #include "shapes/PolygonServicesInstall.h"
 #include "tests/support/BoundedRun.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,8 @@ struct World {
     PixWorld image;
 };
 
-void Fill(PixWorld& w, uint32_t value)
-{
-    for (int y = 0; y < w.Height(); ++y)
-        for (int x = 0; x < w.Width(); ++x)
-            w.PixelRow(y)[x] = value;
-}
+using pixworld_test::Fill;
+using pixworld_test::Pixels;
 
 // Different bytes everywhere, alpha included (xorshift, seeded).
 void FillNoise(PixWorld& w, uint32_t seed, bool opaque)
@@ -49,14 +46,6 @@ void FillNoise(PixWorld& w, uint32_t seed, bool opaque)
             s ^= s << 5;
             w.PixelRow(y)[x] = opaque ? (s | 0xFF000000u) : s;
         }
-}
-
-std::vector<uint32_t> Pixels(const PixWorld& w)
-{
-    std::vector<uint32_t> out;
-    for (int y = 0; y < w.Height(); ++y)
-        out.insert(out.end(), w.PixelRow(y), w.PixelRow(y) + w.Width());
-    return out;
 }
 
 void Quad(FloatPoint* q, float top, float left, float bottom, float right)
