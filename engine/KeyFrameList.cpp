@@ -31,6 +31,16 @@ void KeyFrameList::SetTrackLinks(ContainerListFinder containerList, ActionParamR
     sActionParam = actionParam;
 }
 
+KeyFrameList::ContainerListFinder KeyFrameList::GetContainerListFinder()
+{
+    return sContainerList;
+}
+
+KeyFrameList::ActionParamReader KeyFrameList::GetActionParamReader()
+{
+    return sActionParam;
+}
+
 KeyFrameList::KeyFrameList(const ContextDependent& owner, BaseTrack* track, Stream* stream)
     : ContextDependent(owner), mTrack(track)
 {

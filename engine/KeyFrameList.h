@@ -27,6 +27,8 @@ public:
     typedef KeyFrameList* (*ContainerListFinder)(BaseTrack* track);
     typedef int32_t (*ActionParamReader)(BaseTrack* track, int32_t id);
     static void SetTrackLinks(ContainerListFinder containerList, ActionParamReader actionParam);
+    static ContainerListFinder GetContainerListFinder();
+    static ActionParamReader GetActionParamReader();
 
     KeyFrameList(const ContextDependent& owner, BaseTrack* track, Stream* stream = nullptr);
     ~KeyFrameList() override;

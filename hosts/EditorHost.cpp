@@ -24,7 +24,7 @@ EditorHost::EditorHost(int32_t kind) : Host(kind), parentWasEnabled(1), resultWo
 
 EditorHost::~EditorHost()
 {
-    ReleaseQuickTime();
+    ReleaseMovieLayer();
     ReleaseTiffHandlers();
 }
 

@@ -15,7 +15,7 @@ void ReleaseTiffHandlers()
         --gTiffRegistrations;
 }
 
-void ReleaseQuickTime()
+void ReleaseMovieLayer()
 {
 }
 

@@ -8,6 +8,6 @@
 void InstallTiffHandlers();
 void ReleaseTiffHandlers();
 // Unloads the movie layer when it was loaded.
-void ReleaseQuickTime();
+void ReleaseMovieLayer();
 // Current number of registrations (for tests).
 int32_t TiffHandlerRegistrations();

@@ -266,11 +266,15 @@ TEST_F(KeyFrameListTest, ShadowOfATrackInAContainerComesFromTheContainer)
     sContainer = &container;
     KeyFrameList inner(owner, reinterpret_cast<BaseTrack*>(&trackStandIn), nullptr);
     inner.ResetToDefault();
+    // The track code's own links are put back afterwards: later tests in this program use them.
+    const auto findContainer = KeyFrameList::GetContainerListFinder();
+    const auto readActionParam = KeyFrameList::GetActionParamReader();
     KeyFrameList::SetTrackLinks([](BaseTrack*) { return sContainer; }, nullptr);
     EXPECT_EQ(90.0f, inner.GetCurrentParamValue(kShadowAngle).GetFloatValue());
     EXPECT_EQ(100.0f, inner.GetCurrentParamValue(kOpacity).GetFloatValue());
     KeyFrameList::SetTrackLinks(nullptr, nullptr);
     EXPECT_EQ(45.0f, inner.GetCurrentParamValue(kShadowAngle).GetFloatValue());
+    KeyFrameList::SetTrackLinks(findContainer, readActionParam);
 }
 
 TEST_F(KeyFrameListTest, SmoothPointFollowsTheChordOfItsNeighbours)
