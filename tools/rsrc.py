@@ -10,6 +10,9 @@ Source syntax, one directive a line, a '#' that begins a word starts a comment:
       pstring "text"            length byte and characters
       cstring "text"            characters and a NUL
     end
+    stringtable                 Windows string table (RT_STRING) entries, one a line:
+      ID "text"                 (C escapes; a \\x escape is a Windows code-page byte)
+    end
 'PPob', 'RidL', 'TbId' and 'Txtr' are stored with every 16-bit unit swapped (an odd last byte stays).
 'STR#' is stored as a little-endian int16 count followed by NUL-terminated texts.
 """
@@ -61,18 +64,49 @@ def tokenize(line):
     return out
 
 
+def parse_text(s, where):
+    """A quoted string as Unicode text; a \\x escape is a Windows (cp1252) byte."""
+    if len(s) < 2 or s[0] != '"' or s[-1] != '"':
+        raise SystemExit(f"{where}: expected a quoted string")
+    body, out, i = s[1:-1], '', 0
+    while i < len(body):
+        c = body[i]
+        if c == '\\':
+            i += 1
+            e = body[i]
+            if e == 'x':
+                out += bytes([int(body[i + 1:i + 3], 16)]).decode('cp1252'); i += 3; continue
+            out += {'n': '\n', 'r': '\r', 't': '\t', '0': '\0', '\\': '\\', '"': '"'}[e]
+        else:
+            out += c
+        i += 1
+    return out
+
+
 def num(tok):
     return int(tok, 0)
 
 
-def compile_file(path):
-    res, cur = [], None
+def compile_file(path, strings):
+    res, cur, in_table = [], None, False
     for n, raw in enumerate(open(path, encoding='utf-8'), 1):
         where = f"{path}:{n}"
         toks = tokenize(raw.rstrip('\n'))
         if not toks:
             continue
+        if in_table:
+            if toks[0] == 'end':
+                in_table = False
+                continue
+            sid = num(toks[0])
+            if not 0 <= sid <= 65535 or sid in strings:
+                raise SystemExit(f"{where}: bad or duplicate string id {sid}")
+            strings[sid] = parse_text(' '.join(toks[1:]), where)
+            continue
         if cur is None:
+            if toks == ['stringtable']:
+                in_table = True
+                continue
             if toks[0] != 'resource' or len(toks) != 3:
                 raise SystemExit(f"{where}: expected 'resource TYPE ID'")
             t = toks[1].encode('mac_roman')
@@ -116,7 +150,7 @@ def compile_file(path):
                 d += s + b'\0'
         else:
             raise SystemExit(f"{where}: unknown directive '{op}'")
-    if cur is not None:
+    if cur is not None or in_table:
         raise SystemExit(f"{path}: resource without 'end'")
     return res
 
@@ -146,9 +180,9 @@ def main():
     ap.add_argument('--out', required=True, help='the .res file to write')
     ap.add_argument('sources', nargs='+')
     a = ap.parse_args()
-    out, seen = bytearray(res_entry(0, 0, b'')), set()
+    out, seen, strings = bytearray(res_entry(0, 0, b'')), set(), {}
     for src in a.sources:
-        for r in compile_file(src):
+        for r in compile_file(src, strings):
             # The resource compiler's convention: type names in capitals.
             tname = r['type'].decode('mac_roman').upper()
             key = (tname, r['id'])
@@ -156,6 +190,13 @@ def main():
                 raise SystemExit(f"{src}: duplicate resource {tname!r} {r['id']}")
             seen.add(key)
             out += res_entry(tname, r['id'], bytes(r['data']))
+    # String tables go in blocks of 16: block n + 1 holds ids 16n to 16n + 15, each a length and UTF-16.
+    for block in sorted({sid >> 4 for sid in strings}):
+        data = bytearray()
+        for sid in range(block << 4, (block << 4) + 16):
+            text = strings.get(sid, '').encode('utf-16-le')
+            data += struct.pack('<H', len(text) // 2) + text
+        out += res_entry(6, block + 1, bytes(data))
     tmp = a.out + '.tmp'
     with open(tmp, 'wb') as f:
         f.write(out)
