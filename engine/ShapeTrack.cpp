@@ -15,6 +15,8 @@
 #include "imaging/FeatherRectAlpha.h"
 #include "port/StringHelpers.h"
 #include "shapes/BaseShape.h"
+#include "shapes/DVE.h"
+#include "shapes/Matrix4.h"
 #include "shapes/ShapeFactory.h"
 #include <cstring>
 #include <memory>
@@ -245,8 +247,15 @@ void EffectTrack::RenderMaskAndShape()
                                      uint8_t(settings.Find(kSettingMaskMode)) != 0, frame->GetFloatValue(36),
                                      frame->GetFloatValue(37), frame->GetFloatValue(38), frame->GetFloatValue(39));
             }
-            // The mask is placed by the track's transform with the DVE renderer here (soft-edged, then
-            // flat) once that renderer exists; the shape then draws no border or shadow of its own.
+            // With a mask the border and shadow follow the mask's alpha, drawn straight into the
+            // parent image; the shape then draws no border or shadow of its own.
+            if (PixWorld* parent = GetParentImage()) {
+                Matrix4 matrix(GetHost());
+                DVE renderer(GetHost(), frame, matrix, &mShape->GetParams(), *parent);
+                renderer.SetSeeThrough(true);
+                renderer.DrawSoftEdged(mask, nullptr);
+                renderer.DrawFlat(mask, nullptr);
+            }
             frame->PutFloatValue(kParamBorderWidth, 0.0f);
             frame->PutFloatValue(kParamShadowDistance, 0.0f);
         }

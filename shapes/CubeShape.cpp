@@ -1,8 +1,18 @@
 #include "shapes/CubeShape.h"
 
+#include "engine/BaseMedia.h"
+#include "engine/Channel.h"
 #include "engine/KeyFrame.h"
+#include "engine/MetaFrame.h"
 #include "engine/ParamValue.h"
 #include "port/StringHelpers.h"
+#include "shapes/Cube.h"
+
+namespace {
+
+constexpr int16_t kCubeFaces = 6;
+
+}  // namespace
 
 CubeShape::CubeShape(const ContextDependent& context, Stream* stream, EffectTrack* owner)
     : BaseShape(context, stream, owner)
@@ -49,8 +59,49 @@ void CubeShape::Render()
     mMatrix.Reset();
     ApplyParentTransforms(mMatrix, true);
     ClearShapeWorld();
-    if (GetTargetWorld() == nullptr)
+    PixWorld* target = GetTargetWorld();
+    MetaFrame* values = GetMetaFrame();
+    // No shape image: skipped, never drawn straight into the host's frame (see GetTargetWorld).
+    if (target == nullptr || values == nullptr)
         return;
-    // The faces are drawn here by the cube renderer once it exists.
+    Cube renderer(GetHost(), values, mMatrix, &GetParams(), *target);
+    Channel* first = GetChannel(1);
+    if (first != nullptr && first->GetMedia() != nullptr)
+        first->GetMedia()->Update(false);
+    PixWorld* mask = GetMaskImage();
+
+    if (mSingleFace) {
+        if (first != nullptr) {
+            first->RenderTracks();
+            renderer.DrawFacesOneImage(&first->GetImage(), first->HasTransparency(),
+                                       uint8_t(first->GetOrientation() & 0xFF), mask);
+            first->ReleasePixelsUnlessKept();
+        }
+    } else {
+        // Channel n is face n (Front, Back, Left, Top, Right, Bottom); a channel that is off, or
+        // missing, shows an empty image.
+        PixWorld empty[kCubeFaces];
+        Cube::FaceImage faces[kCubeFaces + 1] = {};
+        bool drawn[kCubeFaces + 1] = {};
+        for (int16_t n = 1; n <= kCubeFaces; ++n) {
+            Channel* channel = GetChannel(n);
+            faces[n] = {&empty[n - 1], false, 0};
+            if (channel == nullptr)
+                continue;
+            channel->RenderTracks();
+            faces[n].seeThrough = channel->HasTransparency();
+            faces[n].orientation = uint8_t(channel->GetOrientation() & 0xFF);
+            if (channel->IsSwitchedOn()) {
+                faces[n].image = &channel->GetImage();
+                drawn[n] = true;
+            }
+        }
+        renderer.DrawFaces(faces[Cube::kFront], faces[Cube::kBack], faces[Cube::kLeft], faces[Cube::kRight],
+                           faces[Cube::kTop], faces[Cube::kBottom], mask);
+        for (int16_t n = 1; n <= kCubeFaces; ++n) {
+            if (drawn[n])
+                GetChannel(n)->ReleasePixelsUnlessKept();
+        }
+    }
     CompositeIntoParent();
 }

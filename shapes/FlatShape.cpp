@@ -2,7 +2,9 @@
 
 #include "engine/Channel.h"
 #include "engine/EffectTrack.h"
+#include "engine/MetaFrame.h"
 #include "port/StringHelpers.h"
+#include "shapes/DVE.h"
 
 FlatShape::FlatShape(const ContextDependent& context, Stream* stream, EffectTrack* owner)
     : BaseShape(context, stream, owner)
@@ -27,8 +29,10 @@ void FlatShape::Render()
     mMatrix.Reset();
     ApplyParentTransforms(mMatrix, false);
     ClearShapeWorld();
-    if (GetTargetWorld() != nullptr) {
-        // The card is drawn here by the DVE renderer (shadow, border and face passes) once it exists.
+    if (PixWorld* target = GetTargetWorld()) {
+        DVE renderer(GetHost(), GetMetaFrame(), mMatrix, &GetParams(), *target);
+        renderer.Draw(face->GetImage(), face->HasTransparency(), uint8_t(face->GetOrientation() & 0xFF),
+                      GetMaskImage());
         CompositeIntoParent();
     }
     face->ReleasePixelsUnlessKept();

@@ -1,8 +1,17 @@
 #include "shapes/TextShape.h"
 
+#include "engine/MetaFrame.h"
 #include "engine/Stream.h"
 #include "port/StringHelpers.h"
+#include "shapes/DVE.h"
+#include "shapes/TextPainter.h"
 #include <cstring>
+
+namespace {
+
+constexpr int32_t kParamTextColor = 268;
+
+}  // namespace
 
 TextShape::TextShape(const ContextDependent& context, Stream* stream, EffectTrack* owner)
     : FlatShape(context, stream, owner)
@@ -28,12 +37,29 @@ void TextShape::GetTypeName(StringPtr out) const
     CopyCToPascal(out, "Text");
 }
 
+// The text is single-byte Windows text, centred and word-wrapped, in "Text Color".
 void TextShape::Render()
 {
     ClearShapeWorld();
     mMatrix.Reset();
     ApplyParentTransforms(mMatrix, true);
-    // Laying out and drawing the text is not settled; the text is kept and saved.
+    PixWorld* target = GetTargetWorld();
+    MetaFrame* values = GetMetaFrame();
+    // No shape image: skipped, never drawn straight into the host's frame (see GetTargetWorld).
+    if (target == nullptr || values == nullptr || mText == nullptr)
+        return;
+    // The text is laid out in a frame-sized image that is then drawn as a see-through card, so
+    // position, rotation, light and shadow apply to it as to any card.
+    PixWorld text;
+    if (!text.SetBounds(target->bounds) || !text.HasPixels())
+        return;
+    text.FillRect(text.bounds, 0);
+    if (!PaintText(text, static_cast<const uint8_t*>(mText->data), GetMemHandleSize(mText),
+                   values->GetColorValue(kParamTextColor)))
+        return;
+    DVE renderer(GetHost(), values, mMatrix, &GetParams(), *target);
+    renderer.Draw(text, true, 0, GetMaskImage());
+    CompositeIntoParent();
 }
 
 void TextShape::ReadStream(Stream& stream)

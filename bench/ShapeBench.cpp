@@ -1,0 +1,105 @@
+// Milliseconds per frame of drawing shape tracks into a 720 x 486 frame: a turned flat card, and a
+// cube with a lit face per side and its drop shadow, each on the calling thread and on the host's
+// worker pool.
+#include "engine/Channel.h"
+#include "engine/EffectTrack.h"
+#include "engine/EffectTrackList.h"
+#include "engine/KeyFrame.h"
+#include "engine/KeyFrameList.h"
+#include "engine/MediaNode.h"
+#include "engine/SolidColorMedia.h"
+#include "hosts/EffectContext.h"
+#include "hosts/EngineServices.h"
+#include "shapes/BaseShape.h"
+#include "tests/support/TestHost.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const int16_t kWidth = 720;
+const int16_t kHeight = 486;
+
+typedef std::vector<std::pair<int32_t, float>> Values;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+struct Case {
+    const char* name;
+    uint8_t kind;
+    Values values;
+};
+
+double MillisecondsPerFrame(const Case& c, bool pool, int frames)
+{
+    TestHost host(4);
+    host.SetMultiprocessing(pool);
+    host.SetFrameSize(kWidth, kHeight);
+    host.GetFrameWorld()->SetBounds(Rect{0, 0, kHeight, kWidth});
+    host.SetFrameCountForTest(100);
+    host.SetCurrentFrameForTest(50);
+    EffectContext context(host, false);
+    BaseTrack* created = context.GetTrackList()->CreateTrack('shap', c.kind, 1);
+    EffectTrack* track = static_cast<EffectTrack*>(created);
+    KeyFrameList* keys = track->GetKeyFrameList();
+    keys->ResetToDefault();
+    for (int i = 1; i <= 2; ++i)
+        for (const auto& v : c.values)
+            keys->GetKeyFrame(i)->PutFloatValue(v.first, v.second);
+    const uint32_t colours[6] = {0xFFC04020u, 0xFF20C040u, 0xFF2040C0u, 0xFFC0C020u, 0xFF20C0C0u, 0xFFC020C0u};
+    const int16_t faces = track->GetShape()->GetFaceCount();
+    for (int16_t n = 1; n <= faces; ++n)
+        track->GetChannel(n)->GetMediaNode()->SetMedia(new SolidColorMedia(context, colours[n - 1]));
+
+    PixWorld* frame = host.GetFrameWorld();
+    for (int i = 0; i < 2; ++i) {  // warm-up: first allocations of the shape and channel images
+        frame->FillRect(frame->bounds, 0xFF000000u);
+        track->RenderFrame();
+    }
+    const double start = Now();
+    for (int i = 0; i < frames; ++i) {
+        frame->FillRect(frame->bounds, 0xFF000000u);
+        track->RenderFrame();
+    }
+    return (Now() - start) / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InstallEngineServices();
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const Values shadow = {{14, 60.0f}, {15, 12.0f}, {16, 45.0f}, {23, 0.01f}};
+    std::vector<Case> cases = {
+        {"flat card, turned", kShapeFlat, {{6, 15.0f}, {7, 20.0f}, {8, 25.0f}, {1, 80.0f}, {2, 80.0f}}},
+        {"flat card, turned, lit, shadow", kShapeFlat,
+         {{6, 15.0f}, {7, 20.0f}, {8, 25.0f}, {1, 80.0f}, {2, 80.0f}, {54, 100.0f}, {55, 50.0f}}},
+        {"cube, lit, shadow", kShapeCube, {{54, 100.0f}, {55, 50.0f}, {19, 60.0f}}},
+        {"cube, lit, shadow, displaced", kShapeCube, {{54, 100.0f}, {55, 50.0f}, {19, 60.0f}, {49, 0.2f}}},
+    };
+    cases[1].values.insert(cases[1].values.end(), shadow.begin(), shadow.end());
+    cases[2].values.insert(cases[2].values.end(), shadow.begin(), shadow.end());
+    cases[3].values.insert(cases[3].values.end(), shadow.begin(), shadow.end());
+
+    std::printf("%d x %d, %d frames each (ms per frame)\n", kWidth, kHeight, frames);
+    std::printf("%-34s %10s %10s\n", "shape", "no pool", "pool");
+    for (const Case& c : cases) {
+        const double single = MillisecondsPerFrame(c, false, frames);
+        const double pooled = MillisecondsPerFrame(c, true, frames);
+        std::printf("%-34s %10.2f %10.2f\n", c.name, single, pooled);
+    }
+    return 0;
+}

@@ -1,0 +1,263 @@
+// The box renderer: which faces turn toward the camera, the silhouette, when the pass of the faces
+// turned away runs, and the per-face opacity and light.
+#include "engine/KeyFrame.h"
+#include "engine/ParamDescription.h"
+#include "hosts/EngineServices.h"
+#include "imaging/PixWorld.h"
+#include "shapes/Cube.h"
+#include "shapes/Matrix4.h"
+#include "tests/support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+const int16_t kWidth = 80;
+const int16_t kHeight = 60;  // 4:3, so square pixels
+
+// A host with an 80 x 60 frame, the shape's values (every parameter at its default, no shadow, no
+// displacement) and a cleared world; the box is built on demand from the values as they are then.
+class CubeScene {
+public:
+    CubeScene()
+    {
+        InstallEngineServices();
+        host.SetFrameSize(kWidth, kHeight);
+        host.GetFrameWorld()->SetBounds(Rect{0, 0, kHeight, kWidth});
+        ParamDescriptionOwner table;
+        for (int32_t id = 1; id <= 57; ++id)
+            values.PutValue(id, table.GetDefaultBits(id));
+        values.PutFloatValue(14, 0.0f);   // shadow intensity
+        values.PutFloatValue(19, 50.0f);  // depth, percent of the width
+        values.PutFloatValue(49, 0.0f);   // displace
+        world.SetBounds(Rect{0, 0, kHeight, kWidth});
+        world.FillRect(world.bounds, 0);
+    }
+
+    Cube& Build()
+    {
+        transform.reset(new Matrix4(&host));
+        transform->SetFromParams(values, true);
+        cube.reset(new Cube(&host, &values, *transform, nullptr, world));
+        return *cube;
+    }
+
+    Cube& SetUp()
+    {
+        Cube& c = Build();
+        FloatPoint quad[4] = {{0, 0}, {0, float(kWidth)}, {float(kHeight), float(kWidth)}, {float(kHeight), 0}};
+        c.SetUpGeometry(quad, world.bounds);
+        return c;
+    }
+
+    std::set<int16_t> FacingFaces(Cube& c)
+    {
+        std::set<int16_t> facing;
+        for (int16_t face = 1; face <= 6; ++face) {
+            FloatPoint quad[4];
+            Vector3 corners[4];
+            if (c.GetFace(face, quad, corners))
+                facing.insert(face);
+        }
+        return facing;
+    }
+
+    void Camera(float x, float y, float z)
+    {
+        values.PutFloatValue(40, x);
+        values.PutFloatValue(41, y);
+        values.PutFloatValue(42, z);
+    }
+
+    uint32_t Pixel(int row, int column) const { return world.PixelRow(row)[column]; }
+
+    TestHost host;
+    KeyFrame values{&host};
+    PixWorld world;
+    std::unique_ptr<Matrix4> transform;
+    std::unique_ptr<Cube> cube;
+};
+
+// A solid image of the frame's size.
+struct Solid {
+    explicit Solid(uint32_t colour)
+    {
+        image.SetBounds(Rect{0, 0, kHeight, kWidth});
+        image.FillRect(image.bounds, colour);
+    }
+    Cube::FaceImage Face(bool seeThrough = false) { return {&image, seeThrough, 0}; }
+    PixWorld image;
+};
+
+}  // namespace
+
+TEST(Cube, FacesTurnedTowardTheCameraFollowTheCamera)
+{
+    using F = std::set<int16_t>;
+    struct Row {
+        const char* what;
+        float depth, x, y, z;
+        F facing;
+    } rows[] = {
+        {"straight ahead", 50, 0.5f, 0.5f, 2.0f, F{Cube::kFront}},
+        {"above right", 50, 2.0f, -1.0f, 2.0f, F{Cube::kFront, Cube::kTop, Cube::kRight}},
+        {"below left", 50, -1.0f, 2.0f, 2.0f, F{Cube::kFront, Cube::kBottom, Cube::kLeft}},
+        {"behind", 50, 0.5f, 0.5f, -3.0f, F{Cube::kBack}},
+        {"flat, above right", 0, 2.0f, -1.0f, 2.0f, F{Cube::kFront}},
+        {"flat, behind", 0, 0.5f, 0.5f, -3.0f, F{Cube::kFront}},
+        {"inside the box", 100, 0.5f, 0.5f, -0.25f, F{}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CubeScene scene;
+        scene.values.PutFloatValue(19, row.depth);
+        scene.Camera(row.x, row.y, row.z);
+        Cube& cube = scene.SetUp();
+        EXPECT_EQ(row.depth == 0, cube.IsFlat());
+        EXPECT_EQ(row.facing, scene.FacingFaces(cube));
+    }
+}
+
+// At rest the Front face lies in the image plane and projects onto its own corners; the Back and
+// Top quads are reordered so their images read unmirrored.
+TEST(Cube, FaceQuadsAtRest)
+{
+    CubeScene scene;
+    Cube& cube = scene.SetUp();
+    FloatPoint quad[4];
+    Vector3 corners[4];
+    cube.GetFace(Cube::kFront, quad, corners);
+    const FloatPoint expected[4] = {{0, 0}, {0, 80}, {60, 80}, {60, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i].v, quad[i].v) << i;
+        EXPECT_EQ(expected[i].h, quad[i].h) << i;
+        EXPECT_EQ(0.0f, corners[i].z) << i;
+    }
+    cube.GetFace(Cube::kBack, quad, corners);
+    EXPECT_GT(quad[0].h, quad[1].h);  // left and right exchanged
+    EXPECT_EQ(40.0f, corners[0].z);   // 80 x 50 %
+    cube.GetFace(Cube::kTop, quad, corners);
+    EXPECT_GT(quad[0].h, quad[1].h);
+    EXPECT_FALSE(cube.GetFace(7, quad, corners));
+}
+
+TEST(Cube, OutlineFollowsTheFacesSeen)
+{
+    CubeScene scene;
+    FloatPoint outline[6] = {};
+    scene.SetUp().GetOutline(outline);
+    // Only the Front face: F0 F1 F2 F3 F3 F3.
+    const FloatPoint front[6] = {{0, 0}, {0, 80}, {60, 80}, {60, 0}, {60, 0}, {60, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(front[i].v, outline[i].v) << i;
+        EXPECT_EQ(front[i].h, outline[i].h) << i;
+    }
+
+    // Seen from above right: F0 B0 B1 B2 F2 F3, the back corners pulled toward the camera's side.
+    scene.Camera(2.0f, -1.0f, 2.0f);
+    FloatPoint seen[6] = {};
+    scene.SetUp().GetOutline(seen);
+    EXPECT_EQ(0.0f, seen[0].v);
+    EXPECT_EQ(0.0f, seen[0].h);
+    EXPECT_LT(seen[1].v, 0.0f);  // B0 above the frame
+    EXPECT_GT(seen[3].h, 80.0f); // B2 right of it
+    EXPECT_EQ(60.0f, seen[4].v);
+    EXPECT_EQ(80.0f, seen[4].h);
+    EXPECT_EQ(60.0f, seen[5].v);
+    EXPECT_EQ(0.0f, seen[5].h);
+
+    // No face seen (camera inside the box): the caller's points stay.
+    scene.values.PutFloatValue(19, 100.0f);
+    scene.Camera(0.5f, 0.5f, -0.25f);
+    FloatPoint untouched[6] = {};
+    untouched[2] = {7, 9};
+    scene.SetUp().GetOutline(untouched);
+    EXPECT_EQ(7.0f, untouched[2].v);
+    EXPECT_EQ(9.0f, untouched[2].h);
+    EXPECT_EQ(0.0f, untouched[0].v);
+}
+
+// In wireframe every drawn face is framed in white, so the turned-away faces' frames show inside
+// the Front face exactly when their pass runs.
+TEST(Cube, TheTurnedAwayPassRunsOnlyWhenSomethingCanShowThrough)
+{
+    struct Row {
+        const char* what;
+        float opacity, frontOpacity, displace;
+        bool frontSeeThrough, frontEmpty;
+        bool backPass;
+    } rows[] = {
+        {"opaque, undisplaced", 100, 100, 0, false, false, false},
+        {"opacity 99", 99, 100, 0, false, false, true},
+        {"front opacity 50", 100, 50, 0, false, false, true},
+        {"displaced", 100, 100, 0.1f, false, false, true},
+        {"front may show through", 100, 100, 0, true, false, true},
+        {"front without pixels", 100, 100, 0, false, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CubeScene scene;
+        scene.host.renderQuality = 0;
+        scene.values.PutFloatValue(3, row.opacity);
+        scene.values.PutFloatValue(45, row.frontOpacity);
+        scene.values.PutFloatValue(49, row.displace);
+        Solid image(0xFF102030u);
+        PixWorld empty;
+        Cube::FaceImage front = row.frontEmpty ? Cube::FaceImage{&empty, false, 0} : image.Face(row.frontSeeThrough);
+        scene.Build().DrawFaces(front, image.Face(), image.Face(), image.Face(), image.Face(), image.Face(), nullptr);
+        int inner = 0;
+        for (int v = 4; v < kHeight - 4; ++v)
+            for (int h = 4; h < kWidth - 4; ++h)
+                inner += scene.Pixel(v, h) == 0xFFFFFFFFu;
+        EXPECT_EQ(row.backPass, inner > 0) << inner << " white pixels inside the Front face";
+    }
+}
+
+TEST(Cube, FrontFacesTakeFrontOpacityOverTheFacesBehind)
+{
+    CubeScene scene;
+    scene.values.PutFloatValue(45, 50.0f);
+    Solid green(0xFF00FF00u), red(0xFFFF0000u);
+    scene.Build().DrawFaces(green.Face(), red.Face(), red.Face(), red.Face(), red.Face(), red.Face(), nullptr);
+    // The Back face, drawn first at full opacity, then green at truncate(50 x 2.555) = 127 over
+    // it: green 255 x 127 / 256 = 126, red 255 - 127 = 128 (to one step of the compositor's rounding).
+    const uint32_t centre = scene.Pixel(30, 40);
+    EXPECT_EQ(0xFFu, centre >> 24);
+    EXPECT_NEAR(128, int((centre >> 16) & 255), 1);
+    EXPECT_NEAR(126, int((centre >> 8) & 255), 1);
+    EXPECT_EQ(0u, centre & 255);
+}
+
+TEST(Cube, EachFaceIsLitByItsOwnLight)
+{
+    CubeScene scene;
+    scene.values.PutFloatValue(53, 50.0f);  // ambient 50 %: 128 in 8.8, no geometry needed
+    Solid grey(0xFFC8C8C8u);
+    scene.Build().DrawFacesOneImage(&grey.image, false, 0, nullptr);
+    // (200 x 128) >> 8 = 100 on each colour channel; alpha stays.
+    EXPECT_EQ(0xFF646464u, scene.Pixel(30, 40));
+    EXPECT_EQ(0xFF646464u, scene.Pixel(1, 1));
+}
+
+TEST(Cube, AnOpaqueBoxCastsOneOutlineShadowBeforeItsFaces)
+{
+    CubeScene scene;
+    scene.values.PutFloatValue(14, 100.0f);  // intensity
+    scene.values.PutFloatValue(15, 10.0f);   // distance, frame pixels
+    scene.values.PutFloatValue(16, 0.0f);    // angle: to the right
+    scene.values.PutFloatValue(23, 0.0f);    // hard edge
+    scene.values.PutValue(17, 0x000000FFu);  // blue; its alpha byte is forced to 255
+    Solid small(0xFF00FF00u);
+    small.image.SetBounds(Rect{0, 0, 30, 40});
+    small.image.FillRect(small.image.bounds, 0xFF00FF00u);
+    scene.Build().DrawFacesOneImage(&small.image, false, 0, nullptr);
+    // The face covers columns 20 to 59 and rows 15 to 44; the shadow is the same box moved right by
+    // 10: 100 % of 100 % gives alpha 255.
+    EXPECT_EQ(0xFF00FF00u, scene.Pixel(30, 40));
+    EXPECT_EQ(0xFF0000FFu, scene.Pixel(30, 65));
+    EXPECT_EQ(0u, scene.Pixel(30, 72));
+    EXPECT_EQ(0u, scene.Pixel(30, 15));
+}

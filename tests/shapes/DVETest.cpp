@@ -1,0 +1,529 @@
+#include "shapes/DVE.h"
+
+#include "engine/IdRegistry.h"
+#include "engine/KeyFrame.h"
+#include "hosts/EngineServices.h"
+#include "imaging/PixWorld.h"
+#include "shapes/FixedLineDrawer.h"
+#include "shapes/Matrix4.h"
+#include "tests/support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const uint32_t kClear = 0x00000000u;
+const uint32_t kRed = 0xFFFF0000u;
+const uint32_t kBlue = 0xFF0000FFu;
+const uint32_t kBlack = 0xFF000000u;
+const uint32_t kWhite = 0xFFFFFFFFu;
+
+struct Image {
+    Image(int16_t width, int16_t height, uint32_t value) : bounds{0, 0, height, width}, world(&bounds)
+    {
+        Fill(value);
+    }
+    void Fill(uint32_t value) { world.FillRect(bounds, value); }
+    uint32_t& At(int y, int x) { return world.PixelRow(y)[x]; }
+    Rect bounds;
+    PixWorld world;
+};
+
+// A 64 x 48 frame (frame pixels = image pixels), every parameter at its default, and a target of
+// the frame's size, transparent.
+class DVETest : public testing::Test {
+protected:
+    DVETest() : frame(&host), target(64, 48, kClear)
+    {
+        InstallEngineServices();
+        host.SetFrameSize(64, 48);
+        host.GetFrameWorld()->SetBounds(Rect{0, 0, 48, 64});
+        for (int32_t id = 1; id <= 57; ++id)
+            frame.PutValue(id, frame.GetDefaultBits(id));
+    }
+
+    // The shape's transform at the current values, as the flat card builds it.
+    Matrix4 Transform()
+    {
+        Matrix4 m(&host);
+        m.SetFromParams(frame, false);
+        return m;
+    }
+
+    DVE Renderer() { return DVE(&host, &frame, Transform(), &registry, target.world); }
+
+    TestHost host;
+    KeyFrame frame;
+    IdRegistry registry;
+    Image target;
+};
+
+// The quad's corners, for messages.
+::testing::AssertionResult QuadIs(const FloatPoint* q, std::initializer_list<FloatPoint> expected)
+{
+    int i = 0;
+    for (const FloatPoint& e : expected) {
+        if (q[i].v != e.v || q[i].h != e.h)
+            return ::testing::AssertionFailure() << "corner " << i << " is {" << q[i].v << ", " << q[i].h
+                                                 << "}, expected {" << e.v << ", " << e.h << "}";
+        ++i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(DVETest, FaceAtRestIsCopiedUnchanged)
+{
+    // Partly transparent pixels show whether the face was copied or composited.
+    Image source(64, 48, 0xFF336699u);
+    source.At(5, 7) = 0x00123456u;
+    source.At(40, 60) = 0x80ABCDEFu;
+    target.Fill(0xFF0A0B0Cu);
+    DVE dve = Renderer();
+    EXPECT_TRUE(dve.Draw(source.world, false, 0, nullptr));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(target.At(y, x), source.At(y, x)) << "row " << y << " column " << x;
+}
+
+TEST_F(DVETest, OpacityJustBelowFullCompositesInsteadOfCopying)
+{
+    // 99.9 x 2.555 = 255.2: full alpha, but the composite keeps what a transparent pixel covers.
+    Image source(64, 48, 0xFF336699u);
+    source.At(5, 7) = 0x00123456u;
+    target.Fill(0xFF0A0B0Cu);
+    frame.PutFloatValue(DVE::kParamOpacity, 99.9f);
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 0, nullptr);
+    EXPECT_EQ(target.At(5, 7), 0xFF0A0B0Cu);
+    EXPECT_EQ(target.At(6, 7), 0xFF336699u);
+}
+
+TEST_F(DVETest, HardBorderFillsTheGrownQuadInTheBorderColour)
+{
+    // A 32 x 24 face centred in 64 x 48 lies at rows 12..35, columns 16..47; a 4-pixel border grows
+    // it to rows 8..39, columns 12..51. Border alpha = trunc(opacity x border opacity x 0.0255).
+    const struct {
+        float opacity, borderOpacity;
+        uint32_t alpha;
+    } cases[] = {{100, 100, 255}, {100, 50, 127}, {40, 50, 51}};
+    Image source(32, 24, kBlue);
+    for (const auto& c : cases) {
+        target.Fill(kClear);
+        frame.PutFloatValue(DVE::kParamOpacity, c.opacity);
+        frame.PutFloatValue(DVE::kParamBorderOpacity, c.borderOpacity);
+        frame.PutFloatValue(DVE::kParamBorderWidth, 4.0f);
+        frame.PutFloatValue(DVE::kParamBorderSoftness, 0.0f);
+        frame.PutValue(DVE::kParamBorderColor, 0x00FF0000u);
+        DVE dve = Renderer();
+        dve.DrawSoftEdged(source.world, nullptr);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = y >= 8 && y < 40 && x >= 12 && x < 52;
+                ASSERT_EQ(target.At(y, x), inside ? (c.alpha << 24 | 0xFF0000u) : kClear)
+                    << c.borderOpacity << ": row " << y << " column " << x;
+            }
+    }
+    // The whole face: border, then the face over it.
+    target.Fill(kClear);
+    frame.PutFloatValue(DVE::kParamOpacity, 100.0f);
+    frame.PutFloatValue(DVE::kParamBorderOpacity, 100.0f);
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 0, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t expected = kClear;
+            if (y >= 8 && y < 40 && x >= 12 && x < 52)
+                expected = kRed;
+            if (y >= 12 && y < 36 && x >= 16 && x < 48)
+                expected = kBlue;
+            ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
+        }
+}
+
+TEST_F(DVETest, SeeThroughBorderFollowsTheImagesAlphaGrownByTheWidth)
+{
+    // An opaque 8 x 8 square in a transparent 32 x 24 face: at rows 20..27, columns 28..35 of the
+    // target. Width 5 at Scale 100 grows the matte by 100 x 5 x 0.002 = 1 pixel all round.
+    Image source(32, 24, kClear);
+    source.world.FillRect(Rect{8, 12, 16, 20}, kBlue);
+    frame.PutFloatValue(DVE::kParamBorderWidth, 5.0f);
+    frame.PutFloatValue(DVE::kParamBorderSoftness, 0.0f);
+    frame.PutValue(DVE::kParamBorderColor, 0x00FF0000u);
+    DVE dve = Renderer();
+    dve.Draw(source.world, true, 0, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t expected = kClear;
+            if (y >= 19 && y < 29 && x >= 27 && x < 37)
+                expected = kRed;
+            if (y >= 20 && y < 28 && x >= 28 && x < 36)
+                expected = kBlue;
+            ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
+        }
+}
+
+TEST_F(DVETest, NoBorderWithoutWidthOrOpacity)
+{
+    Image source(32, 24, kBlue);
+    for (auto set : {std::function<void()>([&] { frame.PutFloatValue(DVE::kParamBorderWidth, 0.0f); }),
+                     std::function<void()>([&] {
+                         frame.PutFloatValue(DVE::kParamBorderWidth, 4.0f);
+                         frame.PutFloatValue(DVE::kParamBorderOpacity, 0.0f);
+                     })}) {
+        target.Fill(kClear);
+        set();
+        frame.PutValue(DVE::kParamBorderColor, 0x00FF0000u);
+        DVE dve = Renderer();
+        dve.Draw(source.world, false, 0, nullptr);
+        EXPECT_EQ(target.At(10, 14), kClear);
+        EXPECT_EQ(target.At(12, 16), kBlue);
+    }
+}
+
+TEST_F(DVETest, ShadowAtDistanceTenAndAngleZeroLiesTenPixelsRight)
+{
+    Image source(32, 24, kBlue);
+    frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+    frame.PutFloatValue(DVE::kParamShadowAngle, 0.0f);
+    frame.PutFloatValue(DVE::kParamShadowIntensity, 100.0f);
+    frame.PutFloatValue(DVE::kParamShadowSoftness, 0.0f);
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 0, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t expected = kClear;
+            if (y >= 12 && y < 36 && x >= 26 && x < 58)
+                expected = kBlack;
+            if (y >= 12 && y < 36 && x >= 16 && x < 48)
+                expected = kBlue;
+            ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
+        }
+}
+
+TEST_F(DVETest, ShadowNeedsIntensityAndDistance)
+{
+    const struct {
+        float intensity, distance, softness;
+        bool shadow;
+    } cases[] = {{60, 10, 10, true}, {60, 0, 10, false}, {60, 0, 0, false}, {0, 10, 10, false}};
+    for (const auto& c : cases) {
+        frame.PutFloatValue(DVE::kParamShadowIntensity, c.intensity);
+        frame.PutFloatValue(DVE::kParamShadowDistance, c.distance);
+        frame.PutFloatValue(DVE::kParamShadowSoftness, c.softness);
+        DVE dve = Renderer();
+        EXPECT_EQ(dve.HasShadow(), c.shadow) << c.intensity << " " << c.distance;
+    }
+}
+
+TEST_F(DVETest, ShadowOffsetFollowsAngleAndFields)
+{
+    const struct {
+        float angle;
+        bool fields;
+        float dv, dh;
+    } cases[] = {{0, false, 0, 10}, {90, false, 10, 0}, {90, true, 5, 0}, {180, false, 0, -10}};
+    for (const auto& c : cases) {
+        host.fieldRendering = c.fields;
+        frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+        frame.PutFloatValue(DVE::kParamShadowAngle, c.angle);
+        DVE dve = Renderer();
+        FloatPoint p[2] = {{3.0f, 4.0f}, {-1.0f, 0.0f}};
+        dve.OffsetByShadow(p, 2);
+        EXPECT_NEAR(p[0].v, 3.0f + c.dv, 1e-5f) << c.angle;
+        EXPECT_NEAR(p[0].h, 4.0f + c.dh, 1e-5f) << c.angle;
+        EXPECT_NEAR(p[1].v, -1.0f + c.dv, 1e-5f) << c.angle;
+        EXPECT_NEAR(p[1].h, 0.0f + c.dh, 1e-5f) << c.angle;
+    }
+}
+
+TEST_F(DVETest, ShadowOffsetScalesWithTheFrameImage)
+{
+    // A 128-wide frame image for a 64-pixel frame: offsets double.
+    host.GetFrameWorld()->SetBounds(Rect{0, 0, 96, 128});
+    frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+    frame.PutFloatValue(DVE::kParamShadowAngle, 0.0f);
+    DVE dve = Renderer();
+    FloatPoint p = {0.0f, 0.0f};
+    dve.OffsetByShadow(&p, 1);
+    EXPECT_FLOAT_EQ(p.h, 20.0f);
+}
+
+TEST_F(DVETest, CropCutsRectangleAndCornerQuad)
+{
+    DVE dve = Renderer();
+    Rect out;
+    dve.CropRect(out, Rect{10, 20, 110, 420});
+    EXPECT_EQ(out.top, 10);
+    EXPECT_EQ(out.left, 20);
+    EXPECT_EQ(out.bottom, 110);
+    EXPECT_EQ(out.right, 420);
+
+    frame.PutFloatValue(DVE::kParamCropLeft, 0.25f);
+    frame.PutFloatValue(DVE::kParamCropRight, 0.25f);
+    frame.PutFloatValue(DVE::kParamCropTop, 0.1f);
+    frame.PutFloatValue(DVE::kParamCropBottom, 0.3f);
+    DVE cropped = Renderer();
+    cropped.CropRect(out, Rect{10, 20, 110, 420});
+    // W 400, H 100: left + 100, right - 100, top + 10, bottom - 30.
+    EXPECT_EQ(out.left, 120);
+    EXPECT_EQ(out.right, 320);
+    EXPECT_EQ(out.top, 20);
+    EXPECT_EQ(out.bottom, 80);
+
+    // A 40 x 20 image centred in 64 x 48: x 12..52, y 14..34, then the middle half across.
+    FloatQuad q;
+    cropped.ComputeCornerQuad(q, Rect{0, 0, 48, 64}, Rect{0, 0, 20, 40});
+    EXPECT_TRUE(QuadIs(q, {{16, 22}, {16, 42}, {28, 42}, {28, 22}}));
+}
+
+TEST_F(DVETest, FieldRenderingDoublesCornerQuadHeights)
+{
+    host.fieldRendering = true;
+    DVE dve = Renderer();
+    FloatQuad q;
+    dve.ComputeCornerQuad(q, Rect{0, 0, 24, 64}, Rect{0, 0, 12, 32});
+    EXPECT_TRUE(QuadIs(q, {{12, 16}, {12, 48}, {36, 48}, {36, 16}}));
+}
+
+TEST_F(DVETest, SourceQuadIsCroppedAndTurnedByOrientation)
+{
+    frame.PutFloatValue(DVE::kParamCropLeft, 0.25f);
+    DVE dve = Renderer();
+    // Rectangle (0, 0) - (20, 40), Left 0.25: corners a = (0, 10), b = (0, 40), c = (20, 40), d = (20, 10).
+    const FloatPoint a = {0, 10}, b = {0, 40}, c = {20, 40}, d = {20, 10};
+    const struct {
+        uint8_t orientation;
+        FloatPoint p[4];
+    } cases[] = {
+        {0, {a, b, c, d}}, {1, {b, a, d, c}}, {2, {d, c, b, a}}, {3, {c, d, a, b}},
+        {4, {d, a, b, c}}, {5, {b, c, d, a}}, {6, {a, b, c, d}}, {255, {a, b, c, d}},
+    };
+    for (const auto& e : cases) {
+        FloatQuad q;
+        dve.GetCroppedSourceQuad(Rect{0, 0, 20, 40}, q, e.orientation);
+        EXPECT_TRUE(QuadIs(q, {e.p[0], e.p[1], e.p[2], e.p[3]})) << "orientation " << int(e.orientation);
+    }
+}
+
+TEST_F(DVETest, ResamplingIsNeededUnlessMovedByWholePixelsAtTheSameSize)
+{
+    const FloatQuad source = {{0, 0}, {0, 32}, {24, 32}, {24, 0}};
+    const struct {
+        const char* what;
+        FloatQuad destination;
+        bool needed;
+    } cases[] = {
+        {"same place", {{0, 0}, {0, 32}, {24, 32}, {24, 0}}, false},
+        {"moved by whole pixels", {{12, 16}, {12, 48}, {36, 48}, {36, 16}}, false},
+        {"moved by half a pixel", {{12, 16.5f}, {12, 48.5f}, {36, 48.5f}, {36, 16.5f}}, true},
+        {"wider", {{0, 0}, {0, 33}, {24, 33}, {24, 0}}, true},
+        {"taller", {{0, 0}, {0, 32}, {25, 32}, {25, 0}}, true},
+        {"top edge sloped", {{0, 0}, {1, 32}, {24, 32}, {24, 0}}, true},
+        {"left edge sloped", {{0, 0}, {0, 32}, {24, 32}, {24, 1}}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DVE::NeedsResampling(c.destination, source), c.needed) << c.what;
+    const FloatQuad halfSource = {{0, 0.5f}, {0, 32.5f}, {24, 32.5f}, {24, 0.5f}};
+    EXPECT_TRUE(DVE::NeedsResampling(cases[0].destination, halfSource));
+}
+
+TEST_F(DVETest, LitUnlessAmbientIsExactlyFullWithoutDiffuseAndSpecular)
+{
+    const struct {
+        float ambient, diffuse, specular;
+        bool lit;
+    } cases[] = {{100, 0, 0, false}, {99.5f, 0, 0, true}, {100, 1, 0, true}, {100, 0, 1, true}, {0, 0, 0, true}};
+    for (const auto& c : cases) {
+        frame.PutFloatValue(DVE::kParamAmbient, c.ambient);
+        frame.PutFloatValue(DVE::kParamDiffuse, c.diffuse);
+        frame.PutFloatValue(DVE::kParamSpecular, c.specular);
+        DVE dve = Renderer();
+        EXPECT_EQ(dve.IsLit(), c.lit) << c.ambient << " " << c.diffuse << " " << c.specular;
+    }
+}
+
+TEST_F(DVETest, TransformedUnlessTheQuadIsTheWholeRectangle)
+{
+    DVE dve = Renderer();
+    const FloatQuad whole = {{0, 0}, {0, 64}, {48, 64}, {48, 0}};
+    const FloatQuad moved = {{0, 1}, {0, 65}, {48, 65}, {48, 1}};
+    EXPECT_FALSE(dve.IsTransformed(Rect{0, 0, 48, 64}, whole));
+    EXPECT_TRUE(dve.IsTransformed(Rect{0, 0, 48, 64}, moved));
+    EXPECT_TRUE(dve.IsTransformed(Rect{0, 0, 48, 63}, whole));
+}
+
+TEST_F(DVETest, SecondCropAndSoftBorderFlags)
+{
+    DVE plain = Renderer();
+    EXPECT_FALSE(plain.HasSecondCrop());
+    EXPECT_FALSE(plain.HasSoftBorder());  // width 0 by default
+    frame.PutFloatValue(DVE::kParamEdgeBottom, 0.1f);
+    frame.PutFloatValue(DVE::kParamBorderWidth, 2.0f);
+    DVE edged = Renderer();
+    EXPECT_TRUE(edged.HasSecondCrop());
+    EXPECT_TRUE(edged.HasSoftBorder());  // opacity 100 and softness 10 by default
+    frame.PutFloatValue(DVE::kParamBorderSoftness, 0.0f);
+    DVE hard = Renderer();
+    EXPECT_FALSE(hard.HasSoftBorder());
+}
+
+TEST_F(DVETest, ScaledLengthFollowsWorldWidthAndScale)
+{
+    // 23 "Softness" 10 at Scale X 50 in a 64-wide world of a 32-pixel frame: 10 x 2 x 0.5.
+    host.SetFrameSize(32, 24);
+    frame.PutFloatValue(DVE::kParamScaleX, 50.0f);
+    DVE dve = Renderer();
+    EXPECT_FLOAT_EQ(dve.ScaledLength(DVE::kParamShadowSoftness), 10.0f);
+}
+
+TEST_F(DVETest, MirroredFaceTakesTheDistortionPathEvenAtRest)
+{
+    // Left half red, right half blue; mirrored, the target shows blue on the left.
+    Image source(64, 48, kRed);
+    source.world.FillRect(Rect{0, 32, 48, 64}, kBlue);
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 1, nullptr);
+    for (int y : {0, 20, 47})
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(target.At(y, x), x < 32 ? kBlue : kRed) << "row " << y << " column " << x;
+}
+
+TEST_F(DVETest, WireframeDrawsOutlinesAndNoShadow)
+{
+    host.renderQuality = 0;
+    Image source(32, 24, kBlue);
+    frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+    frame.PutFloatValue(DVE::kParamShadowAngle, 0.0f);
+    frame.PutFloatValue(DVE::kParamShadowSoftness, 0.0f);
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 0, nullptr);
+    // The face's quad (12, 16) - (36, 48) framed in white; inside and the shadow's place untouched.
+    EXPECT_EQ(target.At(12, 16), kWhite);
+    EXPECT_EQ(target.At(12, 30), kWhite);
+    EXPECT_EQ(target.At(36, 48), kWhite);
+    EXPECT_EQ(target.At(20, 16), kWhite);
+    EXPECT_EQ(target.At(20, 30), kClear);
+    EXPECT_EQ(target.At(20, 55), kClear);
+}
+
+TEST_F(DVETest, ImageOutsideTheWorldCopiesNothing)
+{
+    Rect away = {100, 100, 110, 120};
+    PixWorld image(&away);
+    image.FillRect(image.bounds, kRed);
+    DVE dve = Renderer();
+    dve.CopyToTarget(image, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(target.At(y, x), kClear);
+}
+
+TEST_F(DVETest, CopyToTargetCompositesTheOverlap)
+{
+    Image image(64, 48, 0x80FF0000u);
+    target.Fill(kBlack);
+    DVE dve = Renderer();
+    dve.CopyToTarget(image.world, nullptr);
+    // Over opaque black: 0 + (255 x 128 >> 8) = 127.
+    EXPECT_EQ(target.At(0, 0), 0xFF7F0000u);
+    EXPECT_EQ(target.At(47, 63), 0xFF7F0000u);
+}
+
+TEST_F(DVETest, CompositeToTargetPaintsTheImagesShadowAtTheOffset)
+{
+    // A 10 x 10 opaque square at rows 5..14, columns 5..14, the rest transparent; shadow 10 right.
+    Image image(64, 48, kClear);
+    image.world.FillRect(Rect{5, 5, 15, 15}, kRed);
+    frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+    frame.PutFloatValue(DVE::kParamShadowAngle, 0.0f);
+    frame.PutFloatValue(DVE::kParamShadowIntensity, 100.0f);
+    frame.PutFloatValue(DVE::kParamShadowSoftness, 0.0f);
+    DVE dve = Renderer();
+    dve.CompositeToTarget(image.world, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool shadow = y >= 5 && y < 15 && x >= 15 && x < 25;
+            ASSERT_EQ(target.At(y, x), shadow ? kBlack : kClear) << "row " << y << " column " << x;
+        }
+}
+
+// ---- Anti-aliased lines ----
+
+namespace {
+
+uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+// The colour's share of a pixel drawn over black with weight w kept of the old pixel.
+uint32_t Share(uint32_t alpha, uint32_t w)
+{
+    return Px(alpha, (40 * (255 - w)) >> 8, (100 * (255 - w)) >> 8, (200 * (255 - w)) >> 8);
+}
+
+}  // namespace
+
+TEST(FixedLineDrawer, HorizontalLineBetweenRowsSharesTheColour)
+{
+    Image image(120, 20, Px(0x80, 0, 0, 0));
+    FixedLineDrawer drawer(image.world, Px(0xFF, 40, 100, 200));
+    drawer.Draw(FixedLineDrawer::ToFixed(10.5f), 0, FixedLineDrawer::ToFixed(10.5f), 100 << 16);
+    // Fraction 0.5: row 10 keeps 127/256 of the old pixel, row 11 keeps 128/256; alpha stays.
+    for (int x = 0; x < 120; ++x) {
+        const bool drawn = x <= 100;
+        EXPECT_EQ(image.At(10, x), drawn ? Share(0x80, 127) : Px(0x80, 0, 0, 0)) << x;
+        EXPECT_EQ(image.At(11, x), drawn ? Share(0x80, 128) : Px(0x80, 0, 0, 0)) << x;
+        EXPECT_EQ(image.At(9, x), Px(0x80, 0, 0, 0)) << x;
+        EXPECT_EQ(image.At(12, x), Px(0x80, 0, 0, 0)) << x;
+    }
+}
+
+TEST(FixedLineDrawer, TopRowAndLeftColumnAreDrawn)
+{
+    Image top(40, 30, 0);
+    FixedLineDrawer(top.world, Px(0xFF, 40, 100, 200)).Draw(0, 0, 0, 39 << 16);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(top.At(0, x), Share(0, 0)) << x;
+    Image left(40, 30, 0);
+    FixedLineDrawer(left.world, Px(0xFF, 40, 100, 200)).Draw(0, 0, 29 << 16, 0);
+    for (int y = 0; y < 30; ++y)
+        EXPECT_EQ(left.At(y, 0), Share(0, 0)) << y;
+}
+
+TEST(FixedLineDrawer, SteepLineThatDescendsWalksTheAntiDiagonal)
+{
+    // From (0, 20) to (20, 0): walked upward from the lower end so h grows; every step moves one
+    // column, so each row's pixel takes the whole colour.
+    Image image(30, 30, 0);
+    FixedLineDrawer drawer(image.world, Px(0xFF, 40, 100, 200));
+    drawer.Draw(0, 20 << 16, 20 << 16, 0);
+    for (int i = 0; i <= 20; ++i)
+        EXPECT_EQ(image.At(20 - i, i), Share(0, 0)) << i;
+    EXPECT_EQ(image.At(10, 5), 0u);
+}
+
+TEST(FixedLineDrawer, ZeroLengthSegmentDrawsNothing)
+{
+    Image image(10, 10, 0x11223344u);
+    FixedLineDrawer drawer(image.world, Px(0xFF, 40, 100, 200));
+    drawer.Draw(5 << 16, 5 << 16, 5 << 16, 5 << 16);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(image.At(y, x), 0x11223344u);
+}
+
+TEST(FixedLineDrawer, LinesFarOutsideTheTargetTouchNothingOutside)
+{
+    Image image(10, 10, 0);
+    FixedLineDrawer drawer(image.world, Px(0xFF, 40, 100, 200));
+    drawer.Draw(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    drawer.Draw(-(1000 << 16), 5 << 16, -(1000 << 16), 9 << 16);
+    // The diagonal through the target is drawn; the far-off row is not.
+    EXPECT_EQ(image.At(4, 4), Share(0, 0));
+    EXPECT_EQ(image.At(0, 9), 0u);
+}
