@@ -82,10 +82,14 @@ bool GetIndexedString(int16_t listId, int16_t index, StringPtr out, int16_t maxL
 bool LoadStringResource(int32_t stringId, std::string& out)
 {
     char buffer[256];
+    SetLastError(0);
     int n = LoadStringA(GetResourceModule(), UINT(stringId), buffer, sizeof buffer);
-    if (n <= 0)
+    if (n <= 0) {
         out.clear();
-    else
+        // An empty slot of an existing block sets no error; callers report the error they get.
+        if (GetLastError() == 0)
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    } else
         out.assign(buffer, size_t(n));
     return !out.empty();
 }

@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
-# The main job. Until the host adapters render, it lists what the build produced.
+# The main job: the stand-in Premiere host loads the loader plug-in FX-Zelko.prm, which finds the
+# engine ZelkoFX.dll through its registry value, and renders the default effect as a transition
+# from colour bars to a gradient (720x486) at five points in time into out/demo/.
+# usage: demo.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
-echo "Built libraries:"
-find "$build" -name 'libzfx_*.a' -not -path '*/third_party/*' | sort | sed "s|$build/|  |"
-echo "Built programs and plug-ins:"
-find "$build" \( -name '*.exe' -o -name '*.dll' -o -name '*.prm' \) -not -path '*/wineprefix/*' | sort | sed "s|$build/|  |"
+root=$(realpath "$(dirname "$0")/..")
+out="$root/out/demo"
+host="$build/testhosts/bin/StandInPremiere.exe"
+prm="$build/loader/FX-Zelko.prm"
+engine="$build/dll/ZelkoFX.dll"
+for f in "$host" "$build/testhosts/bin/preminfo.dll" "$prm" "$engine"; do
+  [ -f "$f" ] || { echo "demo: $f is missing; build first (make demo builds it)" >&2; exit 1; }
+done
+# A path of this machine as a program under Wine sees it.
+winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+rm -rf "$out"
+mkdir -p "$out"
+echo "Rendering the default effect through FX-Zelko.prm (Wine prefix $build/wineprefix)..."
+# wine-run makes the build's own prefix on first use; --engine writes the registry value
+# HKLM\Software\Tavrin Software Inc.\Zelko FX(tm)\PRM that the loader reads.
+status=0
+"$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
+  --size 720x486 --frames 40 --times 0,0.25,0.5,0.75,1 \
+  --out "$(winpath "$out")" --name transition --report "$(winpath "$out/report.txt")" || status=$?
+frames=$(find "$out" -name 'transition-*.bmp' | sort)
+if [ -z "$frames" ]; then
+  echo "demo: no frames were written" >&2
+  exit 1
+fi
+echo "Frames written:"
+for f in $frames; do echo "  ${f#$root/}"; done
+if [ "$status" -ne 0 ]; then
+  echo "demo: the host reported a failed call (exit code $status); see ${out#$root/}/report.txt" >&2
+  exit "$status"
+fi

@@ -1,0 +1,200 @@
+#include "hosts/UleadHost.h"
+
+#include "engine/ErrorAlerts.h"
+#include "engine/StreamInPointer.h"
+#include "engine/StreamOutHandle.h"
+#include "hosts/UleadCallBack.h"
+#include "hosts/UleadDib.h"
+#include "port/Resources.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const int16_t kHostNameList = 423;
+const int16_t kHostNameItem = 6;
+const int16_t kIncompatibleSettingsAlert = 5;
+const int32_t kBlockVersion = 1;
+
+int32_t ReadBigEndian32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+}
+
+}  // namespace
+
+ULeadSettingsHolder::ULeadSettingsHolder(void* hostBuffer)
+    : buffer(static_cast<uint8_t*>(hostBuffer)), capacity(kDefaultCapacity), capacityGiven(false)
+{
+    if (buffer != nullptr) {
+        const int32_t word = ReadBigEndian32(buffer);
+        if (word > 0) {
+            capacity = word;
+            capacityGiven = true;
+        }
+    }
+}
+
+ULeadSettingsHolder::~ULeadSettingsHolder()
+{
+    if (settings != nullptr)
+        DisposeMemHandle(settings);
+}
+
+int32_t ULeadSettingsHolder::Read()
+{
+    if (settings != nullptr)
+        DisposeMemHandle(settings);
+    settings = nullptr;
+    if (buffer == nullptr || ReadBigEndian32(buffer) <= 0)
+        return kDefaultFrameCount;
+    StreamInPointer<BigEndian> in(buffer, ReadBigEndian32(buffer));
+    int32_t blockCapacity = 0, version = 0, frames = 0, length = 0;
+    in >> blockCapacity >> version;
+    if (in.GetError() != noErr)
+        return kDefaultFrameCount;
+    if (version > kBlockVersion) {
+        ShowErrorAlert(kIncompatibleSettingsAlert);
+        return kDefaultFrameCount;
+    }
+    in >> frames;
+    if (frames <= 0)
+        frames = kDefaultFrameCount;
+    in >> length;
+    Handle bytes = nullptr;
+    if (in.GetError() == noErr && length > 0 && in.CheckCount(length)) {
+        bytes = NewMemHandle(length);
+        if (bytes == nullptr || bytes->data == nullptr) {
+            in.SetError(memFullErr);
+        } else {
+            HLock(bytes);
+            in.ReadBytes(bytes->data, length);
+        }
+    }
+    if (in.GetError() != noErr) {
+        if (bytes != nullptr)
+            DisposeMemHandle(bytes);
+        return kDefaultFrameCount;
+    }
+    settings = bytes;
+    return frames;
+}
+
+bool ULeadSettingsHolder::Write(int32_t frameCount)
+{
+    if (buffer == nullptr || !capacityGiven)
+        return true;
+    const int32_t n = settings != nullptr ? GetMemHandleSize(settings) : 0;
+    OSErr error;
+    {
+        StreamOutPointer<BigEndian> out(buffer, capacity);
+        out << capacity << kBlockVersion << frameCount << n;
+        if (out.GetError() == noErr && n > 0)
+            out.WriteBytes(settings->data, n);
+        error = out.GetError();
+    }
+    if (error == noErr)
+        return true;
+    std::memset(buffer, 0, 4);  // an empty block: the next read starts from the defaults
+    return false;
+}
+
+ULeadHost::ULeadHost(CallKind kind, bool single, int32_t field, float pos, uint8_t q, HWND parent,
+                     ULeadCallBack* cb, BITMAPINFOHEADER* outHeader, void* outBits, void* settingsBuffer)
+    : EditorHost(kHostKind),
+      fieldWord(field),
+      position(pos),
+      callKind(kind),
+      singleSource(single),
+      quality(q),
+      parentWindow(parent),
+      callback(cb),
+      outputHeader(outHeader),
+      outputBits(outBits),
+      holder(settingsBuffer)
+{
+}
+
+ULeadHost::~ULeadHost()
+{
+    delete callback;
+    delete sources[0];
+    delete sources[1];
+    delete output;
+}
+
+void ULeadHost::SetSource(int index, PixWorld* image)
+{
+    delete sources[index & 1];
+    sources[index & 1] = image;
+}
+
+void ULeadHost::SetOutput(PixWorld* image)
+{
+    delete output;
+    output = image;
+}
+
+bool ULeadHost::WriteBack()
+{
+    if (callKind == kSetupCall) {
+        if (holder.Write(GetFrameCount()))
+            return true;
+        BeepError();  // the out-of-memory alert with its sound
+        return false;
+    }
+    return UleadImageToDib(output, outputHeader, outputBits) == noErr;
+}
+
+bool ULeadHost::SetDuration(int32_t frames)
+{
+    if (callKind != kRenderCall || singleSource)
+        return false;
+    StoreDuration(frames);
+    // The product of an int and a float is exact in double.
+    SetCurrentFrameClamped(int32_t(std::lround(double(frames) * double(position))));
+    return true;
+}
+
+void ULeadHost::GetSourceFrame(int16_t source, PixWorld& out)
+{
+    if ((source == 0 || source == 1) && sources[source] != nullptr)
+        out = *sources[source];
+}
+
+void ULeadHost::GetOutputFrame(PixWorld& out)
+{
+    if (output != nullptr)
+        out = *output;
+    else
+        out = PixWorld();
+}
+
+bool ULeadHost::CanFetchFrames()
+{
+    return callback->IsAvailable();
+}
+
+void ULeadHost::GetHostName(Str255 out)
+{
+    LoadIndexedString(out, kHostNameList, kHostNameItem);
+}
+
+void ULeadHost::FetchFrameAt(int32_t frame, int16_t source, PixWorld& out)
+{
+    if (frame > GetFrameCount() - 1)
+        frame = GetFrameCount() - 1;
+    if (callback->GetFrame(*this, frame, source, out) != 0)
+        ShowOutOfMemoryAlert();
+}
+
+bool ULeadHost::CloseEditorAsking(EffectContext& effect, HWND owner)
+{
+    bool answer = EditorHost::CloseEditorAsking(effect, owner);
+    if (answer && callback->NotifiesSettings()) {
+        holder.Write(GetFrameCount());
+        answer = callback->NotifySettings(holder.buffer) == 0;
+    }
+    return answer;
+}

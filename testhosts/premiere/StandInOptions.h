@@ -1,0 +1,46 @@
+// The stand-in Premiere host's command line.
+//
+//   StandInPremiere [options] [settings.zfx]
+//     --prm PATH          the plug-in to load (default: FX-Zelko.prm beside the program)
+//     --engine PATH       first names the engine in the registry value the plug-in reads
+//     --size WxH          frame size (default 720x486)
+//     --frames N          the transition's frame count (default 40)
+//     --times T,T,...     times from 0 (first frame) to 1 (last) to render (default 0,0.25,0.5,0.75,1)
+//     --out DIR           folder for the frames (default: the current folder)
+//     --name TEXT         file-name stem of the frames (default "frame")
+//     --no-setup          no set-up call before rendering
+//     --fields N          record flags: 0 whole frames, 1 field 1 (0x100), 2 field 2 (0x200)
+//     --draft             the record asks for draft quality
+//     --m100 KIND         a Media 100 extension block: none (null pointer, the default), plain
+//                         (no signature) or signed
+//     --answer-boxes      presses OK in every message box the program shows, and reports them
+//     --report FILE       writes what happened as key=value lines
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class StandInOptions {
+public:
+    enum M100Block { kNoBlock, kPlainBlock, kSignedBlock };
+
+    std::string prmPath;
+    std::string enginePath;
+    std::string settingsPath;
+    int32_t width = 720;
+    int32_t height = 486;
+    int32_t frames = 40;
+    std::vector<double> times = {0.0, 0.25, 0.5, 0.75, 1.0};
+    std::string outFolder;
+    std::string name = "frame";
+    bool setupCall = true;
+    int16_t fieldFlags = 0;
+    bool draft = false;
+    M100Block m100 = kNoBlock;
+    bool answerBoxes = false;
+    std::string reportPath;
+
+    // False with a message in `error` for an unknown option or a value out of range.
+    bool Parse(int argc, char** argv, std::string& error);
+    static const char* Usage();
+};

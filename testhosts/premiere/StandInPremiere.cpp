@@ -1,0 +1,327 @@
+#include "testhosts/premiere/StandInPremiere.h"
+
+#include "testhosts/preminfo/StandInPreminfo.h"
+#include "testhosts/premiere/SettingsFile.h"
+#include "testhosts/premiere/TestPatterns.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char kEngineKey[] = "Software\\Tavrin Software Inc.\\Zelko FX(tm)";
+// Before every render the destination holds this, so a frame the engine never touched shows.
+const uint32_t kUnrenderedPixel = 0x00FF00FFu;
+int32_t gM100Notifications = 0;
+int32_t gM100Frames = 0;
+
+// The folder of this program with its trailing backslash.
+std::string ProgramFolder()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    std::string folder(path, n);
+    const size_t slash = folder.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+template <typename Proc>
+Proc ProcOf(HMODULE module, const char* name)
+{
+    return module != nullptr ? reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                             : nullptr;
+}
+
+std::string Hex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+}  // namespace
+
+StandInPremiere::StandInPremiere(const StandInOptions& options)
+    : mOptions(options), mRecord(), mRecordPointer(&mRecord), mM100Block()
+{
+    std::memset(&mRecord, 0, sizeof mRecord);
+    std::memset(&mM100Block, 0, sizeof mM100Block);
+    if (!options.reportPath.empty())
+        mReport = std::fopen(options.reportPath.c_str(), "w");
+}
+
+StandInPremiere::~StandInPremiere()
+{
+    if (mRecord.settings != nullptr && mRecord.settings != reinterpret_cast<PrHandle>(&mOwnSettings)) {
+        auto dispose = ProcOf<PrDisposeHandleProc>(mHelper, PR_EXPORT_DISPOSE_HANDLE);
+        if (dispose != nullptr)
+            dispose(mRecord.settings);
+    }
+    delete[] mOwnSettings;
+    if (mPlugin != nullptr)
+        FreeLibrary(mPlugin);
+    if (mHelper != nullptr)
+        FreeLibrary(mHelper);
+    if (mReport != nullptr)
+        std::fclose(mReport);
+}
+
+bool StandInPremiere::SetEngineRegistryValue(const std::string& enginePath)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kEngineKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool ok = RegSetValueExA(key, "PRM", 0, REG_SZ, reinterpret_cast<const BYTE*>(enginePath.c_str()),
+                                   DWORD(enginePath.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+void StandInPremiere::Note(const std::string& key, const std::string& value)
+{
+    if (mReport != nullptr) {
+        std::fprintf(mReport, "%s=%s\n", key.c_str(), value.c_str());
+        std::fflush(mReport);
+    }
+}
+
+void StandInPremiere::Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The engine loads "<program folder>\" + "\preminfo.dll"; the same text here gives the same module,
+// so the answers set below are the ones the engine gets.
+void StandInPremiere::LoadHelperLibrary()
+{
+    const std::string path = ProgramFolder() + "\\" PR_HOST_LIBRARY_NAME;
+    mHelper = LoadLibraryA(path.c_str());
+    Note("helper", mHelper != nullptr ? "loaded" : "missing");
+    if (mHelper == nullptr)
+        return;
+    auto configure = ProcOf<StandInConfigureProc>(mHelper, STANDIN_EXPORT_CONFIGURE);
+    if (configure != nullptr) {
+        StandInServices services = {};
+        services.videoWidth = mOptions.width;
+        services.videoHeight = mOptions.height;
+        services.videoRate = 29.97f;
+        services.videoSpecsResult = 0;
+        services.mainWindow = nullptr;
+        std::strcpy(services.timeCode, "01:00:00:00");
+        configure(&services);
+    }
+}
+
+bool StandInPremiere::LoadSettings()
+{
+    if (mOptions.settingsPath.empty())
+        return true;
+    std::vector<uint8_t> blob;
+    std::string error;
+    if (!SettingsFile::Read(mOptions.settingsPath, blob, error)) {
+        Say("StandInPremiere: " + mOptions.settingsPath + ": " + error);
+        Note("settings", "refused");
+        return false;
+    }
+    auto newHandle = ProcOf<PrNewHandleProc>(mHelper, PR_EXPORT_NEW_HANDLE);
+    PrHandle handle = newHandle != nullptr ? newHandle(int32_t(blob.size())) : nullptr;
+    if (handle == nullptr) {
+        // No handle services: the settings stay in a block of our own.
+        mOwnSettings = new char[blob.size()];
+        handle = reinterpret_cast<PrHandle>(&mOwnSettings);
+    }
+    std::memcpy(*handle, blob.data(), blob.size());
+    mRecord.settings = handle;
+    Note("settings", std::to_string(blob.size()));
+    return true;
+}
+
+int32_t PR_CALL StandInPremiere::FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer,
+                                            PrRect*, int32_t privateData)
+{
+    try {
+        StandInPremiere* host = reinterpret_cast<StandInPremiere*>(privateData);
+        if (host == nullptr || buffer == nullptr || *buffer == nullptr || **buffer == nullptr)
+            return -1;
+        ++host->mCallbacks;
+        const StandInFrame& picture = source == 1 ? *host->mSource2 : *host->mSource1;
+        return picture.CopyInto(***buffer) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void PR_CALL StandInPremiere::M100Notify()
+{
+    ++gM100Notifications;
+}
+
+int32_t PR_CALL StandInPremiere::M100ShowFrame(PrFrameBufferHandle frame, int32_t)
+{
+    ++gM100Frames;
+    return frame != nullptr ? 0 : -1;
+}
+
+int32_t StandInPremiere::CallEffect(int16_t selector, int32_t part)
+{
+    mRecord.source1 = mSource1->Handle();
+    mRecord.source2 = mSource2->Handle();
+    mRecord.destination = mDestination->Handle();
+    mRecord.part = part;
+    mRecord.total = mOptions.frames;
+    mRecord.draft = mOptions.draft ? 1 : 0;
+    mRecord.privateData = int32_t(reinterpret_cast<intptr_t>(this));
+    mRecord.frameProc = FetchFrame;
+    mRecord.flags = mOptions.fieldFlags;
+    mRecord.rate = 30;
+    mRecord.extension = mOptions.m100 == StandInOptions::kNoBlock ? nullptr : &mM100Block;
+    mRecordPointer = &mRecord;
+    return mEffect(selector, &mRecordPointer);
+}
+
+void StandInPremiere::CallQuery()
+{
+    if (mQuery == nullptr)
+        return;
+    PrEffectQueryRecord query;
+    std::memset(&query, 0, sizeof query);
+    query.kind = 1;
+    query.settings = mRecord.settings;
+    const int32_t result = mQuery(&query);
+    std::string inputs;
+    for (int i = 0; i < 99; ++i)
+        if (query.inputUsed[i] != 0)
+            inputs += (inputs.empty() ? "" : " ") + std::to_string(i);
+    Note("query", std::to_string(result));
+    Note("query.inputs", inputs);
+    Say("effect query: result " + std::to_string(result) + ", inputs used: " + (inputs.empty() ? "none" : inputs));
+}
+
+std::string StandInPremiere::FramePath(size_t index) const
+{
+    std::string folder = mOptions.outFolder;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "-%02u.bmp", unsigned(index + 1));
+    return folder + mOptions.name + stem;
+}
+
+bool StandInPremiere::RenderAt(size_t index, double time)
+{
+    const int32_t part = int32_t(std::lround(time * mOptions.frames));
+    mDestination->Fill(kUnrenderedPixel);
+    const int32_t result = CallEffect(prSelectorExecute, part);
+    const std::string key = std::to_string(index + 1);
+    const uint32_t centre = mDestination->Row(mDestination->Height() / 2)[mDestination->Width() / 2];
+    Note("render." + key, std::to_string(result));
+    Note("centre." + key, Hex(centre));
+    const std::string path = FramePath(index);
+    const bool written = mDestination->WriteBmp(path);
+    char line[64];
+    std::snprintf(line, sizeof line, " (time %.2f, frame %d of %d, result %d)", time, int(part), int(mOptions.frames),
+                  int(result));
+    Say((written ? "wrote " + path : "could not write " + path) + line);
+    if (written)
+        Note("frame." + key, path);
+    return written && result == prResultOK;
+}
+
+int StandInPremiere::Run()
+{
+    // Under test nobody is there to close a box: answer each one and report it.
+    std::unique_ptr<MessageBoxWatcher> boxes;
+    if (mOptions.answerBoxes) {
+        // The window system is set up here, on this thread, first: set up later from the watcher's
+        // thread while the plug-in loads the engine, it waits on the loader lock this thread holds.
+        HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe != nullptr)
+            DestroyWindow(probe);
+        boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
+    }
+    const int result = RunCalls();
+    if (boxes != nullptr) {
+        const std::vector<std::string> texts = boxes->Texts();
+        Note("boxes", std::to_string(texts.size()));
+        if (!texts.empty())
+            Note("box.caption", boxes->LastCaption());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            std::string text = texts[i];
+            for (char& c : text)
+                if (c == '\n' || c == '\r')
+                    c = ' ';
+            Note("box." + std::to_string(i + 1), text);
+        }
+    }
+    return result;
+}
+
+int StandInPremiere::RunCalls()
+{
+    if (!mOptions.enginePath.empty() && !SetEngineRegistryValue(mOptions.enginePath)) {
+        Say("StandInPremiere: cannot write the engine's registry value");
+        return kNoPlugin;
+    }
+    LoadHelperLibrary();
+    if (!LoadSettings())
+        return kBadArguments;
+
+    const std::string prm = mOptions.prmPath.empty() ? ProgramFolder() + "FX-Zelko.prm" : mOptions.prmPath;
+    mPlugin = LoadLibraryA(prm.c_str());
+    if (mPlugin != nullptr) {
+        mEffect = ProcOf<PrEffectEntry>(mPlugin, "xEffect");
+        mQuery = ProcOf<PrQueryEntry>(mPlugin, "xEffectQuery");
+    }
+    if (mEffect == nullptr) {
+        Say("StandInPremiere: cannot load the plug-in " + prm);
+        Note("plugin", "missing");
+        return kNoPlugin;
+    }
+    Note("plugin", "loaded");
+
+    mSource1.reset(new StandInFrame(mOptions.width, mOptions.height));
+    mSource2.reset(new StandInFrame(mOptions.width, mOptions.height));
+    mDestination.reset(new StandInFrame(mOptions.width, mOptions.height));
+    PaintColourBars(*mSource1);
+    PaintGradient(*mSource2);
+    if (mOptions.m100 != StandInOptions::kNoBlock) {
+        if (mOptions.m100 == StandInOptions::kSignedBlock)
+            mM100Block.signature = kPrM100Signature;
+        mM100Block.version = 0x400;
+        mM100Block.width = int16_t(mOptions.width);
+        mM100Block.height = int16_t(mOptions.height);
+        mM100Block.notify = M100Notify;
+        mM100Block.showFrame = M100ShowFrame;
+        mM100Block.draft = mOptions.draft ? 1 : 0;
+    }
+
+    bool ok = true;
+    if (mOptions.setupCall) {
+        // No editor answers "not saved" (1); the host keeps its settings either way.
+        const int32_t result = CallEffect(prSelectorSetup, 0);
+        Note("setup", std::to_string(result));
+        Say("set-up call: result " + std::to_string(result));
+    }
+    CallQuery();
+    for (size_t i = 0; i < mOptions.times.size(); ++i)
+        ok = RenderAt(i, mOptions.times[i]) && ok;
+
+    Note("callbacks", std::to_string(mCallbacks));
+    Note("m100.notifications", std::to_string(gM100Notifications));
+    Note("m100.frames", std::to_string(gM100Frames));
+    if (mHelper != nullptr) {
+        auto readLog = ProcOf<StandInReadLogProc>(mHelper, STANDIN_EXPORT_READ_LOG);
+        if (readLog != nullptr) {
+            std::vector<char> log(size_t(readLog(nullptr, 0)) + 1);
+            readLog(log.data(), int32_t(log.size()));
+            Note("preminfo", log.data());
+        }
+    }
+    return ok ? kAllDone : kCallFailed;
+}

@@ -1,0 +1,63 @@
+// A stand-in Premiere host: lays out the effect record over its own frames, loads the plug-in
+// the way a host does (its helper library preminfo.dll beside the program), calls the effect
+// entry for a set-up call and a render per requested time, the effect query once, hands out
+// source frames through its frame callback, and writes each destination frame as a .bmp file.
+#pragma once
+#include "sdk/premiere/PremiereHostLibrary.h"
+#include "testhosts/premiere/StandInFrame.h"
+#include "testhosts/premiere/StandInOptions.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <windows.h>
+
+class StandInPremiere {
+public:
+    // Exit codes of the program.
+    enum { kAllDone = 0, kCallFailed = 1, kBadArguments = 2, kNoPlugin = 3 };
+
+    explicit StandInPremiere(const StandInOptions& options);
+    ~StandInPremiere();
+    StandInPremiere(const StandInPremiere&) = delete;
+    StandInPremiere& operator=(const StandInPremiere&) = delete;
+
+    int Run();
+
+    // Writes HKEY_LOCAL_MACHINE\Software\Tavrin Software Inc.\Zelko FX(tm)\PRM, the value the
+    // plug-in reads to find the engine for this family.
+    static bool SetEngineRegistryValue(const std::string& enginePath);
+
+private:
+    int RunCalls();
+    void LoadHelperLibrary();
+    bool LoadSettings();
+    int32_t CallEffect(int16_t selector, int32_t part);
+    void CallQuery();
+    bool RenderAt(size_t index, double time);
+    std::string FramePath(size_t index) const;
+
+    static int32_t PR_CALL FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area,
+                                      int32_t privateData);
+    static void PR_CALL M100Notify();
+    static int32_t PR_CALL M100ShowFrame(PrFrameBufferHandle frame, int32_t privateData);
+
+    void Note(const std::string& key, const std::string& value);
+    void Say(const std::string& line);
+
+    const StandInOptions& mOptions;
+    HMODULE mHelper = nullptr;
+    HMODULE mPlugin = nullptr;
+    PrEffectEntry mEffect = nullptr;
+    PrQueryEntry mQuery = nullptr;
+    std::unique_ptr<StandInFrame> mSource1;
+    std::unique_ptr<StandInFrame> mSource2;
+    std::unique_ptr<StandInFrame> mDestination;
+    PrEffectRecord mRecord;
+    PrEffectRecord* mRecordPointer;
+    PrM100Block mM100Block;
+    // Settings kept without the helper library's handle services.
+    char* mOwnSettings = nullptr;
+    int32_t mCallbacks = 0;
+    FILE* mReport = nullptr;
+};

@@ -1,0 +1,216 @@
+// One source for every variant of the stand-in helper library: each variant's .def file picks
+// the exports it offers (plain handle services, or also the generic, Montage or DVision services).
+#include "testhosts/preminfo/StandInPreminfo.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A host handle: *handle is the first field, so the handle leads back to its block.
+struct HandleBlock {
+    char* data;
+    int32_t size;
+    uint32_t magic;
+};
+const uint32_t kLiveMagic = 0x68646C21;  // "hdl!"
+
+StandInServices gServices = {720, 486, 29.97f, 0, nullptr, 0, "00:00:00:00"};
+std::string* gLog = nullptr;
+int32_t gLiveHandles = 0;
+int32_t gLastFrameWidth = 0;
+int32_t gLastFrameHeight = 0;
+
+int32_t TakeFrame(PrFrameBufferHandle frame)
+{
+    if (frame == nullptr || *frame == nullptr)
+        return -1;
+    gLastFrameWidth = (*frame)->right - (*frame)->left;
+    gLastFrameHeight = (*frame)->bottom - (*frame)->top;
+    if (gLastFrameHeight < 0)
+        gLastFrameHeight = -gLastFrameHeight;
+    return 0;
+}
+
+void Log(const char* name)
+{
+    try {
+        if (gLog == nullptr)
+            gLog = new std::string;
+        gLog->append(name);
+        gLog->push_back(' ');
+    } catch (...) {
+        // A log that cannot grow loses the entry; the call itself goes on.
+    }
+}
+
+HandleBlock* BlockOf(PrHandle handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    HandleBlock* block = reinterpret_cast<HandleBlock*>(handle);
+    return block->magic == kLiveMagic ? block : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+PrHandle PR_CALL NewHandle(int32_t size)
+{
+    Log("NewHandle");
+    if (size < 0)
+        return nullptr;
+    HandleBlock* block = static_cast<HandleBlock*>(std::calloc(1, sizeof(HandleBlock)));
+    if (block == nullptr)
+        return nullptr;
+    block->data = static_cast<char*>(std::calloc(1, size > 0 ? size_t(size) : 1));
+    if (block->data == nullptr) {
+        std::free(block);
+        return nullptr;
+    }
+    block->size = size;
+    block->magic = kLiveMagic;
+    ++gLiveHandles;
+    return &block->data;
+}
+
+void PR_CALL DisposHandle(PrHandle handle)
+{
+    Log("DisposHandle");
+    HandleBlock* block = BlockOf(handle);
+    if (block == nullptr)
+        return;
+    block->magic = 0;
+    std::free(block->data);
+    std::free(block);
+    --gLiveHandles;
+}
+
+int32_t PR_CALL GetHandleSize(PrHandle handle)
+{
+    Log("GetHandleSize");
+    HandleBlock* block = BlockOf(handle);
+    return block != nullptr ? block->size : 0;
+}
+
+int32_t PR_CALL SetHandleSize(PrHandle handle, int32_t size)
+{
+    Log("SetHandleSize");
+    HandleBlock* block = BlockOf(handle);
+    if (block == nullptr || size < 0)
+        return -1;
+    char* data = static_cast<char*>(std::realloc(block->data, size > 0 ? size_t(size) : 1));
+    if (data == nullptr)
+        return -108;
+    if (size > block->size)
+        std::memset(data + block->size, 0, size_t(size - block->size));
+    block->data = data;
+    block->size = size;
+    return 0;
+}
+
+HWND PR_CALL GetMainWnd()
+{
+    Log("GetMainWnd");
+    return gServices.mainWindow;
+}
+
+int32_t PR_CALL Preminfo_IsDVision()
+{
+    Log("Preminfo_IsDVision");
+    return 1;
+}
+
+int32_t PR_CALL Preminfo_IsMontage()
+{
+    Log("Preminfo_IsMontage");
+    return 1;
+}
+
+void PR_CALL StandIn_Configure(const StandInServices* services)
+{
+    if (services != nullptr)
+        gServices = *services;
+}
+
+int32_t PR_CALL StandIn_ReadLog(char* out, int32_t size)
+{
+    const int32_t length = gLog != nullptr ? int32_t(gLog->size()) : 0;
+    if (out != nullptr && size > 0) {
+        const int32_t n = length < size - 1 ? length : size - 1;
+        if (n > 0)
+            std::memcpy(out, gLog->data(), size_t(n));
+        out[n] = '\0';
+    }
+    return length;
+}
+
+int32_t PR_CALL StandIn_LiveHandles()
+{
+    return gLiveHandles;
+}
+
+void PR_CALL StandIn_LastFrameSize(int32_t* width, int32_t* height)
+{
+    if (width != nullptr)
+        *width = gLastFrameWidth;
+    if (height != nullptr)
+        *height = gLastFrameHeight;
+}
+
+}  // extern "C"
+
+// The extended services under one prefix; the log names the prefix, so a caller can tell which
+// host's services the engine took.
+#define STANDIN_SERVICES(P)                                                                          \
+    extern "C" int32_t PR_CALL P##TakeEx(PrFrameBufferHandle frame, int32_t)                         \
+    {                                                                                                \
+        Log(#P "TakeEx");                                                                            \
+        return TakeFrame(frame);                                                                     \
+    }                                                                                                \
+    extern "C" int32_t PR_CALL P##GetTimeCode(char* text, int32_t)                                   \
+    {                                                                                                \
+        Log(#P "GetTimeCode");                                                                       \
+        if (text == nullptr)                                                                         \
+            return 0;                                                                                \
+        std::strncpy(text, gServices.timeCode, 255);                                                 \
+        text[255] = '\0';                                                                            \
+        return 1;                                                                                    \
+    }                                                                                                \
+    extern "C" int32_t PR_CALL P##SetTLC(int32_t frame, int32_t)                                     \
+    {                                                                                                \
+        Log(#P "SetTLC");                                                                            \
+        gServices.timeCursor = frame;                                                                \
+        return 0;                                                                                    \
+    }                                                                                                \
+    extern "C" int32_t PR_CALL P##SetTLCEx(int32_t frame, int32_t, int32_t)                          \
+    {                                                                                                \
+        Log(#P "SetTLCEx");                                                                          \
+        gServices.timeCursor = frame;                                                                \
+        return 0;                                                                                    \
+    }                                                                                                \
+    extern "C" int32_t PR_CALL P##GetTLC(int32_t* frame, int32_t)                                    \
+    {                                                                                                \
+        Log(#P "GetTLC");                                                                            \
+        if (frame == nullptr)                                                                        \
+            return -1;                                                                               \
+        *frame = gServices.timeCursor;                                                               \
+        return 0;                                                                                    \
+    }                                                                                                \
+    extern "C" int32_t PR_CALL P##GetVideoSpecs(int32_t* width, int32_t* height, float* rate, int32_t) \
+    {                                                                                                \
+        Log(#P "GetVideoSpecs");                                                                     \
+        if (width != nullptr)                                                                        \
+            *width = gServices.videoWidth;                                                           \
+        if (height != nullptr)                                                                       \
+            *height = gServices.videoHeight;                                                         \
+        if (rate != nullptr)                                                                         \
+            *rate = gServices.videoRate;                                                             \
+        return gServices.videoSpecsResult;                                                           \
+    }
+
+STANDIN_SERVICES(FX_)
+STANDIN_SERVICES(MT_)
+STANDIN_SERVICES(DV_)
