@@ -32,10 +32,8 @@ const HostProcessSeam kRealProcess = {
 const HostProcessSeam* gProcess = &kRealProcess;
 HMODULE gHelperLibrary = nullptr;
 
-// The kept library goes with the engine.
-struct HelperLibraryRelease {
-    ~HelperLibraryRelease() { FreeHostHelperLibrary(); }
-} gHelperLibraryRelease;
+// The kept library stays until the process ends: freeing it from the engine's unload would call
+// FreeLibrary under the loader lock.
 
 }  // namespace
 
