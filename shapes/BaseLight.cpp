@@ -1,4 +1,6 @@
 #include "shapes/BaseLight.h"
+
+#include "shapes/LightArithmetic.h"
 #include "engine/KeyFrame.h"
 #include "framework/LException.h"
 #include "hosts/Host.h"
@@ -8,31 +10,6 @@
 #include <new>
 
 namespace {
-
-// Percent to 8.8 coefficient (100 % gives 256), truncated. Values far outside the parameter
-// ranges saturate instead of wrapping.
-int32_t PercentToCoefficient(double scaled)
-{
-    if (!(scaled == scaled))
-        return 0;
-    if (scaled >= 32767.0)
-        return 32767;
-    if (scaled <= -32768.0)
-        return -32768;
-    return int16_t(scaled);
-}
-
-// Truncation toward zero that cannot overflow; NaN counts as 0.
-int32_t TruncateSafely(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return 2147483520;
-    if (value <= -2147483520.0f)
-        return -2147483520;
-    return int32_t(value);
-}
 
 float Dot(const Vector3& a, const Vector3& b)
 {

@@ -1,35 +1,9 @@
 #include "shapes/ShadingModel.h"
+
+#include "shapes/LightArithmetic.h"
+
 #include <cmath>
 #include <new>
-
-namespace {
-
-// Percent to 8.8 coefficient (100 % gives 256), truncated, kept to 16 bits; far out-of-range
-// values saturate rather than wrap.
-int32_t PercentToCoefficient(float percent)
-{
-    const double scaled = double(percent) * 2.565;
-    if (!(scaled == scaled))
-        return 0;
-    if (scaled >= 32767.0)
-        return 32767;
-    if (scaled <= -32768.0)
-        return -32768;
-    return int16_t(scaled);
-}
-
-int32_t TruncateSafely(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return int32_t(value);
-}
-
-} // namespace
 
 void ShadingModel::Init(float ambientPercent, float diffusePercent, float specularPercent,
                         uint32_t lightColor, float lightX, float lightY, float lightZ,
@@ -42,9 +16,9 @@ void ShadingModel::Init(float ambientPercent, float diffusePercent, float specul
     passedLight[0] = lightX;
     passedLight[1] = lightY;
     passedLight[2] = lightZ;
-    ambient = PercentToCoefficient(ambientPercent);
-    diffuse = PercentToCoefficient(diffusePercent);
-    specular = PercentToCoefficient(specularPercent);
+    ambient = PercentToCoefficient(double(ambientPercent) * 2.565);
+    diffuse = PercentToCoefficient(double(diffusePercent) * 2.565);
+    specular = PercentToCoefficient(double(specularPercent) * 2.565);
     color = lightColor;
     for (int i = 0; i < 3; ++i) {
         light[i] = 0.0f;
