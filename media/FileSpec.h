@@ -79,7 +79,7 @@ private:
 // an int16 file-spec version f (else f = 1); v >= 3 then holds an int32 length n and, for n >= 1, n
 // path bytes; f = 1 ends with the old location: int16, int32 (both dropped) and a 64-byte
 // length-prefixed name, which becomes the path when it is not empty. A length beyond the stream's
-// end (-39) or beyond kMaxPathBytes (-50) is refused and leaves the file specification unchanged.
+// end (-39) or beyond kMaxPathBytes (-50) is refused and leaves the FileSpec unchanged.
 inline void ReadFileSpec(Stream& stream, FileSpec& spec)
 {
     const int16_t v = stream.GetVersion();

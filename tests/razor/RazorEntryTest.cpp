@@ -12,61 +12,6 @@
 
 namespace {
 
-// An effect record over three small frames, as the host fills it in.
-class RazorRecord {
-public:
-    RazorRecord(int width = 8, int height = 6)
-        : source0(width, height, 0xFF0000FFu), source1(width, height, 0xFF00FF00u), output(width, height)
-    {
-        std::memset(&record, 0, sizeof record);
-        std::memset(&header, 0, sizeof header);
-        header.biSize = sizeof header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        record.sourceCount = 2;
-        record.source0 = source0.Data();
-        record.source1 = source1.Data();
-        record.output = output.Data();
-        record.videoWidth = width;
-        record.videoHeight = height;
-        record.currentFrame = 5;
-        record.frameCount = 30;
-        record.rateNumerator = 30000;
-        record.rateDenominator = 1001;
-        record.quality = 1000;
-        record.frameHeader = &header;
-    }
-    ~RazorRecord()
-    {
-        if (record.settings != nullptr)
-            GlobalFree(record.settings);
-    }
-
-    void SetSettings(const Bytes& blob)
-    {
-        record.settings = GlobalAlloc(GMEM_MOVEABLE, blob.size());
-        std::memcpy(GlobalLock(record.settings), blob.data(), blob.size());
-        GlobalUnlock(record.settings);
-    }
-    Bytes Settings() const
-    {
-        if (record.settings == nullptr)
-            return Bytes();
-        const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(record.settings));
-        Bytes bytes(p, p + GlobalSize(record.settings));
-        GlobalUnlock(record.settings);
-        return bytes;
-    }
-
-    razor::EffectRecord record;
-    BITMAPINFOHEADER header;
-    FrameBuffer source0;
-    FrameBuffer source1;
-    FrameBuffer output;
-};
-
 int32_t Call(int32_t argument, int32_t request, void* record)
 {
     return ENTRYPOINT(argument, request, record);

@@ -46,45 +46,6 @@ protected:
     std::unique_ptr<LoadedLoader> loader;
 };
 
-struct RazorFrames {
-    RazorFrames(int width, int height) : source0(width, height, 0xFF0000FFu), source1(width, height, 0xFF00FF00u), output(width, height)
-    {
-        std::memset(&record, 0, sizeof record);
-        std::memset(&header, 0, sizeof header);
-        header.biSize = sizeof header;
-        header.biWidth = width;
-        header.biHeight = height;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        record.sourceCount = 2;
-        record.source0 = source0.Data();
-        record.source1 = source1.Data();
-        record.output = output.Data();
-        record.videoWidth = width;
-        record.videoHeight = height;
-        record.currentFrame = 5;
-        record.frameCount = 30;
-        record.rateNumerator = 25;
-        record.rateDenominator = 1;
-        record.quality = 1000;
-        record.frameHeader = &header;
-    }
-    ~RazorFrames()
-    {
-        if (record.settings != nullptr)
-            GlobalFree(record.settings);
-    }
-    void SetSettings(const Bytes& blob)
-    {
-        record.settings = GlobalAlloc(GMEM_MOVEABLE, blob.size());
-        std::memcpy(GlobalLock(record.settings), blob.data(), blob.size());
-        GlobalUnlock(record.settings);
-    }
-    razor::EffectRecord record;
-    BITMAPINFOHEADER header;
-    FrameBuffer source0, source1, output;
-};
-
 }  // namespace
 
 TEST_F(RazorThroughLoaderTest, EntriesAreFoundByNameAndOrdinalInBothModules)
@@ -148,7 +109,7 @@ TEST_F(RazorThroughLoaderTest, FieldRenderDoublesTheRecordsFrames)
 {
     {
         // Both fields rendered: no row keeps the host's marker.
-        RazorFrames frames(8, 6);
+        RazorRecord frames(8, 6, 25, 1);
         frames.record.flags = razor::kFlagFields | razor::kFlagFieldOrder;
         RawCallResult r = EntryPoint(0, razor::kRequestRender, &frames.record);
         EXPECT_EQ(r.result, 0);
@@ -161,7 +122,7 @@ TEST_F(RazorThroughLoaderTest, FieldRenderDoublesTheRecordsFrames)
     }
     {
         // The first field (2, with the order flag) fails: only its rows were cleared.
-        RazorFrames frames(8, 6);
+        RazorRecord frames(8, 6, 25, 1);
         frames.SetSettings(RefusedBlob());
         frames.record.flags = razor::kFlagFields | razor::kFlagFieldOrder;
         EXPECT_EQ(EntryPoint(0, razor::kRequestRender, &frames.record).result, -5);
