@@ -38,6 +38,30 @@ bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t count)
 
 // The packed DIB of an open .bmp file, or null. Sizes are worked in 64 bits and compared with the
 // file's real length before anything is allocated or read.
+// A new movable block of `total` bytes, locked, starting with a header for the geometry; null
+// when it cannot be had.
+HGLOBAL NewLockedDib(uint64_t total, int bitCount, int32_t width, int32_t height, uint32_t colours,
+                     BITMAPINFOHEADER** header)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(total));
+    if (block == nullptr)
+        return nullptr;
+    *header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    if (*header == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memset(*header, 0, sizeof(**header));
+    (*header)->biSize = sizeof(BITMAPINFOHEADER);
+    (*header)->biWidth = width;
+    (*header)->biHeight = height;
+    (*header)->biPlanes = 1;
+    (*header)->biBitCount = WORD(bitCount);
+    (*header)->biCompression = BI_RGB;
+    (*header)->biClrUsed = colours;
+    return block;
+}
+
 HGLOBAL ReadDIBFromHandle(HANDLE file)
 {
     LARGE_INTEGER length;
@@ -117,26 +141,14 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
     if (total > 0xFFFFFFFFull || bitsOffset + imageSize > fileSize)
         return nullptr;
 
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(total));
+    BITMAPINFOHEADER* header = nullptr;
+    HGLOBAL block = NewLockedDib(total, bitCount, width, height, keptColours, &header);
     if (block == nullptr)
         return nullptr;
-    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
-    if (out == nullptr) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
-    std::memset(header, 0, sizeof(*header));
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bitCount);
-    header->biCompression = BI_RGB;
+    uint8_t* out = reinterpret_cast<uint8_t*>(header);
     header->biSizeImage = DWORD(imageSize);
     header->biXPelsPerMeter = LONG(xPels);
     header->biYPelsPerMeter = LONG(yPels);
-    header->biClrUsed = keptColours;
 
     bool ok = true;
     uint8_t* palette = out + sizeof(BITMAPINFOHEADER);
@@ -191,23 +203,11 @@ HGLOBAL AllocDIBHeader(int16_t bitCount, int32_t width, int32_t height)
     const uint64_t total = 40 + uint64_t(colours) * 4 + uint64_t(DibRowSize(bitCount, width)) * rows;
     if (total > 0xFFFFFFFFull)
         return nullptr;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(total));
+    BITMAPINFOHEADER* header = nullptr;
+    HGLOBAL block = NewLockedDib(total, bitCount, width, height, colours, &header);
     if (block == nullptr)
         return nullptr;
-    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
-    if (out == nullptr) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
-    std::memset(header, 0, sizeof(*header));
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bitCount);
-    header->biCompression = BI_RGB;
-    header->biClrUsed = colours;
+    uint8_t* out = reinterpret_cast<uint8_t*>(header);
     if (colours != 0) {
         RGBQUAD* palette = reinterpret_cast<RGBQUAD*>(out + sizeof(BITMAPINFOHEADER));
         std::memset(palette, 0, colours * sizeof(RGBQUAD));
