@@ -8,7 +8,7 @@
 #include "engine/KeyFrameList.h"
 #include "engine/MediaNode.h"
 #include "engine/SolidColorMedia.h"
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "shapes/BaseShape.h"
 #include "tests/support/TestHost.h"

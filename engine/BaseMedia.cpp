@@ -1,8 +1,8 @@
 #include "engine/BaseMedia.h"
 #include "engine/MediaFactory.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
+#include "base/Host.h"
 
 BaseMedia::BaseMedia(const ContextDependent& owner, uint8_t typeByte, uint8_t alphaMode)
     : PixMapOwner(owner), mTypeByte(typeByte), mAlphaMode(alphaMode)

@@ -4,7 +4,7 @@
 #include "engine/KeyFrameList.h"
 #include "engine/MaskChannel.h"
 #include "engine/TrackAction.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include <memory>
 
 namespace {

@@ -8,13 +8,15 @@
 #include "engine/MetaFrame.h"
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "engine/TrackAction.h"
-#include "hosts/EffectContext.h"
-#include "hosts/Host.h"
+#include "engine/EffectContext.h"
+#include "base/Host.h"
 #include "imaging/FeatherRectAlpha.h"
-#include "shapes/BaseShape.h"
-#include "shapes/FloatPoint.h"
+#include "engine/TrackShape.h"
+#include "engine/TrackAction.h"
+#include "engine/PixMapOwner.h"
+#include "imaging/FloatPoint.h"
 #include <algorithm>
 
 namespace {
@@ -220,7 +222,7 @@ void Channel::GetName(Str255 out)
 {
     out[0] = 0;
     TrackAction* action = mOwningTrack != nullptr ? mOwningTrack->GetTrackAction() : nullptr;
-    BaseShape* shape = dynamic_cast<BaseShape*>(action);
+    TrackShape* shape = dynamic_cast<TrackShape*>(action);
     if (shape != nullptr)
         shape->GetFaceName(mIndex, out);
 }

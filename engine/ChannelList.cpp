@@ -1,7 +1,7 @@
 #include "engine/ChannelList.h"
 #include "engine/Channel.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include "engine/MaskChannel.h"
 #include "engine/MetaFrame.h"
 #include "engine/ShapeTrack.h"
-#include "engine/Stream.h"
-#include "hosts/EditorHost.h"
+#include "base/Stream.h"
+#include "base/EditorHost.h"
 #include "port/StringHelpers.h"
-#include "shapes/BaseShape.h"
+#include "engine/TrackShape.h"
+#include "engine/TrackAction.h"
+#include "engine/PixMapOwner.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ void ContainerTrack::RenderFrame()
     // Without pixels for the container's image the nested tracks have nothing to draw into.
     if (image == nullptr || parent == nullptr || !parent->HasPixels())
         return;
-    mNested->SetImageOwner(mShape);
+    mNested->SetImageOwner(mShape->GetShapeImageOwner());
     mNested->RenderFrame();
     image->CompositeLit(parent, nullptr, image->bounds, parent->bounds, 255, nullptr);
 }
@@ -132,7 +134,7 @@ int16_t ContainerTrack::ParamTreeChildren()
 {
     if (GetHost()->GetUserPrefs().showTransformTracks == 0 || mShape == nullptr)
         return 0;
-    return mShape->GetParamTree() != nullptr ? 1 : 0;
+    return mShape->GetShapeAction()->GetParamTree() != nullptr ? 1 : 0;
 }
 
 int16_t ContainerTrack::CountChildren()
@@ -144,7 +146,7 @@ RenderTreeNode* ContainerTrack::GetChild(int16_t i)
 {
     const int16_t params = ParamTreeChildren();
     if (params != 0 && i == 1)
-        return mShape->GetParamTree();
+        return mShape->GetShapeAction()->GetParamTree();
     i = int16_t(i - params);
     return mNested != nullptr ? mNested->GetTrack(i) : nullptr;
 }

@@ -1,6 +1,6 @@
 #include "engine/ContextDependent.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EffectContext.h"
+#include "base/EditorHost.h"
+#include "engine/EffectContext.h"
 
 ContextDependent::ContextDependent(EffectContext* context)
     : HostDependent(ThrowIfNil(context)->GetHost()), mContext(context)

@@ -5,8 +5,8 @@
 // The editor host is the base's Host pointer: every concrete host derives from EditorHost, so one
 // pointer serves both views.
 #pragma once
-#include "engine/HostDependent.h"
-#include "framework/LException.h"
+#include "base/HostDependent.h"
+#include "port/LException.h"
 #include "port/MacTypes.h"
 
 class EffectContext;

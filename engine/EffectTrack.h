@@ -8,6 +8,7 @@
 // list; v6+: shape kind, shape block; v10: node flags, mask channel.
 #pragma once
 #include "engine/BaseTrack.h"
+#include "engine/TrackShape.h"
 #include "port/MacTypes.h"
 
 class BaseShape;
@@ -30,7 +31,7 @@ public:
 
     // The factory's shape for the state's kind; the channel count follows its face count.
     void CreateShape(Stream* stream);
-    BaseShape* GetShape() const { return mShape; }
+    BaseShape* GetShape() const { return mShape != nullptr ? mShape->GetBaseShape() : nullptr; }
     ChannelList& GetChannelList() { return *mChannels; }
     Channel* GetChannel(int16_t n) const;  // 1-based; null outside the list
 
@@ -70,7 +71,7 @@ protected:
     ChannelList* mChannels;  // owned
     Str255 mName = {0};
     unsigned char mNameBase[32] = {0};  // "Track " or "3D Container "
-    BaseShape* mShape = nullptr;
+    TrackShape* mShape = nullptr;  // owned
 };
 
 // Both default-name counters back to 0 (effect reset, settings file opened).

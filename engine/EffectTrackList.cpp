@@ -7,9 +7,9 @@
 #include "engine/MaskChannel.h"
 #include "engine/MetaFrame.h"
 #include "engine/PixMapOwner.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
+#include "base/Host.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "engine/FileBasedMedia.h"
-#include "engine/Stream.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "base/EditorHost.h"
+#include "engine/EffectContext.h"
 #include "media/ImageFile.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/FilterTrack.h"
 #include "engine/KeyFrameList.h"
 #include "engine/MaskChannel.h"
-#include "engine/Stream.h"
-#include "filters/FilterCatalogue.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "engine/FilterCatalogue.h"
+#include "base/Host.h"
 
 FilterTrack::FilterTrack(const ContextDependent& owner, EffectTrackList* parentList, int8_t filterNumber,
                          Stream* stream)

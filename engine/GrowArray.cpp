@@ -1,5 +1,5 @@
 #include "engine/GrowArray.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include <cstring>
 
 GrowArray::GrowArray(int32_t elementSize, int32_t initialCount) : mElementSize(elementSize > 0 ? elementSize : 1)

@@ -1,8 +1,8 @@
 #include "engine/HostMedia.h"
 #include "engine/EngineConstants.h"
-#include "engine/Stream.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "base/EditorHost.h"
+#include "engine/EffectContext.h"
 #include "port/MemoryHandles.h"
 #include "port/StringHelpers.h"
 

@@ -1,5 +1,5 @@
 #include "engine/IdRegistry.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 
 void IdRegistry::Insert(uint32_t id, int32_t value)
 {

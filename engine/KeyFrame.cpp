@@ -1,6 +1,6 @@
 #include "engine/KeyFrame.h"
-#include "engine/Stream.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "base/Host.h"
 #include <cmath>
 #include <utility>
 

@@ -1,7 +1,7 @@
 // One point on a track's normalised time axis (0 first frame, 1 last) holding keyed values for
 // any subset of the parameters.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "engine/ParamDescription.h"
 #include "engine/ParamValue.h"
 #include <cstdint>

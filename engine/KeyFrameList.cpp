@@ -1,8 +1,8 @@
 #include "engine/KeyFrameList.h"
 #include "engine/Interpolation.h"
 #include "engine/KeyFrame.h"
-#include "engine/Stream.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "base/Host.h"
 #include "port/ToolboxMisc.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/MaskChannel.h"
 #include "engine/EffectTrackList.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
 #include "port/StringHelpers.h"
 
 MaskChannel::MaskChannel(EffectContext* context, Stream* stream)

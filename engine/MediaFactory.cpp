@@ -3,9 +3,9 @@
 #include "engine/HostMedia.h"
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "engine/VectorFileMedia.h"
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 
 BaseMedia* NewMediaOfType(const ContextDependent& owner, uint8_t t, uint8_t a)
 {

@@ -2,7 +2,7 @@
 #include "engine/BaseMedia.h"
 #include "engine/Channel.h"
 #include "engine/MediaFactory.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/StringHelpers.h"
 
 MediaNode::MediaNode(Channel* owner) : mOwner(owner) {}

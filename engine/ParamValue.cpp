@@ -1,5 +1,5 @@
 #include "engine/ParamValue.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 
 ParamValue::ParamValue()
     : mHandles{-0.2f, 0.2f, 0.1f, -0.1f}, mInterpolation(kInterpNone), mLocked(0), mParamId(kNoParam), mValue(0)

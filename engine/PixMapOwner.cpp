@@ -1,6 +1,6 @@
 #include "engine/PixMapOwner.h"
 #include "engine/EffectTrackList.h"
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 
 PixMapOwner::PixMapOwner() = default;
 

@@ -3,7 +3,7 @@
 #include "engine/EffectTrackList.h"
 #include "engine/KeyFrameList.h"
 #include "engine/ParamDescription.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 
 RenderTreeNode::~RenderTreeNode() = default;
 

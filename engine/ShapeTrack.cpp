@@ -10,14 +10,12 @@
 #include "engine/KeyFrameList.h"
 #include "engine/MaskChannel.h"
 #include "engine/MetaFrame.h"
-#include "engine/Stream.h"
-#include "hosts/EditorHost.h"
+#include "engine/TrackAction.h"
+#include "engine/PixMapOwner.h"
+#include "base/Stream.h"
+#include "base/EditorHost.h"
 #include "imaging/FeatherRectAlpha.h"
 #include "port/StringHelpers.h"
-#include "shapes/BaseShape.h"
-#include "shapes/DVE.h"
-#include "shapes/Matrix4.h"
-#include "shapes/ShapeFactory.h"
 #include <cstring>
 #include <memory>
 
@@ -83,21 +81,21 @@ void MakeDefaultName(ConstStr255Param base, int32_t number, StringPtr out)
     AppendPString(out, digits);
 }
 
-void WriteShapeKindAndBlock(EffectTrack& track, int8_t kind, BaseShape* shape, Stream& stream)
+void WriteShapeKindAndBlock(EffectTrack& track, int8_t kind, TrackShape* shape, Stream& stream)
 {
     if (shape != nullptr) {
         stream.WriteInt8(kind);
-        shape->WriteStream(stream);
+        shape->GetShapeAction()->WriteStream(stream);
         return;
     }
-    std::unique_ptr<BaseShape> stand(CreateShape(track, uint8_t(kind), nullptr, nullptr));
+    std::unique_ptr<TrackShape> stand(TrackShape::Make(track, uint8_t(kind), nullptr, nullptr));
     if (stand == nullptr) {
         kind = kShapeFlat;
-        stand.reset(CreateShape(track, kShapeFlat, nullptr, nullptr));
+        stand.reset(TrackShape::Make(track, kShapeFlat, nullptr, nullptr));
     }
     stream.WriteInt8(kind);
     if (stand != nullptr)
-        stand->WriteStream(stream);
+        stand->GetShapeAction()->WriteStream(stream);
 }
 
 EffectTrack::EffectTrack(const ContextDependent& owner, EffectTrackList* parentList, int8_t shapeKind,
@@ -127,7 +125,7 @@ void EffectTrack::CreateShape(Stream* stream)
 {
     delete mShape;
     mShape = nullptr;
-    mShape = ::CreateShape(*this, uint8_t(mState), this, stream);
+    mShape = TrackShape::Make(*this, uint8_t(mState), this, stream);
     if (mShape != nullptr)
         mChannels->SetCount(int16_t(mShape->GetFaceCount()));
 }
@@ -142,19 +140,19 @@ void EffectTrack::SetState(int8_t kind)
     mState = kind;
     Handle chain = nullptr;
     bool written = false;
-    if (mShape != nullptr && mShape->GetTrackList() != nullptr) {
+    if (mShape != nullptr && mShape->GetShapeImageOwner()->GetTrackList() != nullptr) {
         StreamOutHandle<BigEndian> out(chain, 512);
         if (out.GetError() == noErr) {
-            mShape->GetTrackList()->WriteStream(out);
+            mShape->GetShapeImageOwner()->GetTrackList()->WriteStream(out);
             written = out.GetError() == noErr;
         }
     }
     CreateShape(nullptr);
     if (chain != nullptr && written && mShape != nullptr) {
         StreamInHandle<BigEndian> in(chain);
-        std::unique_ptr<EffectTrackList> list(new EffectTrackList(*this, mShape));
+        std::unique_ptr<EffectTrackList> list(new EffectTrackList(*this, mShape->GetShapeImageOwner()));
         list->ReadStream(in, true);
-        mShape->SetTrackList(list.release());
+        mShape->GetShapeImageOwner()->SetTrackList(list.release());
     }
     if (chain != nullptr)
         DisposeMemHandle(chain);
@@ -242,25 +240,20 @@ void EffectTrack::RenderMaskAndShape()
                 cut.left = int16_t(b.left + int32_t(frame->GetFloatValue(32) * float(w)));
                 cut.bottom = int16_t(b.bottom - int32_t(frame->GetFloatValue(35) * float(h)));
                 cut.right = int16_t(b.right - int32_t(frame->GetFloatValue(34) * float(w)));
-                const IdRegistry& settings = mShape->GetParams();
+                const IdRegistry& settings = mShape->GetShapeAction()->GetParams();
                 CompositeThroughMask(mask, GetHost(), cut, int16_t(settings.Find(kSettingMaskRamp)), false,
                                      uint8_t(settings.Find(kSettingMaskMode)) != 0, frame->GetFloatValue(36),
                                      frame->GetFloatValue(37), frame->GetFloatValue(38), frame->GetFloatValue(39));
             }
             // With a mask the border and shadow follow the mask's alpha, drawn straight into the
             // parent image; the shape then draws no border or shadow of its own.
-            if (PixWorld* parent = GetParentImage()) {
-                Matrix4 matrix(GetHost());
-                DVE renderer(GetHost(), frame, matrix, &mShape->GetParams(), *parent);
-                renderer.SetSeeThrough(true);
-                renderer.DrawSoftEdged(mask, nullptr);
-                renderer.DrawFlat(mask, nullptr);
-            }
+            if (PixWorld* parent = GetParentImage())
+                mShape->DrawMaskedEdges(mask, *parent, frame);
             frame->PutFloatValue(kParamBorderWidth, 0.0f);
             frame->PutFloatValue(kParamShadowDistance, 0.0f);
         }
     }
-    mShape->Render();
+    mShape->GetShapeAction()->Render();
     if (GetEditorHost()->IsRenderCall())
         mask.DisposePixels();
 }
@@ -294,13 +287,13 @@ void EffectTrack::PurgeImages(bool reload)
     BaseTrack::PurgeImages(reload);
     for (int16_t i = 1; i <= mChannels->CountChannels(); ++i)
         mChannels->GetChannel(i)->PurgeImages(reload);
-    if (mShape != nullptr && mShape->GetTrackList() != nullptr)
-        mShape->GetTrackList()->PurgeImages(reload);
+    if (mShape != nullptr && mShape->GetShapeImageOwner()->GetTrackList() != nullptr)
+        mShape->GetShapeImageOwner()->GetTrackList()->PurgeImages(reload);
 }
 
 TrackAction* EffectTrack::GetTrackAction()
 {
-    return mShape;
+    return mShape != nullptr ? mShape->GetShapeAction() : nullptr;
 }
 
 Stream& EffectTrack::WriteStream(Stream& stream)
@@ -387,7 +380,7 @@ Stream& EffectTrack::ReadStream(Stream& stream)
 
     if (v >= 6 && v <= 9) {
         if (mShape != nullptr)
-            mShape->GetParams().Insert(kSettingMaskMode, maskMode);
+            mShape->GetShapeAction()->GetParams().Insert(kSettingMaskMode, maskMode);
         SetFlag(kSwitchedOn, switchedOn != 0);
     }
     return stream;
@@ -411,7 +404,7 @@ bool ShowsParams(Host* host)
 
 PixWorld* EffectTrack::GetPixWorld()
 {
-    return mShape != nullptr ? &mShape->GetImage() : nullptr;
+    return mShape != nullptr ? &mShape->GetShapeImageOwner()->GetImage() : nullptr;
 }
 
 MediaNode* EffectTrack::GetMediaNode()
@@ -422,7 +415,7 @@ MediaNode* EffectTrack::GetMediaNode()
 
 EffectTrackList* EffectTrack::GetTrackList()
 {
-    return mShape != nullptr ? mShape->GetTrackList() : nullptr;
+    return mShape != nullptr ? mShape->GetShapeImageOwner()->GetTrackList() : nullptr;
 }
 
 int16_t EffectTrack::CountChildren()
@@ -431,7 +424,7 @@ int16_t EffectTrack::CountChildren()
     int32_t count = filters != nullptr ? filters->Count() : 0;
     if (ShowsMasks(GetHost()))
         ++count;
-    if (ShowsParams(GetHost()) && mShape != nullptr && mShape->GetParamTree() != nullptr)
+    if (ShowsParams(GetHost()) && mShape != nullptr && mShape->GetShapeAction()->GetParamTree() != nullptr)
         ++count;
     count += mChannels->CountChannels();
     return int16_t(count);
@@ -452,7 +445,7 @@ RenderTreeNode* EffectTrack::GetChild(int16_t i)
         --n;
     }
     if (ShowsParams(GetHost()) && mShape != nullptr) {
-        if (RenderTreeNode* tree = mShape->GetParamTree()) {
+        if (RenderTreeNode* tree = mShape->GetShapeAction()->GetParamTree()) {
             if (n == 1)
                 return tree;
             --n;

@@ -16,11 +16,11 @@ bool NeedsDefaultName(ConstStr255Param name, ConstStr255Param base);
 // base followed by number in decimal.
 void MakeDefaultName(ConstStr255Param base, int32_t number, StringPtr out);
 
-class BaseShape;
 class EffectTrack;
 class Stream;
+class TrackShape;
 
 // The kind byte and the shape block of a track record. A track left without a shape (a refused or
 // cut-short record) writes the default block of a new shape of its kind instead (a flat card when
 // the kind is unknown), so the record it is part of stays readable.
-void WriteShapeKindAndBlock(EffectTrack& track, int8_t kind, BaseShape* shape, Stream& stream);
+void WriteShapeKindAndBlock(EffectTrack& track, int8_t kind, TrackShape* shape, Stream& stream);

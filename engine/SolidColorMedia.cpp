@@ -1,7 +1,7 @@
 #include "engine/SolidColorMedia.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
+#include "base/Host.h"
 #include "port/StringHelpers.h"
 
 SolidColorMedia::SolidColorMedia(EffectContext* context, uint32_t color)

@@ -2,7 +2,7 @@
 #include "engine/BaseTrack.h"
 #include "engine/KeyFrameList.h"
 #include "engine/RenderTreeNode.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/StringHelpers.h"
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #include "engine/VectorFileMedia.h"
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 
 VectorFileMedia::VectorFileMedia(EffectContext* context, const FileSpec& file)
     : VectorFileMedia(*ThrowIfNil(context), file)

@@ -1,6 +1,6 @@
 #include "filters/AspectResample.h"
 
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Changes the width of an image row by row: linear interpolation when widening, area weighting
 // over at most three source pixels when narrowing. Rows keep their place.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 
 #include <cstdint>
 

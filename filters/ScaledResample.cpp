@@ -1,7 +1,7 @@
 #include "filters/ScaledResample.h"
 
-#include "effects/NormalizeSample.h"
-#include "hosts/Host.h"
+#include "imaging/NormalizeSample.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>

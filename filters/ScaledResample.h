@@ -1,7 +1,7 @@
 // Fills a rectangle of a destination with a rectangle of a source scaled to fit; each destination
 // pixel is the box-filtered average of the source area it covers, at 1/256-pixel precision.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "imaging/WorkerPool.h"
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 
 #include "engine/FileBasedMedia.h"
 #include "filters/AspectResample.h"
-#include "filters/FilterMatteEdge.h"
+#include "imaging/FilterMatteEdge.h"
 #include "shapes/PolygonServicesInstall.h"
+#include "shapes/ShapeFactory.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ bool ResampleAspect(Host* host, PixWorld* source, PixWorld* destination)
 
 void InstallEngineServices()
 {
+    InstallShapeFactory();
     InstallPolygonServices(FilterMatteEdgeOf);
     FileBasedMedia::SetAspectResampler(ResampleAspect);
 }

@@ -2,7 +2,7 @@
 // thrown may reach the host: every export catches at its boundary.
 #include "hosts/MCXEntries.h"
 #include "hosts/MCXHost.h"
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 #include "sdk/mcx/MCXPlugin.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // edited settings from the host's stale copy, and the first source frames of the track, from which
 // the editor's frame fetches are served (dialog calls carry no pixels).
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "imaging/PixWorld.h"
 
 // Process-wide; emptied at termination and when the engine is unloaded.

@@ -1,9 +1,9 @@
 // xMotionist (ordinal 33, caller-pops): the keyframing program's one entry. Nothing thrown may
 // reach the host.
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
 #include "hosts/MotionistEntry.h"
 #include "hosts/MotionistHost.h"
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 #include "sdk/motionist/MotionistPlugin.h"
 
 extern "C" int32_t __cdecl xMotionist(int16_t selector, PrEffectRecord** record)

@@ -1,7 +1,7 @@
 #include "hosts/MotionistHost.h"
 
-#include "engine/StreamInPointer.h"
-#include "hosts/EditorSeam.h"
+#include "base/StreamInPointer.h"
+#include "base/EditorSeam.h"
 #include "port/QuestionBox.h"
 #include "port/Resources.h"
 

@@ -2,12 +2,12 @@
 
 #include "engine/HostMedia.h"
 #include "hosts/DVisionHost.h"
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 #include "hosts/HostDetection.h"
 #include "hosts/M100Host.h"
 #include "hosts/MontageHost.h"
 #include "hosts/PremierePlusHost.h"
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 
 #include <cstring>
 #include <memory>

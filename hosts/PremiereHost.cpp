@@ -1,6 +1,6 @@
 #include "hosts/PremiereHost.h"
 
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "hosts/HostDetection.h"
 #include "port/StringHelpers.h"
 

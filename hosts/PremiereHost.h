@@ -3,7 +3,7 @@
 // host's frame callbacks and, when the helper library offers handle services, keeps the settings in
 // an engine handle of its own and hands them back to the host's handle.
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "sdk/premiere/PremiereHostLibrary.h"
 
 // The helper library's four handle services; all or none.

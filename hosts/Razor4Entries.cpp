@@ -1,9 +1,9 @@
 #include "hosts/Razor4Entries.h"
 
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
 #include "hosts/Razor4Host.h"
 #include "hosts/RazorStrings.h"
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 #include "port/MemoryHandles.h"
 #include "port/XDibImage.h"
 #include "port/XSync.h"

@@ -1,6 +1,6 @@
 #include "hosts/Razor4Host.h"
 
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "hosts/RazorStrings.h"
 #include "port/StringHelpers.h"
 #include "port/XSync.h"

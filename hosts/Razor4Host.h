@@ -1,7 +1,7 @@
 // The host of one set-up call or one execute pass of the later Razor interface: a view over the
 // host's parameter record, its frame buffers and the engine-owned settings copy.
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "sdk/razor/Razor4Records.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "hosts/RazorEntries.h"
 
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
 #include "hosts/HostDetection.h"
 #include "hosts/RazorHost.h"
 #include "hosts/RazorStrings.h"
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 #include "port/StringHelpers.h"
 #include "port/XDibImage.h"
 

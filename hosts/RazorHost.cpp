@@ -1,6 +1,6 @@
 #include "hosts/RazorHost.h"
 
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "hosts/HostDetection.h"
 #include "hosts/RazorStrings.h"
 #include "port/StringHelpers.h"

@@ -1,7 +1,7 @@
 // The host of one set-up request or one render pass of the first-generation Razor interface:
 // a view over the host's effect record, its frame buffers and its settings memory.
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "sdk/razor/RazorRecords.h"
 
 class RazorHost : public EditorHost {

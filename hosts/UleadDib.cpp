@@ -1,8 +1,8 @@
 #include "hosts/UleadDib.h"
 
 #include "engine/EngineConstants.h"
-#include "hosts/Host.h"
-#include "shapes/FloatPoint.h"
+#include "base/Host.h"
+#include "imaging/FloatPoint.h"
 
 #include <cstring>
 #include <new>

@@ -1,8 +1,8 @@
 // The MediaStudio exports: transitions vxDLLGetEffInfo, vxDLLApplyEffect, vxDLLGetDefault; filters
 // vfExpress, vfGetInfo, vfAction (caller-pops, each also under a second, unnamed ordinal). Nothing
 // thrown may reach the host: every export catches at its boundary.
-#include "engine/ErrorAlerts.h"
-#include "hosts/RunHostEffect.h"
+#include "base/ErrorAlerts.h"
+#include "engine/RunHostEffect.h"
 #include "hosts/UleadCallBack.h"
 #include "hosts/UleadEntries.h"
 #include "hosts/UleadDib.h"

@@ -1,8 +1,8 @@
 #include "hosts/UleadHost.h"
 
-#include "engine/ErrorAlerts.h"
-#include "engine/StreamInPointer.h"
-#include "engine/StreamOutHandle.h"
+#include "base/ErrorAlerts.h"
+#include "base/StreamInPointer.h"
+#include "base/StreamOutHandle.h"
 #include "hosts/UleadCallBack.h"
 #include "hosts/UleadDib.h"
 #include "port/Resources.h"

@@ -2,7 +2,7 @@
 // as DIBs converted into owned images; the settings live in a host-owned buffer as a big-endian
 // block {capacity, version 1, frame count, length n, n bytes}.
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "imaging/PixWorld.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "imaging/AlphaCleanUpRows.h"
 
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/RowPointer.h"
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +21,7 @@ void AlphaCleanUpRows(PixWorld& world, Host* host, int32_t spread, uint8_t toler
     const int tol = tolerance;
     RowPointer rp;
     for (int y = top; y < bottom; ++y) {
-        host->CheckAbort(0, 0);
+        GetHostCalls().checkAbort(host);
         rp.SetWorldRow(world, y);
         uint8_t* alpha = rp.Row() + 3;
         for (int x = left; x < end; ++x) {

@@ -1,6 +1,6 @@
 #include "imaging/BevelRows.h"
 
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/RowPointer.h"
 #include <algorithm>
 #include <cmath>
@@ -63,7 +63,7 @@ void BevelRows(PixWorld& world, Host* host, Rect rect, float size, float intensi
     // Either gives unchanged pixels: no rings, or factors of exactly 1.
     if (size == 0.0f || intensity == 0.0f)
         return;
-    const bool field = host->IsFieldRendering();
+    const bool field = GetHostCalls().isFieldRendering(host);
     if (field)
         size *= 2.0f;
     const float theta = angle * 3.1415927f * (1.0f / 180.0f);

@@ -1,6 +1,6 @@
 #include "imaging/FeatherRectAlpha.h"
 
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/RowPointer.h"
 #include <algorithm>
 #include <cmath>
@@ -86,7 +86,7 @@ void FeatherRingRounded(PixWorld& world, Host* host, bool multiply, bool invert,
     const int width = world.Width(), height = world.Height();
     if (radius > 0) {
         std::vector<Point> arcs;
-        BuildCornerArcs(radius, corners, host->IsFieldRendering(), arcs);
+        BuildCornerArcs(radius, corners, GetHostCalls().isFieldRendering(host), arcs);
         // The arcs carry the radius k, the straight parts the distance n - k: opposite values.
         const uint8_t a = invert ? value : uint8_t(255 - value);
         const int left = std::max<int>(outer.left, 0), right = std::min<int>(outer.right, width);
@@ -169,7 +169,7 @@ void FeatherRectAlpha(PixWorld& world, Host* host, Rect outer, int16_t cornerSty
     if (!world.HasPixels())
         return;
     const int height = world.Height(), width = world.Width();
-    const bool field = host->IsFieldRendering();
+    const bool field = GetHostCalls().isFieldRendering(host);
     const int frameHeight = field ? 2 * height : height;
 
     float sL = std::min(left * float(frameHeight), float(outer.right - outer.left));

@@ -53,7 +53,7 @@ bool FilterLineSequence::AbortRequested(int32_t row)
 {
     if (onPool || host == nullptr || (row & kAbortPollMask) != 0)
         return false;
-    return host->CheckAbort(0, 0) != 0;
+    return GetHostCalls().checkAbort(host) != 0;
 }
 
 void InitProcessWorker(FilterLineSequence* worker, FilterProcess* process, uint8_t tint, uint32_t tintColour,
@@ -108,7 +108,7 @@ void InitProcessWorker(FilterLineSequence* worker, FilterProcess* process, uint8
 FilterProcess::FilterProcess(Host* host, PixWorld* destinationWorld, PixWorld* sourceWorld)
     : LineGroup(host), destination(destinationWorld), source(sourceWorld), ok(1), multiprocessor(0)
 {
-    multiprocessor = host->GetWorkerPool() != nullptr ? 1 : 0;
+    multiprocessor = GetHostCalls().workerPool(host) != nullptr ? 1 : 0;
     SetLineCountAndGroups(destination->Height(), multiprocessor ? kMaxGroups : 1);
     ok = ready;
 }
@@ -118,7 +118,7 @@ FilterProcess::~FilterProcess() = default;
 void FilterProcess::RunGroups(FilterLineSequence* const* workers)
 {
     // The pool may have been parked since the split was made: then everything runs here.
-    JobBatch batch(multiprocessor ? GetHost()->GetWorkerPool() : nullptr);
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr);
     for (int32_t k = 0; k < groupCount; ++k) {
         FilterLineSequence* worker = workers[k];
         worker->firstLine = firstLine[k];

@@ -2,7 +2,7 @@
 // groups, one FilterLineSequence worker per group, run on the host's worker pool when there is
 // one and on the calling thread otherwise.
 #pragma once
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"
@@ -97,7 +97,7 @@ void FilterProcess::RunWorkers(SetUp setUp)
         return;
     std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[groupCount]);
     if (!workers) {
-        GetHost()->ShowOutOfMemoryAlert();
+        GetHostCalls().showOutOfMemoryAlert(GetHost());
         return;
     }
     FilterLineSequence* order[kMaxGroups] = {};

@@ -56,5 +56,3 @@ float WaveShapeValue(float degrees, const SineTable* table);
 void EaseFraction(float* t);
 // a * e + b * (1 - e) with e = t eased.
 float EaseBlend(float a, float t, float b);
-// As EaseBlend with b the default value of the parameter under code.
-float EaseBlendParam(float a, float t, int16_t parameterCode);

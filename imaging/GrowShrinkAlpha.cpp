@@ -1,6 +1,6 @@
 #include "imaging/GrowShrinkAlpha.h"
 
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/RowPointer.h"
 #include <algorithm>
 
@@ -30,7 +30,7 @@ void HorizontalPass(PixWorld& world, Host* host, const Area& r, int weight)
 {
     RowPointer rp;
     for (int y = r.top; y < r.bottom; ++y) {
-        host->CheckAbort(0, 0);
+        GetHostCalls().checkAbort(host);
         rp.SetWorldRow(world, y);
         uint8_t* alpha = rp.Row() + 3;
         for (int x = r.left; x < r.right - 1; ++x)
@@ -45,7 +45,7 @@ void VerticalPass(PixWorld& world, Host* host, const Area& r, int weight)
 {
     RowPointer here, next;
     for (int y = r.top; y < r.bottom - 1; ++y) {
-        host->CheckAbort(0, 0);
+        GetHostCalls().checkAbort(host);
         here.SetWorldRow(world, y);
         next.SetWorldRow(world, y + 1);
         uint8_t* a = here.Row() + 3;
@@ -54,7 +54,7 @@ void VerticalPass(PixWorld& world, Host* host, const Area& r, int weight)
             Pull<Grow>(a[4 * x], b[4 * x], weight);
     }
     for (int y = r.bottom - 1; y > r.top; --y) {
-        host->CheckAbort(0, 0);
+        GetHostCalls().checkAbort(host);
         here.SetWorldRow(world, y);
         next.SetWorldRow(world, y - 1);
         uint8_t* a = here.Row() + 3;
@@ -74,7 +74,7 @@ void Spread(PixWorld& world, Host* host, uint32_t magnitude, const Area& r)
     if (fraction != 0)
         HorizontalPass<Grow>(world, host, r, fraction);
 
-    if (host->IsFieldRendering()) {
+    if (GetHostCalls().isFieldRendering(host)) {
         magnitude >>= 1;
         passes = magnitude >> 16;
         fraction = int((magnitude >> 8) & 0xFF);

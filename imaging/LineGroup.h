@@ -1,17 +1,21 @@
 // The rows of an image cut into at most 16 contiguous groups, and the job over one group's rows.
 #pragma once
-#include "engine/HostDependent.h"
 #include "imaging/WorkerPool.h"
+#include "port/LException.h"
 
 #include <cstdint>
 
-class LineGroup : public HostDependent {
+class Host;
+
+class LineGroup {
 public:
     static constexpr int32_t kMaxGroups = 16;
     // Groups are never shorter than this unless the image is.
     static constexpr int32_t kMinGroupRows = 4;
 
-    ~LineGroup() override;
+    virtual ~LineGroup();
+
+    Host* GetHost() const { return mHost; }
 
     // At most 16 groups.
     void SetLineCount(int32_t rows);
@@ -27,10 +31,13 @@ public:
 
 protected:
     LineGroup() = default;
-    explicit LineGroup(Host* host) : HostDependent(host) {}
+    // A null host throws 'nilP'.
+    explicit LineGroup(Host* host) : mHost(ThrowIfNil(host)) {}
 
 private:
     void Split(int32_t rows, int32_t groups);
+
+    Host* mHost = nullptr;
 };
 
 // A job over rows firstLine to lastLine (inclusive), copied from one group before it runs.

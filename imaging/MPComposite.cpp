@@ -20,7 +20,7 @@ MPComposite::MPComposite()
 MPComposite::~MPComposite() = default;
 
 void MPComposite::Init(PixWorld* destinationWorld, PixWorld* sourceWorld, PixWorld* maskWorld, Rect sourceArea,
-                       Rect band, uint16_t bandOpacity, BaseLight* bandLight)
+                       Rect band, uint16_t bandOpacity, PixelLight* bandLight)
 {
     destination = *destinationWorld;
     source = *sourceWorld;

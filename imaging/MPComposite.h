@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class BaseLight;
+class PixelLight;
 
 class MPComposite : public Job {
 public:
@@ -16,7 +16,7 @@ public:
 
     // Only the top-left of sourceRect counts: the source pixel that lands on the band's top-left.
     void Init(PixWorld* destination, PixWorld* source, PixWorld* mask, Rect sourceRect, Rect bandRect,
-              uint16_t opacity, BaseLight* light);
+              uint16_t opacity, PixelLight* light);
     // The lit composite of the source over the band.
     void Run() override;
 
@@ -26,7 +26,7 @@ public:
     Rect bandRect;
     uint16_t opacity;
     PixWorld* mask;
-    BaseLight* light;
+    PixelLight* light;
 
     // Test seam: called with each job as it starts to run, on the thread that runs it.
     using RunObserver = void (*)(const MPComposite& job);

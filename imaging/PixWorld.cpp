@@ -1,5 +1,5 @@
 #include "imaging/PixWorld.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "port/ErrorBox.h"
 #include <algorithm>
 #include <cstdlib>

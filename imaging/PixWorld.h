@@ -6,6 +6,7 @@
 #include <windows.h>
 
 class BaseLight;
+class PixelLight;
 class Host;
 struct FloatPoint;
 
@@ -55,7 +56,7 @@ public:
     // `source` counts; `destinationRect` is clipped to the destination, whose bounds start at
     // (0, 0). Opacity 255 is full; a mask's alpha, read at the destination position, scales it.
     void CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, Rect destinationRect,
-                      uint16_t opacity, BaseLight* light) const;
+                      uint16_t opacity, PixelLight* light) const;
     // Writes the destination's alpha from this world's alpha; colour stays.
     void CopyAlpha(PixWorld* destination, Rect source, Rect destinationRect, uint16_t opacity,
                    bool invert) const;

@@ -2,9 +2,9 @@
 #include "imaging/BlendPixelOver.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PolygonServices.h"
-#include "hosts/Host.h"
-#include "shapes/BaseLight.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/HostCalls.h"
+#include "imaging/PixelLight.h"
+#include "imaging/FloatPoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +154,7 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
         // 24.8 fixed point.
         const int radius = TruncateToInt(softness * 65536.0f) >> 8;
         if (gPolygonServices.filterMatteEdge != nullptr)
-            gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && host->IsFieldRendering());
+            gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
     }
     matte->PaintColorThroughAlpha(target, mask, colour);
 }
@@ -172,7 +172,7 @@ const PolygonServices& GetPolygonServices()
 }
 
 void PixWorld::CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, Rect destinationRect,
-                            uint16_t opacity, BaseLight* light) const
+                            uint16_t opacity, PixelLight* light) const
 {
     if (destination == nullptr)
         return;
@@ -391,7 +391,7 @@ void PixWorld::StretchFrom(Host* host, const PixWorld* source)
     corners(bounds, destinationQuad);
     if (gPolygonServices.distortPolygon != nullptr)
         gPolygonServices.distortPolygon(host, source, sourceQuad, destinationQuad, this, 255, 3, 0, false,
-                                        kOpaqueBlack, nullptr, nullptr, int16_t(host->GetRenderQuality()));
+                                        kOpaqueBlack, nullptr, nullptr, int16_t(GetHostCalls().renderQuality(host)));
 }
 
 void PixWorld::PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,

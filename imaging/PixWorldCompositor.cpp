@@ -1,6 +1,6 @@
 #include "imaging/PixWorldCompositor.h"
 
-#include "hosts/Host.h"
+#include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
 #include "imaging/MPComposite.h"
 #include "imaging/WorkerPool.h"
@@ -33,7 +33,7 @@ std::vector<int32_t> PixWorldCompositor::BandEdges(int32_t top, int32_t bottom, 
 }
 
 void PixWorldCompositor::CompositeInBands(PixWorld* source, PixWorld* destination, PixWorld* mask, Rect sourceRect,
-                                          Rect destinationRect, uint16_t opacity, BaseLight* light)
+                                          Rect destinationRect, uint16_t opacity, PixelLight* light)
 {
     if (source == nullptr || destination == nullptr)
         return;
@@ -49,7 +49,7 @@ void PixWorldCompositor::CompositeInBands(PixWorld* source, PixWorld* destinatio
     const int32_t sourceRow = sourceRect.top + std::max(0, int32_t(b.top) - int32_t(r.top));
     const int32_t sourceColumn = sourceRect.left + std::max(0, int32_t(b.left) - int32_t(r.left));
 
-    WorkerPool* pool = GetHost()->GetWorkerPool();
+    WorkerPool* pool = GetHostCalls().workerPool(GetHost());
     const std::vector<int32_t> edges =
         pool != nullptr ? BandEdges(top, bottom, ProcessorCount()) : std::vector<int32_t>{top, bottom};
     const int32_t bands = int32_t(edges.size()) - 1;

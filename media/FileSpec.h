@@ -1,6 +1,6 @@
 // A file named by its path, and its record in saved media.
 #pragma once
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/MacTypes.h"
 #include "port/StringHelpers.h"
 #include <cstdint>

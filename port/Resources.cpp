@@ -1,6 +1,6 @@
 // Resource lookup, the byte-order turn of the framework's stream resources and string lists.
 #include "port/Resources.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "port/ErrorBox.h"
 #include "port/StringHelpers.h"
 #include <cstring>

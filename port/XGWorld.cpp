@@ -1,5 +1,5 @@
 #include "port/XGWorld.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "port/ErrorBox.h"
 #include <cstdlib>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "shapes/LightArithmetic.h"
 #include "engine/KeyFrame.h"
-#include "framework/LException.h"
-#include "hosts/Host.h"
+#include "port/LException.h"
+#include "base/Host.h"
 #include "port/MacTypes.h"
 #include "shapes/Vector3.h"
 #include <cmath>

@@ -2,14 +2,15 @@
 // from the shape's parameters, and the per-pixel shading that uses them. FlatLight and CubeLight
 // add the face's geometry; the compositors and the polygon distorter only see this class.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
+#include "imaging/PixelLight.h"
 #include <cstdint>
 
 class Host;
 class KeyFrame;
 struct Vector3;
 
-class BaseLight : public HostDependent {
+class BaseLight : public HostDependent, public PixelLight {
 public:
     // Parameter ids of the lighting coefficients.
     enum : int32_t { kParamAmbient = 53, kParamDiffuse = 54, kParamSpecular = 55, kParamColor = 56,
@@ -23,7 +24,7 @@ public:
     BaseLight& operator=(const BaseLight&) = delete;
     ~BaseLight() override;
 
-    bool Shades() const { return (effectFlags[0] | effectFlags[1] | effectFlags[2]) != 0; }
+    bool Shades() const override { return (effectFlags[0] | effectFlags[1] | effectFlags[2]) != 0; }
 
     // Each rewrites B, G, R of one pixel word (blue in the low byte) in place; alpha stays.
     // One light is shared by all row and band jobs of a face, so these only read the light.
@@ -33,7 +34,7 @@ public:
     // Point (v, h) of the face's image: the distorter's point sampler.
     virtual void ShadePoint(uint32_t* pixel, float v, float h) const;
     // Destination position used as the surface point itself, with no transform: the compositors.
-    virtual void ShadePixel(uint32_t* pixel, float row, float column);
+    void ShadePixel(uint32_t* pixel, float row, float column) override;
 
     int32_t GetAmbient() const { return mAmbient; }
     int32_t GetDiffuse() const { return mDiffuse; }

@@ -1,7 +1,7 @@
 // Root of the renderers a shape builds on the stack for one render: the parameter values of the
 // frame being drawn and the shape's constant settings, both borrowed.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "engine/KeyFrame.h"
 #include <cstdint>
 

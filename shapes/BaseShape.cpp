@@ -7,9 +7,10 @@
 #include "engine/EffectTrackList.h"
 #include "engine/KeyFrame.h"
 #include "engine/MetaFrame.h"
-#include "engine/Stream.h"
-#include "hosts/Host.h"
+#include "base/Stream.h"
+#include "base/Host.h"
 #include "port/StringHelpers.h"
+#include "shapes/DVE.h"
 
 namespace {
 
@@ -156,6 +157,15 @@ void BaseShape::ResizeOwnerChannels()
 {
     if (mOwnerTrack != nullptr)
         mOwnerTrack->GetChannelList().SetCount(GetFaceCount());
+}
+
+void BaseShape::DrawMaskedEdges(PixWorld& mask, PixWorld& parent, MetaFrame* frame)
+{
+    Matrix4 matrix(GetHost());
+    DVE renderer(GetHost(), frame, matrix, &GetParams(), parent);
+    renderer.SetSeeThrough(true);
+    renderer.DrawSoftEdged(mask, nullptr);
+    renderer.DrawFlat(mask, nullptr);
 }
 
 void BaseShape::ClearShapeWorld()

@@ -4,8 +4,9 @@
 #pragma once
 #include "engine/PixMapOwner.h"
 #include "engine/TrackAction.h"
+#include "engine/TrackShape.h"
 #include "port/MacTypes.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "shapes/Matrix4.h"
 #include <cstdint>
 
@@ -16,21 +17,7 @@ class KeyFrame;
 class MetaFrame;
 class Stream;
 
-// The shape kind, the state byte of a shape track. 5 is an old flat card and answers 0.
-enum ShapeKind : uint8_t {
-    kShapeFlat = 0,
-    kShapeCube = 1,
-    kShapeSphere = 2,
-    kShapeCylinder = 3,
-    kShapePageTurn = 4,
-    kShapeFlatOld = 5,
-    kShapeText = 6,
-    kShapeFlat2D = 7,
-    kShapeContainer3D = 8,
-    kShapeKindLast = 8
-};
-
-class BaseShape : public TrackAction, public PixMapOwner {
+class BaseShape : public TrackAction, public PixMapOwner, public TrackShape {
 public:
     static constexpr int16_t kRecordVersion = 3;
     // String lists of the face names.
@@ -56,6 +43,12 @@ public:
     // the image always covers the host's frame.
     void RenderTracks() override;
     PixWorld* GetPixWorld() override;
+
+    // TrackShape.
+    TrackAction* GetShapeAction() override { return this; }
+    PixMapOwner* GetShapeImageOwner() override { return this; }
+    BaseShape* GetBaseShape() override { return this; }
+    void DrawMaskedEdges(PixWorld& mask, PixWorld& parent, MetaFrame* frame) override;
 
     virtual void GetTypeName(StringPtr out) const;  // untouched by the abstract classes
     virtual uint8_t GetShapeKind() const = 0;

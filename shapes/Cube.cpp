@@ -1,6 +1,6 @@
 #include "shapes/Cube.h"
 
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 #include "shapes/CubeLight.h"
 

@@ -9,7 +9,7 @@
 //   DrawFaces arguments: Front, Back, Left, Right, Top, Bottom.
 #pragma once
 #include "shapes/DVE.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "shapes/Vector3.h"
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "shapes/DVE.h"
 
-#include "filters/FilterMatteEdge.h"
-#include "framework/LException.h"
-#include "hosts/Host.h"
+#include "imaging/FilterMatteEdge.h"
+#include "port/LException.h"
+#include "base/Host.h"
 #include "imaging/FeatherRectAlpha.h"
 #include "imaging/GrowShrinkAlpha.h"
 #include "shapes/FlatLight.h"

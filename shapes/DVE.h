@@ -8,7 +8,7 @@
 #pragma once
 #include "port/MacTypes.h"
 #include "shapes/BaseShapeRenderer.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include <cstdint>
 
 class BaseLight;

@@ -1,6 +1,6 @@
 #include "shapes/Matrix4.h"
 #include "engine/KeyFrame.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // Points are row vectors (p' = p x matrix); every elementary operation multiplies on the right,
 // so it acts after everything already in the matrix.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "engine/ParamDescription.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "shapes/Vector3.h"
 #include "port/MacTypes.h"
 

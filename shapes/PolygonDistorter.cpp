@@ -1,5 +1,5 @@
 #include "shapes/PolygonDistorter.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"

@@ -3,9 +3,9 @@
 // the area average of the source region it covers, weighted by how much of the pixel the quad
 // covers. All the work happens in the constructor.
 #pragma once
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "imaging/WorkerPool.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "shapes/PixRow.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fills a convex polygon with one colour, or writes only its coverage into the alpha, with exact
 // edge coverage. All the work happens in the constructor, on the calling thread.
 #pragma once
-#include "engine/HostDependent.h"
-#include "shapes/FloatPoint.h"
+#include "base/HostDependent.h"
+#include "imaging/FloatPoint.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // last ending at the lowest point), each bounded by two edges, and every column of a strip gets the
 // area of the strip's trapezoid that lies inside it.
 #pragma once
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 
 #include <algorithm>
 #include <cmath>

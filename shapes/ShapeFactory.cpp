@@ -34,3 +34,9 @@ BaseShape* CreateShape(const ContextDependent& context, int32_t kind, EffectTrac
         return nullptr;
     }
 }
+
+void InstallShapeFactory()
+{
+    TrackShape::SetMaker([](const ContextDependent& context, int32_t kind, EffectTrack* owner,
+                            Stream* stream) -> TrackShape* { return CreateShape(context, kind, owner, stream); });
+}

@@ -11,3 +11,6 @@ class Stream;
 // reading its parameter block and records from the stream when one is given; any other kind, and no
 // memory, give null. `context` is any object of the effect.
 BaseShape* CreateShape(const ContextDependent& context, int32_t kind, EffectTrack* owner, Stream* stream);
+
+// Makes CreateShape the engine's shape factory (TrackShape::Make). Run once at load.
+void InstallShapeFactory();

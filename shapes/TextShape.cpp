@@ -1,7 +1,7 @@
 #include "shapes/TextShape.h"
 
 #include "engine/MetaFrame.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/StringHelpers.h"
 #include "shapes/DVE.h"
 #include "shapes/TextPainter.h"

@@ -3,7 +3,7 @@
 #include "testhosts/preminfo/StandInPreminfo.h"
 #include "testhosts/premiere/SettingsFile.h"
 #include "testhosts/premiere/TestPatterns.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cmath>
 #include <cstring>

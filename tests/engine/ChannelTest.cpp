@@ -7,7 +7,7 @@
 #include "engine/MetaFrame.h"
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "tests/engine/MediaTestSupport.h"
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 // The error boxes read the engine's string lists, which this test program links into itself.
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
 #include "port/ErrorBox.h"
 #include "port/MemoryHandles.h"
 #include "tests/support/MainWindowStandIn.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/KeyFrameList.h"
 #include "engine/KeyFrame.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "tests/support/TestHost.h"
 #include "tests/support/WrittenBytes.h"
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "media/FileSpec.h"
 #include "port/DibFile.h"
 #include "tests/engine/MediaTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <climits>
 #include <cstdio>
 #include <functional>

@@ -2,8 +2,8 @@
 // for still pictures and movies registered by extension, and a big-endian record builder.
 #pragma once
 #include "engine/BaseMedia.h"
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
 #include "media/ImageReader.h"
 #include "tests/support/TestHost.h"
 #include <cstring>

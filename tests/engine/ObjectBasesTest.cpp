@@ -1,9 +1,9 @@
 #include "engine/ContextDependent.h"
 #include "engine/CopyLongs.h"
 #include "engine/GrowArray.h"
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "engine/IdRegistry.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "tests/support/TestHost.h"
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "engine/RenderTreeNode.h"
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "tests/support/WrittenBytes.h"
 #include <gtest/gtest.h>
 #include <cstring>

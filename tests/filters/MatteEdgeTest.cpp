@@ -1,4 +1,4 @@
-#include "filters/FilterMatteEdge.h"
+#include "imaging/FilterMatteEdge.h"
 #include "imaging/PixWorld.h"
 
 #include <gtest/gtest.h>

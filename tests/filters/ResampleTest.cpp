@@ -1,4 +1,4 @@
-#include "effects/NormalizeSample.h"
+#include "imaging/NormalizeSample.h"
 #include "filters/AspectResample.h"
 #include "filters/ScaledResample.h"
 

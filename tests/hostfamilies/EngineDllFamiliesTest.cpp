@@ -6,7 +6,7 @@
 #include "sdk/ulead/UleadPlugin.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
 #include "tests/loader/EngineRegistryValue.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // engine's settings block as a MediaStudio host keeps it.
 #pragma once
 #include "engine/EffectTrackList.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
+#include "base/EditorHost.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "tests/hosts/BlobTestSupport.h"
 #include "tests/support/TestHost.h"

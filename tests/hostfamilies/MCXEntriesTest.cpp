@@ -3,7 +3,7 @@
 // serve the editor, and records the entries must refuse.
 #include "hosts/MCXEntries.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cstring>
 

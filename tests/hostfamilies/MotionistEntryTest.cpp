@@ -3,7 +3,7 @@
 #include "hosts/MotionistEntry.h"
 #include "hosts/MotionistHost.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "hosts/UleadDib.h"
 #include "hosts/UleadEntries.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cstring>
 

@@ -2,11 +2,11 @@
 #pragma once
 #include "engine/BaseTrack.h"
 #include "engine/EffectTrackList.h"
-#include "engine/Stream.h"
-#include "filters/BaseFilter.h"
-#include "filters/FilterCatalogue.h"
-#include "framework/LException.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "engine/BaseFilter.h"
+#include "engine/FilterCatalogue.h"
+#include "port/LException.h"
+#include "engine/EffectContext.h"
 #include "imaging/PixWorld.h"
 #include "tests/support/WrittenBytes.h"
 

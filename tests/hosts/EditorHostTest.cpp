@@ -1,13 +1,13 @@
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 
 #include "engine/EffectTrackList.h"
-#include "engine/Stream.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
-#include "hosts/ReaderLayerSeam.h"
-#include "port/IniPreferenceStore.h"
+#include "base/Stream.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
+#include "base/ReaderLayerSeam.h"
+#include "port/IniFile.h"
 #include "tests/hosts/BlobTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 
 #include "engine/BaseMedia.h"
 #include "engine/EffectTrack.h"
@@ -6,7 +6,7 @@
 #include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "engine/SolidColorMedia.h"
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "tests/hosts/BlobTestSupport.h"
 #include "tests/support/TestHost.h"
 

@@ -1,7 +1,7 @@
 #include "hosts/HostDetection.h"
 
 #include "tests/hosts/PremiereTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 

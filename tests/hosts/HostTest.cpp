@@ -1,9 +1,9 @@
-#include "hosts/Host.h"
+#include "base/Host.h"
 
 #include "imaging/WorkerPool.h"
 #include "port/XSync.h"
 #include "tests/support/BoundedRun.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

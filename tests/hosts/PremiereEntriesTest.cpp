@@ -1,12 +1,12 @@
 #include "hosts/PremiereEntries.h"
 
-#include "hosts/EditorHost.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
-#include "port/IniPreferenceStore.h"
+#include "base/EditorHost.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
+#include "port/IniFile.h"
 #include "tests/hosts/BlobTestSupport.h"
 #include "tests/hosts/PremiereTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

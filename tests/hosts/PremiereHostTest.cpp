@@ -1,9 +1,9 @@
 #include "hosts/PremiereHost.h"
 
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
 #include "tests/hosts/PremiereTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 
 #include "engine/BaseTrack.h"
 #include "engine/EffectTrackList.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
+#include "base/EditorHost.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
 #include "imaging/ReferenceRandom.h"
-#include "port/IniPreferenceStore.h"
+#include "port/IniFile.h"
 #include "tests/hosts/BlobTestSupport.h"
 #include "tests/support/TestHost.h"
 

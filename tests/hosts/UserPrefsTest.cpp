@@ -1,6 +1,7 @@
-#include "hosts/UserPrefs.h"
-#include "engine/Stream.h"
-#include "port/IniPreferenceStore.h"
+#include "base/UserPrefs.h"
+#include "base/Stream.h"
+#include "base/IniPreferenceStore.h"
+#include "port/IniFile.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <string>

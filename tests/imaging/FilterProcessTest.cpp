@@ -1,6 +1,6 @@
 #include "imaging/FilterProcess.h"
 
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "imaging/RowKernels.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/PixWorldHelpers.h"

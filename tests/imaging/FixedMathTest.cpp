@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "imaging/FixedMath.h"
+#include "engine/EaseBlendParam.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
 

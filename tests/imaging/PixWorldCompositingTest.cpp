@@ -2,7 +2,7 @@
 #include "imaging/PixWorld.h"
 #include "imaging/PolygonServices.h"
 #include "shapes/BaseLight.h"
-#include "shapes/FloatPoint.h"
+#include "imaging/FloatPoint.h"
 #include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "imaging/PixWorld.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "tests/support/PixWorldHelpers.h"
 #include <gtest/gtest.h>
 #include <vector>

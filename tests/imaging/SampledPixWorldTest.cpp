@@ -1,7 +1,7 @@
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 

@@ -2,7 +2,7 @@
 
 #include "port/XSync.h"
 #include "tests/support/BoundedRun.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "tests/loader/EngineRegistryValue.h"
 #include "tests/loader/ScratchFolder.h"
 #include "tests/loader/TestEngineProbe.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "tests/loader/LoaderExportTable.h"
 #include "tests/loader/ScratchFolder.h"
 #include "tests/loader/TestEngineProbe.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 #include <vector>
 

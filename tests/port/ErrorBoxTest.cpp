@@ -1,6 +1,6 @@
 #include "port/ErrorBox.h"
 #include "tests/support/MainWindowStandIn.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/SystemText.h"
 #include <gtest/gtest.h>
 #include <string>

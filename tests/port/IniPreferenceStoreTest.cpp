@@ -1,6 +1,7 @@
 // The ini tests use the real ZelkoFX.ini of the test prefix's Windows folder.
-#include "port/IniPreferenceStore.h"
-#include "hosts/UserPrefs.h"
+#include "base/IniPreferenceStore.h"
+#include "port/IniFile.h"
+#include "base/UserPrefs.h"
 #include "port/MemoryHandles.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>

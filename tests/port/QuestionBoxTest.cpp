@@ -3,7 +3,7 @@
 #include "port/QuestionBox.h"
 #include "port/MemoryHandles.h"
 #include "port/NoOpToolbox.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "port/MemoryHandles.h"
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/OwnResourcesTest.h"
 #include "tests/support/SystemText.h"
 #include <gtest/gtest.h>

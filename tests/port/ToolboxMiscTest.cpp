@@ -1,7 +1,7 @@
 #include "port/ToolboxMisc.h"
 #include "port/ErrorBox.h"
 #include "tests/support/MainWindowStandIn.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 
 TEST(TickCount, SixtiethsFromMilliseconds)

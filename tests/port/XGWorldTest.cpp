@@ -1,6 +1,6 @@
 #include "port/XGWorld.h"
-#include "framework/LException.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "port/LException.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>

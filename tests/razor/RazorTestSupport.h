@@ -4,12 +4,12 @@
 #pragma once
 #include "engine/EffectTrackList.h"
 #include "engine/RenderTreeNode.h"
-#include "engine/Stream.h"
-#include "engine/StreamOutHandle.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
-#include "filters/BaseFilter.h"
-#include "filters/FilterCatalogue.h"
+#include "base/Stream.h"
+#include "base/StreamOutHandle.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
+#include "engine/BaseFilter.h"
+#include "engine/FilterCatalogue.h"
 #include "sdk/razor/RazorRecords.h"
 #include "tests/support/TestHost.h"
 

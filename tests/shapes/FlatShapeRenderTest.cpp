@@ -8,9 +8,9 @@
 #include "engine/KeyFrameList.h"
 #include "engine/MediaNode.h"
 #include "engine/SolidColorMedia.h"
-#include "engine/Stream.h"
-#include "engine/StreamInPointer.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "base/StreamInPointer.h"
+#include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "tests/support/TestHost.h"
 

@@ -9,7 +9,7 @@
 #include "engine/MetaFrame.h"
 #include "engine/ShapeTrack.h"
 #include "engine/SolidColorMedia.h"
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "port/MemoryHandles.h"
 #include "shapes/BaseShape.h"

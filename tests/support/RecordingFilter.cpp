@@ -1,5 +1,5 @@
 #include "tests/support/RecordingFilter.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include <cstring>
 
 bool TestFilterCatalogue::failCreation = false;

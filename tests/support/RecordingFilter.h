@@ -2,8 +2,8 @@
 // frames and times of the host's calls it was rendered in. Installed while a TestFilterCatalogue
 // lives.
 #pragma once
-#include "filters/BaseFilter.h"
-#include "filters/FilterCatalogue.h"
+#include "engine/BaseFilter.h"
+#include "engine/FilterCatalogue.h"
 #include <vector>
 
 class RecordingFilter : public BaseFilter {

@@ -1,6 +1,6 @@
 // A host for engine, imaging and host tests: every answer the engine asks of a host can be set.
 #pragma once
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 
 #include <atomic>
 #include <vector>

@@ -1,7 +1,7 @@
 // The bytes a write puts into a fresh memory handle through a handle stream, for comparing records.
 #pragma once
-#include "engine/Stream.h"
-#include "engine/StreamOutHandle.h"
+#include "base/Stream.h"
+#include "base/StreamOutHandle.h"
 #include "port/MemoryHandles.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "engine/HostDependent.h"
-#include "framework/LException.h"
-#include "hosts/Host.h"
+#include "base/HostDependent.h"
+#include "port/LException.h"
+#include "base/Host.h"
 
 HostDependent::HostDependent(Host* host) : mHost(ThrowIfNil(host)) {}
 

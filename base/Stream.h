@@ -9,7 +9,7 @@
 // ReadPString, which does) before reading that many items, so a lying record is refused instead of
 // being read past its end.
 #pragma once
-#include "engine/Endian.h"
+#include "base/Endian.h"
 #include "port/MacTypes.h"
 #include <cstdint>
 
@@ -96,6 +96,6 @@ private:
 void ReadFixedName16(Stream& stream, uint8_t (&buffer)[16]);
 
 // The rest of the stream family, so that one include serves every reader and writer.
-#include "engine/StreamInPointer.h"
-#include "engine/StreamOutHandle.h"
-#include "engine/StreamVersionGuard.h"
+#include "base/StreamInPointer.h"
+#include "base/StreamOutHandle.h"
+#include "base/StreamVersionGuard.h"

@@ -1,8 +1,6 @@
-// The ini preference store: hex text of the preference record's stream in the engine's ini file.
-#include "port/IniPreferenceStore.h"
-#include "engine/Stream.h"
-#include "framework/LException.h"
-#include "hosts/UserPrefs.h"
+// The engine's ini file and the hex text its values are kept as.
+#include "port/IniFile.h"
+#include "port/LException.h"
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
 #include <algorithm>
@@ -14,9 +12,6 @@ const int16_t kIniFileItem = 3;
 const int32_t kHexGrowth = 512;
 const DWORD kFirstReadSize = 512;
 const DWORD kLargestReadSize = 2048;
-const int32_t kRecordGrowth = 136;
-const char kSection[] = "Preferences";
-const char kKey[] = "Hex";
 
 // Writes into the handle held in the caller's variable, growing it by a fixed step, the way the
 // engine's handle output stream does; the handle is made when the variable is null.
@@ -192,62 +187,4 @@ OSErr IniFile::ReadHandle(const char* section, const char* key, Handle* bytes)
     const OSErr error = HexTextToHandle(text, bytes);
     DisposeMemHandle(text);
     return error;
-}
-
-int IniPreferenceStore::SavePreferencesToIni(UserPrefs& prefs)
-{
-    Handle record = nullptr;
-    int result = noErr;
-    try {
-        record = NewMemHandle(kRecordGrowth);
-        if (MemError() != noErr)
-            throw LException(MemError());
-        {
-            StreamOutHandle<BigEndian> stream(record, kRecordGrowth);
-            UserPrefs::WriteToStream(stream, prefs);
-            if (stream.GetError() != noErr)
-                throw LException(stream.GetError());
-        }  // the stream cuts the handle to the bytes written
-        if (MemError() != noErr)
-            throw LException(MemError());
-        const OSErr error = IniFile().WriteHandle(kSection, kKey, record);
-        if (error != noErr)
-            throw LException(error);
-    } catch (const LException& e) {
-        result = int16_t(e.GetErrorCode());
-    } catch (...) {
-        result = ioErr;
-    }
-    DisposeMemHandle(record);
-    return result;
-}
-
-int IniPreferenceStore::LoadPreferencesFromIni(UserPrefs& prefs)
-{
-    Handle record = nullptr;
-    int result = noErr;
-    try {
-        const OSErr error = IniFile().ReadHandle(kSection, kKey, &record);
-        if (error != noErr)
-            throw LException(error);
-        if (record == nullptr || GetMemHandleSize(record) == 0)
-            throw LException('asrt');
-        // Read into a copy: a record that stops short must not leave the caller's preferences half
-        // overwritten, since the caller keeps them on failure.
-        UserPrefs loaded(prefs);
-        {
-            StreamInHandle<BigEndian> stream(record);
-            UserPrefs::ReadFromStream(stream, loaded);
-            if (stream.GetError() != noErr)
-                throw LException(stream.GetError());
-        }
-        prefs = loaded;
-        prefs.MarkChanged(false, 0);
-    } catch (const LException& e) {
-        result = int16_t(e.GetErrorCode());
-    } catch (...) {
-        result = ioErr;
-    }
-    DisposeMemHandle(record);
-    return result;
 }

@@ -1,5 +1,5 @@
 // Modal error boxes with texts of the error list (STR# 420) under the product caption (STR# 424).
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
 #include "port/ErrorBox.h"
 #include "port/StringHelpers.h"
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Polling message-box closer for tests.
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <algorithm>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/EditorSeam.h"
+#include "base/EditorSeam.h"
 
 namespace {
 EffectEditor* gEditor = nullptr;

@@ -1,8 +1,7 @@
-// Kept apart from FixedMath.cpp: it is the one operation there that needs the parameter
-// descriptions of the engine library.
-#include "imaging/FixedMath.h"
+#include "engine/EaseBlendParam.h"
 
 #include "engine/ParamValue.h"
+#include "imaging/FixedMath.h"
 
 float EaseBlendParam(float a, float t, int16_t parameterCode)
 {

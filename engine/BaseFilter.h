@@ -5,7 +5,7 @@
 // library must not depend on the filter library.
 #pragma once
 #include "engine/BaseTrack.h"
-#include "engine/HostDependent.h"
+#include "base/HostDependent.h"
 #include "engine/TrackAction.h"
 #include "port/StringHelpers.h"
 #include <cstdint>

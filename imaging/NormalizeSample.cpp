@@ -1,4 +1,4 @@
-#include "effects/NormalizeSample.h"
+#include "imaging/NormalizeSample.h"
 
 uint32_t* NormalizeSample(uint32_t* out, const uint32_t sums[4], uint32_t total)
 {

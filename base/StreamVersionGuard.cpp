@@ -1,4 +1,4 @@
-#include "engine/StreamVersionGuard.h"
+#include "base/StreamVersionGuard.h"
 
 StreamVersionGuard::StreamVersionGuard(Stream& stream, int16_t maximum) : mStream(stream)
 {

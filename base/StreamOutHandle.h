@@ -1,7 +1,7 @@
 // Output streams into a caller's memory handle (grown as needed, trimmed at the end) or into a
 // caller's fixed block.
 #pragma once
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/MemoryHandles.h"
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "hosts/UserPrefs.h"
-#include "engine/Stream.h"
+#include "base/UserPrefs.h"
+#include "base/Stream.h"
 #include <algorithm>
 #include <cstring>
 

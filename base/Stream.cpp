@@ -1,4 +1,4 @@
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include <climits>
 #include <cstring>
 

@@ -1,13 +1,10 @@
-// The user's preferences kept in the engine's ini file as one hexadecimal value:
-// [Preferences] Hex= holds the bytes of the record's big-endian stream, two upper-case digits each.
+// The engine's ini file, whose values hold bytes as hexadecimal text, two upper-case digits each.
 #pragma once
 #include "port/MacTypes.h"
 #include "port/MemoryHandles.h"
 #include <windows.h>
 #include <functional>
 #include <string>
-
-class UserPrefs;
 
 // The engine's ini file, a bare file name that the private-profile calls place in the Windows
 // folder.
@@ -41,11 +38,3 @@ OSErr HexTextToHandle(Handle source, Handle* target);
 // GetPrivateProfileStringA does; while it fills it completely the handle is doubled and read
 // again, up to 2048 bytes.
 void ReadGrowingValue(Handle text, const std::function<DWORD(char* buffer, DWORD size)>& read);
-
-// Stores and restores a UserPrefs record in [Preferences] Hex=. Both answer 0 or the failure code;
-// nothing is shown.
-class IniPreferenceStore {
-public:
-    static int LoadPreferencesFromIni(UserPrefs& prefs);
-    static int SavePreferencesToIni(UserPrefs& prefs);
-};

@@ -2,8 +2,8 @@
 // makes it the stream's version word until the guard ends (so nested records of different versions
 // read in one pass). A refused version sets the stream's error word to 5.
 #pragma once
-#include "engine/HostDependent.h"
-#include "engine/Stream.h"
+#include "base/HostDependent.h"
+#include "base/Stream.h"
 
 class StreamVersionGuard {
 public:

@@ -1,9 +1,23 @@
-#include "hosts/Host.h"
+#include "base/Host.h"
 
-#include "engine/ErrorAlerts.h"
+#include "base/ErrorAlerts.h"
+#include "imaging/HostCalls.h"
 #include "imaging/WorkerPool.h"
 
 #include <new>
+
+namespace {
+
+// The imaging core reaches the host of a call through these.
+const HostCalls kHostCalls = {
+    [](Host* host) { return host->CheckAbort(0, 0); },
+    [](Host* host) { return host->IsFieldRendering(); },
+    [](Host* host) { return host->GetRenderQuality(); },
+    [](Host* host) { host->ShowOutOfMemoryAlert(); },
+    [](Host* host) { return host->GetWorkerPool(); },
+};
+
+}  // namespace
 
 Host::Host(int32_t kind)
     : frameWorld(),
@@ -15,6 +29,8 @@ Host::Host(int32_t kind)
       currentFrame(0),
       frameCount(30)
 {
+    static const bool installed = (SetHostCalls(kHostCalls), true);
+    (void)installed;
     // Runs in the base constructor, so the base's AllowsThreads answers.
     CreateWorkerPool();
 }

@@ -5,7 +5,7 @@
 // track's number so that its record is saved again unchanged. Defined inline so that the track code
 // of the engine library needs nothing from the filter library.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include <cstdint>
 #include <new>
 

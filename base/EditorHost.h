@@ -2,12 +2,13 @@
 // time cursor and monitor, the modal bracket around the editor, the close-editor operations that
 // write the edited effect back, and the preferences kept in the engine's ini file.
 #pragma once
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "port/MemoryHandles.h"
 
 #include <windows.h>
 
 class EffectContext;
+class Stream;
 
 class EditorHost : public Host {
 public:
@@ -64,6 +65,11 @@ public:
 
     // What a set-up call answers: 0 when the edited settings reached the host, 1 otherwise.
     int16_t GetResultWord() const { return resultWord; }
+
+    // Writes an effect's settings blob. The effect document sits in a layer above this one and
+    // installs its writer when its library starts; without one nothing is written back.
+    using EffectWriter = void (*)(Stream& stream, EffectContext& effect);
+    static void SetEffectWriter(EffectWriter writer);
 
 protected:
     // Writes the effect into the host's settings handle (made when null). The host's handle changes

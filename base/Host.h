@@ -2,7 +2,7 @@
 // to RunHostEffect and deleted before the entry point returns. Every concrete host derives from
 // EditorHost, which adds the editor's operations and the writing back of settings.
 #pragma once
-#include "hosts/UserPrefs.h"
+#include "base/UserPrefs.h"
 #include "imaging/PixWorld.h"
 #include "port/MacTypes.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/ReaderLayerSeam.h"
+#include "base/ReaderLayerSeam.h"
 
 namespace {
 int32_t gTiffRegistrations = 0;

@@ -1,11 +1,10 @@
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 
-#include "engine/ErrorAlerts.h"
-#include "engine/Stream.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
-#include "hosts/ReaderLayerSeam.h"
-#include "port/IniPreferenceStore.h"
+#include "base/ErrorAlerts.h"
+#include "base/Stream.h"
+#include "base/EditorSeam.h"
+#include "base/ReaderLayerSeam.h"
+#include "base/IniPreferenceStore.h"
 #include "port/QuestionBox.h"
 
 #include <cstring>
@@ -15,7 +14,14 @@ namespace {
 const int16_t kSaveWithHostQuestion = 4;  // "Save effect settings with host?"
 const int32_t kSettingsGrowth = 512;
 
+EditorHost::EffectWriter gEffectWriter = nullptr;
+
 }  // namespace
+
+void EditorHost::SetEffectWriter(EffectWriter writer)
+{
+    gEffectWriter = writer;
+}
 
 EditorHost::EditorHost(int32_t kind) : Host(kind), parentWasEnabled(1), resultWord(1)
 {
@@ -164,11 +170,13 @@ bool EditorHost::WriteBackSettings(EffectContext& effect)
 {
     // Written aside first: a write that fails half-way must not leave a cut blob in the host's
     // handle while the host is told the settings were saved.
+    if (gEffectWriter == nullptr)
+        return false;
     Handle written = nullptr;
     OSErr error;
     {
         StreamOutHandle<BigEndian> stream(written, kSettingsGrowth);
-        EffectContext::Write(stream, effect);
+        gEffectWriter(stream, effect);
         error = stream.GetError();
     }
     if (written == nullptr)

@@ -1,9 +1,9 @@
-#include "hosts/RunHostEffect.h"
+#include "engine/RunHostEffect.h"
 
 #include "engine/EngineConstants.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EditorSeam.h"
-#include "hosts/EffectContext.h"
+#include "base/EditorHost.h"
+#include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
 
 namespace {
 

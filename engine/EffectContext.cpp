@@ -1,4 +1,4 @@
-#include "hosts/EffectContext.h"
+#include "engine/EffectContext.h"
 
 #include "engine/BaseMedia.h"
 #include "engine/EffectTrack.h"
@@ -7,9 +7,9 @@
 #include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "engine/ParamValue.h"
-#include "engine/Stream.h"
-#include "framework/LException.h"
-#include "hosts/EditorHost.h"
+#include "base/Stream.h"
+#include "port/LException.h"
+#include "base/EditorHost.h"
 #include "port/StringHelpers.h"
 
 #include <climits>
@@ -83,6 +83,11 @@ private:
     bool mShown;
     HCURSOR mPrevious = nullptr;
 };
+
+// The host layer writes edited effects back to the host through this.
+const bool gEffectWriterInstalled =
+    (EditorHost::SetEffectWriter([](Stream& stream, EffectContext& effect) { EffectContext::Write(stream, effect); }),
+     true);
 
 }  // namespace
 

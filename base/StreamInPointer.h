@@ -1,6 +1,6 @@
 // Input streams over a caller's memory block or memory handle, read in place.
 #pragma once
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "port/MemoryHandles.h"
 #include <cstring>
 

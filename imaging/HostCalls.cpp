@@ -1,0 +1,17 @@
+#include "imaging/HostCalls.h"
+
+namespace {
+
+HostCalls gHostCalls = {};
+
+}  // namespace
+
+void SetHostCalls(const HostCalls& calls)
+{
+    gHostCalls = calls;
+}
+
+const HostCalls& GetHostCalls()
+{
+    return gHostCalls;
+}
