@@ -11,7 +11,7 @@ import sys
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp', '.inc', '.rc')
 ANY_INCLUDE = {'tests', 'bench'}
-INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')
 
 
 def read_layers(path):
