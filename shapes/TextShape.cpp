@@ -4,6 +4,7 @@
 #include "base/Stream.h"
 #include "port/StringHelpers.h"
 #include "shapes/DVE.h"
+#include "shapes/ShapeObjectLists.h"
 #include "shapes/TextPainter.h"
 #include <cstring>
 
@@ -22,7 +23,25 @@ TextShape::TextShape(const ContextDependent& context, Stream* stream, EffectTrac
 
 TextShape::~TextShape()
 {
+    FreeLayout();
     FreeText();
+}
+
+void TextShape::FreeLayout()
+{
+    if (mLayout != nullptr) {
+        mLayout->Clear();
+        delete mLayout;
+    }
+    mLayout = nullptr;
+}
+
+void TextShape::SetTextLayout(ShapeObjectLists* layout)
+{
+    if (layout == mLayout)
+        return;
+    FreeLayout();
+    mLayout = layout;
 }
 
 void TextShape::FreeText()

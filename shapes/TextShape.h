@@ -4,6 +4,8 @@
 #include "port/MemoryHandles.h"
 #include "shapes/FlatShape.h"
 
+class ShapeObjectLists;
+
 class TextShape : public FlatShape {
 public:
     static constexpr int16_t kTextRecordVersion = 1;
@@ -23,6 +25,11 @@ public:
     void SetTextHandle(Handle text);
     Handle GetTextHandle() const { return mText; }
 
+    // The layout record (null: none). The shape takes ownership; a layout it held before is
+    // cleared and freed. Nothing fills a layout yet, and drawing does not read it.
+    void SetTextLayout(ShapeObjectLists* layout);
+    ShapeObjectLists* GetTextLayout() const { return mLayout; }
+
     // A length longer than the record holds is refused (-39, nothing consumed); bytes that cannot
     // be allocated are skipped, so the stream stays in step, and the shape has no text.
     void ReadTextRecord(Stream& stream);
@@ -30,6 +37,8 @@ public:
 
 private:
     void FreeText();
+    void FreeLayout();
 
+    ShapeObjectLists* mLayout = nullptr;
     Handle mText = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "shapes/CurviShape.h"
 #include "shapes/FlatShape.h"
 #include "shapes/ShapeFactory.h"
+#include "shapes/ShapeObjectLists.h"
 #include "shapes/TextShape.h"
 #include "tests/support/TestHost.h"
 
@@ -462,6 +463,30 @@ TEST_F(ShapeModelTest, TextRecordKeepsTheBytesAndRefusesALyingLength)
             EXPECT_EQ(0, std::memcmp(text->data, row.record.b.data() + 6, size_t(row.textBytes)));
         }
     }
+}
+
+// A text shape owns its layout record: replacing it, or destroying the shape, clears the old one
+// (its name is released with it).
+TEST_F(ShapeModelTest, TextShapeClearsTheLayoutItHolds)
+{
+    std::unique_ptr<TextShape> shape(static_cast<TextShape*>(CreateShape(Context(), kShapeText, nullptr, nullptr)));
+    EXPECT_EQ(nullptr, shape->GetTextLayout());
+    auto first = std::make_shared<const std::string>("first");
+    auto second = std::make_shared<const std::string>("second");
+    ShapeObjectLists* layout = new ShapeObjectLists;
+    layout->name = first;
+    ASSERT_TRUE(NodeChainAppend(layout->chains[1], NewPtrClear(16)));
+    shape->SetTextLayout(layout);
+    shape->SetTextLayout(layout);  // the same layout again is kept, not freed
+    EXPECT_EQ(2, first.use_count());
+
+    layout = new ShapeObjectLists;
+    layout->name = second;
+    shape->SetTextLayout(layout);
+    EXPECT_EQ(1, first.use_count());
+    EXPECT_EQ(layout, shape->GetTextLayout());
+    shape.reset();
+    EXPECT_EQ(1, second.use_count());
 }
 
 TEST_F(ShapeModelTest, TextBytesThatCannotBeAllocatedAreSkippedInStep)
