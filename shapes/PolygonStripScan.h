@@ -195,6 +195,9 @@ void PolygonStripWalker::Walk(int rowBegin, int rowEnd, StripFn&& strip)
     if (!(v < vMax))
         return;
     double dv = v == std::floor(v) ? 1.0 : std::ceil(v) - v;
+    // The first strip is also the last when the polygon ends inside the top row: it must stop at
+    // the lowest point, or its coverage would count rows the polygon never reaches (a polygon from
+    // 10.25 to 10.75 would cover 0.75 of row 10 instead of 0.5).
     dv = std::min(dv, vMax - v);
     EdgeCrossing top[2] = {Cross(mEdges[0], float(v)), Cross(mEdges[1], float(v))};
     while (v < rowEnd) {

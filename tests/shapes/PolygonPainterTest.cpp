@@ -52,6 +52,27 @@ TEST(PolygonPainter, AlphaModeWritesTheCoverage)
         }
 }
 
+// A polygon that ends in the row it starts in covers only its own height there: the first strip
+// stops at the lowest point, not at the next whole row.
+TEST(PolygonPainter, APolygonInsideOneRowCoversOnlyItsHeight)
+{
+    const struct {
+        float top, bottom;
+        uint32_t alpha;  // trunc(255 x height) in the whole columns
+    } rows[] = {{10.25f, 10.75f, 127}, {10.0f, 10.5f, 127}, {10.5f, 11.0f, 127}, {10.125f, 10.25f, 31}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.top << " to " << row.bottom);
+        World w(10, 16, Pixel(1, 2, 3, 0));
+        Paint(w, {{row.top, 2}, {row.top, 7}, {row.bottom, 7}, {row.bottom, 2}}, Pixel(50, 60, 70, 255), 255,
+              false);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const uint32_t alpha = y == 10 && x >= 2 && x < 7 ? row.alpha : 0;
+                EXPECT_EQ(Pixel(1, 2, 3, alpha), w.At(y, x)) << "row " << y << " column " << x;
+            }
+    }
+}
+
 TEST(PolygonPainter, ColourModeBlendsByCoverageAndOpacity)
 {
     World w(6, 3, Pixel(0, 0, 100, 255));
