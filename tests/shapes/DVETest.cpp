@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -390,6 +391,64 @@ TEST_F(DVETest, MirroredFaceTakesTheDistortionPathEvenAtRest)
     for (int y : {0, 20, 47})
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(target.At(y, x), x < 32 ? kBlue : kRed) << "row " << y << " column " << x;
+}
+
+// A light far off acts as a directional light: every point of the face gets the same diffuse
+// term, d = trunc(256 x |N . u|), with N the face's normal and u the direction to the light.
+// The 64 x 48 face spins about the vertical axis through the frame centre (32, 24, 0) by an angle
+// with cos 0.6 and sin 0.8, which turns its normal (0, 0, 1) to (0.8, 0, 0.6), or (-0.8, 0, 0.6)
+// the other way. The light lies 6.4 million pixels from the centre along u = (-0.6, 0, -0.8):
+// Light X = 0.5 - 0.6 x 6.4e6 / 64 = -59999.5, Light Y = 0.5, Light Z = 0.8 x 6.4e6 / 64 = 80000.
+// Over the face N . (P - L) is N . (centre - L) and |P - L| changes by under 1e-5, so d is the
+// same everywhere. With Ambient 0 and Diffuse 100 % (256) the untinted rule gives (c x d) >> 8 for
+// each colour byte c of the face as sampled, which the same face drawn unlit shows (the area
+// sampler's 8-bit weights may read a grey of 200 as 199 or 201, and alpha 255 as 254, where a
+// footprint straddles pixels); alpha is not lit. The face at rest
+// takes the compositor, which shades each pixel where it lands.
+TEST_F(DVETest, DirectionalLightOnATurnedFaceFollowsItsNormal)
+{
+    const float spin = 53.1301024f;  // atan2(0.8, 0.6) in degrees
+    const struct {
+        const char* what;
+        float spin;
+        uint32_t d;
+    } rows[] = {
+        {"turned toward the light", spin, 245},  // |0.8 x -0.6 + 0.6 x -0.8| = 0.96: 245.76
+        {"at rest", 0.0f, 204},                  // |-0.8| = 0.8: 204.8
+        {"turned away", -spin, 0},               // |-0.8 x -0.6 + 0.6 x -0.8| = 0
+    };
+    Image source(64, 48, 0xFFC8C8C8u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        frame.PutFloatValue(8, row.spin);
+        frame.PutFloatValue(50, -59999.5f);
+        frame.PutFloatValue(51, 0.5f);
+        frame.PutFloatValue(52, 80000.0f);
+        // Unlit first: the colour each pixel samples.
+        frame.PutFloatValue(DVE::kParamAmbient, 100.0f);
+        frame.PutFloatValue(DVE::kParamDiffuse, 0.0f);
+        target.Fill(kClear);
+        Renderer().Draw(source.world, false, 0, nullptr);
+        std::vector<uint32_t> unlit;
+        // The middle of the face: fully covered even when turned (it spans columns 16 to 56).
+        for (int y = 18; y < 30; ++y)
+            for (int x = 26; x < 38; ++x)
+                unlit.push_back(target.At(y, x));
+
+        frame.PutFloatValue(DVE::kParamAmbient, 0.0f);
+        frame.PutFloatValue(DVE::kParamDiffuse, 100.0f);
+        target.Fill(kClear);
+        Renderer().Draw(source.world, false, 0, nullptr);
+        size_t i = 0;
+        for (int y = 18; y < 30; ++y)
+            for (int x = 26; x < 38; ++x, ++i) {
+                const uint32_t c = unlit[i] & 255;
+                ASSERT_EQ(c * 0x010101u, unlit[i] & 0xFFFFFFu) << std::hex << unlit[i];
+                ASSERT_NEAR(200, int(c), 2);
+                ASSERT_EQ(target.At(y, x), (unlit[i] & 0xFF000000u) | ((c * row.d) >> 8) * 0x010101u)
+                    << "row " << y << " column " << x;
+            }
+    }
 }
 
 TEST_F(DVETest, WireframeDrawsOutlinesAndNoShadow)
