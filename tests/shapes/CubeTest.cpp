@@ -242,6 +242,68 @@ TEST(Cube, EachFaceIsLitByItsOwnLight)
     EXPECT_EQ(0xFF646464u, scene.Pixel(1, 1));
 }
 
+// Each face turned toward the camera is lit with its own normal and its own face's points.
+// The box: the 80 x 60 image on every face, Scale 50 % (so x' = x / 2 + 20, y' = y / 2 + 15, z
+// unchanged), Depth 50 % (40): Front at z = 0 over columns 20..60 and rows 15..45, Top in the
+// plane y = 15, Right in the plane x = 60, normals (0, 0, 1), (0, -1, 0), (-1, 0, 0) up to sign.
+// Seen from above right (camera (120, -30, -160)): Front, Top (rows 6 to 15) and Right (columns
+// 60 to 72). Light positions are Light X x 80, Light Y x 60, -(Light Z x 80), and each colour byte
+// c of a face, as sampled (the same box drawn unlit), becomes (c x (ambient + d)) >> 8.
+//   A light 8e6 x (2, -3, -6) away acts as a directional light along (2, -3, -6) / 7, with
+//   ambient 0: d = trunc(256 x 6/7) = 219 on Front, trunc(256 x 3/7) = 109 on Top and
+//   trunc(256 x 2/7) = 73 on Right, so a face lit with another face's normal changes.
+//   A light at the corner (60, 15, 0) where the three faces meet lies in the plane of each, so
+//   N . (P - L) = 0 and d = 0 at every point a face's own number maps onto it (Front (h, v, 0),
+//   Top (h, 0, v), Right (80, v, h), before the transform); with ambient 50 % (128) each byte
+//   becomes (c x 128) >> 8. A face mapped as another would leave the plane and get light.
+TEST(Cube, DirectionalAndCornerLightsOnEachFaceSeen)
+{
+    const struct {
+        const char* what;
+        float x, y, z, ambient;
+        uint32_t front, top, right;  // ambient + d
+    } lights[] = {
+        {"far off", 2e5f, -4e5f, 6e5f, 0.0f, 219, 109, 73},
+        {"at the corner", 0.75f, 0.25f, 0.0f, 50.0f, 128, 128, 128},
+    };
+    const struct {
+        const char* face;
+        int top, bottom, left, right;  // a region inside the face's projection
+    } regions[] = {{"front", 20, 40, 25, 55}, {"top", 8, 14, 45, 59}, {"right", 20, 29, 62, 70}};
+    for (const auto& light : lights) {
+        SCOPED_TRACE(light.what);
+        CubeScene scene;
+        scene.values.PutFloatValue(1, 50.0f);
+        scene.values.PutFloatValue(2, 50.0f);
+        scene.Camera(1.5f, -0.5f, 2.0f);
+        scene.values.PutFloatValue(50, light.x);
+        scene.values.PutFloatValue(51, light.y);
+        scene.values.PutFloatValue(52, light.z);
+        Solid grey(0xFFC8C8C8u);
+        scene.Build().DrawFacesOneImage(&grey.image, false, 0, nullptr);
+        PixWorld unlit(&scene.world.bounds);
+        unlit.CopyFrom(scene.world);
+
+        scene.values.PutFloatValue(53, light.ambient);
+        scene.values.PutFloatValue(54, 100.0f);
+        scene.world.FillRect(scene.world.bounds, 0);
+        scene.Build().DrawFacesOneImage(&grey.image, false, 0, nullptr);
+        const uint32_t level[3] = {light.front, light.top, light.right};
+        for (int f = 0; f < 3; ++f) {
+            const auto& r = regions[f];
+            for (int v = r.top; v < r.bottom; ++v)
+                for (int h = r.left; h < r.right; ++h) {
+                    const uint32_t before = unlit.PixelRow(v)[h];
+                    const uint32_t c = before & 255;
+                    ASSERT_EQ(c * 0x010101u, before & 0xFFFFFFu) << r.face << std::hex << before;
+                    ASSERT_NEAR(200, int(c), 2) << r.face;
+                    ASSERT_EQ((before & 0xFF000000u) | ((c * level[f]) >> 8) * 0x010101u, scene.Pixel(v, h))
+                        << r.face << " row " << v << " column " << h;
+                }
+        }
+    }
+}
+
 TEST(Cube, AnOpaqueBoxCastsOneOutlineShadowBeforeItsFaces)
 {
     CubeScene scene;
