@@ -180,6 +180,73 @@ TEST(Cube, OutlineFollowsTheFacesSeen)
     EXPECT_EQ(0.0f, untouched[0].v);
 }
 
+// The silhouette for every combination of faces seen, as the outline table gives it. The camera
+// sees a face exactly when it lies beyond the face's plane, so each row places it in front of,
+// behind or between the planes of each pair (the box spans x 0..80, y 0..60, z 0..40).
+TEST(Cube, OutlineTableCoversEveryCombinationOfFacesSeen)
+{
+    // Index 0: the first face of the pair seen, 1: the second, 2: neither.
+    const float cameraZ[3] = {2.0f, -2.5f, -0.125f};   // z = -160 (Front), 200 (Back), 10
+    const float cameraY[3] = {-0.25f, 1.375f, 0.375f};  // y = -15 (Top), 82.5 (Bottom), 22.5
+    const float cameraX[3] = {1.375f, -0.25f, 0.375f};  // x = 110 (Right), -20 (Left), 30
+    const int16_t pairs[3][2] = {{Cube::kFront, Cube::kBack}, {Cube::kTop, Cube::kBottom}, {Cube::kRight, Cube::kLeft}};
+    // Front or Back, then Top or Bottom, then Right or Left, each followed by neither.
+    const char* const table[27] = {
+        "F0 B0 B1 B2 F2 F3", "B3 B0 B1 F1 F2 F3", "F0 B0 B1 F1 F2 F3",
+        "F0 F1 B1 B2 B3 F3", "F0 F1 F2 B2 B3 B0", "F0 F1 F2 B2 B3 F3",
+        "F0 F1 B1 B2 F2 F3", "F0 F1 F2 F3 B3 B0", "F0 F1 F2 F3 F3 F3",
+        "B0 F0 F1 F2 B2 B3", "F3 F0 F1 B1 B2 B3", "B0 F0 F1 B1 B2 B3",
+        "B0 B1 F1 F2 F3 B3", "B0 B1 B2 F2 F3 F0", "B0 B1 B2 F2 F3 B3",
+        "B0 B1 F1 F2 B2 B3", "B0 B1 B2 B3 F3 F0", "B0 B1 B2 B3 B3 B3",
+        "F0 B0 B1 B2 F2 F1", "B0 B1 F1 F0 F3 B3", "B0 B1 F1 F0 F0 F0",
+        "F1 B1 B2 B3 F3 F2", "B0 F0 F3 F2 B2 B3", "F3 F2 B2 B3 B3 B3",
+        "F1 B1 B2 F2 F2 F2", "B0 F0 F3 B3 B3 B3", "",
+    };
+    for (int fb = 0; fb < 3; ++fb)
+        for (int tb = 0; tb < 3; ++tb)
+            for (int rl = 0; rl < 3; ++rl) {
+                const char* row = table[fb * 9 + tb * 3 + rl];
+                SCOPED_TRACE(testing::Message() << "row " << fb * 9 + tb * 3 + rl + 1 << ": " << row);
+                CubeScene scene;
+                scene.Camera(cameraX[rl], cameraY[tb], cameraZ[fb]);
+                Cube& cube = scene.SetUp();
+                std::set<int16_t> seen;
+                const int choice[3] = {fb, tb, rl};
+                for (int a = 0; a < 3; ++a)
+                    if (choice[a] < 2)
+                        seen.insert(pairs[a][choice[a]]);
+                ASSERT_EQ(seen, scene.FacingFaces(cube));
+
+                // The eight corners projected, all apart, so each outline point names one corner.
+                FloatPoint corner[2][4];
+                Vector3 stored[2][4];
+                FloatPoint quad[4];
+                cube.GetFace(Cube::kFront, quad, stored[0]);
+                cube.GetFace(Cube::kBack, quad, stored[1]);
+                for (int fbi = 0; fbi < 2; ++fbi)
+                    for (int i = 0; i < 4; ++i)
+                        scene.transform->ProjectVector(corner[fbi][i], stored[fbi][i]);
+                for (int i = 0; i < 8; ++i)
+                    for (int j = i + 1; j < 8; ++j)
+                        ASSERT_FALSE(corner[i / 4][i % 4].v == corner[j / 4][j % 4].v &&
+                                     corner[i / 4][i % 4].h == corner[j / 4][j % 4].h);
+
+                FloatPoint outline[6];
+                for (FloatPoint& p : outline)
+                    p = {-999.0f, -999.0f};
+                cube.GetOutline(outline);
+                for (int i = 0; i < 6; ++i) {
+                    FloatPoint expected = {-999.0f, -999.0f};  // nothing written
+                    if (row[0] != 0) {
+                        const char* name = row + 3 * i;
+                        expected = corner[name[0] == 'B' ? 1 : 0][name[1] - '0'];
+                    }
+                    EXPECT_EQ(expected.v, outline[i].v) << "point " << i;
+                    EXPECT_EQ(expected.h, outline[i].h) << "point " << i;
+                }
+            }
+}
+
 // In wireframe every drawn face is framed in white, so the turned-away faces' frames show inside
 // the Front face exactly when their pass runs.
 TEST(Cube, TheTurnedAwayPassRunsOnlyWhenSomethingCanShowThrough)
