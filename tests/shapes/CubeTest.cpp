@@ -390,3 +390,51 @@ TEST(Cube, AnOpaqueBoxCastsOneOutlineShadowBeforeItsFaces)
     EXPECT_EQ(0u, scene.Pixel(30, 72));
     EXPECT_EQ(0u, scene.Pixel(30, 15));
 }
+
+// Displaced, the faces cast their own shadows in their own passes: each face turned away casts
+// its shadow (at Opacity) before the faces turned away are drawn, and the Front face casts its
+// shadow (at Opacity x Front Opac.) over them before it is drawn itself.
+// The 40 x 30 image centred in 80 x 60, Depth 25 % (20), Displace 0.125 (10 pixels), camera
+// 160 pixels in front of the centre (40, 30); shadow 8 pixels to the right, hard edged, blue.
+// Front (z = -10, scale 160 / 150): columns 18.67..61.33, rows 14..46; its shadow reaches 69.33.
+// Right (x = 70, z 0..20): from column 70 (rows 15..45) to column 66.67 (rows 16.67..43.33);
+// its shadow spans columns 74.67..78.
+TEST(Cube, ADisplacedBoxCastsAShadowPerFace)
+{
+    const struct {
+        float frontOpacity;
+        int blueOverRight;  // B of the Front face's shadow over the green Right face
+        int greenOverRight; // G of it
+    } rows[] = {
+        {100, 255, 0},
+        // Alpha trunc(50 x 100 x 0.0255) = 127 over opaque green: B 0 + (255 x 127) >> 8 = 126,
+        // G 255 + ((0 - 255) x 127) >> 8 = 128 (to one step of the painter's rounding).
+        {50, 126, 128},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.frontOpacity);
+        CubeScene scene;
+        scene.values.PutFloatValue(14, 100.0f);  // intensity
+        scene.values.PutFloatValue(15, 8.0f);    // distance
+        scene.values.PutFloatValue(16, 0.0f);    // angle: to the right
+        scene.values.PutFloatValue(23, 0.0f);    // hard edge
+        scene.values.PutValue(17, 0x000000FFu);  // blue
+        scene.values.PutFloatValue(19, 25.0f);
+        scene.values.PutFloatValue(49, 0.125f);
+        scene.values.PutFloatValue(45, row.frontOpacity);
+        Solid small(0xFF00FF00u);
+        small.image.SetBounds(Rect{0, 0, 30, 40});
+        small.image.FillRect(small.image.bounds, 0xFF00FF00u);
+        scene.Build().DrawFacesOneImage(&small.image, false, 0, nullptr);
+
+        EXPECT_EQ(0xFF0000FFu, scene.Pixel(30, 76));  // the Right face's own shadow, at Opacity
+        EXPECT_EQ(0u, scene.Pixel(30, 72));           // between the Right face and its shadow
+        const uint32_t over = scene.Pixel(30, 68);    // the Front face's shadow over the Right face
+        EXPECT_EQ(0xFFu, over >> 24);
+        EXPECT_EQ(0u, (over >> 16) & 255);
+        EXPECT_NEAR(row.greenOverRight, int((over >> 8) & 255), 1);
+        EXPECT_NEAR(row.blueOverRight, int(over & 255), 1);
+        if (row.frontOpacity == 100)
+            EXPECT_EQ(0xFF00FF00u, scene.Pixel(30, 40));  // the Front face over its own shadow
+    }
+}
