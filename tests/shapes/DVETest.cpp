@@ -3,6 +3,9 @@
 #include "engine/IdRegistry.h"
 #include "engine/KeyFrame.h"
 #include "hosts/EngineServices.h"
+#include "filters/FilterMatteEdge.h"
+#include "imaging/FeatherRectAlpha.h"
+#include "imaging/GrowShrinkAlpha.h"
 #include "imaging/PixWorld.h"
 #include "shapes/FixedLineDrawer.h"
 #include "shapes/Matrix4.h"
@@ -165,6 +168,92 @@ TEST_F(DVETest, SeeThroughBorderFollowsTheImagesAlphaGrownByTheWidth)
                 expected = kBlue;
             ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
         }
+}
+
+// A soft border fades the face's own alpha toward its cropped edges and paints that alpha, scaled
+// to the grown quad, in the border colour. Here the scale is exactly 1 so every border pixel is
+// one pixel of the faded face: a 16 x 16 face centred in 64 x 48 lies at rows 16..32, columns
+// 24..40; an 8-pixel border grows that to rows 8..40, columns 16..48; Scale 50 % about the frame
+// centre (32, 24) brings the grown quad back to rows 16..32, columns 24..40, and the face itself to
+// rows 20..28, columns 28..36. The fade: r = Softness x Scale x 1 / (16 x 25) = 2 x 50 / 400 =
+// 0.25 of the face's height on every side, 4 pixels: with square corners (setting 10000 = 1) the
+// ramp reads 0, 63, 127, 191 from the left edge in and 63, 127, 191 from the right edge in.
+TEST_F(DVETest, SoftBorderPaintsTheFacesFadedAlphaInTheGrownQuad)
+{
+    Image source(16, 16, kBlue);
+    frame.PutFloatValue(1, 50.0f);
+    frame.PutFloatValue(2, 50.0f);
+    frame.PutFloatValue(DVE::kParamBorderWidth, 8.0f);
+    frame.PutFloatValue(DVE::kParamBorderSoftness, 2.0f);
+    frame.PutValue(DVE::kParamBorderColor, 0x00FF0000u);
+    registry.Insert(DVE::kSettingBorderRamp, 1);
+    // The soft crop the border asks for, on a copy: the whole face, square corners, widths 0.25.
+    Image faded(16, 16, kBlue);
+    CompositeThroughMask(faded.world, &host, Rect{0, 0, 16, 16}, 1, false, false, 0.25f, 0.25f, 0.25f, 0.25f);
+    const uint32_t middleRow[8] = {0, 63, 127, 191, 255, 191, 127, 63};  // columns 0..3, 12..15
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(middleRow[i], faded.At(8, i < 4 ? i : i + 8) >> 24) << i;
+
+    DVE dve = Renderer();
+    dve.Draw(source.world, false, 0, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t expected = kClear;
+            if (y >= 20 && y < 28 && x >= 28 && x < 36) {
+                if (y == 24 && x == 32)
+                    expected = kBlue;  // the face's middle, over the border
+                else
+                    continue;          // the face's faded edges, sampled two pixels to one
+            } else if (y >= 16 && y < 32 && x >= 24 && x < 40) {
+                const uint32_t alpha = faded.At(y - 16, x - 24) >> 24;
+                if (alpha != 0)
+                    expected = alpha << 24 | 0xFF0000u;
+            }
+            ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
+        }
+    // The face was faded in place.
+    EXPECT_EQ(0u, source.At(8, 0) >> 24);
+    EXPECT_EQ(63u, source.At(8, 1) >> 24);
+    EXPECT_EQ(255u, source.At(8, 8) >> 24);
+}
+
+// A see-through border with softness grows a copy of the face's alpha by the width and softens
+// its edge: w = trunc(100 x 5 x 1 x 0.002 x 65536) = 65536 (one pixel), radius = trunc(65536 x
+// 2) >> 8 = 512 (two pixels in 24.8). The face, 32 x 24 at rows 12..36 and columns 16..48, maps
+// one pixel to one, so each border pixel is that softened alpha in the border colour, under the
+// face's opaque 8 x 8 square at rows 20..28, columns 28..36; the face itself is not changed.
+TEST_F(DVETest, SeeThroughBorderWithSoftnessSoftensTheGrownAlpha)
+{
+    Image source(32, 24, kClear);
+    source.world.FillRect(Rect{8, 12, 16, 20}, kBlue);
+    frame.PutFloatValue(DVE::kParamBorderWidth, 5.0f);
+    frame.PutFloatValue(DVE::kParamBorderSoftness, 2.0f);
+    frame.PutValue(DVE::kParamBorderColor, 0x00FF0000u);
+    Image softened(32, 24, kClear);
+    softened.world.FillRect(Rect{8, 12, 16, 20}, kBlue);
+    GrowShrinkAlpha(softened.world, &host, 65536, Rect{0, 0, 24, 32});
+    FilterMatteEdge(softened.world, 512, 512, false);
+    // The grown square spans rows 7..16, columns 11..20; a 2-pixel radius reaches two pixels out.
+    EXPECT_EQ(255u, softened.At(12, 16) >> 24);
+    EXPECT_GT(softened.At(12, 21) >> 24, 0u);
+    EXPECT_LT(softened.At(12, 21) >> 24, 255u);
+    EXPECT_EQ(0u, softened.At(12, 24) >> 24);
+
+    DVE dve = Renderer();
+    dve.Draw(source.world, true, 0, nullptr);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t expected = kClear;
+            if (y >= 20 && y < 28 && x >= 28 && x < 36) {
+                expected = kBlue;
+            } else if (y >= 12 && y < 36 && x >= 16 && x < 48) {
+                const uint32_t alpha = softened.At(y - 12, x - 16) >> 24;
+                if (alpha != 0)
+                    expected = alpha << 24 | 0xFF0000u;
+            }
+            ASSERT_EQ(target.At(y, x), expected) << "row " << y << " column " << x;
+        }
+    EXPECT_EQ(kClear, source.At(12, 21));
 }
 
 TEST_F(DVETest, NoBorderWithoutWidthOrOpacity)
