@@ -1,6 +1,7 @@
 // Shapes drawn through their tracks: which channel lands on which cube face, text drawn with GDI,
 // a flat 2D layer drawn as the card, and shapes without image memory skipped.
 #include "engine/Channel.h"
+#include "engine/ChannelList.h"
 #include "engine/EffectTrack.h"
 #include "engine/EffectTrackList.h"
 #include "engine/KeyFrame.h"
@@ -134,6 +135,31 @@ TEST_F(ShapeRenderTest, EachCubeChannelLandsOnItsOwnFace)
             EXPECT_EQ(colours[entry.first], FramePixel(int(v), int(h)))
                 << "channel " << entry.first << " on face " << entry.second;
         }
+    }
+}
+
+// In single-face mode the box has one channel and shows its image on every face.
+TEST_F(ShapeRenderTest, ASingleFaceCubeShowsChannelOneOnEveryFace)
+{
+    const uint32_t colour = 0xFF2080E0u;
+    TrackPtr track = MakeTrack(kShapeCube, {{1, 50.0f}, {2, 50.0f}, {19, 25.0f}, {40, 2.0f}, {41, -1.0f}, {42, 2.0f}});
+    BaseShape* shape = track->GetShape();
+    shape->SetSingleFace(true);
+    ASSERT_EQ(1, track->GetChannelList().CountChannels());
+    ShowColour(*track, 1, colour);
+    track->RenderFrame();
+
+    // Seen from above right: Front, Top and Right, where the shape's own box puts them.
+    Cube box(&host, shape->GetMetaFrame(), shape->GetMatrix(), nullptr, *host.GetFrameWorld());
+    const FloatPoint frameQuad[4] = {{0, 0}, {0, 80}, {60, 80}, {60, 0}};
+    box.SetUpGeometry(frameQuad, host.GetFrameWorld()->bounds);
+    for (int16_t face : {Cube::kFront, Cube::kTop, Cube::kRight}) {
+        FloatPoint quad[4];
+        Vector3 corners[4];
+        ASSERT_TRUE(box.GetFace(face, quad, corners)) << "face " << face;
+        const float v = (quad[0].v + quad[1].v + quad[2].v + quad[3].v) * 0.25f;
+        const float h = (quad[0].h + quad[1].h + quad[2].h + quad[3].h) * 0.25f;
+        EXPECT_EQ(colour, FramePixel(int(v), int(h))) << "face " << face;
     }
 }
 
