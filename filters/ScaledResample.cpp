@@ -69,13 +69,13 @@ ScaledResample::ScaledResample(Host* host, PixWorld* source_, PixWorld* destinat
     }
     valid = true;
 
+    // Columns x0 .. -1 and x1 - W + 1 .. x1 of the x1 + 1 - x0 that the unclipped rectangle spans
+    // fall outside; the source they would show goes with them, so the drawn columns keep the
+    // unclipped scale. (x1 = W keeps its meaning of "up to the right edge".)
     if (x0 < 0)
-        sx0 += float(-x0) * dx / float(x1 - x0);
+        sx0 += float(-x0) * dx / float(x1 + 1 - x0);
     if (y0 < 0)
-        sy0 += float(-y0) * dy / float(y1 - y0);
-    // Columns x1 - W + 1 .. x1 of the x1 + 1 - x0 that the unclipped rectangle spans fall outside;
-    // the source they would show goes with them, so the drawn columns keep the unclipped scale.
-    // (x1 = W keeps its meaning of "up to the right edge".)
+        sy0 += float(-y0) * dy / float(y1 + 1 - y0);
     if (x1 > W)
         sx1 -= float(x1 + 1 - W) * dx / float(x1 + 1 - x0);
     if (y1 > H)

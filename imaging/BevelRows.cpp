@@ -67,11 +67,12 @@ void BevelRows(PixWorld& world, Host* host, Rect rect, float size, float intensi
     if (field)
         size *= 2.0f;
     const float theta = angle * 3.1415927f * (1.0f / 180.0f);
-    const double s = std::sin(double(theta)), c = std::cos(double(theta));
-    const float topFactor = float(1.0 - double(intensity) * s);
-    const float bottomFactor = float(1.0 + double(intensity) * s);
-    const float leftFactor = float(1.0 - double(intensity) * c);
-    const float rightFactor = float(1.0 + double(intensity) * c);
+    // The factors are single precision: sine and cosine rounded once to float, then float products.
+    const float s = float(std::sin(double(theta))), c = float(std::cos(double(theta)));
+    const float topFactor = 1.0f - intensity * s;
+    const float bottomFactor = 1.0f + intensity * s;
+    const float leftFactor = 1.0f - intensity * c;
+    const float rightFactor = 1.0f + intensity * c;
 
     const int32_t rings = int32_t(float(world.Height()) * size);
     for (int32_t k = rings; k >= 1; --k) {

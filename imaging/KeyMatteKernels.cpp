@@ -73,11 +73,12 @@ void PremultAlphaKeyRows(PixWorld& world, uint32_t matte)
 
 void LumaKeyRows(PixWorld& world, uint32_t key, float tolerance, bool invert)
 {
-    const double limit = double(tolerance) * 0.01 * 255.0;
+    // Single precision throughout: at the threshold q and T may be equal only as floats.
+    const float limit = tolerance * 0.01f * 255.0f;
     const float keyLength = ColourLength(KeyR(key), KeyG(key), KeyB(key));
-    const double root2 = std::sqrt(2.0);
+    const float root2 = std::sqrt(2.0f);
     KeyAlpha(world, invert, [=](int r, int g, int b) {
-        const double q = double(std::fabs(ColourLength(r, g, b) - keyLength)) / root2;
+        const float q = std::fabs(ColourLength(r, g, b) - keyLength) / root2;
         return q < limit;
     });
 }

@@ -94,9 +94,9 @@ void SampledPixWorld::SampleBilinear(const int32_t position[2], uint32_t* out) c
     const int32_t c0 = h >> 8, c1 = c0 + 1;
     const int32_t rows = sampleHeight, columns = sampleWidth;
 
-    // A whole pixel or more above or left of the image has no weight inside (at exactly -256 the
-    // inside neighbour's weight is 0), so it reads transparent black like any other outside position.
-    if (rows <= 0 || columns <= 0 || h <= -256 || c0 >= columns || v <= -256 || r0 >= rows) {
+    // Wholly outside: no neighbour of the 2 x 2 block lies inside. At exactly -256 the block still
+    // holds the first column or row, so the sample straddles the edge (its colour at alpha 0).
+    if (rows <= 0 || columns <= 0 || c1 < 0 || c0 >= columns || r1 < 0 || r0 >= rows) {
         *out = 0;
         return;
     }

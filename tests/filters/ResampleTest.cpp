@@ -155,18 +155,39 @@ TEST(ScaledResample, RightAndBottomClipKeepTheUnclippedScale)
             EXPECT_EQ(small.PixelRow(y)[x], Source4(0, 0)) << y << "," << x;
 }
 
+TEST(ScaledResample, TileOverhangingEverySideKeepsTheUnclippedScale)
+{
+    // Rectangle -2..5 inclusive (8 columns and rows) of the 4 x 4 source on a 4 x 4 destination:
+    // two columns and rows fall outside on each side. Each drawn pixel shows half a source pixel,
+    // from source 1 on: pixel (y, x) = source (1 + y / 2, 1 + x / 2).
+    TestHost host;
+    Rect r4 = Frame(4, 4, true), d4 = Frame(4, 4, false);
+    PixWorld src(&r4), dst(&d4);
+    Fill4(src);
+    ScaledResample scaler(&host, &src, &dst, -2, -2, 5, 5, 0.0f, 0.0f, 4.0f, 4.0f);
+    ASSERT_TRUE(scaler.ok);
+    EXPECT_EQ(scaler.columnStep, 128);
+    EXPECT_EQ(scaler.rowStep, 128);
+    scaler.Run();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dst.PixelRow(y)[x], Source4(1 + y / 2, 1 + x / 2)) << y << "," << x;
+}
+
 TEST(ScaledResample, LeftClipAndReversedSource)
 {
     TestHost host;
     Rect r4 = Frame(4, 4, true), r6 = Frame(6, 6, true);
     PixWorld src(&r4), dst(&r6);
     Fill4(src);
-    // x0 = -2: the source start moves right by 2 * 4 / 7 (1.1428572 -> 292 in 1/256).
+    // x0 = -2 of the 8 columns -2..5: the source start moves right by 2 * 4 / 8 = 1 (256 in
+    // 1/256), and the 6 columns left show half a source pixel each.
     ScaledResample clipped(&host, &src, &dst, -2, 0, 5, 5, 0.0f, 0.0f, 4.0f, 4.0f);
     ASSERT_TRUE(clipped.ok);
     EXPECT_EQ(clipped.left, 0);
     EXPECT_EQ(clipped.columnCount, 6);
-    EXPECT_EQ(clipped.columnStart[0], 292);
+    EXPECT_EQ(clipped.columnStart[0], 256);
+    EXPECT_EQ(clipped.columnStep, 128);
 
     Fill(dst, kSentinel);
     ScaledResample reversed(&host, &src, &dst, 0, 0, 5, 5, 4.0f, 0.0f, 0.0f, 4.0f);

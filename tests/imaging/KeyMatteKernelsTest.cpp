@@ -114,6 +114,12 @@ TEST(KeyRows, LumaKeyComparesColourLengthsWithinTolerance)
         // Tolerance 0: q < 0 never holds, not even for the key colour itself.
         {Px(0, 100, 100, 100), 0.0f, Px(0, 100, 100, 100), 255},
         {Px(0, 0, 0, 0), 0.0f, Px(0, 0, 0, 0), 255},
+        // At the threshold, in single precision: q = 10 / 1.41421354f = 7.07106781f, and
+        // tolerance 2.77296781539917f gives T = (t x 0.01f) x 255 = 7.07106781f as well, so q < T
+        // fails (in double T would lie above q). One step of the tolerance either way decides.
+        {Px(0, 0, 0, 0), 2.77296781539917f, Px(0, 10, 0, 0), 255},
+        {Px(0, 0, 0, 0), 2.77296805381775f, Px(0, 10, 0, 0), 0},
+        {Px(0, 0, 0, 0), 2.77296757698059f, Px(0, 10, 0, 0), 255},
     };
     for (bool invert : {false, true})
         for (const Case& k : cases) {
@@ -341,6 +347,23 @@ TEST(BevelRows, AngleNinetyShadesRowsAndFieldRendersMoveThemEveryOtherRing)
         EXPECT_EQ(ColourAt(c, 3, 1).b, k.row1);
         EXPECT_EQ(ColourAt(c, 0, 3).b, 100) << "sides keep factor 1";
     }
+}
+
+TEST(BevelRows, SideFactorsAreSinglePrecision)
+{
+    // 30 degrees, intensity 0.8: sin rounds to 0.5f and cos to 0.866025388f, so top = 1 - 0.4f =
+    // 0.600000024f (in double 0.59999996: 100 would become 59), bottom 1.4, left 0.307179689,
+    // right 1.69282031. One ring on a 4 x 4 image of 100.
+    Canvas c(4, 4, Px(255, 100, 100, 100));
+    TestHost host;
+    BevelRows(c.world, &host, Whole(c), 0.25f, 0.8f, 30.0f);
+    EXPECT_EQ(ColourAt(c, 1, 0).g, 60);
+    EXPECT_EQ(ColourAt(c, 2, 0).r, 60);
+    EXPECT_EQ(ColourAt(c, 1, 3).g, 140);
+    EXPECT_EQ(ColourAt(c, 0, 1).g, 30);
+    EXPECT_EQ(ColourAt(c, 3, 2).g, 169);
+    EXPECT_EQ(ColourAt(c, 0, 0).g, 18);  // 60 x 0.307179689 = 18.43
+    EXPECT_EQ(ColourAt(c, 1, 1).g, 100);
 }
 
 TEST(BevelRows, CornerPixelGetsBothFactorsAndNothingHappensAtZero)

@@ -69,12 +69,16 @@ TEST(SampledPixWorld, EdgesFadeCoverageAndOutsideIsTransparentBlack)
         {256, 2 * 256 + 64, WithAlpha(Cell(1, 2), 191), "right edge"},
         {-128, -128, WithAlpha(Cell(0, 0), 63), "top-left corner"},
         {2 * 256 + 128, 2 * 256 + 128, WithAlpha(Cell(2, 2), 63), "bottom-right corner"},
-        {-256, 0, 0, "a whole row above"},
-        {-256, 128, 0, "a whole row above, between columns"},
-        {128, -256, 0, "a whole column left, between rows"},
+        // Exactly one pixel out, the inside neighbour still belongs to the 2 x 2 block: its colour
+        // with no coverage, not transparent black.
+        {-256, 0, WithAlpha(Cell(0, 0), 0), "a whole row above"},
+        {-256, 128, Px(0, 0, 100, 200), "a whole row above, between columns: (c00 + c01) / 2"},
+        {128, -256, Px(0, 5, 105, 205), "a whole column left, between rows: (c00 + c10) / 2"},
+        {0, -256, WithAlpha(Cell(0, 0), 0), "a column left"},
+        {-257, 0, 0, "just over a row above"},
+        {0, -257, 0, "just over a column left"},
         {-1000, 256, 0, "far above"},
         {3 * 256, 0, 0, "first row below"},
-        {0, -256, 0, "a column left"},
         {0, 3 * 256, 0, "first column right"},
         {0x7FFFFF00, 0x7FFFFF00, 0, "far outside"},
     };
