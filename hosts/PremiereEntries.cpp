@@ -67,8 +67,9 @@ int32_t RunPremiereEntry(int16_t selector, Record** record)
         return prResultOK;
     // Nothing unwinds into the host.
     try {
+        // Without the helper library no host is built: nothing was saved or rendered.
         if (!LoadHostHelperLibrary(kHostLibraryString))
-            return prResultOK;
+            return AbandonedResult(selector);
         const PremiereHostChoice choice = ChoosePremiereHost();
         std::unique_ptr<PremiereHost> host;
         try {

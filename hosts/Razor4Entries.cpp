@@ -175,8 +175,7 @@ extern "C" int32_t AVFILE_SetupEffectParamsVideo(razor4::FormatRecord* instance,
             StoreSettingsCopy(record, host.GetSettingsHandle());
             return 1;
         } catch (...) {
-            BeepError();
-            ShowErrorAlert(3);
+            BeepError();  // the out-of-memory alert, with its sound: one box
             return 0;
         }
     } catch (...) {

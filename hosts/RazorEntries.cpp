@@ -72,12 +72,13 @@ int32_t Setup(int32_t argument, razor::EffectRecord* record, int32_t hostKind)
             host->ShowOutOfMemoryAlert();
         else
             ShowErrorAlert(3);
-        result = 0;
+        // Abandoned before the editor could save: the host keeps its settings.
+        result = kRazorNotSaved;
     }
     delete host;
     // Without a record the saved settings had nowhere to go.
     if (record == nullptr && result == 0)
-        result = 1;
+        result = kRazorNotSaved;
     return std::abs(result);
 }
 
@@ -146,6 +147,8 @@ extern "C" int32_t __stdcall ENTRYPOINT(int32_t argument, int32_t request, void*
         switch (request) {
         case razor::kRequestInformation:
             return -1;
+        case razor::kRequestSetup:
+            return kRazorNotSaved;
         case razor::kRequestRender:
             return -std::abs(int32_t(RunHostEffectRenderFailed));
         default:

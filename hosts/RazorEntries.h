@@ -10,3 +10,6 @@ int32_t RazorHostKind();
 // What a render request answers for a record it cannot render from (missing record, frame header
 // or output buffer, or a frame size the engine cannot hold).
 constexpr int32_t kRazorBadRecord = -50;
+
+// What a set-up request answers when the host's settings were left as they were.
+constexpr int32_t kRazorNotSaved = 1;

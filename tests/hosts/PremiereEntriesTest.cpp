@@ -192,6 +192,18 @@ TEST_F(PremiereEntriesTest, WithoutHandleServicesASaveIsReportedNotSaved)
     EXPECT_EQ(record.settings, nullptr);
 }
 
+TEST_F(PremiereEntriesTest, WithoutTheHelperLibraryNothingIsSavedOrRendered)
+{
+    process.libraryPresent = false;
+    MessageBoxWatcher boxes("", IDOK);  // the library's error, once a call
+    EXPECT_EQ(zfxEffect(prSelectorSetup, &recordPointer), prResultNotSaved);
+    EXPECT_EQ(zfxEffect(prSelectorExecute, &recordPointer), prResultRenderFailed);
+    EXPECT_EQ(editor.runs, 0);
+    EXPECT_EQ(record.settings, nullptr);
+    EXPECT_EQ(destination.pixels[24 * 64 + 32], 0x12345678u);
+    EXPECT_EQ(boxes.Count(), 2);
+}
+
 TEST_F(PremiereEntriesTest, EachHostNameBuildsItsHostClass)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "hosts/Razor4Host.h"
 #include "port/XSync.h"
 #include "tests/razor/RazorTestSupport.h"
+#include "tests/support/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,24 @@ TEST(Razor4EntryTest, SavingSetupReplacesTheEngineCopy)
     EXPECT_EQ(editor.runs, 2);
     DestroyWindow(child);
     DestroyWindow(top);
+}
+
+// Memory running out while the effect is read: one out-of-memory box (with its sound), not saved,
+// and the engine's copy of the settings stays as it was.
+TEST(Razor4EntryTest, SetupThatFailsShowsOneBoxAndSavesNothing)
+{
+    EditorDouble editor;
+    PassLogCatalogue catalogue;
+    Razor4Params params;
+    const Bytes blob = RecordingBlob();
+    ASSERT_EQ(params.Open(&blob), 1);
+    PassLogFilter::throwOnCreate = true;
+    MessageBoxWatcher boxes("", IDOK);
+    EXPECT_EQ(params.Setup(), 0);
+    EXPECT_EQ(editor.runs, 0);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastText(), "Memory Allocation Failed!!!");
+    EXPECT_EQ(params.Copy(), blob);
 }
 
 // A set-up that arrives while the editor runs is refused and reports nothing saved.

@@ -4,6 +4,7 @@
 #include "hosts/RazorHost.h"
 #include "tests/razor/RazorTestSupport.h"
 #include "testhosts/razor/StandInCallback.h"
+#include "tests/support/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,22 @@ TEST(RazorEntryTest, SetupHandsTheSavedSettingsBackInTheRecordsMemory)
     kept.SetSettings(blob);
     EXPECT_EQ(Call(0, razor::kRequestSetup, &kept.record), 1);
     EXPECT_EQ(kept.Settings(), blob);
+}
+
+// Memory running out while the effect is read: one alert, and the host keeps its settings.
+TEST(RazorEntryTest, SetupThatFailsBeforeTheEditorAnswersNotSaved)
+{
+    EditorDouble editor;
+    PassLogCatalogue catalogue;
+    const Bytes blob = RecordingBlob();
+    RazorRecord host;
+    host.SetSettings(blob);
+    PassLogFilter::throwOnCreate = true;
+    MessageBoxWatcher boxes("", IDOK);
+    EXPECT_EQ(Call(0, razor::kRequestSetup, &host.record), 1);
+    EXPECT_EQ(editor.runs, 0);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(host.Settings(), blob);
 }
 
 TEST(RazorEntryTest, SetupWithoutARecordCannotAnswerSaved)

@@ -2,12 +2,17 @@
 
 #include "hosts/EngineServices.h"
 
+#include <new>
+
 std::vector<PassLogFilter::Pass> PassLogFilter::passes;
+bool PassLogFilter::throwOnCreate = false;
 
 namespace {
 
 BaseFilter* CreatePassLog(Host* host, Stream* stream, BaseTrack* owner)
 {
+    if (PassLogFilter::throwOnCreate)
+        throw std::bad_alloc();
     return new PassLogFilter(host, stream, owner);
 }
 
@@ -19,11 +24,13 @@ const FilterCatalogue kCatalogue(kEntries, 1);
 PassLogCatalogue::PassLogCatalogue() : mPrevious(FilterCatalogue::Install(&kCatalogue))
 {
     PassLogFilter::passes.clear();
+    PassLogFilter::throwOnCreate = false;
 }
 
 PassLogCatalogue::~PassLogCatalogue()
 {
     FilterCatalogue::Install(mPrevious);
+    PassLogFilter::throwOnCreate = false;
 }
 
 namespace {

@@ -58,6 +58,8 @@ public:
         std::memcpy(out + 1, "Log", 3);
     }
     static std::vector<Pass> passes;
+    // While set, making the filter throws as memory running out would (cleared by PassLogCatalogue).
+    static bool throwOnCreate;
 };
 
 // Installs the catalogue holding PassLogFilter and clears its log.
