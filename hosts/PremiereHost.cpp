@@ -11,12 +11,12 @@ namespace {
 const int16_t kHostNameList = 423;
 const int32_t kRowBytesMask = 0x3FFF;
 
-// Without the host's handle services nothing tells the size of a host's handle: only a handle of
-// the engine's own kind (its bytes are the locked global block it names) can be read in place.
+// Without the host's handle services nothing tells the size of a host's handle: only a handle the
+// engine made itself can be read in place. A host's handle is four bytes, its master pointer, so
+// the question is answered without reading through it.
 bool IsEngineHandle(Handle h)
 {
-    return h != nullptr && h->data != nullptr && h->resource == nullptr && h->memory != nullptr &&
-           GlobalHandle(h->data) == h->memory;
+    return IsOwnMemHandle(h) && h->data != nullptr && h->resource == nullptr && h->memory != nullptr;
 }
 
 }  // namespace

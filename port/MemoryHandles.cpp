@@ -3,7 +3,9 @@
 #include "port/MemoryHandles.h"
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 namespace {
 
@@ -29,11 +31,52 @@ int32_t ResourceSize(Handle h)
     return int32_t(SizeofResource(gResourceModule, h->resource));
 }
 
+// The handles this module made and has not disposed of. Never destroyed: handles may be disposed
+// of while the module's statics are torn down.
+struct HandleRegistry {
+    std::mutex lock;
+    std::unordered_set<const void*> live;
+};
+
+HandleRegistry& Registry()
+{
+    static HandleRegistry* registry = new HandleRegistry();
+    return *registry;
+}
+
+// A block that cannot be registered is let go: the caller sees memory running out.
+Handle Registered(Handle h)
+{
+    if (h == nullptr)
+        return nullptr;
+    try {
+        HandleRegistry& r = Registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.live.insert(h);
+        return h;
+    } catch (...) {
+        if (h->memory != nullptr) {
+            GlobalUnlock(h->memory);
+            GlobalFree(h->memory);
+        }
+        delete h;
+        gMemError = memFullErr;
+        return nullptr;
+    }
+}
+
+void Unregister(Handle h)
+{
+    HandleRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.live.erase(h);
+}
+
 } // namespace
 
 Handle NewMemHandle(int32_t size)
 {
-    Handle h = new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr};
+    Handle h = Registered(new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr});
     if (h == nullptr) {
         gMemError = memFullErr;
         return nullptr;
@@ -52,6 +95,7 @@ void DisposeMemHandle(Handle h)
 {
     if (h == nullptr)
         return;
+    Unregister(h);
     if (h->memory != nullptr) {
         GlobalUnlock(h->memory);
         GlobalFree(h->memory);
@@ -168,7 +212,7 @@ Handle NewResourceHandle(HRSRC resource)
 
 Handle NewResourceHandle(HRSRC resource, HINSTANCE module)
 {
-    Handle h = new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr};
+    Handle h = Registered(new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr});
     if (h == nullptr || resource == nullptr)
         return h;
     HGLOBAL loaded = LoadResource(module, resource);
@@ -183,7 +227,7 @@ Handle NewResourceHandle(HRSRC resource, HINSTANCE module)
 
 Handle NewHandleFromGlobal(HGLOBAL memory)
 {
-    Handle h = new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr};
+    Handle h = Registered(new (std::nothrow) HandleBlock{nullptr, nullptr, nullptr});
     if (h == nullptr || memory == nullptr)
         return h;
     h->memory = memory;
@@ -206,6 +250,15 @@ HGLOBAL DetachGlobalFromHandle(Handle h)
 OSErr MemError()
 {
     return gMemError;
+}
+
+bool IsOwnMemHandle(const void* h)
+{
+    if (h == nullptr)
+        return false;
+    HandleRegistry& r = Registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.live.count(h) != 0;
 }
 
 Ptr NewPtr(int32_t size)

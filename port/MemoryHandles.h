@@ -29,6 +29,9 @@ Handle NewResourceHandle(HRSRC resource, HINSTANCE module);
 Handle NewHandleFromGlobal(HGLOBAL memory);
 HGLOBAL DetachGlobalFromHandle(Handle h);
 OSErr MemError();
+// Whether h is a handle this module made and has not disposed of. Reads nothing through h, so any
+// pointer may be asked about (a host's handle of another kind, for one).
+bool IsOwnMemHandle(const void* h);
 
 // Fixed blocks and memory queries (no MemError).
 Ptr NewPtr(int32_t size);

@@ -204,6 +204,30 @@ TEST_F(PremiereEntriesTest, WithoutTheHelperLibraryNothingIsSavedOrRendered)
     EXPECT_EQ(boxes.Count(), 2);
 }
 
+// A host handle is four bytes, its master pointer; here the next page cannot be read. Without the
+// handle services the engine cannot tell its size, so the default effect renders, and nothing past
+// the master pointer is read in deciding that.
+TEST_F(PremiereEntriesTest, AHostHandleWithoutServicesIsNeverReadPastItsMasterPointer)
+{
+    process.exports.clear();
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const SIZE_T page = system.dwPageSize;
+    uint8_t* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(VirtualAlloc(pages, page, MEM_COMMIT, PAGE_READWRITE), nullptr);
+    char blob[8] = {0, 14, 0, 0, 0, 0, 0, 0};
+    char** master = reinterpret_cast<char**>(pages + page - sizeof(char*));
+    *master = blob;
+    record.settings = master;
+    EXPECT_EQ(zfxEffect(prSelectorExecute, &recordPointer), 0);
+    EXPECT_EQ(destination.pixels[24 * 64 + 32], kSource1);
+    EXPECT_EQ(record.settings, master);
+    EXPECT_EQ(*master, blob);
+    record.settings = nullptr;
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 TEST_F(PremiereEntriesTest, EachHostNameBuildsItsHostClass)
 {
     struct Case {

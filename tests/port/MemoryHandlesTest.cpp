@@ -164,6 +164,23 @@ TEST(MemoryHandles, EmptyDetachAndAdopt)
     DisposeMemHandle(none);
 }
 
+TEST(MemoryHandles, OwnHandlesAreKnownUntilDisposedOf)
+{
+    Handle made = NewMemHandle(4);
+    Handle adopted = NewHandleFromGlobal(GlobalAlloc(GMEM_MOVEABLE, 4));
+    EXPECT_TRUE(IsOwnMemHandle(made));
+    EXPECT_TRUE(IsOwnMemHandle(adopted));
+    // Another module's handle of the same layout, and a bare master pointer, are not ours.
+    HandleBlock foreign = {made->data, made->memory, nullptr};
+    char* master = nullptr;
+    EXPECT_FALSE(IsOwnMemHandle(&foreign));
+    EXPECT_FALSE(IsOwnMemHandle(&master));
+    EXPECT_FALSE(IsOwnMemHandle(nullptr));
+    DisposeMemHandle(made);
+    EXPECT_FALSE(IsOwnMemHandle(made));
+    DisposeMemHandle(adopted);
+}
+
 TEST(MemoryHandles, FixedBlocks)
 {
     Ptr p = NewPtrClear(64);
