@@ -204,8 +204,8 @@ int32_t __cdecl vxDLLApplyEffect(int32_t mode, void* record, int32_t fieldWord)
             // A frame that did not render, or never reached the host's DIB, is not a finished one.
             if (result != 0 || !host->WriteBack())
                 answer = kApplyFailed;
-        } else if (result == 0) {
-            host->WriteBack();
+        } else if (result == 0 && !host->WriteBack()) {
+            answer = kApplyFailed;  // saved in the editor, but the host's buffer did not take it
         }
     } catch (...) {
         try {
@@ -255,8 +255,10 @@ int32_t __cdecl vfGetInfo(int32_t, int32_t, int32_t request, void* record)
             const ulead::ParamList* list = static_cast<const ulead::ParamList*>(record);
             if (list != nullptr && list->count > 0 && list->entries != nullptr) {
                 for (int32_t i = 0; i < list->count; ++i) {
-                    if (list->entries[i].buffer != nullptr)
+                    if (list->entries[i].buffer != nullptr) {
+                        ULeadSettingsHolder::NoteEmptying(list->entries[i].buffer);
                         std::memset(list->entries[i].buffer, 0, 4);
+                    }
                 }
             }
             return 1;
@@ -317,8 +319,9 @@ int32_t __cdecl vfAction(int32_t, ulead::FilterActionRecord* r)
             GiveOutputOfSourceSize(*host);
         }
         const int16_t result = RunHostEffect(*host);
+        // Settings that did not reach the host's buffer were not saved, whatever the editor said.
         if (result == 0)
-            answer = (host->WriteBack() || setup) ? 1 : failed;
+            answer = host->WriteBack() ? 1 : failed;
         else
             answer = setup ? std::abs(int32_t(result)) : -std::abs(int32_t(result));
     } catch (...) {

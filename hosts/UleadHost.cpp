@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -22,18 +23,84 @@ int32_t ReadBigEndian32(const uint8_t* p)
     return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
 }
 
+// The block header after the capacity word: version, frame count, length.
+const size_t kHeaderTail = 12;
+
+// Capacities of emptied blocks, for the last few buffers emptied. A buffer the host frees and
+// another it makes at the same place would carry another header, so the header must still match.
+struct EmptiedBlock {
+    const uint8_t* buffer;
+    int32_t capacity;
+    uint8_t tail[kHeaderTail];
+};
+
+class EmptiedBlocks {
+public:
+    void Note(const uint8_t* buffer, int32_t capacity)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EmptiedBlock* slot = Find(buffer);
+        if (slot == nullptr) {
+            slot = &blocks[next];
+            next = (next + 1) % kCount;
+        }
+        slot->buffer = buffer;
+        slot->capacity = capacity;
+        std::memcpy(slot->tail, buffer + 4, kHeaderTail);
+    }
+    int32_t Recall(const uint8_t* buffer)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const EmptiedBlock* slot = Find(buffer);
+        if (slot == nullptr || std::memcmp(slot->tail, buffer + 4, kHeaderTail) != 0)
+            return 0;
+        return slot->capacity;
+    }
+
+private:
+    static const int kCount = 16;
+    EmptiedBlock* Find(const uint8_t* buffer)
+    {
+        for (EmptiedBlock& b : blocks) {
+            if (b.buffer == buffer)
+                return &b;
+        }
+        return nullptr;
+    }
+    std::mutex lock;
+    EmptiedBlock blocks[kCount] = {};
+    int next = 0;
+};
+
+EmptiedBlocks& Emptied()
+{
+    static EmptiedBlocks* emptied = new EmptiedBlocks();  // never destroyed: no teardown order
+    return *emptied;
+}
+
 }  // namespace
 
-ULeadSettingsHolder::ULeadSettingsHolder(void* hostBuffer)
-    : buffer(static_cast<uint8_t*>(hostBuffer)), capacity(kDefaultCapacity), capacityGiven(false)
+void ULeadSettingsHolder::NoteEmptying(const void* hostBuffer)
 {
-    if (buffer != nullptr) {
-        const int32_t word = ReadBigEndian32(buffer);
-        if (word > 0) {
-            capacity = word;
-            capacityGiven = true;
-        }
-    }
+    const uint8_t* p = static_cast<const uint8_t*>(hostBuffer);
+    if (p == nullptr)
+        return;
+    const int32_t word = ReadBigEndian32(p);
+    // A capacity too small for the header could never hold a block; 0 keeps what was noted before.
+    if (word >= int32_t(4 + kHeaderTail))
+        Emptied().Note(p, word);
+}
+
+ULeadSettingsHolder::ULeadSettingsHolder(void* hostBuffer)
+    : buffer(static_cast<uint8_t*>(hostBuffer)), capacity(0)
+{
+    if (buffer == nullptr)
+        return;
+    const int32_t word = ReadBigEndian32(buffer);
+    if (word > 0)
+        capacity = word;
+    else if (word == 0)
+        capacity = Emptied().Recall(buffer);
 }
 
 ULeadSettingsHolder::~ULeadSettingsHolder()
@@ -83,8 +150,8 @@ int32_t ULeadSettingsHolder::Read()
 
 bool ULeadSettingsHolder::Write(int32_t frameCount)
 {
-    if (buffer == nullptr || !capacityGiven)
-        return true;
+    if (buffer == nullptr || capacity <= 0)
+        return false;
     const int32_t n = settings != nullptr ? GetMemHandleSize(settings) : 0;
     OSErr error;
     {
@@ -138,13 +205,20 @@ void ULeadHost::SetOutput(PixWorld* image)
 
 bool ULeadHost::WriteBack()
 {
-    if (callKind == kSetupCall) {
-        if (holder.Write(GetFrameCount()))
-            return true;
-        BeepError();  // the out-of-memory alert with its sound
-        return false;
-    }
+    if (callKind == kSetupCall)
+        return StoreSettingsBlock();
     return UleadImageToDib(output, outputHeader, outputBits) == noErr;
+}
+
+bool ULeadHost::StoreSettingsBlock()
+{
+    if (settingsLost)
+        return false;
+    if (holder.Write(GetFrameCount()))
+        return true;
+    settingsLost = true;
+    BeepError();  // the out-of-memory alert with its sound
+    return false;
 }
 
 bool ULeadHost::SetDuration(int32_t frames)
@@ -192,9 +266,8 @@ void ULeadHost::FetchFrameAt(int32_t frame, int16_t source, PixWorld& out)
 bool ULeadHost::CloseEditorAsking(EffectContext& effect, HWND owner)
 {
     bool answer = EditorHost::CloseEditorAsking(effect, owner);
-    if (answer && callback->NotifiesSettings()) {
-        holder.Write(GetFrameCount());
+    // A block that could not be stored is not announced to the host.
+    if (answer && callback->NotifiesSettings() && StoreSettingsBlock())
         answer = callback->NotifySettings(holder.buffer) == 0;
-    }
     return answer;
 }

@@ -11,23 +11,28 @@ class ULeadCallBack;
 
 // The settings block in the host's buffer, and the engine's handle read from it.
 struct ULeadSettingsHolder {
-    static const int32_t kDefaultCapacity = 65536;
     static const int32_t kDefaultFrameCount = 300;
 
+    // The capacity is the buffer's capacity word when positive; for an emptied block (word 0), the
+    // capacity the word held when the block was emptied (see NoteEmptying); else none is known.
     explicit ULeadSettingsHolder(void* hostBuffer);
     ~ULeadSettingsHolder();
 
     // Replaces the handle by the block's settings; answers the block's frame count (300 when the
     // block is empty, refused or malformed). A newer version shows alert 5.
     int32_t Read();
-    // Writes the block; false when it did not fit, in which case the block is emptied. A buffer
-    // whose capacity word is not positive gives no size to write within: nothing is written.
+    // Writes the block; true only when it was stored. Without a buffer or a known capacity nothing
+    // is written; a block that does not fit is emptied.
     bool Write(int32_t frameCount);
+
+    // Called before a block is emptied (its capacity word set to 0): remembers, process-wide, the
+    // capacity the host gave that buffer, with the rest of its header, so that a later save can
+    // still write within it. A buffer whose header has changed since is not taken for that one.
+    static void NoteEmptying(const void* hostBuffer);
 
     Handle settings = nullptr;
     uint8_t* buffer;
-    int32_t capacity;       // the host's capacity word, or the default
-    bool capacityGiven;     // the host's capacity word was positive
+    int32_t capacity;       // the capacity to write within; 0 when none is known
 };
 
 class ULeadHost : public EditorHost {
@@ -48,7 +53,8 @@ public:
     PixWorld* GetOutput() const { return output; }
 
     int32_t ReadSettingsBlock() { return holder.Read(); }
-    // Set-up: the settings block; render: the output DIB. False when the host did not receive them.
+    // Set-up: the settings block; render: the output DIB. False when the host did not receive them
+    // (a set-up that could not store its block has shown the out-of-memory alert).
     bool WriteBack();
 
     bool SetDuration(int32_t frames) override;
@@ -74,6 +80,9 @@ public:
     bool CloseEditorAsking(EffectContext& effect, HWND owner) override;
 
 private:
+    // Writes the settings block once a save failed no more: one alert per call.
+    bool StoreSettingsBlock();
+
     int32_t fieldWord;  // 0 whole frames, 1 second field, other values first field
     float position;
     uint8_t callKind;
@@ -86,4 +95,5 @@ private:
     BITMAPINFOHEADER* outputHeader;
     void* outputBits;
     ULeadSettingsHolder holder;
+    bool settingsLost = false;  // a save of this call could not be stored
 };

@@ -165,23 +165,31 @@ TEST_F(UleadEntriesTest, BlocksThatDoNotFitOrHaveNoCapacity)
     int32_t tracks = -1;
     editor.look = [&](EffectContext& effect, EditorHost&) { tracks = effect.GetTrackList()->Count(); };
 
-    // Too small for the edited settings: the block is emptied, with the out-of-memory alert.
+    // Too small for the edited settings: the block is emptied, with the out-of-memory alert, and
+    // the host is told nothing was saved.
     {
         MessageBoxWatcher boxes("", IDOK);
         std::vector<uint8_t> small = SettingsBuffer(24, {});
-        EXPECT_EQ(FilterSetup(small), 1);
+        EXPECT_EQ(FilterSetup(small), 2);
         EXPECT_EQ(GetBigEndian32(&small[0]), 0);
         EXPECT_EQ(boxes.Count(), 1);
         EXPECT_EQ(tracks, 1);  // an empty block reads as the default effect of one source
     }
-    // No capacity given: nothing may be written into the buffer.
+    // No capacity ever given for the buffer: nothing may be written into it, and nothing was saved.
     for (int32_t capacity : {0, -8}) {
         SCOPED_TRACE(capacity);
+        MessageBoxWatcher boxes("", IDOK);
         std::vector<uint8_t> none(64, 0xEE);
         PutBigEndian32(&none[0], capacity);
         const std::vector<uint8_t> before = none;
-        EXPECT_EQ(FilterSetup(none), 1);
+        EXPECT_EQ(FilterSetup(none), 2);
         EXPECT_EQ(none, before);
+        EXPECT_EQ(boxes.Count(), 1);
+        // A transition set-up answers its failure likewise.
+        ulead::TransitionSetupRecord r = {nullptr, 0, 30, 0, nullptr, none.data()};
+        EXPECT_EQ(vxDLLApplyEffect(ulead::kApplySetup, &r, 0), -108);
+        EXPECT_EQ(none, before);
+        EXPECT_EQ(boxes.Count(), 2);
     }
     // A newer block is refused with alert 5 and the effect starts from its defaults.
     {
@@ -200,6 +208,43 @@ TEST_F(UleadEntriesTest, BlocksThatDoNotFitOrHaveNoCapacity)
         EXPECT_EQ(FilterSetup(lying), 1);
         EXPECT_EQ(tracks, 1);
     }
+}
+
+// Request 0 empties the block (capacity word 0); a set-up after it still saves, within the
+// capacity the host gave the buffer before.
+TEST_F(UleadEntriesTest, AnEmptiedBlockKeepsTheCapacityTheHostGaveIt)
+{
+    EditorDouble editor;
+    editor.look = [](EffectContext& effect, EditorHost&) {
+        Str255 name;
+        SetPName(name, "Edited");
+        effect.SetName(name);
+    };
+    std::vector<uint8_t> settings = SettingsBuffer(4096, TestFilterBlob(0), 30);
+    ulead::ParamEntry entry = {0, settings.data()};
+    ulead::ParamList list = {0, 0, 1, &entry, 0};
+    for (int reset = 0; reset < 2; ++reset) {  // a second reset finds 0 and forgets nothing
+        EXPECT_EQ(vfGetInfo(0, 0, ulead::kInfoEmptySettings, &list), 1);
+        EXPECT_EQ(GetBigEndian32(&settings[0]), 0);
+    }
+    EXPECT_EQ(FilterSetup(settings), 1);
+    EXPECT_EQ(GetBigEndian32(&settings[0]), 4096);
+    EXPECT_EQ(GetBigEndian32(&settings[4]), 1);
+    EXPECT_EQ(GetBigEndian32(&settings[8]), 25);
+    std::string seen;
+    editor.quit = EditorDouble::kDiscard;
+    editor.look = [&](EffectContext& effect, EditorHost&) { seen = NameOf(effect); };
+    EXPECT_EQ(FilterSetup(settings), 1);
+    EXPECT_EQ(seen, "Edited");
+
+    // Another buffer at the same place is not taken for it once its block has changed.
+    vfGetInfo(0, 0, ulead::kInfoEmptySettings, &list);
+    PutBigEndian32(&settings[4], 0);
+    MessageBoxWatcher boxes("", IDOK);
+    editor.quit = EditorDouble::kSave;
+    const std::vector<uint8_t> before = settings;
+    EXPECT_EQ(FilterSetup(settings), 2);
+    EXPECT_EQ(settings, before);
 }
 
 TEST_F(UleadEntriesTest, FilterRenderAndPreview)
