@@ -30,14 +30,19 @@ function(zfx_resources out)
   set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res.o)
   set(srcs)
+  set(pictures)
   foreach(s ${ARGN})
     get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND srcs ${abs})
+    # Bitmaps may come from .bmp files beside a source.
+    get_filename_component(dir ${abs} DIRECTORY)
+    file(GLOB bmps CONFIGURE_DEPENDS ${dir}/*.bmp)
+    list(APPEND pictures ${bmps})
   endforeach()
   add_custom_command(OUTPUT ${obj}
     COMMAND ${Python3_EXECUTABLE} ${ZFX_ROOT}/tools/rsrc.py --out ${res} ${srcs}
     COMMAND ${CMAKE_RC_COMPILER} -J res -i ${res} -O coff -o ${obj}
-    DEPENDS ${ZFX_ROOT}/tools/rsrc.py ${srcs}
+    DEPENDS ${ZFX_ROOT}/tools/rsrc.py ${srcs} ${pictures}
     COMMENT "Compiling resources ${stem}")
   set_source_files_properties(${obj} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   set(${out} ${obj} PARENT_SCOPE)

@@ -13,6 +13,15 @@ Source syntax, one directive a line, a '#' that begins a word starts a comment:
     stringtable                 Windows string table (RT_STRING) entries, one a line:
       ID "text"                 (C escapes; a \\x escape is a Windows code-page byte)
     end
+    bitmap ID                   a Windows bitmap (RT_BITMAP), from one of two sources:
+      file "name.bmp"           a .bmp file, named relative to the .rsrc
+    end
+    bitmap ID                   or pixels written as text, top row first:
+      depth 24                  bits per pixel stored: 24, or 8 with a palette of the colours used
+      scale N                   optional: each character stands for N x N pixels
+      color C RRGGBB            the colour of character C
+      row "CCCC..."             one row; every row as long as the first
+    end
 'PPob', 'RidL', 'TbId' and 'Txtr' are stored with every 16-bit unit swapped (an odd last byte stays).
 'STR#' is stored as a little-endian int16 count followed by NUL-terminated texts.
 """
@@ -87,12 +96,95 @@ def num(tok):
     return int(tok, 0)
 
 
-def compile_file(path, strings):
-    res, cur, in_table = [], None, False
+def packed_dib(width, height, depth, rows, palette):
+    """A bitmap resource's bytes: BITMAPINFOHEADER, palette, rows bottom-up padded to 4 bytes.
+    rows: top row first, each a list of palette indices (depth 8) or (r, g, b) triples (depth 24)."""
+    stride = (width * depth // 8 + 3) & ~3
+    colours = len(palette) if depth == 8 else 0
+    out = bytearray(struct.pack('<IiiHHIIiiII', 40, width, height, 1, depth, 0, stride * height, 0, 0,
+                                colours, 0))
+    for r, g, b in palette:
+        out += bytes([b, g, r, 0])
+    for row in reversed(rows):
+        line = bytearray()
+        for p in row:
+            line += bytes([p]) if depth == 8 else bytes([p[2], p[1], p[0]])
+        out += line + b'\0' * (stride - len(line))
+    return bytes(out)
+
+
+def bitmap_from_file(path, where):
+    data = open(path, 'rb').read()
+    if len(data) < 14 + 40 or data[:2] != b'BM':
+        raise SystemExit(f"{where}: {path} is not a .bmp file")
+    dib = data[14:]
+    if struct.unpack_from('<I', dib)[0] < 40:
+        raise SystemExit(f"{where}: {path} has an old-style header")
+    return dib
+
+
+def bitmap_from_text(b, where):
+    """The pixels of a 'bitmap' block written as text, as a packed DIB."""
+    depth, scale, colours, rows = b['depth'], b['scale'], b['colours'], b['rows']
+    if depth not in (8, 24):
+        raise SystemExit(f"{where}: depth must be 8 or 24")
+    if not rows or any(len(r) != len(rows[0]) for r in rows) or not rows[0]:
+        raise SystemExit(f"{where}: rows missing or of different lengths")
+    chars = {c for r in rows for c in r}
+    missing = sorted(chars - set(colours))
+    if missing:
+        raise SystemExit(f"{where}: no color for {''.join(missing)!r}")
+    used = [c for c in colours if c in chars]  # in the order the colours were given
+    if depth == 8 and len(used) > 256:
+        raise SystemExit(f"{where}: more than 256 colours at depth 8")
+    index = {c: i for i, c in enumerate(used)}
+    palette = [colours[c] for c in used]
+    out_rows = []
+    for r in rows:
+        line = []
+        for c in r:
+            line += [index[c] if depth == 8 else colours[c]] * scale
+        out_rows += [line] * scale
+    return packed_dib(len(rows[0]) * scale, len(rows) * scale, depth, out_rows, palette if depth == 8 else [])
+
+
+def bitmap_directive(b, toks, raw, where, folder):
+    """One line inside a 'bitmap' block."""
+    op = toks[0]
+    if op == 'file' and len(toks) == 2:
+        b['file'] = os.path.join(folder, parse_text(toks[1], where))
+    elif op == 'depth' and len(toks) == 2:
+        b['depth'] = num(toks[1])
+    elif op == 'scale' and len(toks) == 2:
+        b['scale'] = num(toks[1])
+        if not 1 <= b['scale'] <= 64:
+            raise SystemExit(f"{where}: scale out of range")
+    elif op == 'color' and len(toks) == 3 and len(toks[1]) == 1 and re.fullmatch(r'[0-9A-Fa-f]{6}', toks[2]):
+        v = int(toks[2], 16)
+        b['colours'][toks[1]] = (v >> 16, (v >> 8) & 255, v & 255)
+    elif op == 'row' and len(toks) == 2:
+        b['rows'].append(parse_text(toks[1], where))
+    else:
+        raise SystemExit(f"{where}: unknown bitmap line {raw.strip()!r}")
+
+
+def compile_file(path, strings, bitmaps):
+    res, cur, in_table, bmp = [], None, False, None
+    folder = os.path.dirname(os.path.abspath(path))
     for n, raw in enumerate(open(path, encoding='utf-8'), 1):
         where = f"{path}:{n}"
         toks = tokenize(raw.rstrip('\n'))
         if not toks:
+            continue
+        if bmp is not None:
+            if toks == ['end']:
+                data = bitmap_from_file(bmp['file'], where) if bmp['file'] else bitmap_from_text(bmp, bmp['where'])
+                if bmp['id'] in bitmaps:
+                    raise SystemExit(f"{where}: duplicate bitmap {bmp['id']}")
+                bitmaps[bmp['id']] = data
+                bmp = None
+            else:
+                bitmap_directive(bmp, toks, raw, where, folder)
             continue
         if in_table:
             if toks[0] == 'end':
@@ -106,6 +198,13 @@ def compile_file(path, strings):
         if cur is None:
             if toks == ['stringtable']:
                 in_table = True
+                continue
+            if toks[0] == 'bitmap' and len(toks) == 2:
+                bid = num(toks[1])
+                if not 1 <= bid <= 65535:
+                    raise SystemExit(f"{where}: bitmap id out of range")
+                bmp = {'id': bid, 'where': where, 'file': None, 'depth': 24, 'scale': 1, 'colours': {},
+                       'rows': []}
                 continue
             if toks[0] != 'resource' or len(toks) != 3:
                 raise SystemExit(f"{where}: expected 'resource TYPE ID'")
@@ -150,7 +249,7 @@ def compile_file(path, strings):
                 d += s + b'\0'
         else:
             raise SystemExit(f"{where}: unknown directive '{op}'")
-    if cur is not None or in_table:
+    if cur is not None or in_table or bmp is not None:
         raise SystemExit(f"{path}: resource without 'end'")
     return res
 
@@ -180,9 +279,9 @@ def main():
     ap.add_argument('--out', required=True, help='the .res file to write')
     ap.add_argument('sources', nargs='+')
     a = ap.parse_args()
-    out, seen, strings = bytearray(res_entry(0, 0, b'')), set(), {}
+    out, seen, strings, bitmaps = bytearray(res_entry(0, 0, b'')), set(), {}, {}
     for src in a.sources:
-        for r in compile_file(src, strings):
+        for r in compile_file(src, strings, bitmaps):
             # The resource compiler's convention: type names in capitals.
             tname = r['type'].decode('mac_roman').upper()
             key = (tname, r['id'])
@@ -190,6 +289,8 @@ def main():
                 raise SystemExit(f"{src}: duplicate resource {tname!r} {r['id']}")
             seen.add(key)
             out += res_entry(tname, r['id'], bytes(r['data']))
+    for bid in sorted(bitmaps):
+        out += res_entry(2, bid, bitmaps[bid])  # RT_BITMAP
     # String tables go in blocks of 16: block n + 1 holds ids 16n to 16n + 15, each a length and UTF-16.
     for block in sorted({sid >> 4 for sid in strings}):
         data = bytearray()

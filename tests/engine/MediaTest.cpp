@@ -7,8 +7,9 @@
 #include "engine/VectorFileMedia.h"
 #include "media/FileSpec.h"
 #include "port/DibFile.h"
-#include "tests/engine/MediaTestSupport.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "tests/engine/MediaTestSupport.h"
+#include "tests/support/OwnResourcesTest.h"
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -510,6 +511,28 @@ TEST_F(MediaTest, SetupCallWithoutHostFramesShowsOpaqueProxies)
         EXPECT_EQ(image->PixelRow(0)[0] >> 24, 0xFFu);
     }
     EXPECT_TRUE(host.fetchedFrames.empty());
+}
+
+// At the proxies' own size (320 x 240) the pictures arrive unscaled: colour bars over the input's
+// number, input 1's "1" and input 2's "2" telling them apart; later inputs show input 2's.
+TEST_F(MediaTest, ProxyPicturesShowTheInputsNumberOverColourBars)
+{
+    OwnResourceModule resources;
+    host.callKind = TestHost::kSetupCall;
+    host.GetUserPrefs().previewImage = 0;
+    host.sourceCount = 3;
+    host.GetFrameWorld()->SetBounds(Rect{0, 0, 240, 320});
+    const uint32_t digitProbe[3] = {0xFF202020u, 0xFFFFFFFFu, 0xFFFFFFFFu};  // (145, 181): in "2", not "1"
+    for (int16_t input = 0; input < 3; ++input) {
+        HostMedia media(context, input, BaseMedia::kUseAlpha);
+        PixWorld* image = media.GetPixWorld();
+        ASSERT_TRUE(image->HasPixels()) << input;
+        ASSERT_EQ(image->Width(), 320);
+        EXPECT_EQ(image->PixelRow(1)[1], 0xFFC0C0C0u) << input;     // the first bar
+        EXPECT_EQ(image->PixelRow(9)[121], 0xFF00C0C0u) << input;   // the third
+        EXPECT_EQ(image->PixelRow(201)[21], 0xFF202020u) << input;  // the dark ground
+        EXPECT_EQ(image->PixelRow(181)[145], digitProbe[input]) << input;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "hosts/UleadEntries.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
 
 #include <cstring>
 
@@ -283,6 +284,24 @@ TEST_F(UleadEntriesTest, FilterRenderAndPreview)
     EXPECT_EQ(preview[40], 0x99);
     EXPECT_EQ(preview[41], 0x66);
     EXPECT_EQ(preview[42], 0x33);
+}
+
+// Without a source frame the preview shows the engine's own picture (hills under a sun), through
+// the default effect, whose card covers the frame at the start.
+TEST_F(UleadEntriesTest, PreviewWithoutASourceShowsTheEnginesPicture)
+{
+    OwnResourceModule resources;
+    std::vector<uint8_t> preview(40 + 60 * 240, 0xEE);
+    ulead::FilterPreviewRecord p = {nullptr, reinterpret_cast<BITMAPINFOHEADER*>(preview.data()), nullptr, -1, 10};
+    EXPECT_EQ(vfGetInfo(0, 0, ulead::kInfoPreview, &p), 1);
+    const struct {
+        int x, y;
+        uint32_t rgb;
+    } probes[] = {{40, 10, 0x6FB7E0}, {62, 12, 0xFFD23F}, {10, 40, 0x3E8E41}, {5, 55, 0x2E6B30}, {40, 58, 0xC8A165}};
+    for (const auto& probe : probes) {
+        const uint8_t* px = &preview[40 + (59 - probe.y) * 240 + 3 * probe.x];
+        EXPECT_EQ(uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0], probe.rgb) << probe.x << "," << probe.y;
+    }
 }
 
 TEST_F(UleadEntriesTest, RequestsWithoutAHostAndMalformedRecords)

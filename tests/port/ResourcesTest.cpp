@@ -4,6 +4,7 @@
 #include "port/MemoryHandles.h"
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
+#include "port/XDibImage.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/OwnResourcesTest.h"
 #include "tests/support/SystemText.h"
@@ -17,6 +18,25 @@ std::vector<uint8_t> Bytes(Handle h)
 {
     const uint8_t* p = static_cast<const uint8_t*>(h->data);
     return std::vector<uint8_t>(p, p + GetMemHandleSize(h));
+}
+
+// The bytes a resource holds in the module, as stored.
+std::vector<uint8_t> StoredBytes(const char* type, int id)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(self, MAKEINTRESOURCEA(id), type);
+    if (found == nullptr)
+        return {};
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(self, found)));
+    return std::vector<uint8_t>(p, p + SizeofResource(self, found));
+}
+
+// Pixel (x, y), y from the top, of a 24-bit image, as 0xRRGGBB.
+uint32_t Rgb24(const XDibImage& image, int x, int y)
+{
+    const int width = image.header->biWidth, height = image.header->biHeight;
+    const uint8_t* p = static_cast<const uint8_t*>(image.GetBits()) + (height - 1 - y) * ((width * 3 + 3) & ~3) + 3 * x;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
 std::string Text(ConstStr255Param s)
@@ -38,7 +58,9 @@ class Resources : public OwnResourcesTest {};
 
 TEST_F(Resources, ViewStreamsComeBackInMacOrder)
 {
-    // Stored 02 00 34 12 AB; the odd last byte stays.
+    // Written 00 02 12 34 AB, stored 02 00 34 12 AB: the compiler swaps, the odd last byte stays...
+    EXPECT_EQ(StoredBytes("PPOB", 30000), (std::vector<uint8_t>{0x02, 0x00, 0x34, 0x12, 0xAB}));
+    // ...and loading swaps back.
     Handle h = LoadMacResource('PPob', 30000);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0x00, 0x02, 0x12, 0x34, 0xAB}));
@@ -115,6 +137,36 @@ TEST_F(Resources, LoadByNameFromAnotherModule)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03}));
     DisposeMemHandle(w);
+}
+
+TEST_F(Resources, BitmapsWrittenAsTextOrReadFromABmpFile)
+{
+    // Text "rb" over "bb", each character 2 x 2 pixels: stored at 8 bits with a palette of two.
+    const std::vector<uint8_t> stored = StoredBytes(MAKEINTRESOURCEA(2), 30000);
+    ASSERT_GE(stored.size(), 40u + 8u + 4u * 4u);
+    const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(stored.data());
+    EXPECT_EQ(header->biWidth, 4);
+    EXPECT_EQ(header->biHeight, 4);
+    EXPECT_EQ(header->biBitCount, 8);
+    EXPECT_EQ(header->biClrUsed, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 40, stored.begin() + 48),
+              (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}));
+
+    XDibImage text;
+    ASSERT_TRUE(text.FromResource(30000, 24));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Rgb24(text, x, y), y < 2 && x < 2 ? 0xFF0000u : 0x0000FFu) << x << "," << y;
+
+    // The .bmp file beside the source: red, green, blue over white, black, grey.
+    XDibImage file;
+    ASSERT_TRUE(file.FromResource(30001, 24));
+    ASSERT_EQ(file.header->biWidth, 3);
+    ASSERT_EQ(file.header->biHeight, 2);
+    const uint32_t expected[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x808080}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Rgb24(file, x, y), expected[y][x]) << x << "," << y;
 }
 
 TEST_F(Resources, AbsentResourcesAreNull)

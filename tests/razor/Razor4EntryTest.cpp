@@ -3,7 +3,8 @@
 #include "hosts/Razor4Host.h"
 #include "port/XSync.h"
 #include "tests/razor/RazorTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ TEST(Razor4EntryTest, QueryNeedsARecordOfAtLeast224Bytes)
 
 TEST(Razor4EntryTest, InfoNeedsAnInstanceAndAFullRecord)
 {
+    OwnResourceModule resources;
     Razor4Params params;
     ASSERT_EQ(params.Open(), 1);
     auto info = std::make_unique<razor4::InfoRecord>();
@@ -160,6 +162,10 @@ TEST(Razor4EntryTest, InfoNeedsAnInstanceAndAFullRecord)
             EXPECT_EQ(zero, 0);
         if (kind == 3) {  // only kinds 1 and 2 have a thumbnail
             EXPECT_EQ(reinterpret_cast<uintptr_t>(info->thumbnail), uintptr_t(0xCCCCCCCC));
+        } else {
+            ASSERT_NE(info->thumbnail, nullptr);
+            for (const ThumbnailProbe& probe : kind == 1 ? kTransitionThumbnail : kFilterThumbnail)
+                EXPECT_EQ(ThumbnailPixel(info->thumbnail, probe.x, probe.y), probe.rgb);
         }
     }
 }

@@ -4,7 +4,8 @@
 #include "hosts/RazorHost.h"
 #include "tests/razor/RazorTestSupport.h"
 #include "testhosts/razor/StandInCallback.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/OwnResourcesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ TEST(RazorEntryTest, InformationFollowsTheFirstArgument)
         int32_t kind;
         int32_t sources;
     } cases[] = {{1, 2, 2}, {2, 1, 1}, {0, 1, 2}, {7, 1, 2}};
+    OwnResourceModule resources;
     for (const Case& c : cases) {
         razor::InfoRecord info;
         std::memset(&info, 0xCC, sizeof info);
@@ -71,6 +73,14 @@ TEST(RazorEntryTest, InformationFollowsTheFirstArgument)
         EXPECT_EQ(info.value14, 0);
         EXPECT_EQ(info.value18, 1);
         EXPECT_EQ(info.value3C, 0);
+        // The transition's thumbnail for argument 1, the filter's otherwise.
+        ASSERT_NE(info.thumbnail, nullptr);
+        for (const ThumbnailProbe& probe : c.argument == 1 ? kTransitionThumbnail : kFilterThumbnail)
+            EXPECT_EQ(ThumbnailPixel(info.thumbnail, probe.x, probe.y), probe.rgb) << c.argument;
+        // Kept for the process: the same bits every time.
+        razor::InfoRecord again = {};
+        Call(c.argument, razor::kRequestInformation, &again);
+        EXPECT_EQ(again.thumbnail, info.thumbnail);
     }
     EXPECT_EQ(Call(1, razor::kRequestInformation, nullptr), -1);
 }

@@ -96,6 +96,22 @@ inline Bytes RefusedBlob()
     return blob;
 }
 
+// Pixel (x, y), y from the top, of an 80 x 60 thumbnail's 24-bit bits, as 0xRRGGBB.
+inline uint32_t ThumbnailPixel(const void* bits, int x, int y)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bits) + (59 - y) * 240 + 3 * x;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// Pixels of the two thumbnails, from their pictures: the transition's (108) two cards, the
+// filter's (109) ringed card, both over the dark background.
+struct ThumbnailProbe {
+    int x, y;
+    uint32_t rgb;
+};
+constexpr ThumbnailProbe kTransitionThumbnail[] = {{0, 0, 0x101830}, {20, 20, 0xE07A2A}, {50, 30, 0x2AA6A0}};
+constexpr ThumbnailProbe kFilterThumbnail[] = {{0, 0, 0x101830}, {40, 30, 0x4CAF50}, {40, 25, 0x7BD17E}};
+
 // (frame, field) of every logged pass, in order.
 inline std::vector<std::pair<int32_t, int>> LoggedPasses()
 {
