@@ -10,6 +10,7 @@
 #include "base/Stream.h"
 #include "port/LException.h"
 #include "base/EditorHost.h"
+#include "imaging/VideoLevels.h"
 #include "port/StringHelpers.h"
 
 #include <climits>
@@ -44,24 +45,17 @@ void NegateParam(KeyFrameList& list, int32_t id)
     }
 }
 
-uint8_t ClampLevel(uint8_t v)
+// Red, green and blue into 16..235 row by row; alpha stays.
+void ClampRowsToVideoLevels(PixWorld* frame, Host*)
 {
-    return v < 16 ? 16 : (v > 235 ? 235 : v);
-}
-
-// Red, green and blue into 16..235; alpha stays.
-void ClampToVideoLevels(PixWorld& frame)
-{
-    const int width = frame.Width();
-    for (int y = 0; y < frame.Height(); ++y) {
-        uint8_t* p = frame.RowBase(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            p[0] = ClampLevel(p[0]);
-            p[1] = ClampLevel(p[1]);
-            p[2] = ClampLevel(p[2]);
-        }
+    for (int y = 0; y < frame->Height(); ++y) {
+        RowPointer row;
+        row.SetWorldRow(*frame, y);
+        ClampToVideoLevels(row, frame->Width());
     }
 }
+
+EffectContext::VideoLevelClamp gVideoLevelClamp = ClampRowsToVideoLevels;
 
 // Restores the cursor a set-up render replaced by the wait cursor, also when the render throws.
 class WaitCursor {
@@ -293,6 +287,11 @@ void EffectContext::ClearFrame()
     frame->FillRect(bounds, clear);
 }
 
+void EffectContext::SetVideoLevelClamp(VideoLevelClamp clamp)
+{
+    gVideoLevelClamp = clamp != nullptr ? clamp : ClampRowsToVideoLevels;
+}
+
 int16_t EffectContext::Render(bool quiet)
 {
     EditorHost& host = GetCallHost();
@@ -301,7 +300,7 @@ int16_t EffectContext::Render(bool quiet)
         ClearFrame();
         RenderTracks();
         if (host.GetUserPrefs().colorSafeOutput != 0 && host.GetFrameWorld()->HasPixels())
-            ClampToVideoLevels(*host.GetFrameWorld());
+            gVideoLevelClamp(host.GetFrameWorld(), &host);
     }
     return host.GetPendingError();
 }

@@ -54,6 +54,10 @@ public:
     // Clears the frame, renders the tracks, clamps to video levels when the user asks for it;
     // answers the host's pending error.
     int16_t Render(bool quiet);
+    // The video-level clamp the render applies when the preferences ask for it (the filter
+    // framework installs its own at load); null puts back the plain row-by-row one.
+    typedef void (*VideoLevelClamp)(PixWorld* frame, Host* host);
+    static void SetVideoLevelClamp(VideoLevelClamp clamp);
     // Opaque black with alpha 255 in a transition render, else 0 (filters start from transparent).
     void ClearFrame();
 

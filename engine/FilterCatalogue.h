@@ -1,7 +1,8 @@
 // The filter catalogue: filter number to creator. CreateFilterByNumber makes the filter of a track.
 //
 // The catalogue in use is a process-wide pointer that the engine's entry code (or a test) installs;
-// with none installed, and for numbers missing from it, the plain filter stands in, keeping the
+// a number missing from it goes to the catalogue's slot creator (a hosted plug-in slot with that
+// module id). With none installed, or no slot creator, the plain filter stands in, keeping the
 // track's number so that its record is saved again unchanged. Defined inline so that the track code
 // of the engine library needs nothing from the filter library.
 #pragma once
@@ -17,6 +18,9 @@ class Stream;
 // is given; null when memory runs out.
 typedef BaseFilter* (*FilterCreator)(Host* host, Stream* stream, BaseTrack* owner);
 
+// Makes the filter for a number that has no row of its own; null when memory runs out.
+typedef BaseFilter* (*FilterSlotCreator)(Host* host, Stream* stream, BaseTrack* owner, uint8_t number);
+
 struct FilterCatalogueEntry {
     uint8_t number;
     FilterCreator create;
@@ -24,7 +28,10 @@ struct FilterCatalogueEntry {
 
 class FilterCatalogue {
 public:
-    FilterCatalogue(const FilterCatalogueEntry* entries, int32_t count) : mEntries(entries), mCount(count) {}
+    FilterCatalogue(const FilterCatalogueEntry* entries, int32_t count, FilterSlotCreator slot = nullptr)
+        : mEntries(entries), mCount(count), mSlot(slot)
+    {
+    }
 
     // The creator of a number, null when the catalogue has none.
     FilterCreator Find(uint8_t number) const
@@ -36,6 +43,7 @@ public:
         return nullptr;
     }
     int32_t Count() const { return mCount; }
+    FilterSlotCreator Slot() const { return mSlot; }
 
     // The catalogue in use, null when none is installed.
     static const FilterCatalogue* Current() { return sCurrent; }
@@ -50,16 +58,19 @@ public:
 private:
     const FilterCatalogueEntry* mEntries;
     int32_t mCount;
+    FilterSlotCreator mSlot;
     static inline const FilterCatalogue* sCurrent = nullptr;
 };
 
-// Number 0, and a number the catalogue in use does not hold, give the plain filter.
+// Number 0 gives the plain filter; a number the catalogue in use does not hold, its slot.
 inline BaseFilter* CreateFilterByNumber(Host* host, uint8_t number, BaseTrack* owner, Stream* stream)
 {
-    FilterCreator create = nullptr;
-    if (number != 0 && FilterCatalogue::Current() != nullptr)
-        create = FilterCatalogue::Current()->Find(number);
-    if (create != nullptr)
-        return create(host, stream, owner);
+    const FilterCatalogue* catalogue = FilterCatalogue::Current();
+    if (number != 0 && catalogue != nullptr) {
+        if (FilterCreator create = catalogue->Find(number))
+            return create(host, stream, owner);
+        if (catalogue->Slot() != nullptr)
+            return catalogue->Slot()(host, stream, owner, number);
+    }
     return new (std::nothrow) BaseFilter(host, stream, owner);
 }

@@ -1,7 +1,10 @@
 #include "hosts/EngineServices.h"
 
+#include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "filters/AspectResample.h"
+#include "filters/framework/FilterCatalogueTable.h"
+#include "filters/pixel/ClampWorldToVideoLevels.h"
 #include "imaging/FilterMatteEdge.h"
 #include "shapes/PolygonServicesInstall.h"
 #include "shapes/ShapeFactory.h"
@@ -24,4 +27,8 @@ void InstallEngineServices()
     InstallShapeFactory();
     InstallPolygonServices(FilterMatteEdgeOf);
     FileBasedMedia::SetAspectResampler(ResampleAspect);
+    // A catalogue already in use (a test's own) stays.
+    if (FilterCatalogue::Current() == nullptr)
+        InstallFilterCatalogue();
+    EffectContext::SetVideoLevelClamp(ClampWorldToVideoLevels);
 }

@@ -6,6 +6,7 @@
 #include "imaging/BlendModes.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SpanTable.h"
+#include "port/TryAllocate.h"
 
 namespace {
 
@@ -254,8 +255,8 @@ PixelChooser::PixelChooser(bool fieldRowsIn, FilterGeneralSettings s, PixWorld* 
         colourKind = true;
 
     // Also for a record that already says "nothing": the row calls then have their buffers.
-    mask = new (std::nothrow) uint8_t[width > 0 ? width : 1]();
-    weights = new (std::nothrow) int32_t[width > 0 ? width : 1]();
+    mask = TryNewArray<uint8_t>(size_t(width > 0 ? width : 1));
+    weights = TryNewArray<int32_t>(size_t(width > 0 ? width : 1));
     ok = mask != nullptr && weights != nullptr;
     if (!ok)
         return;

@@ -1,0 +1,99 @@
+// Filters 27 to 41 that are not keys: MultiTone (27), the pixel noises (31 to 34), Posterize (35),
+// the particle filters (36, 41) and Scatterize (37). Their renders are not built yet: each leaves
+// its image as it is. The pages ids do not follow the numbers (2D Particles shows 3046).
+#pragma once
+#include "filters/BaseFilter.h"
+
+class MultiToneFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3029; }
+};
+
+// 10002 is stored and saved though nothing reads it; Clip Output on.
+class LumaPixelNoiseFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void ResetParams() override
+    {
+        BaseFilter::ResetParams();
+        mParams.Insert(10004, 1);
+        mParams.Insert(10002, 1);
+    }
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3039; }
+};
+
+class RGBPixelNoiseFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void ResetParams() override
+    {
+        BaseFilter::ResetParams();
+        mParams.Insert(10004, 1);
+        mParams.Insert(10002, 1);
+    }
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3040; }
+};
+
+class InkPixelNoiseFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void ResetParams() override
+    {
+        BaseFilter::ResetParams();
+        mParams.Insert(10002, 1);
+    }
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3041; }
+};
+
+class AlphaPixelNoiseFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3042; }
+};
+
+class PosterizeFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3043; }
+};
+
+// Particles X 1000; 10003 is stored though the basic filter shows no control for it.
+class ParticleFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void ResetParams() override
+    {
+        BaseFilter::ResetParams();
+        mParams.Insert(10003, 1);
+        mParams.Insert(10002, 3);
+    }
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3045; }
+};
+
+class ScatterFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3049; }
+};
+
+class BasicParticleFilter : public BaseFilter {
+public:
+    using BaseFilter::BaseFilter;
+    void ResetParams() override
+    {
+        BaseFilter::ResetParams();
+        mParams.Insert(10003, 1);
+        mParams.Insert(10002, 3);
+    }
+    void Render() override {}
+    int16_t GetParamPagesID() override { return 3046; }
+};
