@@ -8,6 +8,7 @@
 #include "filters/BaseFilter.h"
 #include "hosts/EffectContext.h"
 #include "tests/support/FilterCatalogueForTest.h"
+#include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@ public:
     int16_t GetSourceCount() override { return sourceCount; }
     void GetOutputFrame(PixWorld& out) override;
     bool IsFieldRendering() override { return fieldRendering; }
+    bool IsSecondField() override { return secondField; }
     bool CanFetchFrames() override { return canFetchFrames; }
     bool HasQualitySetting() override { return hasQualitySetting; }
     bool IsDraftQuality() override { return draftQuality; }
@@ -68,6 +69,7 @@ public:
     }
 
     bool fieldRendering = false;
+    bool secondField = false;  // with fieldRendering: the second field is rendered
     bool reverseFieldOrder = false;
     // Answered by GetRenderQuality; negative: the host classes' own rule.
     int16_t renderQuality = 2;
