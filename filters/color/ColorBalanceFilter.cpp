@@ -47,12 +47,6 @@ int32_t Offset(float x)
     return int32_t(x);
 }
 
-inline uint32_t AddLevel(uint32_t v, int32_t o)
-{
-    const int32_t t = int32_t(v) + o;
-    return uint32_t(t < 0 ? 0 : (t >= 255 ? 255 : t));
-}
-
 }  // namespace
 
 float ColorBalanceGain(float x)
@@ -95,11 +89,10 @@ void ColorBalanceRender(Host* host, PixWorld* source, PixWorld* destination, Pix
             filter.RunChannelLookup(host);
         return;
     }
-    const int32_t ob = Offset(blue), og = Offset(green), orr = Offset(red);
+    const int32_t offsets[4] = {Offset(blue), Offset(green), Offset(red), 0};
     if (weighted) {
-        filter.balanceOffsets[0] = ob;
-        filter.balanceOffsets[1] = og;
-        filter.balanceOffsets[2] = orr;
+        for (int c = 0; c < 3; ++c)
+            filter.balanceOffsets[c] = offsets[c];
         filter.RunRowOperationWithMix(host);
         return;
     }
@@ -111,20 +104,13 @@ void ColorBalanceRender(Host* host, PixWorld* source, PixWorld* destination, Pix
         const uint32_t* s = source->PixelRow(r);
         uint32_t* d = destination->PixelRow(r);
         if (chooser.selectAll) {
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t p = s[x];
-                d[x] = MakePixel(AddLevel(PixelBlue(p), ob), AddLevel(PixelGreen(p), og), AddLevel(PixelRed(p), orr),
-                                 PixelAlpha(p));
-            }
+            AddOffsetsRow(offsets, s, d, width);
         } else if (chooser.colourKind) {
             chooser.ChooseRowByColor(s);
+            AddOffsetsRow(offsets, s, filter.rowBuffer, width);
             const uint8_t* mask = chooser.mask;
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t p = s[x];
-                d[x] = mask[x] == 0 ? p
-                                    : MakePixel(AddLevel(PixelBlue(p), ob), AddLevel(PixelGreen(p), og),
-                                                AddLevel(PixelRed(p), orr), PixelAlpha(p));
-            }
+            for (int32_t x = 0; x < width; ++x)
+                d[x] = mask[x] == 0 ? s[x] : filter.rowBuffer[x];
         }
     }
 }

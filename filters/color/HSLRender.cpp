@@ -23,12 +23,17 @@ inline uint8_t TruncToByte(float v)
 
 }  // namespace
 
-int32_t HueToChannel(uint8_t* out, float m1, float m2, float hue)
+namespace {
+
+inline int32_t ChannelLevel(float m1, float m2, float hue)
 {
     // One remainder in place of turning by 360 at a time. The remainder is exact, and so is every
     // one of those turns down to the last, so the result is the same to the bit; only the final
-    // step from below 0 rounds, which may land on 360 itself.
-    float h = std::fmod(hue, 360.0f);
+    // step from below 0 rounds, which may land on 360 itself. Hues within one turn of the range,
+    // the usual ones, take that one step straight away.
+    float h = hue;
+    if (!(h >= -360.0f && h < 720.0f))
+        h = std::fmod(h, 360.0f);
     if (h < 0.0f)
         h = h + 360.0f;
     if (h >= 360.0f)
@@ -45,6 +50,15 @@ int32_t HueToChannel(uint8_t* out, float m1, float m2, float hue)
     int32_t level = 0;
     if (v > -2147483648.0 && v < 2147483648.0)
         level = int32_t(v);
+    return level;
+}
+
+}  // namespace
+
+
+int32_t HueToChannel(uint8_t* out, float m1, float m2, float hue)
+{
+    const int32_t level = ChannelLevel(m1, m2, hue);
     *out = uint8_t(level);
     return level;
 }
@@ -58,10 +72,9 @@ uint32_t HSLToPixel(float h, float s, float l, uint32_t alpha)
     const float m2 = l < 127.5f ? float(double(l) * (1.0 + double(s)))
                                 : float((255.0 * double(s) + double(l)) - double(l) * double(s));
     const float m1 = float(2.0 * double(l) - double(m2));
-    uint8_t r, g, b;
-    HueToChannel(&r, m1, m2, float(double(h) + 120.0));
-    HueToChannel(&g, m1, m2, h);
-    HueToChannel(&b, m1, m2, float(double(h) - 120.0));
+    const uint32_t r = uint8_t(ChannelLevel(m1, m2, float(double(h) + 120.0)));
+    const uint32_t g = uint8_t(ChannelLevel(m1, m2, h));
+    const uint32_t b = uint8_t(ChannelLevel(m1, m2, float(double(h) - 120.0)));
     return MakePixel(b, g, r, alpha);
 }
 

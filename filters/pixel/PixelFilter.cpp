@@ -7,6 +7,8 @@
 #include "imaging/PixelChooser.h"
 #include "port/TryAllocate.h"
 
+#include <emmintrin.h>
+
 namespace {
 
 const int32_t kAbortPollMask = 63;
@@ -52,19 +54,71 @@ template <class Index>
 void ToneRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint32_t* s, uint32_t* out, int32_t n,
              Index index)
 {
-    for (int32_t i = 0; i < n; ++i) {
+    uint8_t* d = reinterpret_cast<uint8_t*>(out);
+    for (int32_t i = 0; i < n; ++i, d += 4) {
         const uint32_t p = s[i];
         const uint32_t k = index(p);
-        out[i] = (p & 0xFF000000u) | uint32_t(r[k]) << 16 | uint32_t(g[k]) << 8 | b[k];
+        const uint8_t blue = b[k], green = g[k], red = r[k], alpha = uint8_t(p >> 24);
+        d[0] = blue;
+        d[1] = green;
+        d[2] = red;
+        d[3] = alpha;
     }
 }
 
-inline uint8_t ClampByte(int32_t v)
+}  // namespace
+
+// A positive offset adds with saturation and a negative one subtracts with saturation, sixteen
+// bytes at a time.
+void AddOffsetsRow(const int32_t* offsets, const uint32_t* source, uint32_t* destination, int32_t n)
 {
-    return uint8_t(v < 0 ? 0 : (v >= 255 ? 255 : v));
+    uint8_t up[4] = {0, 0, 0, 0}, down[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        const int32_t o = offsets[c];
+        up[c] = uint8_t(o > 0 ? (o > 255 ? 255 : o) : 0);
+        down[c] = uint8_t(o < 0 ? (o < -255 ? 255 : -o) : 0);
+    }
+    const __m128i add = _mm_set1_epi32(int32_t(up[0] | up[1] << 8 | up[2] << 16));
+    const __m128i sub = _mm_set1_epi32(int32_t(down[0] | down[1] << 8 | down[2] << 16));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_subs_epu8(_mm_adds_epu8(v, add), sub));
+    }
+    for (; i < n; ++i) {
+        const __m128i v = _mm_cvtsi32_si128(int32_t(source[i]));
+        destination[i] = uint32_t(_mm_cvtsi128_si32(_mm_subs_epu8(_mm_adds_epu8(v, add), sub)));
+    }
 }
 
-}  // namespace
+// The all-pixels rows of the lookup drivers, byte by byte: three table reads and four byte
+// writes a pixel, no shifts. The source and destination may be one row.
+void LookupColoursRow(const uint8_t* t, const uint32_t* source, uint32_t* destination, int32_t n)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
+    uint8_t* d = reinterpret_cast<uint8_t*>(destination);
+    for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const uint8_t b = t[s[0]], g = t[s[1]], r = t[s[2]], a = s[3];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = a;
+    }
+}
+
+void LookupChannelsRow(const uint8_t* tr, const uint8_t* tg, const uint8_t* tb, const uint32_t* source,
+                       uint32_t* destination, int32_t n)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
+    uint8_t* d = reinterpret_cast<uint8_t*>(destination);
+    for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
+        const uint8_t b = tb[s[0]], g = tg[s[1]], r = tr[s[2]], a = s[3];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+        d[3] = a;
+    }
+}
 
 int32_t MixWeight(float mixPercent)
 {
@@ -203,12 +257,7 @@ void PixelFilter::TransformRowByMode(const uint32_t* s, int32_t row)
         break;
     case kPixelModeColorBalance:
         if (balanceMode == 2) {
-            const int32_t ob = balanceOffsets[0], og = balanceOffsets[1], orr = balanceOffsets[2];
-            for (int32_t i = 0; i < n; ++i) {
-                const uint32_t p = s[i];
-                out[i] = MakePixel(ClampByte(int32_t(PixelBlue(p)) + ob), ClampByte(int32_t(PixelGreen(p)) + og),
-                                   ClampByte(int32_t(PixelRed(p)) + orr), PixelAlpha(p));
-            }
+            AddOffsetsRow(balanceOffsets, s, out, n);
         } else {
             for (int32_t i = 0; i < n; ++i)
                 out[i] = LookupChannels(table0, table1, table2, s[i]);
@@ -279,8 +328,8 @@ bool PixelFilter::PrepareMask(const uint32_t* choiceRow, int32_t y)
     return false;
 }
 
-template <class Op>
-void PixelFilter::RunMaskedLookup(Host* host, Op op)
+template <class Op, class AllRow>
+void PixelFilter::RunMaskedLookup(Host* host, Op op, AllRow allRow)
 {
     rowsDone = 0;
     const int32_t rows = destination->Height();
@@ -292,8 +341,7 @@ void PixelFilter::RunMaskedLookup(Host* host, Op op)
         const uint32_t* s = source->PixelRow(y);
         uint32_t* d = destination->PixelRow(y);
         if (all) {
-            for (int32_t i = 0; i < n; ++i)
-                d[i] = op(s[i]);
+            allRow(s, d, n);
         } else if (PrepareMask(choiceImage->PixelRow(y), y)) {
             const uint8_t* mask = chooser->mask;
             for (int32_t i = 0; i < n; ++i)
@@ -306,13 +354,18 @@ void PixelFilter::RunMaskedLookup(Host* host, Op op)
 void PixelFilter::RunAlphaLookup(Host* host)
 {
     const uint8_t* t = table0;
-    RunMaskedLookup(host, [t](uint32_t p) { return LookupAlpha(t, p); });
+    RunMaskedLookup(host, [t](uint32_t p) { return LookupAlpha(t, p); },
+                    [t](const uint32_t* s, uint32_t* d, int32_t n) {
+                        for (int32_t i = 0; i < n; ++i)
+                            d[i] = LookupAlpha(t, s[i]);
+                    });
 }
 
 void PixelFilter::RunLookup(Host* host)
 {
     const uint8_t* t = table0;
-    RunMaskedLookup(host, [t](uint32_t p) { return LookupColours(t, p); });
+    RunMaskedLookup(host, [t](uint32_t p) { return LookupColours(t, p); },
+                    [t](const uint32_t* s, uint32_t* d, int32_t n) { LookupColoursRow(t, s, d, n); });
 }
 
 void PixelFilter::RunChannelLookup(Host* host)
@@ -320,7 +373,8 @@ void PixelFilter::RunChannelLookup(Host* host)
     const uint8_t* r = table0;
     const uint8_t* g = table1;
     const uint8_t* b = table2;
-    RunMaskedLookup(host, [r, g, b](uint32_t p) { return LookupChannels(r, g, b, p); });
+    RunMaskedLookup(host, [r, g, b](uint32_t p) { return LookupChannels(r, g, b, p); },
+                    [r, g, b](const uint32_t* s, uint32_t* d, int32_t n) { LookupChannelsRow(r, g, b, s, d, n); });
 }
 
 void PixelFilter::RunToneLookup(Host* host)

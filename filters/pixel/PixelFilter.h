@@ -120,9 +120,12 @@ private:
     bool Aborted(Host* host, int32_t y) const;
     // Per row of a mask driver: the chooser's mask for row y; false when the row stays as it is.
     bool PrepareMask(const uint32_t* choiceRow, int32_t y);
-    template <class Op>
-    void RunMaskedLookup(Host* host, Op op);
+    template <class Op, class AllRow>
+    void RunMaskedLookup(Host* host, Op op, AllRow allRow);
 };
+
+// Each colour byte plus its offset (blue, green, red), held to 0..255; alpha kept. n pixels.
+void AddOffsetsRow(const int32_t* offsets, const uint32_t* source, uint32_t* destination, int32_t n);
 
 // "Mix With Original" 0..100 as a weight: trunc(mix x 2.56), so 100 gives 256 and 0.3 gives 0.
 int32_t MixWeight(float mixPercent);

@@ -122,18 +122,20 @@ void RowCombiner::ApplyChannelOp(uint8_t type)
 void RowCombiner::ExtractChannelRow(uint8_t* out, const uint32_t* s, uint8_t code)
 {
     const int32_t n = width;
+    // Bytes of a pixel in memory: blue, green, red, alpha.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s);
     switch (code) {
     case kSourceRed:
-        for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(PixelRed(s[i]));
+        for (int32_t i = 0; i < n; ++i) out[i] = bytes[4 * i + 2];
         break;
     case kSourceGreen:
-        for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(PixelGreen(s[i]));
+        for (int32_t i = 0; i < n; ++i) out[i] = bytes[4 * i + 1];
         break;
     case kSourceBlue:
-        for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(PixelBlue(s[i]));
+        for (int32_t i = 0; i < n; ++i) out[i] = bytes[4 * i];
         break;
     case kSourceAlpha:
-        for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(PixelAlpha(s[i]));
+        for (int32_t i = 0; i < n; ++i) out[i] = bytes[4 * i + 3];
         break;
     case kSourceLuminance:
         for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(PixelLuminance(s[i]));
@@ -180,6 +182,11 @@ void RowCombiner::ShiftChannelsRow(const uint32_t* s, uint32_t* out)
     const uint8_t* g = channelRows[1];
     const uint8_t* b = channelRows[2];
     const uint8_t* a = channelRows[3];
-    for (int32_t i = 0; i < width; ++i)
-        out[i] = MakePixel(b[i], g[i], r[i], a[i]);
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    for (int32_t i = 0; i < width; ++i, o += 4) {
+        o[0] = b[i];
+        o[1] = g[i];
+        o[2] = r[i];
+        o[3] = a[i];
+    }
 }
