@@ -1,0 +1,115 @@
+// Colour filters end to end: effects written from readable descriptions, rendered by the stand-in
+// Premiere host through the loader and the engine library.
+#include "engine/Stream.h"
+#include "hosts/EffectContext.h"
+#include "hosts/EngineServices.h"
+#include "testhosts/effects/EffectDescription.h"
+#include "tests/loader/EngineRegistryValue.h"
+#include "tests/support/BmpPixels.h"
+#include "tests/support/TestHost.h"
+#include "tests/testhosts/StandInRun.h"
+
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace {
+
+const std::string kLoader = ScratchFolder::WindowsPath(ZFX_LOADER_PRM);
+const std::string kEngine = ScratchFolder::WindowsPath(ZFX_ENGINE_DLL);
+const std::string kDemoEffects = ScratchFolder::WindowsPath(ZFX_DEMO_EFFECTS);
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> Described(const std::string& text)
+{
+    InstallEngineServices();
+    TestHost host;
+    std::vector<uint8_t> blob;
+    std::string error;
+    EXPECT_TRUE(WriteDescribedEffect(text, host, blob, error)) << error;
+    return blob;
+}
+
+class ColorFilterFrames : public ::testing::Test {
+protected:
+    // Renders the blob at the times (of 100 frames) into frames named stem-01.bmp ...
+    std::vector<BmpPixels> Render(const std::vector<uint8_t>& blob, const std::string& times, const std::string& stem)
+    {
+        const std::string file = run.Folder().PathOf(stem + ".zfx");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+        }
+        EXPECT_EQ(run.Run("--prm " + Quoted(kLoader) + " --no-setup --size 96x64 --frames 100 --times " + times +
+                          " --name " + stem + " " + Quoted(file)),
+                  0);
+        std::vector<BmpPixels> frames;
+        for (size_t i = 1; i <= size_t(std::count(times.begin(), times.end(), ',') + 1); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-%02d.bmp", stem.c_str(), int(i));
+            frames.push_back(ReadBmpPixels(run.Folder().PathOf(name)));
+            EXPECT_EQ(frames.back().width, 96) << name;
+        }
+        return frames;
+    }
+
+    EngineRegistryValue engine{"PRM", kEngine};
+    StandInRun run{"Adobe Premiere 5.1.exe", ZFX_PREMINFO_PLAIN};
+};
+
+}  // namespace
+
+TEST_F(ColorFilterFrames, ColorCorrectionSqueezesTheCardIntoVideoLevelsInsideItsKeys)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    const std::string demo = ReadText(kDemoEffects + "\\colour-correction.txt");
+    ASSERT_FALSE(demo.empty());
+    const std::vector<BmpPixels> filtered = Render(Described(demo), "0.1,0.5", "cc");
+    // The same card without the filter track.
+    const std::vector<BmpPixels> plain = Render(Described("shape\n"), "0.1,0.5", "plain");
+    ASSERT_EQ(filtered.size(), 2u);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_TRUE(filtered[0].rgb == plain[0].rgb);  // frame 10: before the filter's keys
+    bool outside = false;
+    for (uint32_t p : plain[1].rgb)
+        for (int shift : {0, 8, 16})
+            outside = outside || ((p >> shift) & 255) < 16 || ((p >> shift) & 255) > 235;
+    EXPECT_TRUE(outside) << "the unfiltered card already lies within video levels";
+    for (uint32_t p : filtered[1].rgb)
+        for (int shift : {0, 8, 16}) {
+            const uint32_t v = (p >> shift) & 255;
+            ASSERT_TRUE(v >= 16 && v <= 235) << std::hex << p;
+        }
+}
+
+TEST_F(ColorFilterFrames, DamagedSettingsRenderTheSameDefinedFrameEveryTime)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    // A channel source code of 15, an Invert value of 13 and a hue of 1e30, as a damaged or hand-made
+    // blob holds them.
+    const std::vector<uint8_t> blob = Described("filter 16\n setting 10002 15\n"
+                                                "filter 9\n setting 10002 13\n"
+                                                "filter 15\n param 132 1e30\n"
+                                                "shape\n");
+    const std::vector<BmpPixels> first = Render(blob, "0.5", "damaged-a");
+    const std::vector<BmpPixels> second = Render(blob, "0.5", "damaged-b");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(run.Report("render.1"), "0");
+    EXPECT_FALSE(first[0].rgb.empty());
+    EXPECT_TRUE(first[0].rgb == second[0].rgb);
+    // Red comes from source code 15: nothing, so every pixel's red is 0.
+    for (uint32_t p : first[0].rgb)
+        ASSERT_EQ(p >> 16, 0u) << std::hex << p;
+}
