@@ -10,7 +10,8 @@ out="$root/out/demo"
 host="$build/testhosts/bin/StandInPremiere.exe"
 prm="$build/loader/FX-Zelko.prm"
 engine="$build/dll/ZelkoFX.dll"
-for f in "$host" "$build/testhosts/bin/preminfo.dll" "$prm" "$engine"; do
+maker="$build/testhosts/bin/MakeEffect.exe"
+for f in "$host" "$build/testhosts/bin/preminfo.dll" "$prm" "$engine" "$maker"; do
   [ -f "$f" ] || { echo "demo: $f is missing; build first (make demo builds it)" >&2; exit 1; }
 done
 # A path of this machine as a program under Wine sees it.
@@ -36,3 +37,22 @@ if [ "$status" -ne 0 ]; then
   echo "demo: the host reported a failed call (exit code $status); see ${out#$root/}/report.txt" >&2
   exit "$status"
 fi
+
+# The saved effects kept readable under demo/effects/: each is written as a settings file by
+# MakeEffect and rendered by the same host at five times.
+for description in "$root"/demo/effects/*.txt; do
+  [ -f "$description" ] || continue
+  stem=$(basename "$description" .txt)
+  echo "Rendering demo/effects/$stem.txt..."
+  "$build/wine-run" "$maker" "$(winpath "$description")" "$(winpath "$out/$stem.zfx")"
+  status=0
+  "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
+    --no-setup --size 720x486 --frames 40 --times 0.1,0.3,0.5,0.7,0.9 \
+    --out "$(winpath "$out")" --name "$stem" --report "$(winpath "$out/$stem-report.txt")" \
+    "$(winpath "$out/$stem.zfx")" || status=$?
+  for f in $(find "$out" -name "$stem-*.bmp" | sort); do echo "  ${f#$root/}"; done
+  if [ "$status" -ne 0 ]; then
+    echo "demo: the host reported a failed call for $stem (exit code $status); see ${out#$root/}/$stem-report.txt" >&2
+    exit "$status"
+  fi
+done
