@@ -57,7 +57,7 @@ TEST_F(GeneralSettingsTest, PointsArePixelsMovedHalfARowInAField)
         SCOPED_TRACE(testing::Message() << int(c.criterion) << " " << c.fields << c.second);
         filter->GetParams().Insert(10000, c.criterion);
         host.fieldRendering = c.fields;
-        host.secondField = c.second;
+        host.secondField = c.second ? 1 : 0;
         const FilterGeneralSettings s = Settings(720, 243);
         EXPECT_EQ(s.criterion, c.criterion);
         EXPECT_EQ(s.x, 360.0f);

@@ -22,7 +22,7 @@ public:
     int16_t GetSourceCount() override { return sourceCount; }
     void GetOutputFrame(PixWorld& out) override;
     bool IsFieldRendering() override { return fieldRendering; }
-    bool IsSecondField() override { return secondField; }
+    bool IsSecondField() override { return secondField < 0 ? EditorHost::IsSecondField() : secondField != 0; }
     bool CanFetchFrames() override { return canFetchFrames; }
     bool HasQualitySetting() override { return hasQualitySetting; }
     bool IsDraftQuality() override { return draftQuality; }
@@ -69,7 +69,7 @@ public:
     }
 
     bool fieldRendering = false;
-    bool secondField = false;  // with fieldRendering: the second field is rendered
+    int secondField = -1;  // 0 or 1: the field the host renders; -1: the hosts' own rule
     bool reverseFieldOrder = false;
     // Answered by GetRenderQuality; negative: the host classes' own rule.
     int16_t renderQuality = 2;
