@@ -303,7 +303,10 @@ TEST_F(FilterCatalogueTest, DeletingThroughTheHostPartFreesTheWholeFilterOnce)
     ParamTreeLinks links = {NewCountedTab, BuildCountedPages, nullptr, nullptr};
     const ParamTreeLinks* previous = TrackAction::GetParamTreeLinks();
     TrackAction::SetParamTreeLinks(&links);
-    for (int number : {0, 8, 15, 37, 41, 42, 200}) {
+    std::vector<int> numbers = {42, 200};
+    for (int16_t row = 0; row < kFilterRowCount; ++row)
+        numbers.push_back(GetFilterRowNumber(row));
+    for (int number : numbers) {
         SCOPED_TRACE(number);
         BaseFilter* filter = CreateFilterByNumber(&host, uint8_t(number), nullptr, nullptr);
         ASSERT_NE(filter, nullptr);
