@@ -1,7 +1,7 @@
 // The blur filters of the catalogue: Basic Blur (2), Gaussian Blur (38), Directional Blur (39) and
 // Unsharp Mask (40). Their renders are not built yet: each leaves its image as it is.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class BlurFilter : public BaseFilter {
 public:

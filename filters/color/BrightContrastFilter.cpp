@@ -1,7 +1,7 @@
 #include "filters/color/BrightContrastFilter.h"
 
 #include "filters/color/ChannelsKernel.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 
 #include <memory>

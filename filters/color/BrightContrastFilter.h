@@ -2,7 +2,7 @@
 // red, green and blue, or alpha alone. Parameters: Brightness 117, Contrast 118 (exactly 0 is used
 // as 0.01), Mix 116; setting 10002 "Channels" as in Levels/Gamma.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class BrightContrastFilter : public BaseFilter {

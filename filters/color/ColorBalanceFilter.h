@@ -3,7 +3,7 @@
 // distance from white divided by the gain), 2 Linear (the value added). Alpha never changes.
 // Parameter: Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class ColorBalanceFilter : public BaseFilter {

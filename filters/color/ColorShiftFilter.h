@@ -2,7 +2,7 @@
 // unfiltered pixel (settings 10002 Red From, 10003 Green From, 10004 Blue From, 10005 Alpha From;
 // the fifteen sources of the row combiner). Parameter: Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class ColorShiftFilter : public BaseFilter {

@@ -1,7 +1,7 @@
 #include "filters/color/HSLFilter.h"
 
 #include "filters/color/HSLRender.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 
 namespace {
 enum : int32_t { kHueParam = 132, kSaturationParam = 133, kLightnessParam = 134 };

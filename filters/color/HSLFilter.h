@@ -1,7 +1,7 @@
 // Hue/Sat/Lightness (15): turns the hue of the chosen pixels and moves their saturation and
 // lightness. Parameters: Hue 132 (degrees), Saturation 133 and Lightness 134 (percent), Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class HSLFilter : public BaseFilter {
 public:

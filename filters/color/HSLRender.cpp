@@ -3,7 +3,7 @@
 #include "filters/pixel/PixelFilter.h"
 #include "filters/pixel/Pixel32.h"
 #include "filters/pixel/WeightedBlend.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
 #include "port/TryAllocate.h"

@@ -3,7 +3,7 @@
 // 1 RGBA, 2 Alpha, 3 Red, 4 Green, 5 Blue, 6 Red/Green, 7 Red/Blue, 8 Green/Blue, 9 Luminance,
 // 10 Hue, 11 Saturation, 12 Lightness. Parameter: Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class InvertFilter : public BaseFilter {

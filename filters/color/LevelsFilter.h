@@ -3,7 +3,7 @@
 // Gamma 129 (x 0.01), Output Black 130, Output White 131, Mix 116. Setting 10002 "Channels":
 // 0 RGB, 1 Red, 2 Green, 3 Blue, 4 Red/Green, 5 Red/Blue, 6 Green/Blue, 7 Difference, 8 Alpha.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class LevelsFilter : public BaseFilter {

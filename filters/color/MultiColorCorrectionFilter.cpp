@@ -2,7 +2,7 @@
 
 #include "filters/color/ApplyToneCurve.h"
 #include "filters/color/HSLRender.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 
 namespace {
 enum : int32_t {

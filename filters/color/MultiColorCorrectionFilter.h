@@ -3,7 +3,7 @@
 // only when its parameters are not neutral, so the defaults change nothing. Parameters:
 // Brightness 117, Contrast 118, Output Black 130, Output White 131, Hue 132, Saturation 133, Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class MultiColorCorrectionFilter : public BaseFilter {
 public:

@@ -2,7 +2,7 @@
 
 #include "filters/color/ChannelsKernel.h"
 #include "filters/color/TritoneFilter.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // Levels/Gamma, without Alpha), 10003 "Color Loop" (0 Back/Forth, 1 Jump), 10004 "Input Channels"
 // (0 Luminance, 1 Red, 2 Green, 3 Blue, 4 to 7 their inverses). Parameter: Mix 116.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class TintFilter : public BaseFilter {

@@ -1,6 +1,6 @@
 // Tritone (13): as Tint, with a Middle colour (125) reached at Midpoint (126) on the ramp.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
 class TritoneFilter : public BaseFilter {

@@ -1,7 +1,7 @@
 // The distortion filters of the catalogue: Edge Bevel (1), Ripple (4), Wave (5) and Bulge (6).
 // Their renders are not built yet: each leaves its image as it is.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class BevelFilter : public BaseFilter {
 public:

@@ -1,7 +1,7 @@
 #include "filters/framework/AEPluginFilter.h"
 
-#include "engine/Stream.h"
-#include "framework/LException.h"
+#include "base/Stream.h"
+#include "port/LException.h"
 
 AEPluginFilter::AEPluginFilter(Host* host, Stream* stream, BaseTrack* owner, uint8_t moduleId)
     : BaseFilter(host, stream, owner), mModuleId(moduleId), mHandler(MakePluginFilterHandler(host, owner, moduleId))

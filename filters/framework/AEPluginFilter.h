@@ -4,7 +4,7 @@
 // A module id under which no plug-in is registered is no error: the slot keeps an unbound handler,
 // saves and loads its blocks and renders nothing.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "filters/framework/PluginFilterHandler.h"
 #include <memory>
 

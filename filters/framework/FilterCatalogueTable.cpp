@@ -1,6 +1,6 @@
 #include "filters/framework/FilterCatalogueTable.h"
 
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 #include "filters/blur/BlurFilters.h"
 #include "filters/color/BrightContrastFilter.h"
 #include "filters/color/ColorBalanceFilter.h"

@@ -2,7 +2,7 @@
 // with a plug-in slot for every other number, and the filter menu built from it. Filter commands
 // are 2000 + filter number.
 #pragma once
-#include "filters/FilterCatalogue.h"
+#include "engine/FilterCatalogue.h"
 #include "port/MacTypes.h"
 #include <cstdint>
 

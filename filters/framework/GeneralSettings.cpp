@@ -1,8 +1,8 @@
 // BaseFilter::GetGeneralSettings: the "PixelChooser" page of a filter at the current time, packed
 // for the pixel chooser. Only the chosen criterion's parameters are read (each read walks the
 // keyframes); positions and sizes become pixels of the target.
-#include "filters/BaseFilter.h"
-#include "hosts/Host.h"
+#include "engine/BaseFilter.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "filters/framework/PluginFilterHandler.h"
 
-#include "engine/Stream.h"
-#include "framework/LException.h"
+#include "base/Stream.h"
+#include "port/LException.h"
 #include <atomic>
 #include <cstring>
 

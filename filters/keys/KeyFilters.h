@@ -2,7 +2,7 @@
 // 23), Clean Up Alpha (24) and the linear keys (28 to 30). Their renders are not built yet: each
 // leaves its image as it is.
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class MakeAlphaFilter : public BaseFilter {
 public:

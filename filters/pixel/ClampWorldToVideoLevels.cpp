@@ -1,6 +1,6 @@
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 #include "imaging/VideoLevels.h"
 #include "port/TryAllocate.h"

@@ -2,7 +2,7 @@
 
 #include "filters/pixel/RowCombiner.h"
 #include "filters/pixel/WeightedBlend.h"
-#include "hosts/Host.h"
+#include "base/Host.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
 #include "port/TryAllocate.h"

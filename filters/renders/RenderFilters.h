@@ -2,7 +2,7 @@
 // the particle filters (36, 41) and Scatterize (37). Their renders are not built yet: each leaves
 // its image as it is. The pages ids do not follow the numbers (2D Particles shows 3046).
 #pragma once
-#include "filters/BaseFilter.h"
+#include "engine/BaseFilter.h"
 
 class MultiToneFilter : public BaseFilter {
 public:

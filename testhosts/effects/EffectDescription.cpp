@@ -10,11 +10,11 @@
 #include "engine/KeyFrameList.h"
 #include "engine/MediaNode.h"
 #include "engine/SolidColorMedia.h"
-#include "engine/Stream.h"
-#include "engine/StreamOutHandle.h"
-#include "filters/BaseFilter.h"
-#include "hosts/EditorHost.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "base/StreamOutHandle.h"
+#include "engine/BaseFilter.h"
+#include "base/EditorHost.h"
+#include "engine/EffectContext.h"
 #include "port/MemoryHandles.h"
 
 #include <sstream>

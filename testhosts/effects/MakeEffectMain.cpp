@@ -1,6 +1,6 @@
 // MakeEffect DESCRIPTION.txt OUT.zfx: writes the saved effect a readable description stands for
 // (see EffectDescription.h), as a host keeps it and the stand-in hosts read it.
-#include "hosts/EditorHost.h"
+#include "base/EditorHost.h"
 #include "hosts/EngineServices.h"
 #include "testhosts/effects/EffectDescription.h"
 

@@ -2,7 +2,7 @@
 // every length and has bits flipped at random, and is read from memory that ends at a no-access
 // page. A read refuses the block or leaves settings the filter can save again; it never crashes
 // or reads past the block.
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "filters/framework/FilterCatalogueTable.h"
 #include "imaging/ReferenceRandom.h"
 #include "tests/filters/FilterTestSupport.h"

@@ -1,7 +1,7 @@
 // The filter catalogue over every filter number, the filter menu it gives the editor, the classes'
 // own settings and pages, and how filters are deleted.
 #include "engine/RenderTreeNode.h"
-#include "framework/LException.h"
+#include "port/LException.h"
 #include "filters/blur/BlurFilters.h"
 #include "filters/color/BrightContrastFilter.h"
 #include "filters/color/ColorBalanceFilter.h"

@@ -1,6 +1,6 @@
 // Filter blocks in the saved effect: settings and plug-in blocks written, read back and written
 // again unchanged, the oldest block version, and refused plug-in block versions.
-#include "engine/Stream.h"
+#include "base/Stream.h"
 #include "filters/framework/AEPluginFilter.h"
 #include "tests/filters/FilterTestSupport.h"
 #include "tests/support/WrittenBytes.h"

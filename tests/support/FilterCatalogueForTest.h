@@ -1,7 +1,7 @@
 // Installs the engine's filter catalogue (the full table with its plug-in slot) while it lives, as
 // the engine library does at load.
 #pragma once
-#include "filters/FilterCatalogue.h"
+#include "engine/FilterCatalogue.h"
 
 class FilterCatalogueForTest {
 public:

@@ -1,7 +1,7 @@
 // Colour filters end to end: effects written from readable descriptions, rendered by the stand-in
 // Premiere host through the loader and the engine library.
-#include "engine/Stream.h"
-#include "hosts/EffectContext.h"
+#include "base/Stream.h"
+#include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "testhosts/effects/EffectDescription.h"
 #include "tests/loader/EngineRegistryValue.h"
