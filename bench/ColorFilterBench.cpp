@@ -63,6 +63,9 @@ double MillisecondsPerFrame(PixWorld& image, PixWorld& original, int frames, con
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     double total = 0;
+    // One frame first, untimed, so tables and caches are warm for every entry alike.
+    image.CopyFrom(original);
+    render();
     for (int i = 0; i < frames; ++i) {
         image.CopyFrom(original);  // each frame starts from the same picture, not timed
         QueryPerformanceCounter(&start);

@@ -54,15 +54,10 @@ template <class Index>
 void ToneRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint32_t* s, uint32_t* out, int32_t n,
              Index index)
 {
-    uint8_t* d = reinterpret_cast<uint8_t*>(out);
-    for (int32_t i = 0; i < n; ++i, d += 4) {
+    for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = s[i];
         const uint32_t k = index(p);
-        const uint8_t blue = b[k], green = g[k], red = r[k], alpha = uint8_t(p >> 24);
-        d[0] = blue;
-        d[1] = green;
-        d[2] = red;
-        d[3] = alpha;
+        out[i] = (p & 0xFF000000u) | uint32_t(r[k]) << 16 | uint32_t(g[k]) << 8 | b[k];
     }
 }
 
