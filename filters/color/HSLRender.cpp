@@ -9,6 +9,7 @@
 #include "port/TryAllocate.h"
 
 #include <cmath>
+#include <new>
 #include <memory>
 
 namespace {
@@ -87,14 +88,34 @@ HSLRowAdjuster::HSLRowAdjuster(int32_t countIn, float hue, float saturation, flo
     if (scratch != nullptr)
         for (int32_t i = 0; i < n; ++i)
             scratch[i] = kOpaqueBlackPixel;
+    mCacheKeys = new (std::nothrow) uint32_t[kCacheSize];
+    mCacheValues = new (std::nothrow) uint32_t[kCacheSize];
+    if (mCacheKeys != nullptr)
+        for (uint32_t i = 0; i < kCacheSize; ++i)
+            mCacheKeys[i] = kNoColour;
 }
 
 HSLRowAdjuster::~HSLRowAdjuster()
 {
     delete[] scratch;
+    delete[] mCacheKeys;
+    delete[] mCacheValues;
 }
 
-uint32_t HSLRowAdjuster::AdjustPixel(uint32_t p) const
+uint32_t HSLRowAdjuster::AdjustPixel(uint32_t p)
+{
+    const uint32_t colour = p & 0x00FFFFFFu;
+    if (mCacheKeys == nullptr || mCacheValues == nullptr)
+        return ConvertPixel(p);
+    const uint32_t slot = (colour ^ (colour >> 11) ^ (colour >> 19)) & (kCacheSize - 1);
+    if (mCacheKeys[slot] != colour) {
+        mCacheKeys[slot] = colour;
+        mCacheValues[slot] = ConvertPixel(colour) & 0x00FFFFFFu;
+    }
+    return mCacheValues[slot] | (p & 0xFF000000u);
+}
+
+uint32_t HSLRowAdjuster::ConvertPixel(uint32_t p) const
 {
     const int32_t red = int32_t(PixelRed(p)), green = int32_t(PixelGreen(p)), blue = int32_t(PixelBlue(p));
     int32_t mx = red, mn = red;
@@ -133,7 +154,7 @@ uint32_t HSLRowAdjuster::AdjustPixel(uint32_t p) const
     return HSLToPixel(h, s, l, PixelAlpha(p));
 }
 
-void HSLRowAdjuster::AdjustRow(const uint32_t* source, uint32_t* destination) const
+void HSLRowAdjuster::AdjustRow(const uint32_t* source, uint32_t* destination)
 {
     for (int32_t i = 0; i < count; ++i)
         destination[i] = AdjustPixel(source[i]);

@@ -23,8 +23,10 @@ public:
     HSLRowAdjuster& operator=(const HSLRowAdjuster&) = delete;
 
     // count pixels from source to destination, which may be the same row.
-    void AdjustRow(const uint32_t* source, uint32_t* destination) const;
-    uint32_t AdjustPixel(uint32_t pixel) const;
+    void AdjustRow(const uint32_t* source, uint32_t* destination);
+    // One pixel through the conversion; a colour met recently comes from the colour cache.
+    uint32_t AdjustPixel(uint32_t pixel);
+    uint32_t ConvertPixel(uint32_t pixel) const;
 
     int32_t count;
     float hueShift;         // degrees
@@ -32,6 +34,15 @@ public:
     float lightnessShift;   // percentage x 2.55
     uint32_t* scratch;      // count pixels, opaque black when made
     uint8_t ok;
+
+private:
+    // The result depends on red, green and blue alone, so recent colours are kept, direct-mapped
+    // by colour: pictures repeat colours far more than they meet new ones. Without the cache
+    // (it could not be had) every pixel is converted.
+    static constexpr uint32_t kCacheSize = 4096;
+    static constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // no colour has bits above 24
+    uint32_t* mCacheKeys;
+    uint32_t* mCacheValues;
 };
 
 // The three images have one size; callers pass their target for all three. Mix 0..100, hue in

@@ -5,6 +5,7 @@
 #include "imaging/PixWorld.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {

@@ -5,6 +5,8 @@
 #include "base/Host.h"
 #include "imaging/PixWorld.h"
 
+#include <cstdint>
+
 namespace {
 
 enum : uint32_t { kCriterionSetting = 10000, kReverseSetting = 10001 };
