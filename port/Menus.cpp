@@ -1,0 +1,195 @@
+#include "port/Menus.h"
+#include "port/ErrorBox.h"
+#include "port/LException.h"
+#include "port/MemoryHandles.h"
+#include "port/StringHelpers.h"
+#include <cstring>
+
+static HMENU ItemsMenu(MenuHandle menu)
+{
+    HMENU items = GetSubMenu(menu, 0);
+    if (items == nullptr)
+        ShowApiError(int32_t(GetLastError()));
+    return items;
+}
+
+MenuHandle GetMenuResource(int16_t resourceId)
+{
+    return LoadMenuA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(resourceId)));
+}
+
+MenuHandle GetMenuHandle(int16_t menuId)
+{
+    return GetMenuResource(menuId);
+}
+
+void DisposeMenu(MenuHandle menu)
+{
+    DestroyMenu(menu);
+}
+
+int16_t CountMenuItems(MenuHandle menu)
+{
+    return int16_t(GetMenuItemCount(ItemsMenu(menu)));
+}
+
+void GetMenuItemText(MenuHandle menu, int16_t item, StringPtr text)
+{
+    char buffer[256] = {};
+    if (GetMenuStringA(ItemsMenu(menu), item - 1, buffer, 255, MF_BYPOSITION) <= 0)
+        buffer[0] = 0;
+    if (char* ampersand = std::strchr(buffer, '&'))
+        std::memmove(ampersand, ampersand + 1, std::strlen(ampersand + 1) + 1);
+    CopyCToPascal(text, buffer);
+}
+
+void SetMenuItemText(MenuHandle menu, int16_t item, ConstStr255Param text)
+{
+    char buffer[256];
+    CopyPascalToC(buffer, text);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_TYPE;
+    info.fType = MFT_STRING;
+    info.dwTypeData = buffer;
+    SetMenuItemInfoA(ItemsMenu(menu), item - 1, TRUE, &info);
+}
+
+void AppendMenuText(MenuHandle menu, ConstStr255Param text)
+{
+    HMENU items = ItemsMenu(menu);
+    char buffer[256];
+    CopyPascalToC(buffer, text);
+    const int count = GetMenuItemCount(items);
+    AppendMenuA(items, MF_STRING, UINT_PTR(count), buffer);
+}
+
+void InsertMenuItemText(MenuHandle menu, ConstStr255Param text, int16_t afterItem)
+{
+    HMENU items = ItemsMenu(menu);
+    char buffer[256];
+    CopyPascalToC(buffer, text);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_TYPE;
+    info.fType = MFT_STRING;
+    info.wID = UINT(GetMenuItemCount(items));
+    info.dwTypeData = buffer;
+    InsertMenuItemA(items, afterItem < 0 ? 0 : afterItem, TRUE, &info);
+}
+
+void CheckItem(MenuHandle menu, int16_t item, int16_t mark)
+{
+    HMENU items = ItemsMenu(menu);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfoA(items, item - 1, TRUE, &info))
+        return;
+    if (mark != 0)
+        info.fState |= MFS_CHECKED;
+    else
+        info.fState &= ~UINT(MFS_CHECKED);
+    SetMenuItemInfoA(items, item - 1, TRUE, &info);
+}
+
+void GetItemMark(MenuHandle menu, int16_t item, int16_t* mark)
+{
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STATE;
+    const bool checked = GetMenuItemInfoA(ItemsMenu(menu), item - 1, TRUE, &info) && (info.fState & MFS_CHECKED);
+    *mark = checked ? 18 : 0;
+}
+
+void DisableMenuItem(MenuHandle menu, int16_t item)
+{
+    EnableMenuItem(ItemsMenu(menu), item - 1, MF_BYPOSITION | MF_GRAYED);
+}
+
+void EnableMenuItemAt(MenuHandle menu, int16_t item)
+{
+    EnableMenuItem(ItemsMenu(menu), item - 1, MF_BYPOSITION);
+}
+
+int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16_t, HWND owner)
+{
+    return TrackPopupMenu(ItemsMenu(menu), TPM_NONOTIFY | TPM_RETURNCMD, left, top, 0, owner, nullptr);
+}
+
+int16_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner)
+{
+    const int32_t command = PopUpMenuSelectCommand(menu, top, left, popupItem, owner);
+    if (command == 0)
+        return 0;
+    HMENU items = GetSubMenu(menu, 0);
+    const int count = GetMenuItemCount(items);
+    for (int position = 0; position < count; ++position)
+        if (int32_t(GetMenuItemID(items, position)) == command)
+            return int16_t(position + 1);
+    return 0;
+}
+
+void CalcMenuSize(MenuHandle) {}
+void InsertMenuInList(MenuHandle, int16_t) {}
+void DeleteMenuFromList(int16_t) {}
+void DeleteMenuItem(MenuHandle, int16_t) {}
+void InsertResMenu(MenuHandle, ResType, int16_t) {}
+void AppendResMenu(MenuHandle, ResType) {}
+void SetItemCmd(MenuHandle, int16_t, int16_t) {}
+
+XMenu::XMenu(int16_t menuId, ConstStr255Param title) : mMenuId(menuId)
+{
+    mMenu = CreateMenu();
+    mItems = CreatePopupMenu();
+    char buffer[256];
+    CopyPascalToC(buffer, title);
+    AppendMenuA(mMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(mItems), buffer);
+}
+
+XMenu::~XMenu()
+{
+    if (mMenu != nullptr)
+        DestroyMenu(mMenu);  // the items menu goes with it
+    mMenu = nullptr;
+    mItems = nullptr;
+}
+
+void XMenu::InsertItem(ConstStr255Param text, int32_t command, int16_t position)
+{
+    char buffer[256];
+    CopyPascalToC(buffer, text);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_TYPE;
+    info.fType = MFT_STRING;
+    info.wID = UINT(command);
+    info.dwTypeData = buffer;
+    if (!InsertMenuItemA(mItems, position < 0 ? 0 : position, TRUE, &info))
+        throw LException('asrt');
+}
+
+MenuResource::MenuResource(int16_t menuId)
+    : mMenu(LoadMenuA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(menuId))))
+{
+}
+
+MenuResource::~MenuResource()
+{
+    if (mMenu != nullptr)
+        DestroyMenu(mMenu);
+}
+
+int32_t MenuResource::GetCommandAt(int16_t item) const
+{
+    return int32_t(GetMenuItemID(GetSubMenu(mMenu, 0), item - 1));
+}
+
+int16_t MenuResource::FindCommand(int16_t command) const
+{
+    const int16_t count = int16_t(GetMenuItemCount(GetSubMenu(mMenu, 0)));
+    for (int16_t i = count; i >= 1; --i)
+        if (int16_t(GetCommandAt(i)) == command)
+            return i;
+    return count < 0 ? count : 0;
+}

@@ -1,0 +1,120 @@
+#include "port/WindowManager.h"
+#include "port/NativeWindows.h"
+#include "port/StringHelpers.h"
+#include <cstring>
+
+void SetWTitle(HWND window, ConstStr255Param title)
+{
+    char text[256];
+    CopyPascalToC(text, title);
+    SetWindowTextA(window, text);
+}
+
+void GetWTitle(HWND window, StringPtr title)
+{
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    CopyCToPascal(title, text);
+}
+
+int16_t FindWindowAtPoint(Point where, HWND* window)
+{
+    *window = WindowFromPoint(POINT{where.h, where.v});
+    return *window != nullptr ? 3 : 0;
+}
+
+void MoveWindowGlobal(HWND window, int16_t h, int16_t v, Boolean front)
+{
+    SetWindowPos(window, nullptr, h, v, 0, 0, SWP_NOSIZE | SWP_NOZORDER | (front ? SWP_SHOWWINDOW : 0));
+}
+
+void SizeWindow(HWND window, int16_t width, int16_t height, Boolean update)
+{
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | (update ? 0 : SWP_NOREDRAW));
+}
+
+HWND ActiveNativeWindow()
+{
+    return GetActiveWindow();
+}
+
+void BringToFront(HWND window)
+{
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+}
+
+void SendBehind(HWND window, HWND behind)
+{
+    SetWindowPos(window, behind, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+}
+
+void ShowHide(HWND window, Boolean show)
+{
+    ShowWindow(window, show ? SW_SHOW : SW_HIDE);
+}
+
+void HiliteWindow(HWND, Boolean) {}
+
+void GetDialogItemText(Handle text, StringPtr out)
+{
+    out[0] = 0;
+    if (text == nullptr || text->data == nullptr)
+        return;
+    const int32_t size = GetMemHandleSize(text);
+    const char* bytes = static_cast<const char*>(text->data);
+    const size_t length = strnlen(bytes, size_t(size > 0 ? size : 0));
+    out[0] = uint8_t(length > 255 ? 255 : length);
+    std::memcpy(out + 1, bytes, out[0]);
+}
+
+bool IsProgramWindow(HWND window)
+{
+    if (window == nullptr || !IsWindow(window))
+        return false;
+    // Windows of other processes may share the class name; they are not ours.
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId())
+        return false;
+    char name[256] = {};
+    if (GetClassNameA(window, name, sizeof(name)) == 0)
+        return false;
+    return GetWindowClassAtom(name) != 0;
+}
+
+static HWND WalkFrom(HWND window, UINT direction)
+{
+    for (HWND next = GetWindow(window, direction); next != nullptr; next = GetWindow(next, direction)) {
+        if (!IsWindow(next))
+            return nullptr;
+        if (IsProgramWindow(next))
+            return next;
+    }
+    return nullptr;
+}
+
+HWND FirstProgramWindow()
+{
+    HWND top = GetTopWindow(nullptr);
+    if (top == nullptr)
+        return nullptr;
+    return IsProgramWindow(top) ? top : WalkFrom(top, GW_HWNDNEXT);
+}
+
+HWND GetNextProgramWindow(HWND window)
+{
+    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDNEXT) : nullptr;
+}
+
+HWND GetPreviousProgramWindow(HWND window)
+{
+    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDPREV) : nullptr;
+}
+
+HWND LastProgramWindow()
+{
+    HWND last = nullptr;
+    for (HWND w = FirstProgramWindow(); w != nullptr && IsWindow(w); w = GetNextProgramWindow(w))
+        last = w;
+    return last;
+}
