@@ -1,0 +1,208 @@
+#include "framework/LApplication.h"
+#include "framework/LPeriodical.h"
+#include "framework/UDesktop.h"
+#include "port/ErrorBox.h"
+#include "port/LException.h"
+#include "port/MemoryHandles.h"
+#include "port/ProcedureGuard.h"
+#include "port/StringHelpers.h"
+#include "port/ToolboxMisc.h"
+#include "port/XTrackable.h"
+#include <cstdio>
+#include <new>
+
+LApplication* LApplication::sCurrent = nullptr;
+
+namespace {
+constexpr int16_t kErrorList = 420;
+constexpr int16_t kCaptionList = 424;
+constexpr int16_t kMemoryErrorItem = 3;
+}  // namespace
+
+LApplication::LApplication() : LCommander(nullptr)
+{
+    mState = programState_StartingUp;
+    sCurrent = this;
+    SetSleepTime(6);
+    int32_t response = 0;
+    Gestalt('sysv', &response);
+}
+
+LApplication::~LApplication()
+{
+    if (mIdleTimer != 0)
+        KillTimer(nullptr, mIdleTimer);
+    mIdleTimer = 0;
+    if (sCurrent == this)
+        sCurrent = nullptr;
+}
+
+void LApplication::SetSleepTime(int32_t ticks)
+{
+    mSleepTime = ticks;
+    if (mIdleTimer != 0)
+        KillTimer(nullptr, mIdleTimer);
+    mIdleTimer = 0;
+    if (ticks != 0)
+        mIdleTimer = SetTimer(nullptr, 0, UINT(ticks) * 16, IdleTimerProc);
+}
+
+void CALLBACK LApplication::IdleTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    GuardProcedure([] {
+        EventRecord empty;
+        empty.Clear();
+        LPeriodical::DevoteTimeToIdlers(empty);
+    });
+}
+
+void LApplication::Run()
+{
+    try {
+        Initialize();
+        LCommander::SwitchTarget(this);
+        mState = programState_ProcessingEvents;
+    } catch (const LException& e) {
+        // Without its windows the application has nothing to loop for.
+        ReportCaughtException(e);
+        mState = programState_Quitting;
+        return;
+    } catch (...) {
+        mState = programState_Quitting;
+        return;
+    }
+    StartUp();
+    while (mState != programState_Quitting)
+        RunGuardedTurn();
+}
+
+void LApplication::RunGuardedTurn()
+{
+    try {
+        ProcessNextEvent();
+    } catch (const std::bad_alloc&) {
+        ReportCaughtErrorCode(memFullErr);
+    } catch (const LException& e) {
+        ReportCaughtException(e);
+    } catch (int32_t code) {
+        ReportCaughtErrorCode(code);
+    } catch (...) {
+    }
+}
+
+void LApplication::ProcessNextEvent()
+{
+    LCommander::SetUpdateCommandStatus(false);
+    MSG message = {};
+    bool taken;
+    if (mSleepTime == 0 || XTrackable::IsAnyTracking()) {
+        taken = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0;
+    } else {
+        GetMessageA(&message, nullptr, 0, 0);
+        // The application's own idle tick is no message.
+        taken = !(message.message == WM_TIMER && message.hwnd == nullptr &&
+                  message.lParam == reinterpret_cast<LPARAM>(&IdleTimerProc));
+    }
+    EventRecord& event = EventRecord::From(message);
+    if (taken && message.message == WM_QUIT) {
+        mState = programState_Quitting;
+        return;
+    }
+    if (taken) {
+        if (ExecuteAttachments(msg_Event, &event)) {
+            if (mAccelerators == nullptr || !TranslateAcceleratorA(message.hwnd, mAccelerators, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            // What a window or timer procedure caught comes out here, to this loop's guard.
+            RethrowProcedureException();
+        }
+    } else {
+        if (message.message != WM_TIMER)
+            event.Clear();
+        LPeriodical::DevoteTimeToIdlers(event);
+    }
+    if (message.message != WM_PAINT && message.message != WM_ENTERIDLE)
+        LPeriodical::DevoteTimeToRepeaters(event);
+}
+
+void LApplication::ShowAboutBox()
+{
+    UDesktop::Deactivate();
+    Alert(128, nullptr);
+    UDesktop::Activate();
+}
+
+void LApplication::SendAEQuit()
+{
+    DoQuit(int32_t(kAskSave));
+}
+
+void LApplication::DoQuit(int32_t saveOption)
+{
+    if (AttemptQuit(saveOption)) {
+        mState = programState_Quitting;
+        LCommander::SetUpdateCommandStatus(false);
+    }
+}
+
+bool LApplication::ObeyCommand(CommandT command, void* parameter)
+{
+    switch (command) {
+    case cmd_About:
+        ShowAboutBox();
+        return true;
+    case cmd_Quit:
+        SendAEQuit();
+        return true;
+    default:
+        return LCommander::ObeyCommand(command, parameter);
+    }
+}
+
+void LApplication::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
+                                     unsigned char* name)
+{
+    if (command == cmd_About || command == cmd_Quit) {
+        enabled = true;
+        return;
+    }
+    LCommander::FindCommandStatus(command, enabled, usesMark, mark, name);
+}
+
+void LApplication::ComposeReport(int32_t code, const char* message, char* text, size_t size)
+{
+    if (message != nullptr)
+        std::snprintf(text, size, "Exception caught in LApplication.\rError Code: %ld\r%s", long(code), message);
+    else
+        std::snprintf(text, size, "Exception caught in LApplication.\rError Code: %ld", long(code));
+}
+
+void LApplication::ReportCaughtException(const LException& exception)
+{
+    Str255 listed = {0};
+    if (exception.GetErrorCode() == memFullErr && GetIndexedString(kErrorList, kMemoryErrorItem, listed, 255)) {
+        char text[256];
+        CopyPascalToC(text, listed);
+        ShowReport(text);
+        return;
+    }
+    char text[512];
+    ComposeReport(exception.GetErrorCode(), exception.what(), text, sizeof(text));
+    ShowReport(text);
+}
+
+void LApplication::ReportCaughtErrorCode(int32_t code)
+{
+    LException wrapped(code);
+    ReportCaughtException(wrapped);
+}
+
+void LApplication::ShowReport(const char* text)
+{
+    char caption[256] = "Zelko FX Error";
+    Str255 listed = {0};
+    if (GetIndexedString(kCaptionList, 1, listed, 255))
+        CopyPascalToC(caption, listed);
+    MessageBoxA(MainWindowHandle, text, caption, MB_ICONERROR);
+}

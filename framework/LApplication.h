@@ -1,0 +1,57 @@
+// The editing application: one per process, run inside the host's call. Run turns the native
+// message loop until the application quits; an idle timer without a window runs the idlers every
+// sleep time x 16 ms, also inside the system's own modal loops.
+#pragma once
+#include "framework/LCommander.h"
+#include "port/EventRecord.h"
+
+class LException;
+
+class LApplication : public LCommander {
+public:
+    enum : uint8_t { programState_StartingUp = 0, programState_ProcessingEvents = 1, programState_Quitting = 2 };
+    enum : uint32_t { kAskSave = 'ask ' };
+
+    LApplication();
+    ~LApplication() override;
+
+    virtual void Run();
+    virtual void ProcessNextEvent();
+    virtual void ShowAboutBox();
+    virtual void SendAEQuit();
+    virtual void DoQuit(int32_t saveOption);
+    virtual void StartUp() {}
+    virtual void Initialize() {}
+    // Show the failure to the user: its text from the error list where there is one, else the
+    // composed report.
+    virtual void ReportCaughtException(const LException& exception);
+    virtual void ReportCaughtErrorCode(int32_t code);
+
+    bool ObeyCommand(CommandT command, void* parameter) override;
+    void FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
+                           unsigned char* name) override;
+
+    void SetSleepTime(int32_t ticks);
+    int32_t GetSleepTime() const { return mSleepTime; }
+    uint8_t GetState() const { return mState; }
+    void SetAcceleratorTable(HACCEL table) { mAccelerators = table; }
+    UINT_PTR GetIdleTimer() const { return mIdleTimer; }
+    static LApplication* GetCurrentApplication() { return sCurrent; }
+    static void CALLBACK IdleTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // The text a caught failure is reported with.
+    static void ComposeReport(int32_t code, const char* message, char* text, size_t size);
+
+protected:
+    // Shows a report under the process-wide parent window.
+    virtual void ShowReport(const char* text);
+
+    uint8_t mState = programState_StartingUp;
+    int32_t mSleepTime = 0;
+    UINT_PTR mIdleTimer = 0;
+    HACCEL mAccelerators = nullptr;
+
+private:
+    void RunGuardedTurn();
+
+    static LApplication* sCurrent;
+};

@@ -1,0 +1,124 @@
+#include "framework/LCommander.h"
+
+LCommander* LCommander::sTarget = nullptr;
+LCommander* LCommander::sDefaultCommander = nullptr;
+bool LCommander::sUpdateCommandStatus = false;
+
+LCommander::LCommander() : LCommander(sDefaultCommander) {}
+
+LCommander::LCommander(LCommander* superCommander)
+{
+    SetSuperCommander(superCommander);
+}
+
+LCommander::~LCommander()
+{
+    // The target moves up out of a commander that goes away.
+    if (sTarget != nullptr && IsInChainOf(sTarget)) {
+        if (!SwitchTarget(mSuperCommander)) {
+            sTarget = mSuperCommander;
+            sUpdateCommandStatus = true;
+        }
+    }
+    for (LCommander* sub : mSubCommanders.Snapshot())
+        sub->mSuperCommander = nullptr;
+    if (mSuperCommander != nullptr)
+        mSuperCommander->mSubCommanders.Remove(this);
+    if (sDefaultCommander == this)
+        sDefaultCommander = nullptr;
+}
+
+void LCommander::SetSuperCommander(LCommander* superCommander)
+{
+    if (mSuperCommander != nullptr)
+        mSuperCommander->mSubCommanders.Remove(this);
+    mSuperCommander = superCommander;
+    if (superCommander != nullptr)
+        superCommander->mSubCommanders.AddItem(this);
+}
+
+bool LCommander::IsInChainOf(const LCommander* target) const
+{
+    for (const LCommander* c = target; c != nullptr; c = c->mSuperCommander)
+        if (c == this)
+            return true;
+    return false;
+}
+
+bool LCommander::ProcessKeyPress(const EventRecord& event)
+{
+    if (!ExecuteAttachments(msg_KeyPress, const_cast<EventRecord*>(&event)))
+        return true;
+    return HandleKeyPress(event);
+}
+
+bool LCommander::HandleKeyPress(const EventRecord& event)
+{
+    return mSuperCommander != nullptr && mSuperCommander->ProcessKeyPress(event);
+}
+
+bool LCommander::ProcessCommand(CommandT command, void* parameter)
+{
+    return ObeyCommand(command, parameter);
+}
+
+bool LCommander::ObeyCommand(CommandT command, void* parameter)
+{
+    return mSuperCommander != nullptr && mSuperCommander->ProcessCommand(command, parameter);
+}
+
+void LCommander::ProcessCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
+                                      unsigned char* name)
+{
+    SCommandStatus status = {command, &enabled, &usesMark, &mark, name};
+    if (ExecuteAttachments(msg_CommandStatus, &status))
+        FindCommandStatus(command, enabled, usesMark, mark, name);
+}
+
+void LCommander::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
+                                   unsigned char* name)
+{
+    if (mSuperCommander != nullptr)
+        mSuperCommander->ProcessCommandStatus(command, enabled, usesMark, mark, name);
+    else
+        enabled = false;
+}
+
+bool LCommander::AttemptQuit(int32_t saveOption)
+{
+    for (LCommander* sub : mSubCommanders.Snapshot())
+        if (!sub->AttemptQuit(saveOption))
+            return false;
+    return true;
+}
+
+bool LCommander::SwitchTarget(LCommander* newTarget)
+{
+    if (newTarget == sTarget)
+        return true;
+    if (sTarget != nullptr && !sTarget->AllowDontBeTarget(newTarget))
+        return false;
+    if (newTarget != nullptr && !newTarget->AllowBeTarget(newTarget))
+        return false;
+    LCommander* old = sTarget;
+    if (old != nullptr)
+        old->DontBeTarget();
+    // Off duty: the old chain's commanders that are not on the new chain.
+    for (LCommander* c = old; c != nullptr; c = c->mSuperCommander) {
+        if (newTarget != nullptr && c->IsInChainOf(newTarget))
+            break;
+        c->mOnDuty = triState_Off;
+        c->TakeOffDuty();
+    }
+    sTarget = newTarget;
+    for (LCommander* c = newTarget; c != nullptr; c = c->mSuperCommander) {
+        if (c->mOnDuty == triState_On)
+            break;
+        c->mOnDuty = triState_On;
+        c->PutOnDuty(newTarget);
+    }
+    if (newTarget != nullptr)
+        newTarget->BeTarget();
+    sUpdateCommandStatus = true;
+    return true;
+}
