@@ -114,12 +114,13 @@ void UDesktop::SelectDeskWindow(LWindow* window)
             behind = FetchBottomModal();
     }
     HWND h = window->GetNativeWindow();
+    // Activation raises a window to the top, so it comes before the window takes its place.
+    if (activate && ActiveNativeWindow() != h)
+        SetActiveWindow(h);
     if (behind == nullptr)
         BringToFront(h);
     else
         SendBehind(h, behind->GetNativeWindow());
-    if (activate && ActiveNativeWindow() != h)
-        SetActiveWindow(h);
 }
 
 void UDesktop::ShowDeskWindow(LWindow* window)

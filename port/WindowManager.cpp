@@ -38,14 +38,16 @@ HWND ActiveNativeWindow()
     return GetActiveWindow();
 }
 
+// Restacking never activates: activation would raise the window again over the one it was put
+// behind. The desktop activates windows itself.
 void BringToFront(HWND window)
 {
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 void SendBehind(HWND window, HWND behind)
 {
-    SetWindowPos(window, behind, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    SetWindowPos(window, behind, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 void ShowHide(HWND window, Boolean show)
