@@ -74,6 +74,13 @@ void LApplication::Run()
     StartUp();
     while (mState != programState_Quitting)
         RunGuardedTurn();
+    // A failure caught inside a system loop during the last turn is still reported.
+    try {
+        RethrowProcedureException();
+    } catch (const LException& e) {
+        ReportCaughtException(e);
+    } catch (...) {
+    }
 }
 
 void LApplication::RunGuardedTurn()

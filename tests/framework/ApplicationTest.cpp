@@ -1,0 +1,224 @@
+#include "FrameworkFixture.h"
+#include "framework/LApplication.h"
+#include "framework/LPeriodical.h"
+#include "framework/StDialogHandler.h"
+#include "port/LException.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/BoundedRun.h"
+#include <memory>
+#include <vector>
+
+namespace {
+
+void DrainQueue()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+class Counter : public LPeriodical {
+public:
+    int calls = 0;
+    void SpendTime(const EventRecord&) override { ++calls; }
+};
+
+// Records every message the loop takes.
+class Taken : public LAttachment {
+public:
+    Taken() : LAttachment(msg_Event, true) {}
+    std::vector<MSG> messages;
+
+protected:
+    void ExecuteSelf(MessageT, void* parameter) override { messages.push_back(*static_cast<MSG*>(parameter)); }
+};
+
+void CALLBACK QuitSoon(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    PostQuitMessage(0);
+}
+
+}  // namespace
+
+TEST_F(FrameworkTest, PostedQuitEndsTheRunAndLeavesTheQueue)
+{
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [] {
+        LApplication application;
+        PostQuitMessage(0);
+        application.Run();
+        EXPECT_EQ(application.GetState(), LApplication::programState_Quitting);
+        MSG m;
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    }));
+}
+
+TEST_F(FrameworkTest, IdlersRunOnTheIdleTickWhichIsNotDispatched)
+{
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [] {
+        LApplication application;
+        auto* taken = new Taken;
+        application.AddAttachment(taken);
+        Counter idler;
+        idler.StartIdling();
+        application.SetSleepTime(2);  // every 32 ms
+        SetTimer(nullptr, 0, 200, QuitSoon);
+        application.Run();
+        EXPECT_GE(idler.calls, 3);
+        for (const MSG& m : taken->messages)
+            EXPECT_FALSE(m.message == WM_TIMER && m.lParam == reinterpret_cast<LPARAM>(&LApplication::IdleTimerProc));
+    }));
+}
+
+TEST_F(FrameworkTest, RepeatersFollowEveryMessageButPaintAndEnterIdle)
+{
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [] {
+        LApplication application;
+        application.SetSleepTime(0);  // polls: never waits
+        DrainQueue();
+        Counter repeater;
+        repeater.StartRepeating();
+        const struct {
+            UINT message;
+            int passes;
+        } cases[] = {{WM_PAINT, 0}, {WM_ENTERIDLE, 0}, {WM_USER, 1}, {WM_NULL, 1}};
+        for (const auto& c : cases) {
+            repeater.calls = 0;
+            PostThreadMessageA(GetCurrentThreadId(), c.message, 0, 0);
+            application.ProcessNextEvent();
+            EXPECT_EQ(repeater.calls, c.passes) << c.message;
+        }
+        // An empty poll is followed by an idle and a repeater pass.
+        repeater.calls = 0;
+        application.ProcessNextEvent();
+        EXPECT_EQ(repeater.calls, 1);
+    }));
+}
+
+namespace {
+
+// Throws for command 601; the command comes through a window's WM_COMMAND.
+class ThrowingApplication : public LApplication {
+public:
+    bool ObeyCommand(CommandT command, void* parameter) override
+    {
+        if (command == 601)
+            throw LException(1234);
+        return LApplication::ObeyCommand(command, parameter);
+    }
+    void FindCommandStatus(CommandT, Boolean& enabled, Boolean&, uint16_t&, unsigned char*) override { enabled = true; }
+};
+
+// Once the box was shown and closed, the loop is still turning: this idler ends it.
+class QuitAfterBox : public LPeriodical {
+public:
+    QuitAfterBox(LApplication& application, const MessageBoxWatcher& watcher) : mApplication(application), mWatcher(watcher) {}
+    void SpendTime(const EventRecord&) override
+    {
+        if (mWatcher.Count() >= 1)
+            mApplication.DoQuit(0);
+    }
+
+private:
+    LApplication& mApplication;
+    const MessageBoxWatcher& mWatcher;
+};
+
+class FailingApplication : public LApplication {
+public:
+    bool startedUp = false;
+    void Initialize() override { throw LException(memFullErr); }
+    void StartUp() override { startedUp = true; }
+};
+
+}  // namespace
+
+TEST_F(FrameworkTest, ExceptionFromACommandHandlerIsShownAndTheLoopGoesOn)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(bounded_run::FinishesWithin(15000, [self] {
+        SetResourceModule(self);
+        SetModuleInstance(self);
+        MessageBoxWatcher watcher("", IDOK);
+        ThrowingApplication application;
+        application.SetSleepTime(0);
+        std::unique_ptr<LWindow> window(LWindow::CreateWindow(128, &application));
+        DrainQueue();
+        PostMessageA(window->GetNativeWindow(), WM_COMMAND, 601, 0);
+        QuitAfterBox quitter(application, watcher);
+        quitter.StartIdling();
+        application.Run();
+        ASSERT_EQ(watcher.Count(), 1);
+        EXPECT_NE(watcher.LastText().find("Error Code: 1234"), std::string::npos) << watcher.LastText();
+        window.reset();
+        LCommander::SwitchTarget(nullptr);
+    }));
+}
+
+TEST_F(FrameworkTest, FailedInitializationEndsTheRun)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [self] {
+        SetResourceModule(self);
+        MessageBoxWatcher watcher("", IDOK);
+        FailingApplication application;
+        application.Run();
+        EXPECT_EQ(application.GetState(), LApplication::programState_Quitting);
+        EXPECT_FALSE(application.startedUp);
+        ASSERT_EQ(watcher.Count(), 1);
+        EXPECT_EQ(watcher.LastText(), "Memory Allocation Failed!!!");
+    }));
+}
+
+namespace {
+
+class RecordingDialog : public StDialogHandler {
+public:
+    using StDialogHandler::StDialogHandler;
+    std::vector<POINT> downs;
+    int updates = 0;
+    void EventMouseDown(const EventRecord& event) override { downs.push_back(POINT{event.pt.x, event.pt.y}); }
+    void EventUpdate(const EventRecord&) override { ++updates; }
+};
+
+int gClicksSeen = 0;
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN)
+        ++gClicksSeen;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(FrameworkTest, ModalStepRoutesTheLeftButtonToTheHandlerWithoutDispatching)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [self] {
+        SetResourceModule(self);
+        SetModuleInstance(self);
+        WNDCLASSA counting = {};
+        counting.lpfnWndProc = CountingProc;
+        counting.hInstance = self;
+        counting.lpszClassName = "ZFXTestClicks";
+        RegisterClassA(&counting);
+        HWND other = CreateWindowExA(0, "ZFXTestClicks", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, self, nullptr);
+        DrainQueue();
+        {
+            RecordingDialog dialog(131, nullptr);
+            EXPECT_EQ(StDialogHandler::GetCurrent(), &dialog);
+            gClicksSeen = 0;
+            PostMessageA(other, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+            EXPECT_EQ(dialog.DoModalStep(), 0);
+            EXPECT_EQ(dialog.downs.size(), 1u);
+            EXPECT_EQ(gClicksSeen, 0);
+            // Other messages are dispatched as usual; painting goes through the handler.
+            SendMessageA(dialog.GetDialog()->GetNativeWindow(), WM_PAINT, 0, 0);
+            EXPECT_EQ(dialog.updates, 1);
+            SendMessageA(other, WM_LBUTTONDOWN, 0, 0);
+            EXPECT_EQ(gClicksSeen, 1);
+        }
+        EXPECT_EQ(StDialogHandler::GetCurrent(), nullptr);
+        DestroyWindow(other);
+    }));
+}
