@@ -1,0 +1,238 @@
+#include "vector3d/HiddenLines.h"
+
+#include <cmath>
+
+namespace {
+
+const float kMargin = 0.0005f;
+const float kMarginEnd = 0.9995f;  // the 32-bit float of 1 - 0.0005
+const float kUnsetMin = -2.0f;
+const float kUnsetMax = 2.0f;
+
+bool OverlapsXY(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax)
+{
+    return aMin.x <= bMax.x && aMax.x >= bMin.x && aMin.y <= bMax.y && aMax.y >= bMin.y;
+}
+
+// Cuts [tmin, tmax] out of the piece, widened by the margins.
+ClipResult Finish(const Vec3& s, const Vec3& d, float tmin, float tmax, Vec3* out1Start, Vec3* out1Dir,
+                  Vec3* out2Start, Vec3* out2Dir)
+{
+    const float te = tmax + kMargin;
+    const float ts = tmin - kMargin;
+    if (te >= kMarginEnd) {
+        if (ts <= kMargin)
+            return kPieceHidden;
+        *out1Start = s;
+        *out1Dir = Scale(d, ts);
+        return kOnePartLeft;
+    }
+    const Vec3 end = Add(s, d);
+    *out1Start = Add(s, Scale(d, te));
+    *out1Dir = Subtract(end, *out1Start);
+    if (ts <= kMargin)
+        return kOnePartLeft;
+    *out2Start = s;
+    *out2Dir = Scale(d, ts);
+    return kTwoPartsLeft;
+}
+
+// Narrows [tmin, tmax] by the triangle's three edges in x and y. False when the piece lies wholly
+// outside one edge. A piece running along an edge's own line counts as inside that edge, as points
+// on an edge do.
+bool ClipByOutline(const ScreenPolygon& polygon, const Vec3& s, const Vec3& d, float* tmin, float* tmax, bool* minSet,
+                   bool* maxSet)
+{
+    const Vec3* corners[3] = {&polygon.p0, &polygon.p1, &polygon.p2};
+    for (int j = 0; j < 3; ++j) {
+        const Vec3& a = *corners[j];
+        const Vec3& b = *corners[(j + 1) % 3];
+        const float ex = b.x - a.x;
+        const float ey = b.y - a.y;
+        const float wx = s.x - a.x;
+        const float wy = s.y - a.y;
+        const float N = ex * wy - ey * wx;
+        const float D = ey * d.x - ex * d.y;
+        if (N >= 0.0f && N > D)
+            return false;
+        if (N < 0.0f && N < D)
+            continue;
+        if (D == 0.0f)
+            continue;  // along the edge's line
+        const float t = N / D;
+        if (D < 0.0f) {
+            if (!*maxSet || *tmax > t) {
+                *tmax = t;
+                *maxSet = true;
+            }
+        } else {
+            if (!*minSet || !(*tmin > t)) {
+                *tmin = t;
+                *minSet = true;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void StrokePiece::Set(const Vec3& s, const Vec3& d)
+{
+    start = s;
+    dir = d;
+    const Vec3 end = Add(s, d);
+    boxMin.x = d.x > 0.0f ? s.x : end.x;
+    boxMax.x = d.x > 0.0f ? end.x : s.x;
+    boxMin.y = d.y > 0.0f ? s.y : end.y;
+    boxMax.y = d.y > 0.0f ? end.y : s.y;
+    boxMin.z = d.z > 0.0f ? s.z : end.z;
+    boxMax.z = d.z > 0.0f ? end.z : s.z;
+}
+
+ClipResult ClipPieceByPolygon(const ScreenPolygon& polygon, const Vec3& s, const Vec3& d, Vec3* out1Start,
+                              Vec3* out1Dir, Vec3* out2Start, Vec3* out2Dir)
+{
+    const Vec3& n = polygon.normal;
+    // A polygon without area on the screen has no plane and hides nothing.
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f)
+        return kPieceNotHidden;
+    const float num = Dot(Subtract(polygon.p0, s), n);
+    const float den = Dot(d, n);
+    float tmin = kUnsetMin;
+    float tmax = kUnsetMax;
+    bool minSet = false;
+    bool maxSet = false;
+    if (num >= 0.0f && num >= den) {
+        // Wholly behind or on the plane: the outline alone decides.
+    } else if (num < 0.0f && num <= den) {
+        return kPieceNotHidden;
+    } else {
+        // Crosses the plane at t0: the bounds start set on the side that lies behind it.
+        const float t0 = num / den;
+        if (den > 0.0f)
+            tmax = t0;  // starts behind the plane and comes out in front
+        else
+            tmin = t0;
+        minSet = maxSet = true;
+    }
+    if (!ClipByOutline(polygon, s, d, &tmin, &tmax, &minSet, &maxSet))
+        return kPieceNotHidden;
+    if (!minSet && !maxSet)
+        return kPieceHidden;
+    if (tmax <= tmin)
+        return kPieceNotHidden;
+    return Finish(s, d, tmin, tmax, out1Start, out1Dir, out2Start, out2Dir);
+}
+
+bool OcclusionVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf)
+{
+    OcclusionContext& context = *static_cast<OcclusionContext*>(contextPointer);
+    PieceList& pieces = context.pieces;
+    for (const ScreenPolygon* polygon : leaf) {
+        if (!OverlapsXY(polygon->boxMin, polygon->boxMax, context.boxMin, context.boxMax))
+            continue;
+        // This polygon and every later one of the leaf lie wholly behind the pieces.
+        if (context.boxMax.z < polygon->boxMin.z)
+            return true;
+        for (int32_t k = pieces.count - 1; k >= 0; --k) {
+            StrokePiece& piece = pieces[k];
+            if (!OverlapsXY(piece.boxMin, piece.boxMax, polygon->boxMin, polygon->boxMax) ||
+                piece.boxMax.z < polygon->boxMin.z)
+                continue;
+            Vec3 s1, d1, s2, d2;
+            switch (ClipPieceByPolygon(*polygon, piece.start, piece.dir, &s1, &d1, &s2, &d2)) {
+            case kPieceHidden:
+                pieces.RemoveAt(k);
+                if (pieces.count == 0)
+                    return false;
+                break;
+            case kOnePartLeft:
+                piece.Set(s1, d1);
+                break;
+            case kTwoPartsLeft:
+                piece.Set(s1, d1);
+                pieces.Adopt(new StrokePiece(s2, d2));
+                break;
+            case kPieceNotHidden:
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Joins the visible pieces of one stroke, in order, into output strokes.
+void JoinPieces(const Stroke& source, PieceList& visible, StrokeList& out)
+{
+    std::vector<uint8_t> used(size_t(visible.count), 0);
+    for (int32_t i = 0; i < visible.count; ++i) {
+        if (used[size_t(i)])
+            continue;
+        used[size_t(i)] = 1;
+        Stroke* stroke = new Stroke();
+        out.Adopt(stroke);
+        stroke->width = source.width;
+        stroke->colour = source.colour;
+        stroke->AppendPoint(visible[i].start);
+        Vec3 end = Add(visible[i].start, visible[i].dir);
+        stroke->AppendPoint(end);
+        for (;;) {
+            float tolerance = 0.01f;
+            int32_t best = -1;
+            for (int32_t j = i + 1; j < visible.count; ++j) {
+                if (used[size_t(j)])
+                    continue;
+                const float dx = std::fabs(visible[j].start.x - end.x);
+                const float dy = std::fabs(visible[j].start.y - end.y);
+                const float dz = std::fabs(visible[j].start.z - end.z);
+                if (dx < tolerance && dy < tolerance && dz < tolerance) {
+                    best = j;
+                    tolerance = dx > dy ? (dx > dz ? dx : dz) : (dy > dz ? dy : dz);
+                }
+            }
+            if (best < 0)
+                break;
+            used[size_t(best)] = 1;
+            end = Add(visible[best].start, visible[best].dir);
+            stroke->AppendPoint(end);
+        }
+    }
+}
+
+}  // namespace
+
+bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot)
+{
+    StrokeList output;
+    const int32_t strokeCount = strokes.count;
+    for (int32_t k = 0; k < strokeCount; ++k) {
+        if (k % 8 == 7) {
+            if (progress.Aborted())
+                return false;  // output is freed; the input stays as it was
+            progress.Set(slot, int32_t(int64_t(k) * 100 / strokeCount));
+        }
+        const Stroke& stroke = strokes[k];
+        PieceList visible;
+        for (int32_t i = 0; i + 1 < stroke.count; ++i) {
+            Vec3 s = stroke.points[i];
+            s.z = s.z - 0.001f;  // keeps an edge from being hidden by its own faces
+            const Vec3 d = Subtract(stroke.points[i + 1], stroke.points[i]);
+            OcclusionContext context;
+            context.pieces.Adopt(new StrokePiece(s, d));
+            context.boxMin = context.pieces[0].boxMin;
+            context.boxMax = context.pieces[0].boxMax;
+            Vec3 boxMin = context.boxMin;
+            Vec3 boxMax = context.boxMax;
+            QueryBox(tree, &context, boxMin, boxMax, OcclusionVisitor);
+            for (int32_t p = 0; p < context.pieces.count; ++p)
+                visible.Adopt(new StrokePiece(context.pieces[p].start, context.pieces[p].dir));
+        }
+        JoinPieces(stroke, visible, output);
+    }
+    strokes.Swap(output);
+    progress.Set(slot, 100);
+    return true;
+}

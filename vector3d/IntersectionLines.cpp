@@ -1,0 +1,146 @@
+#include "vector3d/IntersectionLines.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+struct PairContext {
+    const PolygonList* list;
+    int32_t index;
+    IntersectionSegmentList* segments;
+};
+
+bool Near(const Vec3& a, const Vec3& b)
+{
+    return std::fabs(a.x - b.x) < 0.0001f && std::fabs(a.y - b.y) < 0.0001f && std::fabs(a.z - b.z) < 0.0001f;
+}
+
+bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
+{
+    PairContext& context = *static_cast<PairContext*>(contextPointer);
+    const ScreenPolygon* base = context.list->polygons;
+    const ScreenPolygon& a = base[context.index];
+    for (const ScreenPolygon* b : leaf) {
+        const int32_t j = int32_t(b - base);
+        if (j >= context.index)
+            continue;
+        if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
+              a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
+            continue;
+        const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};
+        const Vec3* cb[3] = {&b->p0, &b->p1, &b->p2};
+        int shared = 0;
+        for (const Vec3* p : ca)
+            for (const Vec3* q : cb)
+                if (Near(*p, *q))
+                    ++shared;
+        if (shared >= 2)
+            continue;  // a shared edge
+        IntersectPolygons(a, *b, *context.segments, context.index, j, shared == 1);
+    }
+    return true;
+}
+
+float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+
+}  // namespace
+
+void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, IntersectionSegmentList& segments,
+                       int32_t indexA, int32_t indexB, bool sharesOneCorner)
+{
+    const Vec3 ca[3] = {a.p0, a.p1, a.p2};
+    const Vec3 cb[3] = {b.p0, b.p1, b.p2};
+    bool sideB[3], sideA[3];
+    for (int k = 0; k < 3; ++k)
+        sideB[k] = Dot(Subtract(cb[k], a.p0), a.normal) > 0.0f;
+    if (sideB[0] == sideB[1] && sideB[1] == sideB[2])
+        return;
+    for (int k = 0; k < 3; ++k)
+        sideA[k] = Dot(Subtract(ca[k], b.p0), b.normal) > 0.0f;
+    if (sideA[0] == sideA[1] && sideA[1] == sideA[2])
+        return;
+
+    Vec3 pa[2], pb[2];
+    int foundA = 0, foundB = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const int from = k - 1;
+        const int to = k % 3;
+        if (sideB[from] != sideB[to] && foundB < 2) {
+            if (!IntersectSegmentPlane(a.p0, a.normal, cb[from], Subtract(cb[to], cb[from]), true, &pb[foundB]))
+                return;
+            ++foundB;
+        }
+        if (sideA[from] != sideA[to] && foundA < 2) {
+            if (!IntersectSegmentPlane(b.p0, b.normal, ca[from], Subtract(ca[to], ca[from]), true, &pa[foundA]))
+                return;
+            ++foundA;
+        }
+    }
+    if (foundA < 2 || foundB < 2)
+        return;
+
+    // The axis of the largest extent over the four points; x before y before z on a tie.
+    float extent[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        float lo = AxisValue(pa[0], axis), hi = lo;
+        const Vec3* rest[3] = {&pa[1], &pb[0], &pb[1]};
+        for (const Vec3* p : rest) {
+            const float v = AxisValue(*p, axis);
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+        }
+        extent[axis] = hi - lo;
+    }
+    int axis = 0;
+    if (extent[1] > extent[axis]) axis = 1;
+    if (extent[2] > extent[axis]) axis = 2;
+
+    if (AxisValue(pa[0], axis) > AxisValue(pa[1], axis)) std::swap(pa[0], pa[1]);
+    if (AxisValue(pb[0], axis) > AxisValue(pb[1], axis)) std::swap(pb[0], pb[1]);
+    const float a0 = AxisValue(pa[0], axis), a1 = AxisValue(pa[1], axis);
+    const float b0 = AxisValue(pb[0], axis), b1 = AxisValue(pb[1], axis);
+    if (b1 < a0 || a1 < b0)
+        return;
+    const Vec3 start = a0 <= b0 ? pb[0] : pa[0];
+    const Vec3 end = a1 < b1 ? pa[1] : pb[1];
+    // Two triangles that only touch at their shared corner.
+    if (sharesOneCorner && std::fabs(AxisValue(start, axis) - AxisValue(end, axis)) < 0.001f)
+        return;
+    IntersectionSegment* segment = new IntersectionSegment();
+    segment->first = indexA;
+    segment->second = indexB;
+    segment->start = start;
+    segment->end = end;
+    segments.Adopt(segment);
+}
+
+bool FindIntersections(const PolygonList& list, const SpaceTree* tree, IntersectionSegmentList& segments,
+                       ProgressState& progress)
+{
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (i % 256 == 255) {
+            if (progress.Aborted())
+                return false;
+            progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+        }
+        PairContext context{&list, i, &segments};
+        Vec3 boxMin = list.polygons[i].boxMin;
+        Vec3 boxMax = list.polygons[i].boxMax;
+        QueryBox(tree, &context, boxMin, boxMax, PairVisitor);
+    }
+    return true;
+}
+
+void SegmentsToStrokes(const IntersectionSegmentList& segments, StrokeList& strokes)
+{
+    strokes.Clear();
+    strokes.Reserve(segments.count);
+    for (int32_t i = 0; i < segments.count; ++i) {
+        Stroke* stroke = new Stroke();
+        strokes.Adopt(stroke);
+        stroke->slack = 0;
+        stroke->AppendPoint(segments[i].start);
+        stroke->AppendPoint(segments[i].end);
+    }
+}

@@ -1,0 +1,44 @@
+// The screen polygons of a frame: one per visible triangle, sorted nearest first.
+#pragma once
+#include "vector3d/ColourWord.h"
+#include "vector3d/VectorMath.h"
+
+#include <cstdint>
+
+struct ScreenPolygon {
+    Vec3 p0, p1, p2;
+    Vec3 boxMin, boxMax;
+    float boxWidth, boxHeight;
+    // In view space; a back face that is rendered is turned to face the viewer.
+    Vec3 normal;
+    // The face's flags, 0x400 toggled when the polygon was turned round.
+    uint32_t polygonFlags;
+    Vec3 centre;
+    ColourWord colour;
+};
+
+static_assert(sizeof(ScreenPolygon) == 100, "a screen polygon is 100 bytes");
+
+class PolygonList {
+public:
+    PolygonList() {}
+    ~PolygonList() { delete[] polygons; }
+
+    PolygonList(const PolygonList&) = delete;
+    PolygonList& operator=(const PolygonList&) = delete;
+
+    // Appends n polygons; grows by the larger of n and 128. While sealed it refuses to grow and
+    // returns false, the list unchanged.
+    bool Append(const ScreenPolygon* items, int32_t n);
+    // Deletes the array and zeroes count, edge flag count, capacity and seal count.
+    void Clear();
+    // Ascending nearest depth (boxMin.z), by an in-place heap sort: equal depths in no set order.
+    void SortByDepth();
+
+    int32_t count = 0;
+    int32_t edgeFlagCount = 0;
+    ScreenPolygon* polygons = nullptr;
+    float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
+    int32_t capacity = 0;
+    int32_t sealCount = 0;
+};

@@ -1,0 +1,172 @@
+#include "vector3d/SpaceTree.h"
+
+#include <algorithm>
+
+namespace {
+
+float Component(const Vec3& v, int32_t axis) { return axis == 1 ? v.x : (axis == 2 ? v.y : v.z); }
+
+bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
+{
+    Vec3 lo{1e20f, 1e20f, 1e20f};
+    Vec3 hi{-1e20f, -1e20f, -1e20f};
+    for (const ScreenPolygon* p : list) {
+        const Vec3& c = p->centre;
+        lo = Vec3{std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z)};
+        hi = Vec3{std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z)};
+    }
+    const float rx = hi.x - lo.x;
+    const float ry = hi.y - lo.y;
+    const float rz = hi.z - lo.z;
+    *axis = (ry > rx && ry > rz * 0.25f) ? 2 : 1;
+    std::vector<float> values;
+    values.reserve(list.size());
+    for (const ScreenPolygon* p : list)
+        values.push_back(Component(p->centre, *axis));
+    std::sort(values.begin(), values.end(), LessNanLast);
+    if (!(values.back() - values.front() >= 0.001f))
+        return false;
+    const size_t m = (values.size() - 1) / 2;
+    *split = (values[m] + values[m + 1]) * 0.5f;
+    return true;
+}
+
+// Builds the node for one list. Split nodes are built through an explicit stack so that a deep
+// tree cannot exhaust the thread's stack.
+void BuildNode(SpaceTree* root, LeafPolygons rootList)
+{
+    struct Work {
+        SpaceTree* node;
+        LeafPolygons list;
+    };
+    std::vector<Work> stack;
+    stack.push_back(Work{root, std::move(rootList)});
+    while (!stack.empty()) {
+        Work work = std::move(stack.back());
+        stack.pop_back();
+        SpaceTree* node = work.node;
+        int32_t axis = 1;
+        float split = 0.0f;
+        if (int32_t(work.list.size()) > kLeafPolygons && ChooseSplit(work.list, &axis, &split)) {
+            LeafPolygons lowList, highList;
+            lowList.reserve(work.list.size() / 2 + 20);
+            highList.reserve(work.list.size() / 2 + 20);
+            bool nextStraddlerLow = true;
+            for (const ScreenPolygon* p : work.list) {
+                if (Component(p->boxMax, axis) < split) {
+                    lowList.push_back(p);
+                } else if (Component(p->boxMin, axis) > split) {
+                    highList.push_back(p);
+                } else {
+                    (nextStraddlerLow ? lowList : highList).push_back(p);
+                    nextStraddlerLow = !nextStraddlerLow;
+                }
+            }
+            if (!lowList.empty() && !highList.empty()) {
+                float lowMin = split;
+                for (const ScreenPolygon* p : lowList)
+                    lowMin = std::min(lowMin, Component(p->boxMin, axis));
+                float highMax = split;
+                for (const ScreenPolygon* p : highList)
+                    highMax = std::max(highMax, Component(p->boxMax, axis));
+                node->isSplit = true;
+                node->axis = axis;
+                node->split = split;
+                node->lowMin = lowMin;
+                node->highMax = highMax;
+                node->high = new SpaceTree();
+                node->low = new SpaceTree();
+                stack.push_back(Work{node->low, std::move(lowList)});
+                stack.push_back(Work{node->high, std::move(highList)});
+                continue;
+            }
+        }
+        node->polygons = std::move(work.list);
+    }
+}
+
+}  // namespace
+
+SpaceTree::~SpaceTree()
+{
+    // Children first, without recursion.
+    std::vector<SpaceTree*> doomed;
+    if (high != nullptr) doomed.push_back(high);
+    if (low != nullptr) doomed.push_back(low);
+    high = low = nullptr;
+    while (!doomed.empty()) {
+        SpaceTree* n = doomed.back();
+        doomed.pop_back();
+        if (n->high != nullptr) doomed.push_back(n->high);
+        if (n->low != nullptr) doomed.push_back(n->low);
+        n->high = n->low = nullptr;
+        delete n;
+    }
+}
+
+SpaceTree* BuildSpaceTree(const PolygonList& list)
+{
+    LeafPolygons all;
+    all.reserve(size_t(list.count));
+    for (int32_t i = 0; i < list.count; ++i)
+        all.push_back(&list.polygons[i]);
+    SpaceTree* root = new SpaceTree();
+    try {
+        BuildNode(root, std::move(all));
+    } catch (...) {
+        delete root;
+        throw;
+    }
+    return root;
+}
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+{
+    // Depth first, the high child before the low one, as a recursive walk would go.
+    std::vector<const SpaceTree*> stack;
+    stack.push_back(node);
+    while (!stack.empty()) {
+        const SpaceTree* n = stack.back();
+        stack.pop_back();
+        if (n == nullptr)
+            continue;
+        if (!n->isSplit) {
+            if (!visitor(context, boxMin, boxMax, n->polygons))
+                return false;
+            continue;
+        }
+        if (n->high == nullptr || n->low == nullptr)
+            continue;
+        // Visitors lower only the box's z, which no split uses, so both children are decided at
+        // once; the high child is searched first.
+        const bool visitLow = Component(boxMax, n->axis) > n->lowMin;
+        if (visitLow)
+            stack.push_back(n->low);
+        if (Component(boxMin, n->axis) < n->highMax)
+            stack.push_back(n->high);
+    }
+    return true;
+}
+
+bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor)
+{
+    const Vec3 end = Add(start, direction);
+    Vec3 boxMin{std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)};
+    Vec3 boxMax{std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)};
+    return QueryBox(node, context, boxMin, boxMax, visitor);
+}
+
+bool PointInPolygon(const ScreenPolygon& polygon, float x, float y)
+{
+    const Vec3* corners[3] = {&polygon.p0, &polygon.p1, &polygon.p2};
+    for (int k = 0; k < 3; ++k) {
+        const Vec3& a = *corners[k];
+        const Vec3& b = *corners[(k + 1) % 3];
+        const float ex = b.x - a.x;
+        const float ey = b.y - a.y;
+        const float cross = (y - a.y) * ex - ey * (x - a.x);
+        if (cross > 0.0f && cross * cross >= 1e-6f * (ex * ex + ey * ey))
+            return false;
+    }
+    return true;
+}

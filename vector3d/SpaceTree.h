@@ -1,0 +1,47 @@
+// A binary tree over the depth-sorted polygon list that finds the polygons whose boxes may meet a
+// given box. Split nodes divide at the median of the polygons' centres in x or y; leaves keep
+// their polygons nearest first. Valid only while the polygon list is unchanged.
+#pragma once
+#include "vector3d/PolygonList.h"
+#include "vector3d/VectorMath.h"
+
+#include <cstdint>
+#include <vector>
+
+typedef std::vector<const ScreenPolygon*> LeafPolygons;
+
+struct SpaceTree {
+    SpaceTree() {}
+    ~SpaceTree();
+
+    SpaceTree(const SpaceTree&) = delete;
+    SpaceTree& operator=(const SpaceTree&) = delete;
+
+    bool isSplit = false;
+    SpaceTree* high = nullptr;
+    SpaceTree* low = nullptr;
+    // 1 x, 2 y (3 z is never chosen).
+    int32_t axis = 0;
+    float split = 0.0f;
+    // The low child's extent reaches down to lowMin, the high child's up to highMax.
+    float lowMin = 0.0f;
+    float highMax = 0.0f;
+    LeafPolygons polygons;
+};
+
+// Leaves hold at most this many polygons unless their centres are too close to split.
+const int32_t kLeafPolygons = 20;
+
+SpaceTree* BuildSpaceTree(const PolygonList& list);
+
+// Called for every leaf whose region may meet the box; it may lower boxMax.z, and it stops the
+// whole query by answering false.
+typedef bool (*LeafVisitor)(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf);
+
+// False when a visitor asked to stop.
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor);
+bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor);
+
+// Inside the screen triangle in x and y: on the right of every edge (clockwise corners, y up);
+// points on an edge or outside it by less than 0.001 pixel count as inside.
+bool PointInPolygon(const ScreenPolygon& polygon, float x, float y);
