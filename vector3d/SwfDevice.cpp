@@ -187,7 +187,7 @@ void SwfDevice::WriteShape(const SwfShape& shape, BitBuffer& frame)
     s.WriteBits(1, 4);  // NumLineBits
 
     // Selects the styles: fills 0, 1, 0 (filled, no outline); strokes 0, 0, 1 (outline only).
-    s.WriteBits(0x07, 6);  // TypeFlag 0, NewStyles 0, LineStyle 1, FillStyle1 1, FillStyle0 1, MoveTo 0
+    s.WriteBits(0x0E, 6);  // TypeFlag 0, NewStyles 0, LineStyle 1, FillStyle1 1, FillStyle0 1, MoveTo 0
     s.WriteBit(0);
     s.WriteBit(shape.isFill ? 1 : 0);
     s.WriteBit(shape.isFill ? 0 : 1);
