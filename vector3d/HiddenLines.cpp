@@ -162,10 +162,7 @@ bool OcclusionVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const Le
     return true;
 }
 
-namespace {
-
-// Joins the visible pieces of one stroke, in order, into output strokes.
-void JoinPieces(const Stroke& source, PieceList& visible, StrokeList& out)
+void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out)
 {
     std::vector<uint8_t> used(size_t(visible.count), 0);
     for (int32_t i = 0; i < visible.count; ++i) {
@@ -202,8 +199,6 @@ void JoinPieces(const Stroke& source, PieceList& visible, StrokeList& out)
     }
 }
 
-}  // namespace
-
 bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot)
 {
     StrokeList output;
@@ -230,7 +225,7 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
             for (int32_t p = 0; p < context.pieces.count; ++p)
                 visible.Adopt(new StrokePiece(context.pieces[p].start, context.pieces[p].dir));
         }
-        JoinPieces(stroke, visible, output);
+        JoinVisiblePieces(stroke, visible, output);
     }
     strokes.Swap(output);
     progress.Set(slot, 100);

@@ -49,6 +49,10 @@ struct OcclusionContext {
 // first; false once no piece is left.
 bool OcclusionVisitor(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf);
 
+// Joins the visible pieces of one stroke, in order, into strokes of its style: a piece continues
+// a stroke when its start lies within 0.01 of the stroke's end on every axis, the nearest first.
+void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out);
+
 // Replaces the strokes by their visible parts, reporting into the progress slot. Returns false when
 // aborted; the strokes are then as they were.
 bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot);

@@ -6,6 +6,8 @@
 #include "vector3d/SceneObject.h"
 #include "vector3d/VectorDevice.h"
 
+#include <windows.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -88,8 +90,11 @@ public:
         std::vector<Vec3> points(stroke.points, stroke.points + stroke.count);
         strokes.push_back(points);
     }
+    // Like every device, draws nothing for fewer than 3 vertices.
     void FillPolygon(const MapCell& region, RgbColor colour) override
     {
+        if (region.vertices.count < 3)
+            return;
         Fill fill;
         for (int32_t i = 0; i < region.vertices.count; ++i)
             fill.points.push_back(Vec2{region.vertices[i].x, region.vertices[i].y});
@@ -100,6 +105,59 @@ public:
     std::vector<std::vector<Vec2>> lines;
     std::vector<std::vector<Vec3>> strokes;
     std::vector<Fill> fills;
+};
+
+// A top-down 32-bit DIB section selected into a memory context, white at first.
+class Dib {
+public:
+    Dib(int width, int height) : w(width), h(height)
+    {
+        BITMAPINFO info;
+        ZeroMemory(&info, sizeof info);
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels = static_cast<uint32_t*>(bits);
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+        for (int i = 0; i < width * height; ++i)
+            pixels[i] = 0xFFFFFF;
+    }
+    ~Dib()
+    {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+
+    // 0xRRGGBB.
+    uint32_t Pixel(int x, int y)
+    {
+        GdiFlush();
+        return pixels[y * w + x] & 0xFFFFFFu;
+    }
+    // Rows of column x, from y0 to y1, that are not white.
+    int InkInColumn(int x, int y0, int y1)
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            if (Pixel(x, y) != 0xFFFFFFu)
+                ++n;
+        return n;
+    }
+
+    int w, h;
+    HBITMAP bitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
 };
 
 }  // namespace vector_test
