@@ -109,7 +109,7 @@ TEST(PlanarMapTest, NodeEndsCloseToACrossingSegmentSnapOntoIt)
         float ax, ay, bx, by;
     } cases[] = {
         {{-100, 0.00005f}, -100, 0.00005f, 100, 0},  // A at squared distance 2.5e-9: moved
-        {{100, 0.00005f}, -100, 0, 100, 0.00005f},   // B at the same distance: moved (limit 1e-7)
+        {{100, 0.0002f}, -100, 0, 100, 0.0002f},     // B at squared 4e-8: moved (its limit is 1e-7)
         {{-100, 0.0002f}, -100, 0, 100, 0},          // A at squared 4e-8: kept
     };
     for (const auto& c : cases) {
