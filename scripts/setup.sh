@@ -8,7 +8,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   NEED_UPDATE=1
 fi
 for p in wine wine32:i386 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-         googletest xvfb xauth cmake make python3 dpkg-dev g++; do
+         googletest xvfb xauth cmake make python3 python3-yaswfp dpkg-dev g++; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

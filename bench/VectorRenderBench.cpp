@@ -1,0 +1,156 @@
+// Milliseconds per 720 x 486 frame of the vector engine's render job: overlapping spheres turned a
+// little every frame, so that every stage is built again, with all four passes and the screen
+// drawing. The job's passes run on one thread: here on the calling thread and on the job's worker.
+#include "vector3d/EnginePasses.h"
+#include "vector3d/RenderJob.h"
+#include "vector3d/ScreenOutput.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const int kWidth = 720;
+const int kHeight = 486;
+const uint32_t kAllPasses = kPassOutlines | kPassHighlights | kPassIntersections | kPassFills;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// A sphere of rings x segments quads, each two triangles wound clockwise when seen from outside
+// (screen space is x right, y up, z away).
+SceneObject* Sphere(Vec3 centre, float radius, int rings, int segments, ColourWord colour)
+{
+    std::vector<Vec3> v;
+    for (int r = 0; r <= rings; ++r) {
+        const float theta = 3.14159265f * float(r) / float(rings);
+        for (int s = 0; s < segments; ++s) {
+            const float phi = 6.2831853f * float(s) / float(segments);
+            v.push_back(Vec3{centre.x + radius * std::sin(theta) * std::cos(phi), centre.y + radius * std::cos(theta),
+                             centre.z + radius * std::sin(theta) * std::sin(phi)});
+        }
+    }
+    std::vector<MeshFace> f;
+    auto add = [&](int32_t a, int32_t b, int32_t c) {
+        const Vec3 n = Cross(Subtract(v[size_t(b)], v[size_t(a)]), Subtract(v[size_t(c)], v[size_t(a)]));
+        const Vec3 mid = Scale(Add(Add(v[size_t(a)], v[size_t(b)]), v[size_t(c)]), 1.0f / 3.0f);
+        const Vec3 out = Subtract(mid, centre);
+        if (Dot(n, n) <= 0.0f)
+            return;
+        MeshFace face{a, b, c, 0, 0, 0, colour, 0};
+        if (Dot(n, out) < 0.0f) {
+            face.corner1 = c;
+            face.corner2 = b;
+        }
+        const float length = std::sqrt(Dot(out, out));
+        face.nx = out.x / length;
+        face.ny = out.y / length;
+        face.nz = out.z / length;
+        f.push_back(face);
+    };
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const int32_t a = r * segments + s, b = r * segments + (s + 1) % segments;
+            const int32_t c = a + segments, d = b + segments;
+            add(a, b, d);
+            add(a, d, c);
+        }
+    }
+    const ObjectStyle style{2.0f, RgbColor{0, 0, 0}, 0, 1.0f, RgbColor{60, 60, 60}, 0, 0, 0};
+    SceneObject* o = new SceneObject(int32_t(v.size()), v.data(), int32_t(f.size()), f.data(), style);
+    o->cosBreakAngle = std::cos(0.5f);
+    o->breakAngleRad = 0.5f;
+    return o;
+}
+
+VectorScene* Spheres(int* triangles)
+{
+    VectorScene* scene = new VectorScene();
+    *triangles = 0;
+    for (int i = 0; i < 8; ++i) {
+        const float x = float(i % 4) * 2.2f - 3.3f;
+        const float y = float(i / 4) * 2.0f - 1.0f;
+        SceneObject* o = Sphere(Vec3{x, y, 12.0f + float(i % 3)}, 1.5f, 24, 32,
+                                DirectColourWord(uint8_t(40 + 25 * i), uint8_t(200 - 20 * i), 120));
+        *triangles += int(o->faces.size());
+        scene->AddObject(o);
+    }
+    return scene;
+}
+
+EngineView ViewTurnedBy(float angle)
+{
+    EngineView view;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float m[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+    std::copy(m, m + 16, view.matrix);
+    view.projection = 1.0f;
+    view.distance = 0.0f;
+    view.extentX = std::tan(0.5f);
+    view.extentY = view.extentX * float(kHeight) / float(kWidth);
+    view.scale = float(kWidth / 2) / view.extentX;
+    return view;
+}
+
+double MillisecondsPerFrame(bool worker, int frames, HDC dc)
+{
+    RenderJob job;
+    int triangles = 0;
+    job.InstallScene(Spheres(&triangles));
+    if (worker && !job.StartWorker())
+        std::printf("the worker could not be started; the passes run here\n");
+    const RECT frame{0, 0, kWidth, kHeight};
+    double total = 0;
+    for (int i = -1; i < frames; ++i) {  // the first frame warms up
+        const double start = Now();
+        job.SetView(ViewTurnedBy((i % 2) ? 0.01f : -0.01f));
+        job.Run(kAllPasses);
+        while (!job.WaitForRun(500)) {
+        }
+        DrawDirect(job, dc, frame, kAllPasses);
+        if (i >= 0)
+            total += Now() - start;
+    }
+    job.StopWorker();
+    return total / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    BITMAPINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+
+    int triangles = 0;
+    delete Spheres(&triangles);
+    std::printf("%d x %d, %d triangles, all passes, %d frames (ms per frame)\n", kWidth, kHeight, triangles, frames);
+    std::printf("%-34s %10.2f\n", "one thread", MillisecondsPerFrame(false, frames, dc));
+    std::printf("%-34s %10.2f\n", "worker thread", MillisecondsPerFrame(true, frames, dc));
+
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return 0;
+}
