@@ -49,7 +49,8 @@ unsigned __stdcall WorkerMain(void* argument)
         job.failed.store(1);
         job.message.store(kRenderFailedMessage);
     }
-    job.command.store(0);
+    // The command word is left alone: every run clears it itself, and one handed over while the
+    // worker was ending is taken up by the waiting driver.
     job.running.store(0);
     SetEvent(job.doneEvent);
     return 0;
@@ -97,6 +98,11 @@ bool RenderJob::WaitForRun(DWORD ms)
 {
     const DWORD started = GetTickCount();
     while (command.load() != 0) {
+        if (!running.load()) {
+            // No worker (any more): the passes run here.
+            RunPasses(*this);
+            break;
+        }
         const DWORD elapsed = GetTickCount() - started;
         if (elapsed >= ms)
             return false;

@@ -41,7 +41,8 @@ public:
     // Clears the abort flag and `failed`, stores the mask and hands the run over; without a worker
     // the passes run here before it returns.
     void Run(uint32_t mask);
-    // Waits up to ms for the run to finish; true once idle.
+    // Waits up to ms for the run to finish; true once idle. A run handed to a worker that has
+    // ended meanwhile is done here.
     bool WaitForRun(DWORD ms);
     // Waits while a worker exists and holds a command.
     void WaitUntilIdle();
