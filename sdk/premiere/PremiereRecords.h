@@ -64,6 +64,17 @@ typedef int32_t(PR_CALL* PrEffectFrameProc)(int32_t frame, int16_t source, PrFra
 typedef int32_t(PR_CALL* PrFilterFrameProc)(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area,
                                             int32_t privateData);
 
+// Copies the pixels of one frame record into another over the given areas; the last two
+// arguments are a mode and a mask, 0 for a plain copy.
+typedef int32_t(PR_CALL* PrCopyPixelsProc)(PrFrameBufferRecord* source, PrFrameBufferRecord* destination,
+                                           PrRect* sourceArea, PrRect* destinationArea, int32_t mode, int32_t mask);
+
+// The host's table of utility functions, as far as plug-ins call it.
+struct PrUtilityFuncs {
+    uint8_t reserved0[30];
+    PrCopyPixelsProc copyPixels;         // 30 (unaligned)
+};
+
 // Reached through the host record handle of zfxEffect: *handle is the record.
 struct PrEffectRecord {
     PrHandle settings;                   // 0: the effect's settings, null until first saved
@@ -73,10 +84,15 @@ struct PrEffectRecord {
     int32_t part;                        // 16: the current frame
     int32_t total;                       // 20: the frame count (0 means 30)
     uint8_t draft;                       // 24: non-zero asks for draft quality
-    uint8_t reserved25[27];              // 25
+    uint8_t reserved25[2];               // 25
+    uint8_t swapSources;                 // 27: non-zero fetches image A as source 1, B as source 0
+    uint8_t reserved28[24];              // 28
     int32_t privateData;                 // 52: handed back to every callback
     PrEffectFrameProc frameProc;         // 56: null when the host cannot fetch frames
-    struct PrM100Block* extension;       // 60: Media 100 hosts only
+    union {
+        struct PrM100Block* extension;   // 60: Media 100 hosts only
+        struct PrUtilityFuncs* utilities;// 60: the host's utility table, in hosts that offer one
+    };
     int16_t reserved64;                  // 64
     int16_t flags;                       // 66: prFlagField1, prFlagField2
     int32_t reserved68;                  // 68
@@ -94,7 +110,8 @@ struct PrFilterRecord {
     uint8_t draft;                       // 20
     int32_t privateData;                 // 21 (unaligned)
     PrFilterFrameProc frameProc;         // 25 (unaligned)
-    uint8_t reserved29[6];               // 29
+    struct PrUtilityFuncs* utilities;    // 29 (unaligned): the host's utility table, or null
+    uint8_t reserved33[2];               // 33
     int16_t flags;                       // 35 (unaligned)
     uint8_t reserved37[4];               // 37
     int16_t rate;                        // 41 (unaligned)
@@ -162,6 +179,13 @@ static_assert(offsetof(PrM100Block, signature) == 82 && offsetof(PrM100Block, ve
                   offsetof(PrM100Block, draft) == 106 && offsetof(PrM100Block, showFrame) == 110 &&
                   offsetof(PrM100Block, aspectA) == 114 && offsetof(PrM100Block, aspectB) == 116,
               "Media 100 block");
+
+#if !defined(_WIN64)
+static_assert(offsetof(PrEffectRecord, swapSources) == 27 && offsetof(PrEffectRecord, utilities) == 60,
+              "effect record");
+static_assert(offsetof(PrFilterRecord, utilities) == 29, "filter record");
+static_assert(offsetof(PrUtilityFuncs, copyPixels) == 30, "utility table");
+#endif
 
 // The engine's entries (ZelkoFX.dll ordinals 32, 35, 36; the loader forwards 32 and 36).
 typedef int32_t(PR_CALL* PrEffectEntry)(int16_t selector, PrEffectRecord** record);

@@ -2,6 +2,8 @@
 // the exports it offers (plain handle services, or also the generic, Montage or DVision services).
 #include "testhosts/preminfo/StandInPreminfo.h"
 
+#include "sdk/premiere/PremiereHostOrdinals.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@ struct HandleBlock {
     char* data;
     int32_t size;
     uint32_t magic;
+    int32_t locks;
 };
 const uint32_t kLiveMagic = 0x68646C21;  // "hdl!"
 
@@ -21,6 +24,22 @@ std::string* gLog = nullptr;
 int32_t gLiveHandles = 0;
 int32_t gLastFrameWidth = 0;
 int32_t gLastFrameHeight = 0;
+
+// Host images of the keying services, by reference 1..kMaxImages.
+struct HostImage {
+    PrFrameBufferRecord record;
+    PrFrameBufferRecord* recordPointer;
+    bool live;
+};
+const int kMaxImages = 16;
+HostImage gImages[kMaxImages + 1];
+int32_t gImageLimit = 0;
+StandInKeyingState gKeying = {};
+
+HostImage* ImageOf(int16_t reference)
+{
+    return reference >= 1 && reference <= kMaxImages && gImages[reference].live ? &gImages[reference] : nullptr;
+}
 
 int32_t TakeFrame(PrFrameBufferHandle frame)
 {
@@ -158,6 +177,124 @@ void PR_CALL StandIn_LastFrameSize(int32_t* width, int32_t* height)
         *width = gLastFrameWidth;
     if (height != nullptr)
         *height = gLastFrameHeight;
+}
+
+// Keying services, exported by ordinal.
+
+PrHandle PR_CALL KeyNewHandle(int32_t size)
+{
+    Log("KeyNewHandle");
+    return NewHandle(size);
+}
+
+void PR_CALL KeyLockHandle(PrHandle handle)
+{
+    Log("KeyLockHandle");
+    if (HandleBlock* block = BlockOf(handle)) {
+        if (block->locks++ == 0)
+            ++gKeying.lockedHandles;
+    }
+}
+
+void PR_CALL KeyUnlockHandle(PrHandle handle)
+{
+    Log("KeyUnlockHandle");
+    HandleBlock* block = BlockOf(handle);
+    if (block != nullptr && block->locks > 0 && --block->locks == 0)
+        --gKeying.lockedHandles;
+}
+
+HWND PR_CALL KeyMainWindow()
+{
+    Log("KeyMainWindow");
+    return gServices.mainWindow;
+}
+
+void* PR_CALL KeyNewPointer(int32_t size)
+{
+    Log("KeyNewPointer");
+    if (size < 0)
+        return nullptr;
+    void* block = std::calloc(1, size > 0 ? size_t(size) : 1);
+    if (block != nullptr)
+        ++gKeying.livePointers;
+    return block;
+}
+
+void PR_CALL KeyDisposePointer(void* block)
+{
+    Log("KeyDisposePointer");
+    if (block == nullptr)
+        return;
+    std::free(block);
+    --gKeying.livePointers;
+}
+
+int32_t PR_CALL KeyNewImage(int16_t* reference, PrRect* bounds)
+{
+    Log("KeyNewImage");
+    if (reference == nullptr || bounds == nullptr)
+        return -50;
+    const int32_t width = bounds->right - bounds->left;
+    const int32_t height = bounds->bottom - bounds->top;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192 ||
+        (gImageLimit > 0 && width * height > gImageLimit)) {
+        ++gKeying.refusedImages;
+        return -108;
+    }
+    for (int16_t r = 1; r <= kMaxImages; ++r) {
+        HostImage& image = gImages[r];
+        if (image.live)
+            continue;
+        void* pixels = std::calloc(size_t(width) * size_t(height), 4);
+        if (pixels == nullptr) {
+            ++gKeying.refusedImages;
+            return -108;
+        }
+        std::memset(&image.record, 0, sizeof image.record);
+        image.record.right = width;
+        image.record.bottom = height;
+        image.record.rowBytes = width * 4;
+        image.record.bitsPerPixel = 32;
+        image.record.baseAddr = pixels;
+        image.recordPointer = &image.record;
+        image.live = true;
+        ++gKeying.liveImages;
+        *reference = r;
+        return 0;
+    }
+    ++gKeying.refusedImages;
+    return -108;
+}
+
+PrFrameBufferHandle PR_CALL KeyImagePixels(int16_t reference)
+{
+    Log("KeyImagePixels");
+    HostImage* image = ImageOf(reference);
+    return image != nullptr ? &image->recordPointer : nullptr;
+}
+
+void PR_CALL KeyDisposeImage(int16_t reference)
+{
+    Log("KeyDisposeImage");
+    HostImage* image = ImageOf(reference);
+    if (image == nullptr)
+        return;
+    std::free(image->record.baseAddr);
+    image->record.baseAddr = nullptr;
+    image->live = false;
+    --gKeying.liveImages;
+}
+
+void PR_CALL StandIn_SetImageLimit(int32_t maxPixels)
+{
+    gImageLimit = maxPixels;
+}
+
+void PR_CALL StandIn_KeyingState(StandInKeyingState* state)
+{
+    if (state != nullptr)
+        *state = gKeying;
 }
 
 }  // extern "C"

@@ -33,3 +33,19 @@ typedef int32_t(PR_CALL* StandInLiveHandlesProc)();
 // Width and height of the last frame handed to xx_TakeEx (0, 0 before the first).
 #define STANDIN_EXPORT_LAST_FRAME_SIZE "StandIn_LastFrameSize"
 typedef void(PR_CALL* StandInLastFrameSizeProc)(int32_t* width, int32_t* height);
+
+// The services the keying plug-ins take by ordinal (sdk/premiere/PremiereHostOrdinals.h). Host
+// images larger than the limit (width * height, 0 for none) are refused, as a host short of memory
+// would.
+#define STANDIN_EXPORT_SET_IMAGE_LIMIT "StandIn_SetImageLimit"
+typedef void(PR_CALL* StandInSetImageLimitProc)(int32_t maxPixels);
+
+// What the keying services hold at the moment.
+struct StandInKeyingState {
+    int32_t liveImages;     // host images made and not yet disposed
+    int32_t livePointers;   // pointer blocks made and not yet disposed
+    int32_t lockedHandles;  // handles locked and not yet unlocked
+    int32_t refusedImages;  // host images refused so far
+};
+#define STANDIN_EXPORT_KEYING_STATE "StandIn_KeyingState"
+typedef void(PR_CALL* StandInKeyingStateProc)(StandInKeyingState* state);

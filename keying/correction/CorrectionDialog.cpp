@@ -1,0 +1,359 @@
+#include "keying/correction/CorrectionDialog.h"
+
+#include "keying/correction/CorrectionEffect.h"
+#include "keying/correction/CorrectionRecord.h"
+#include "keying/grain/GrainCalibration.h"
+#include "keying/shell/KeyerEffect.h"
+#include "keying/shell/LivePreview.h"
+#include "keying/shell/SettingsFiles.h"
+#include "keying/shell/ShellEntry.h"
+#include "keying/shell/ShellState.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace keying {
+namespace correction {
+
+namespace {
+
+enum : int { kFirstEdit = 101, kScrollOffset = 2, kLabelOffset = 4 };
+enum { kPanelBlackMatte, kPanelPreferences };
+enum { kViewForeground, kViewReference, kViewMatte, kViewCorrected };
+
+const SliderConverter* const kConverters[2] = {&sliders::kMatteDensity, &sliders::kGloss};
+const float kDefaults[2] = {1.0f, 0};
+
+struct FixedPlace {
+    int id, x, y;
+};
+const FixedPlace kPreferences[] = {{33, 10, 50}, {34, 10, 100}, {35, 10, 150}, {36, 10, 200},
+                                   {kIdSizeLabel, 15, 255}, {kIdSizeCombo, 155, 250}};
+
+GUIrecord& Record()
+{
+    return *reinterpret_cast<GUIrecord*>(&Gui());
+}
+
+CntrlRecord& InUse()
+{
+    return *reinterpret_cast<CntrlRecord*>(gShell.record);
+}
+
+float& Field(int index)
+{
+    return index == 0 ? InUse().matteDensity : InUse().blackGloss;
+}
+
+void ShowSlider(HWND dialog, int index)
+{
+    ShowSliderValue(dialog, *kConverters[index], Field(index), kFirstEdit + index,
+                    kFirstEdit + index + kScrollOffset);
+}
+
+void ShowAllSliders(HWND dialog)
+{
+    ShowSlider(dialog, 0);
+    ShowSlider(dialog, 1);
+}
+
+void MovePanel(HWND dialog, int panel, bool show)
+{
+    if (panel == kPanelBlackMatte) {
+        for (int id = 101; id <= 110; ++id)
+            show ? MoveDialogItemToRect(dialog, id, Record().controls[id - 101]) : MoveDialogItemAway(dialog, id);
+        for (int id = 15; id <= 18; ++id)
+            show ? MoveDialogItemToRect(dialog, id, Gui().buttons[id - 15]) : MoveDialogItemAway(dialog, id);
+    } else {
+        for (const FixedPlace& place : kPreferences)
+            show ? MoveDialogItemTo(dialog, place.id, place.x, place.y) : MoveDialogItemAway(dialog, place.id);
+    }
+    if (show)
+        gDialog.panel = panel;
+}
+
+void RunAndShow(int view)
+{
+    SetShellCursor(kCursorWait);
+    if (gPreview.width > 0) {
+        CorrectionLaunchZoneThreads();
+        BlitPreview(gDialog.hooks->viewImage[view], true);
+    }
+    SetShellCursor(kCursorArrow);
+}
+
+// ---- hooks
+
+void RecordControlRects(HWND dialog)
+{
+    for (int id = 101; id <= 110; ++id)
+        Record().controls[id - 101] = DialogItemRect(dialog, id);
+}
+
+void FillComboBoxes(HWND dialog)
+{
+    for (const char* panel : {"Black Matte", "Preferences"})
+        SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
+    for (const char* view : {"Foreground", "Levelux", "Matte", "Corrected Foreground"})
+        SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
+    for (const char* size : {"320 x 240", "640 x 480", "720 x 540"})
+        SendDlgItemMessageA(dialog, kIdSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+    SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, kPanelBlackMatte, 0);
+    SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? kViewCorrected : kViewForeground, 0);
+    SendDlgItemMessageA(dialog, kIdSizeCombo, CB_SETCURSEL, WPARAM(gPreview.sizeState - 1), 0);
+    MovePanel(dialog, kPanelBlackMatte, false);
+    MovePanel(dialog, kPanelPreferences, false);
+    MovePanel(dialog, kPanelBlackMatte, true);
+}
+
+void InitEditFields(HWND dialog)
+{
+    for (int i = 0; i < 2; ++i) {
+        SetScrollBarRange(dialog, kFirstEdit + i + kScrollOffset, 0, 100);
+        Record().parameterScrollBars[i] = GetDlgItem(dialog, kFirstEdit + i + kScrollOffset);
+        SendDlgItemMessageA(dialog, kFirstEdit + i, EM_LIMITTEXT, 3, 0);
+    }
+}
+
+void DisableControls(HWND dialog)
+{
+    for (int id : {15, 16, 17, 18})
+        DisableDialogItem(dialog, id);
+}
+
+void CorrectionNoOpHook(HWND) {}
+
+void OnPanelChoice(HWND dialog, int panel)
+{
+    if (panel < 0 || panel > 1)
+        return;
+    MovePanel(dialog, gDialog.panel, false);
+    MovePanel(dialog, panel, true);
+}
+
+void CorrectionSampleAtPoint(HWND dialog, int x, int y)
+{
+    const int view = gPreview.currentView;
+    if (view != kImageA && view != kImageMatte) {
+        MessageBeep(MB_OK);
+        ShellMessage(dialog, "Pixel selection must be\nfrom the Foreground or\nthe generated Matte.", "Eye Dropper",
+                     MB_ICONINFORMATION);
+        return;
+    }
+    int32_t px, py;
+    if (!PreviewPointToImage(x, y, px, py))
+        return;
+    uint8_t pixel[4];
+    ReadPreviewPixel(gPreview.images[kImageA].pixels, px, py, gPreview.width * 4, gPreview.height, pixel);
+    if (!(GetKeyState(VK_SHIFT) & 0x8000))
+        gPreview.fgCount = 0;
+    AverageForegroundPixel(pixel);
+    EnableDialogItem(dialog, 15);
+    EnableDialogItem(dialog, 17);
+    if (gShell.originFlag)
+        EnableDialogItem(dialog, 16);
+}
+
+void CorrectionApplySliders(HWND dialog)
+{
+    if (gDialog.panel == kPanelBlackMatte)
+        for (int i = 0; i < 2; ++i)
+            ApplyEditValue(dialog, *kConverters[i], Field(i), kFirstEdit + i, kFirstEdit + i + kScrollOffset);
+    RunAndRedraw();
+}
+
+// ---- handlers
+
+void CorrectionSampleBacking(HWND dialog)
+{
+    gShell.originFlag = 1;
+    CntrlRecord& r = InUse();
+    ReadPreferenceFile(&r);
+    r.backingRed = gPreview.fgColour[0];
+    r.backingGreen = gPreview.fgColour[1];
+    r.backingBlue = gPreview.fgColour[2];
+    r.backingType = grain::BackingTypeOf(r.backingRed, r.backingGreen, r.backingBlue);
+    ShowAllSliders(dialog);
+    DisableControls(dialog);
+    grain::GrainResetGlobals();
+    RunAndShow(kViewCorrected);
+}
+
+void CorrectionOnSliderScroll(HWND dialog, int code, HWND bar)
+{
+    const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
+    if (index < 0 || index > 1)
+        return;
+    const SliderChange change = SyncSliderWithEdit(dialog, code, bar, kFirstEdit + index);
+    if (!change.handled)
+        return;
+    Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
+    if (change.committed)
+        RunAndRedraw();
+}
+
+void CorrectionResetSlider(HWND dialog, int x, int y)
+{
+    if (gDialog.panel != kPanelBlackMatte)
+        return;
+    const POINT p = {x, y};
+    for (int index = 0; index < 2; ++index) {
+        if (!PtInRect(&Record().controls[kLabelOffset + index], p))
+            continue;
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        Field(index) = kDefaults[index];
+        if (index == 0)
+            grain::ResetBrightSample();
+        else
+            grain::ResetDarkSample();
+        ShowSlider(dialog, index);
+        RunAndRedraw();
+        return;
+    }
+}
+
+bool OnCommand(HWND dialog, int id, int notification)
+{
+    if (OnDialogButton(dialog, id, notification))
+        return true;
+    switch (id) {
+    case 15:
+        SetShellCursor(kCursorWait);
+        TakeUndoCopy();
+        CorrectionSampleBacking(dialog);
+        EnableDialogItem(dialog, kIdUndo);
+        gPreview.fgCount = 0;
+        gPreview.bgCount = 0;
+        return true;
+    case 16:
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        grain::AutoBlackMatte(InUse().backingType, InUse().matteDensity, InUse().blackGloss, gPreview.fgColour[0],
+                              gPreview.fgColour[1], gPreview.fgColour[2]);
+        SetDialogInt(dialog, 101, unsigned(int(InUse().matteDensity * 50)));
+        SetScrollBarPos(dialog, 103, int(InUse().matteDensity * 50));
+        SetDialogInt(dialog, 102, unsigned(int(InUse().blackGloss * 2)));
+        SetScrollBarPos(dialog, 104, int(InUse().blackGloss * 2));
+        ClearColorSamples(true);
+        return true;
+    case 17:
+        ClearColorSamples(false);
+        return true;
+    case kIdUndo:
+        RestoreUndoCopy();
+        ShowAllSliders(dialog);
+        RunAndRedraw();
+        DisableDialogItem(dialog, kIdUndo);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnLeftButton(HWND dialog, int x, int y)
+{
+    if (InPreview(x, y)) {
+        OnPreviewButtonDown(dialog, x, y);
+        return;
+    }
+    const POINT p = {x, y};
+    if (PtInRect(&GuiPanelPicture(), p)) {
+        OnDialogButton(dialog, kIdPanelPicture, 0);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (PtInRect(&Gui().toolIcons[i], p)) {
+            OnDialogButton(dialog, kIdFirstTool + i, 0);
+            return;
+        }
+    CorrectionResetSlider(dialog, x, y);
+}
+
+void InitDialog(HWND dialog)
+{
+    InitPluginDialog(dialog);
+    if (SetupPreviewResolution(dialog) != 0)
+        return;
+    FetchPreviewFrame();
+    if (gShell.originFlag) {
+        CorrectionLaunchZoneThreads();
+        BlitPreview(kImageResult, true);
+    } else {
+        BlitPreview(kImageA, true);
+    }
+}
+
+}  // namespace
+
+const DialogHooks kCorrectionDialogHooks = {
+    RecordControlRects,
+    FillComboBoxes,
+    InitEditFields,
+    ShowAllSliders,
+    DisableControls,
+    CorrectionNoOpHook,
+    OnPanelChoice,
+    CorrectionSampleAtPoint,
+    CorrectionApplySliders,
+    {kImageA, kImageB, kImageMatte, kImageResult},
+    offsetof(GUIrecord, panelPicture),
+    offsetof(GUIrecord, frameScroll),
+};
+
+INT_PTR CALLBACK CorrectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        gDialog.dialog = dialog;
+        switch (message) {
+        case WM_INITDIALOG:
+            InitDialog(dialog);
+            return TRUE;
+        case WM_PAINT:
+            PaintDialog(dialog);
+            return TRUE;
+        case WM_CLOSE:
+            OnDialogClose(dialog, INT_PTR(wParam));
+            return TRUE;
+        case WM_MOUSEMOVE:
+            PickColorUnderCursor(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        case WM_RBUTTONDOWN:
+            ShowProcessTimingInfo(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        case WM_HSCROLL: {
+            HWND bar = reinterpret_cast<HWND>(lParam);
+            const int code = LOWORD(wParam);
+            if (bar != nullptr && GetDlgCtrlID(bar) == kIdFrameScroll) {
+                OnFrameScroll(dialog, code, short(HIWORD(wParam)));
+                return TRUE;
+            }
+            if (bar == nullptr || code == SB_ENDSCROLL)
+                return TRUE;
+            TakeUndoCopy();
+            CorrectionOnSliderScroll(dialog, code, bar);
+            if (code == SB_THUMBTRACK)
+                RestoreUndoCopy();
+            else
+                EnableDialogItem(dialog, kIdUndo);
+            return TRUE;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            OnLeftButton(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        case WM_LBUTTONUP:
+            OnPreviewButtonUp(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // namespace correction
+}  // namespace keying

@@ -1,0 +1,417 @@
+#include "keying/grain/GrainDialog.h"
+
+#include "keying/grain/GrainCalibration.h"
+#include "keying/grain/GrainEffect.h"
+#include "keying/grain/GrainRecord.h"
+#include "keying/shell/KeyerEffect.h"
+#include "keying/shell/LivePreview.h"
+#include "keying/shell/SettingsFiles.h"
+#include "keying/shell/ShellEntry.h"
+#include "keying/shell/ShellState.h"
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace keying {
+namespace grain {
+
+namespace {
+
+enum : int { kFirstEdit = 101, kScrollOffset = 6, kLabelOffset = 12, kScreenValues = 43 };
+enum { kPanelBlackMatte, kPanelFilterArea, kPanelPreferences };
+enum { kViewForeground, kViewMatte, kViewFilterArea, kViewFiltered };
+
+const int kSliders = 6;
+const SliderConverter* const kConverters[kSliders] = {&sliders::kMatteDensity, &sliders::kGloss, &sliders::kPlain,
+                                                      &sliders::kOffset, &sliders::kOffset, &sliders::kOffset};
+const float kDefaults[kSliders] = {1.0f, 0, 0, 0, 0, 0};
+
+struct FixedPlace {
+    int id, x, y;
+};
+const FixedPlace kPreferences[] = {{33, 10, 50}, {34, 10, 100}, {35, 10, 150}, {36, 10, 200},
+                                   {kIdSizeLabel, 15, 255}, {kIdSizeCombo, 155, 250}};
+
+GUIrecord& Record()
+{
+    return *reinterpret_cast<GUIrecord*>(&Gui());
+}
+
+CntrlRecord& InUse()
+{
+    return *reinterpret_cast<CntrlRecord*>(gShell.record);
+}
+
+float& Field(int index)
+{
+    return (&InUse().matteDensity)[index];
+}
+
+// Sliders of a panel: first index and count.
+void PanelSliders(int panel, int& first, int& count)
+{
+    first = panel == kPanelFilterArea ? 2 : 0;
+    count = panel == kPanelBlackMatte ? 2 : (panel == kPanelFilterArea ? 4 : 0);
+}
+
+int EndLabel(int index, int side)
+{
+    return index < 2 ? 119 + 2 * index + side : 123 + 2 * (index - 2) + side;
+}
+
+void ShowSlider(HWND dialog, int index)
+{
+    ShowSliderValue(dialog, *kConverters[index], Field(index), kFirstEdit + index,
+                    kFirstEdit + index + kScrollOffset);
+}
+
+void ShowAllSliders(HWND dialog)
+{
+    for (int i = 0; i < kSliders; ++i)
+        ShowSlider(dialog, i);
+}
+
+void MovePanel(HWND dialog, int panel, bool show)
+{
+    int first, count;
+    PanelSliders(panel, first, count);
+    GUIrecord& gui = Record();
+    for (int row = 0; row < count; ++row) {
+        const int index = first + row;
+        const int ids[5] = {kFirstEdit + index, kFirstEdit + index + kScrollOffset, kFirstEdit + index + kLabelOffset,
+                            EndLabel(index, 0), EndLabel(index, 1)};
+        const RECT* places[5] = {&gui.edits[row], &gui.scrollBars[row], &gui.labels[row], &gui.endLabels[2 * row],
+                                 &gui.endLabels[2 * row + 1]};
+        for (int k = 0; k < 5; ++k)
+            show ? MoveDialogItemToRect(dialog, ids[k], *places[k]) : MoveDialogItemAway(dialog, ids[k]);
+    }
+    if (panel == kPanelBlackMatte) {
+        for (int id = 15; id <= 18; ++id)
+            show ? MoveDialogItemToRect(dialog, id, gui.head.buttons[id - 15]) : MoveDialogItemAway(dialog, id);
+    } else if (panel == kPanelFilterArea) {
+        show ? MoveDialogItemToRect(dialog, kScreenValues, gui.head.buttons[0]) : MoveDialogItemAway(dialog, kScreenValues);
+        for (int id = 17; id <= 18; ++id)
+            show ? MoveDialogItemToRect(dialog, id, gui.head.buttons[id - 15]) : MoveDialogItemAway(dialog, id);
+    } else {
+        for (const FixedPlace& place : kPreferences)
+            show ? MoveDialogItemTo(dialog, place.id, place.x, place.y) : MoveDialogItemAway(dialog, place.id);
+    }
+    if (show)
+        gDialog.panel = panel;
+}
+
+void RunWavesAndShow(int view)
+{
+    SetShellCursor(kCursorWait);
+    if (gPreview.width > 0) {
+        GrainLaunchZoneThreads();
+        BlitPreview(gDialog.hooks->viewImage[view], true);
+    }
+    SetShellCursor(kCursorArrow);
+}
+
+// Disables 15, 16, 17; runs and redraws when asked; empties the sample list.
+void GrainEndSampling(HWND dialog, bool rerun)
+{
+    for (int id : {15, 16, 17})
+        DisableDialogItem(dialog, id);
+    if (rerun)
+        RunAndRedraw();
+    gPreview.fgCount = 0;
+    gPreview.bgCount = 0;
+}
+
+// ---- hooks
+
+void RecordControlRects(HWND dialog)
+{
+    GUIrecord& gui = Record();
+    for (int row = 0; row < 4; ++row) {
+        const int index = 2 + row;
+        gui.edits[row] = DialogItemRect(dialog, kFirstEdit + index);
+        gui.scrollBars[row] = DialogItemRect(dialog, kFirstEdit + index + kScrollOffset);
+        gui.labels[row] = DialogItemRect(dialog, kFirstEdit + index + kLabelOffset);
+        gui.endLabels[2 * row] = DialogItemRect(dialog, EndLabel(index, 0));
+        gui.endLabels[2 * row + 1] = DialogItemRect(dialog, EndLabel(index, 1));
+    }
+}
+
+void FillComboBoxes(HWND dialog)
+{
+    for (const char* panel : {"Black Matte", "Filter Area", "Preferences"})
+        SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
+    for (const char* view : {"Foreground", "Matte", "Filter Area", "Filtered Foreground"})
+        SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
+    for (const char* size : {"320 x 240", "640 x 480", "720 x 540"})
+        SendDlgItemMessageA(dialog, kIdSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+    SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, kPanelBlackMatte, 0);
+    SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? kViewFiltered : kViewForeground, 0);
+    SendDlgItemMessageA(dialog, kIdSizeCombo, CB_SETCURSEL, WPARAM(gPreview.sizeState - 1), 0);
+    for (int panel = 0; panel < 3; ++panel)
+        MovePanel(dialog, panel, false);
+    MovePanel(dialog, kPanelBlackMatte, true);
+}
+
+void InitEditFields(HWND dialog)
+{
+    for (int i = 0; i < kSliders; ++i) {
+        SetScrollBarRange(dialog, kFirstEdit + i + kScrollOffset, 0, 100);
+        Record().parameterScrollBars[i] = GetDlgItem(dialog, kFirstEdit + i + kScrollOffset);
+        SendDlgItemMessageA(dialog, kFirstEdit + i, EM_LIMITTEXT, 3, 0);
+    }
+}
+
+void DisableControls(HWND dialog)
+{
+    for (int id : {15, 16, 17, 18, int(kScreenValues)})
+        DisableDialogItem(dialog, id);
+}
+
+void GrainNoOpHook(HWND) {}
+
+void OnPanelChoice(HWND dialog, int panel)
+{
+    if (panel < 0 || panel > 2)
+        return;
+    MovePanel(dialog, gDialog.panel, false);
+    MovePanel(dialog, panel, true);
+}
+
+void GrainSampleAtPoint(HWND dialog, int x, int y)
+{
+    const int view = gPreview.currentView;
+    if (view != kImageA && view != kImageMatte && view != kImageB) {
+        MessageBeep(MB_OK);
+        ShellMessage(dialog, "Pixel selection must be\nfrom the Foreground or\nthe generated Matte.", "Eye Dropper",
+                     MB_ICONINFORMATION);
+        return;
+    }
+    int32_t px, py;
+    if (!PreviewPointToImage(x, y, px, py))
+        return;
+    uint8_t pixel[4];
+    ReadPreviewPixel(gPreview.images[kImageA].pixels, px, py, gPreview.width * 4, gPreview.height, pixel);
+    if (!(GetKeyState(VK_SHIFT) & 0x8000))
+        gPreview.fgCount = 0;
+    AverageForegroundPixel(pixel);
+    for (int id : {15, int(kScreenValues), 17})
+        EnableDialogItem(dialog, id);
+    if (gShell.originFlag)
+        EnableDialogItem(dialog, 16);
+}
+
+void GrainApplySliders(HWND dialog)
+{
+    int first, count;
+    PanelSliders(gDialog.panel, first, count);
+    for (int i = first; i < first + count; ++i)
+        ApplyEditValue(dialog, *kConverters[i], Field(i), kFirstEdit + i, kFirstEdit + i + kScrollOffset);
+    RunAndRedraw();
+}
+
+// ---- handlers
+
+void GrainSampleBacking(HWND dialog)
+{
+    gShell.originFlag = 1;
+    CntrlRecord& r = InUse();
+    ReadPreferenceFile(&r);
+    r.backingRed = gPreview.fgColour[0];
+    r.backingGreen = gPreview.fgColour[1];
+    r.backingBlue = gPreview.fgColour[2];
+    r.backingType = BackingTypeOf(r.backingRed, r.backingGreen, r.backingBlue);
+    ShowAllSliders(dialog);
+    DisableControls(dialog);
+    GrainResetGlobals();
+    RunWavesAndShow(kViewMatte);
+}
+
+void GrainOnSliderScroll(HWND dialog, int code, HWND bar)
+{
+    const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
+    if (index < 0 || index >= kSliders)
+        return;
+    const SliderChange change = SyncSliderWithEdit(dialog, code, bar, kFirstEdit + index);
+    if (!change.handled)
+        return;
+    Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
+    if (change.committed)
+        RunAndRedraw();
+}
+
+void GrainResetSlider(HWND dialog, int x, int y)
+{
+    int first, count;
+    PanelSliders(gDialog.panel, first, count);
+    const POINT p = {x, y};
+    for (int row = 0; row < count; ++row) {
+        if (!PtInRect(&Record().labels[row], p))
+            continue;
+        const int index = first + row;
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        Field(index) = kDefaults[index];
+        if (index == 0)
+            ResetBrightSample();
+        else if (index == 1)
+            ResetDarkSample();
+        ShowSlider(dialog, index);
+        RunAndRedraw();
+        return;
+    }
+}
+
+bool OnCommand(HWND dialog, int id, int notification)
+{
+    if (OnDialogButton(dialog, id, notification))
+        return true;
+    switch (id) {
+    case 15:
+        SetShellCursor(kCursorWait);
+        TakeUndoCopy();
+        GrainSampleBacking(dialog);
+        EnableDialogItem(dialog, kIdUndo);
+        gPreview.fgCount = 0;
+        gPreview.bgCount = 0;
+        return true;
+    case 16:
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        AutoBlackMatte(InUse().backingType, InUse().matteDensity, InUse().blackGloss, gPreview.fgColour[0],
+                       gPreview.fgColour[1], gPreview.fgColour[2]);
+        ShowSlider(dialog, 0);
+        ShowSlider(dialog, 1);
+        GrainEndSampling(dialog, true);
+        return true;
+    case 17:
+        GrainEndSampling(dialog, false);
+        return true;
+    case kIdUndo:
+        RestoreUndoCopy();
+        ShowAllSliders(dialog);
+        RunAndRedraw();
+        DisableDialogItem(dialog, kIdUndo);
+        return true;
+    case kScreenValues:
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        for (int disabled : {15, 16, 17, int(kScreenValues)})
+            DisableDialogItem(dialog, disabled);
+        if (!GrainAutoFilterArea(InUse(), gPreview.fgColour[0], gPreview.fgColour[1], gPreview.fgColour[2]))
+            MessageBeep(MB_OK);
+        for (int i = 2; i < kSliders; ++i)
+            ShowSlider(dialog, i);
+        RunAndRedraw();
+        gPreview.fgCount = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnLeftButton(HWND dialog, int x, int y)
+{
+    if (InPreview(x, y)) {
+        OnPreviewButtonDown(dialog, x, y);
+        return;
+    }
+    const POINT p = {x, y};
+    if (PtInRect(&GuiPanelPicture(), p)) {
+        OnDialogButton(dialog, kIdPanelPicture, 0);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (PtInRect(&Gui().toolIcons[i], p)) {
+            OnDialogButton(dialog, kIdFirstTool + i, 0);
+            return;
+        }
+    GrainResetSlider(dialog, x, y);
+}
+
+void InitDialog(HWND dialog)
+{
+    InitPluginDialog(dialog);
+    if (SetupPreviewResolution(dialog) != 0)
+        return;
+    FetchPreviewFrame();
+    if (gShell.originFlag) {
+        GrainLaunchZoneThreads();
+        BlitPreview(kImageResult, true);
+    } else {
+        BlitPreview(kImageA, true);
+    }
+}
+
+}  // namespace
+
+const DialogHooks kGrainDialogHooks = {
+    RecordControlRects,
+    FillComboBoxes,
+    InitEditFields,
+    ShowAllSliders,
+    DisableControls,
+    GrainNoOpHook,
+    OnPanelChoice,
+    GrainSampleAtPoint,
+    GrainApplySliders,
+    {kImageA, kImageMatte, kImageB, kImageResult},
+    offsetof(GUIrecord, panelPicture),
+    offsetof(GUIrecord, frameScroll),
+};
+
+INT_PTR CALLBACK GrainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        gDialog.dialog = dialog;
+        switch (message) {
+        case WM_INITDIALOG:
+            InitDialog(dialog);
+            return TRUE;
+        case WM_PAINT:
+            PaintDialog(dialog);
+            return TRUE;
+        case WM_CLOSE:
+            OnDialogClose(dialog, INT_PTR(wParam));
+            return TRUE;
+        case WM_MOUSEMOVE:
+            PickColorUnderCursor(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        case WM_RBUTTONDOWN:
+            ShowProcessTimingInfo(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        case WM_HSCROLL: {
+            HWND bar = reinterpret_cast<HWND>(lParam);
+            const int code = LOWORD(wParam);
+            if (bar != nullptr && GetDlgCtrlID(bar) == kIdFrameScroll) {
+                OnFrameScroll(dialog, code, short(HIWORD(wParam)));
+                return TRUE;
+            }
+            if (bar == nullptr || code == SB_ENDSCROLL)
+                return TRUE;
+            TakeUndoCopy();
+            GrainOnSliderScroll(dialog, code, bar);
+            if (code == SB_THUMBTRACK)
+                RestoreUndoCopy();
+            else
+                EnableDialogItem(dialog, kIdUndo);
+            return TRUE;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            OnLeftButton(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        case WM_LBUTTONUP:
+            OnPreviewButtonUp(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // namespace grain
+}  // namespace keying

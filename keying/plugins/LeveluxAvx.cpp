@@ -1,0 +1,17 @@
+// The Levelux plug-in for AVX hosts: the adapter's model with the Levelux instance.
+#include "keying/avx/LeveluxInstance.h"
+#include "keying/avx/PluginModel.h"
+
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        keying::avx::SetPluginDescription(&keying::avx::levelux::kDescription);
+    return TRUE;
+}
+
+extern "C" avxModel_v1* AVX_CALL avxNewModel_v1()
+{
+    return keying::avx::NewPluginModel();
+}

@@ -1,0 +1,618 @@
+#include "keying/shell/DialogShell.h"
+
+#include "keying/shell/HostCall.h"
+#include "keying/shell/KeyerEffect.h"
+#include "keying/shell/LivePreview.h"
+#include "keying/shell/PremiereLibrary.h"
+#include "keying/shell/SettingsFiles.h"
+#include "keying/shell/ShellEntry.h"
+#include "keying/shell/ShellState.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace keying {
+
+DialogState gDialog;
+
+namespace {
+
+const int kAwayPosition = 5000;
+
+template <typename T>
+T& GuiField(size_t offset)
+{
+    return *reinterpret_cast<T*>(static_cast<uint8_t*>(gDialog.gui) + offset);
+}
+
+// What the shell keeps while the host library's block is missing, so nothing reads null.
+GuiRecordHead gSpareHead;
+RECT gSpareRect;
+HWND gSpareHandle;
+
+RECT OffsetRectBy(const RECT& r, int dx, int dy)
+{
+    RECT out = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return out;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+bool HostCallOfDialog(HostCall& call)
+{
+    return ReadHostCall(gShell.hostRecordHandle, Effect().filterEntry, call);
+}
+
+}  // namespace
+
+GuiRecordHead& Gui()
+{
+    return gDialog.gui != nullptr ? *static_cast<GuiRecordHead*>(gDialog.gui) : gSpareHead;
+}
+
+RECT& GuiPanelPicture()
+{
+    return gDialog.gui != nullptr && gDialog.hooks != nullptr ? GuiField<RECT>(gDialog.hooks->panelPictureOffset)
+                                                              : gSpareRect;
+}
+
+HWND& GuiFrameScroll()
+{
+    return gDialog.gui != nullptr && gDialog.hooks != nullptr ? GuiField<HWND>(gDialog.hooks->frameScrollOffset)
+                                                              : gSpareHandle;
+}
+
+void SetDialogHooks(const DialogHooks* hooks)
+{
+    gDialog.hooks = hooks;
+}
+
+// ---- set-up call steps
+
+void InstallKeyboardHook()
+{
+    gDialog.dialog = nullptr;
+    gDialog.frame = 0;
+    gDialog.panel = 0;
+    gDialog.tool = kToolEyedropper;
+    gDialog.helpOpened = false;
+    ResetPreviewState();
+    Effect().LoadGlobals();
+    if (gDialog.keyboardHook == nullptr)
+        gDialog.keyboardHook =
+            SetWindowsHookExA(WH_KEYBOARD, PreviewKeyboardHookProc, gShell.instance, GetCurrentThreadId());
+}
+
+void RemoveKeyboardHook()
+{
+    if (gDialog.keyboardHook != nullptr) {
+        UnhookWindowsHookEx(gDialog.keyboardHook);
+        gDialog.keyboardHook = nullptr;
+    }
+}
+
+bool AllocateGuiRecord()
+{
+    const PremiereLibrary& library = HostLibrary();
+    gDialog.gui = library.newPointer != nullptr ? library.newPointer(Effect().guiRecordSize) : nullptr;
+    if (gDialog.gui != nullptr)
+        std::memset(gDialog.gui, 0, size_t(Effect().guiRecordSize));
+    return gDialog.gui != nullptr;
+}
+
+void ReleaseDialogResources()
+{
+    FreeDialogResources();
+    if (gDialog.gui != nullptr) {
+        if (HostLibrary().disposePointer != nullptr)
+            HostLibrary().disposePointer(gDialog.gui);
+        gDialog.gui = nullptr;
+    }
+    FreePreviewDibs();
+    gDialog.dialog = nullptr;
+}
+
+// ---- initialisation
+
+void ScreenRectToDialogRect(HWND dialog, const RECT& screen, RECT& out)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(dialog, &origin);
+    out = OffsetRectBy(screen, -origin.x, -origin.y);
+}
+
+RECT DialogItemRect(HWND dialog, int id)
+{
+    RECT r = {0, 0, 0, 0};
+    HWND item = GetDlgItem(dialog, id);
+    if (item != nullptr) {
+        RECT screen;
+        GetWindowRect(item, &screen);
+        ScreenRectToDialogRect(dialog, screen, r);
+    }
+    return r;
+}
+
+void MoveDialogItemTo(HWND dialog, int id, int x, int y)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (item != nullptr)
+        SetWindowPos(item, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(dialog, nullptr, TRUE);
+}
+
+void MoveDialogItemAway(HWND dialog, int id)
+{
+    MoveDialogItemTo(dialog, id, kAwayPosition, kAwayPosition);
+}
+
+void MoveDialogItemToRect(HWND dialog, int id, const RECT& rect)
+{
+    MoveDialogItemTo(dialog, id, rect.left, rect.top);
+}
+
+void InitDialogResources(HWND dialog)
+{
+    GuiRecordHead& gui = Gui();
+    gui.dc = GetDC(dialog);
+    if (gui.dc == nullptr)
+        ShellMessage(dialog, "Get device context failed.", "PROBLEM", MB_ICONINFORMATION);
+    for (int i = 0; i < 8; ++i)
+        gui.icons[i] = LoadIconA(gShell.instance, MAKEINTRESOURCEA(kIdFirstTool + i));
+    gui.cursors[kCursorArrow] = LoadCursorA(nullptr, IDC_ARROW);
+    gui.cursors[kCursorWait] = LoadCursorA(nullptr, IDC_WAIT);
+    for (int i = 0; i < 6; ++i)
+        gui.cursors[kCursorEyedropper + i] = LoadCursorA(gShell.instance, MAKEINTRESOURCEA(100 + i));
+    for (int i = 0; i < 4; ++i)
+        gui.toolIcons[i] = DialogItemRect(dialog, kIdFirstTool + i);
+
+    // The preview frame is 330 x 250 at its place; the picture lies 5 pixels inside it.
+    RECT frame = DialogItemRect(dialog, kIdPreview);
+    SetWindowPos(GetDlgItem(dialog, kIdPreview), nullptr, 0, 0, 330, 250, SWP_NOMOVE | SWP_NOZORDER);
+    frame.right = frame.left + 330;
+    frame.bottom = frame.top + 250;
+    gui.previewFrame = RECT{frame.left + 5, frame.top + 5, frame.left + 325, frame.top + 245};
+    for (int i = 0; i < 4; ++i)
+        gui.buttons[i] = DialogItemRect(dialog, kIdButton15 + i);
+    if (gDialog.hooks != nullptr)
+        gDialog.hooks->RecordControlRects(dialog);
+
+    // Lay out the shared controls around the preview.
+    RECT icons = gui.toolIcons[0];
+    for (int i = 1; i < 4; ++i)
+        UnionRect(&icons, &icons, &gui.toolIcons[i]);
+    SetWindowPos(GetDlgItem(dialog, kIdToolFrame), nullptr, icons.left - 5, icons.top - 5, Width(icons) + 10,
+                 Height(icons) + 10, SWP_NOZORDER);
+    RECT picture = DialogItemRect(dialog, kIdPanelPicture);
+    MoveDialogItemTo(dialog, kIdPanelPicture, picture.left, gui.buttons[2].bottom - Height(picture));
+    GuiPanelPicture() = DialogItemRect(dialog, kIdPanelPicture);
+    RECT view = DialogItemRect(dialog, kIdViewCombo);
+    MoveDialogItemTo(dialog, kIdViewCombo, frame.right - Width(view), view.top);
+    // R:, G:, B: and their values in one row under the frame, ending at its right edge.
+    const int row = frame.bottom + 8;
+    int x = frame.right;
+    const int order[6] = {kIdValueBlue, 26, kIdValueGreen, 25, kIdValueRed, 24};
+    for (int i = 0; i < 6; ++i) {
+        const RECT r = DialogItemRect(dialog, order[i]);
+        x -= Width(r);
+        MoveDialogItemTo(dialog, order[i], x, row);
+        x -= i % 2 == 0 ? 9 : 8;
+    }
+    const RECT firstValue = DialogItemRect(dialog, 24);
+    const RECT edit = DialogItemRect(dialog, kIdFrameEdit);
+    MoveDialogItemTo(dialog, kIdFrameEdit, frame.left, row);
+    const RECT scroll = DialogItemRect(dialog, kIdFrameScroll);
+    const int scrollLeft = frame.left + Width(edit) + 5;
+    SetWindowPos(GetDlgItem(dialog, kIdFrameScroll), nullptr, scrollLeft, row,
+                 firstValue.left - 5 - scrollLeft > 10 ? firstValue.left - 5 - scrollLeft : 10, Height(scroll),
+                 SWP_NOZORDER);
+}
+
+void FreeDialogResources()
+{
+    if (gDialog.gui == nullptr)
+        return;
+    GuiRecordHead& gui = Gui();
+    for (int i = kCursorEyedropper; i < 8; ++i) {
+        if (gui.cursors[i] != nullptr)
+            DestroyCursor(gui.cursors[i]);
+        gui.cursors[i] = nullptr;
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (gui.icons[i] != nullptr)
+            DestroyIcon(gui.icons[i]);
+        gui.icons[i] = nullptr;
+    }
+    if (gui.dc != nullptr && gDialog.dialog != nullptr)
+        ReleaseDC(gDialog.dialog, gui.dc);
+    gui.dc = nullptr;
+}
+
+void InitFrameScrollBar(HWND dialog)
+{
+    HostCall call;
+    HostCallOfDialog(call);
+    gDialog.frameCount = call.frameCount > 0 ? call.frameCount : 1;
+    GuiFrameScroll() = GetDlgItem(dialog, kIdFrameScroll);
+    SetScrollBarRange(dialog, kIdFrameScroll, 0, gDialog.frameCount - 1);
+    SendDlgItemMessageA(dialog, kIdFrameEdit, EM_LIMITTEXT, 5, 0);
+    SetDlgItemInt(dialog, kIdFrameEdit, UINT(gDialog.frame), TRUE);
+    SetScrollBarPos(dialog, kIdFrameScroll, gDialog.frame);
+}
+
+void SetWindowSize(HWND window, int width, int height)
+{
+    SetWindowPos(window, nullptr, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width, height,
+                 SWP_NOZORDER);
+}
+
+void CentreWindowOnScreen(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    SetWindowPos(window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - Width(r)) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - Height(r)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void InitPluginDialog(HWND dialog)
+{
+    gDialog.dialog = dialog;
+    InitDialogResources(dialog);
+    if (gDialog.hooks != nullptr) {
+        gDialog.hooks->InitEditFields(dialog);
+        gDialog.hooks->ShowSliderValues(dialog);
+        gDialog.hooks->FillComboBoxes(dialog);
+        gDialog.hooks->DisableControls(dialog);
+        gDialog.hooks->NoOpHook(dialog);
+    }
+    InitFrameScrollBar(dialog);
+    HostCall call;
+    HostCallOfDialog(call);
+    gDialog.sourceA = call.swapSources ? 1 : 0;
+    gDialog.sourceB = call.swapSources ? 0 : 1;
+    const GuiRecordHead& gui = Gui();
+    SetWindowSize(dialog, gui.previewFrame.right + 20, gui.buttons[2].bottom + 40);
+    CentreWindowOnScreen(dialog);
+}
+
+// ---- frame number
+
+void OnFrameScroll(HWND dialog, int code, int position)
+{
+    int32_t frame = int32_t(int(GetDlgItemInt(dialog, kIdFrameEdit, nullptr, TRUE)));
+    bool dragging = false;
+    switch (code) {
+    case SB_LINELEFT: frame -= 1; break;
+    case SB_LINERIGHT: frame += 1; break;
+    case SB_PAGELEFT: frame -= 10; break;
+    case SB_PAGERIGHT: frame += 10; break;
+    case SB_THUMBPOSITION: frame = position; break;
+    case SB_THUMBTRACK: frame = position; dragging = true; break;
+    default: return;
+    }
+    if (frame < 0)
+        frame = 0;
+    if (frame > gDialog.frameCount - 1)
+        frame = gDialog.frameCount - 1;
+    if (dragging) {
+        // While the thumb moves only image A is shown; the effect runs when it is let go.
+        if (frame == gDialog.frame)
+            return;
+        SetScrollBarPos(dialog, kIdFrameScroll, frame);
+        SetDlgItemInt(dialog, kIdFrameEdit, UINT(frame), TRUE);
+        gDialog.frame = frame;
+        FetchPreviewFrame();
+        BlitPreview(kImageA, true);
+        return;
+    }
+    SetScrollBarPos(dialog, kIdFrameScroll, frame);
+    SetDlgItemInt(dialog, kIdFrameEdit, UINT(frame), TRUE);
+    gDialog.frame = frame;
+    LoadPreviewFrame(dialog);
+}
+
+// ---- edit fields and scroll bars
+
+SliderChange SyncSliderWithEdit(HWND dialog, int code, HWND scrollBar, int editId)
+{
+    SliderChange change = {0, true, true};
+    int position = int(GetDialogInt(dialog, editId));
+    if (position > 100)
+        position = 100;
+    switch (code) {
+    case SB_LINELEFT: position -= 1; break;
+    case SB_LINERIGHT: position += 1; break;
+    case SB_PAGELEFT: position -= 10; break;
+    case SB_PAGERIGHT: position += 10; break;
+    case SB_THUMBPOSITION: position = GetScrollPos(scrollBar, SB_CTL); break;
+    case SB_THUMBTRACK: {
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(scrollBar, SB_CTL, &info);
+        position = info.nTrackPos;
+        change.committed = false;
+        break;
+    }
+    default:
+        change.handled = false;
+        change.committed = false;
+        return change;
+    }
+    if (position < 0)
+        position = 0;
+    if (position > 100)
+        position = 100;
+    SetScrollPos(scrollBar, SB_CTL, position, TRUE);
+    SetDialogInt(dialog, editId, unsigned(position));
+    change.position = position;
+    return change;
+}
+
+void ShowSliderValue(HWND dialog, const SliderConverter& converter, float value, int editId, int scrollBarId)
+{
+    const int position = SliderPosition(converter, value);
+    SetDialogInt(dialog, editId, unsigned(position));
+    SetScrollBarPos(dialog, scrollBarId, position);
+}
+
+bool ApplyEditValue(HWND dialog, const SliderConverter& converter, float& field, int editId, int scrollBarId)
+{
+    bool translated = false;
+    unsigned typed = GetDialogInt(dialog, editId, &translated);
+    if (!translated) {
+        ShowSliderValue(dialog, converter, field, editId, scrollBarId);
+        return false;
+    }
+    // A typed number beyond the slider's end is taken as the end.
+    if (typed > 100) {
+        typed = 100;
+        SetDialogInt(dialog, editId, typed);
+    }
+    SetScrollBarPos(dialog, scrollBarId, int(typed));
+    field = converter.write(int(typed));
+    return true;
+}
+
+// ---- keyboard hook
+
+LRESULT CALLBACK PreviewKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        HWND dialog = gDialog.dialog;
+        if (code == HC_ACTION && dialog != nullptr && IsWindow(dialog)) {
+            POINT cursor;
+            GetCursorPos(&cursor);
+            ScreenToClient(dialog, &cursor);
+            if (InPreview(cursor.x, cursor.y) && gDialog.tool == kToolZoom && gDialog.gui != nullptr)
+                SetCursor(Gui().cursors[(lParam & (1 << 29)) ? kCursorZoomOut : kCursorZoomIn]);
+            if ((lParam & (1 << 30)) && wParam == VK_RETURN) {
+                BOOL translated = FALSE;
+                int32_t typed = int32_t(int(GetDlgItemInt(dialog, kIdFrameEdit, &translated, TRUE)));
+                if (translated && typed != gDialog.frame) {
+                    if (typed < 0 || typed > gDialog.frameCount - 1) {
+                        MessageBeep(MB_OK);
+                        typed = typed < 0 ? 0 : gDialog.frameCount - 1;
+                        SetDlgItemInt(dialog, kIdFrameEdit, UINT(typed), TRUE);
+                    }
+                    gDialog.frame = typed;
+                    SetScrollBarPos(dialog, kIdFrameScroll, typed);
+                    FetchPreviewFrame();
+                }
+                TakeUndoCopy();
+                if (gDialog.hooks != nullptr)
+                    gDialog.hooks->ApplyPanelEdits(dialog);
+                EnableDialogItem(dialog, kIdUndo);
+            }
+        }
+    } catch (...) {
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// ---- shared commands
+
+bool OnDialogButton(HWND dialog, int id, int notification)
+{
+    switch (id) {
+    case kIdPanelCombo:
+        if (notification == CBN_SELCHANGE && gDialog.hooks != nullptr) {
+            const int panel = int(SendDlgItemMessageA(dialog, kIdPanelCombo, CB_GETCURSEL, 0, 0));
+            if (panel >= 0)
+                gDialog.hooks->OnPanelChoice(dialog, panel);
+        }
+        return true;
+    case kIdViewCombo:
+        if (notification == CBN_SELCHANGE)
+            OnViewChoice(dialog);
+        return true;
+    case kIdCancel:
+        Effect().CopyControlRecord(gShell.record, gShell.cancelCopy);
+        SendMessageA(dialog, WM_CLOSE, 1, 0);
+        return true;
+    case kIdOK:
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+        return true;
+    case kIdPreview: {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(dialog, &p);
+        TrackPreviewMouse(dialog, p.x, p.y);
+        return true;
+    }
+    case kIdHelp:
+        gDialog.helpOpened = WinHelpA(dialog, Effect().helpFile, HELP_CONTENTS, 0) != FALSE;
+        return true;
+    case kIdPanelPicture:
+        DialogBoxParamA(gShell.instance, MAKEINTRESOURCEA(1001), dialog, SplashDialogProc, 0);
+        return true;
+    case kIdResetPreferences:
+        ResetControlsToDefaults(gShell.record);
+        return true;
+    case kIdSavePreferences:
+        WritePreferenceFile(gShell.record);
+        return true;
+    case kIdSaveControlFile:
+        SaveControlFile(dialog, gShell.record);
+        return true;
+    case kIdLoadControlFile:
+        if (LoadControlFile(dialog, gShell.record) && gDialog.hooks != nullptr) {
+            gDialog.hooks->ShowSliderValues(dialog);
+            gDialog.hooks->NoOpHook(dialog);
+            RunAndRedraw();
+        }
+        return true;
+    case kIdSizeCombo:
+        if (notification == CBN_SELCHANGE)
+            OnPreviewSizeChoice(dialog);
+        return true;
+    case kIdFirstTool:
+    case kIdFirstTool + 1:
+    case kIdFirstTool + 2:
+    case kIdFirstTool + 3: {
+        gDialog.tool = id - kIdFirstTool + 1;
+        RECT icons = Gui().toolIcons[0];
+        for (int i = 1; i < 4; ++i)
+            UnionRect(&icons, &icons, &Gui().toolIcons[i]);
+        InvalidateRect(dialog, &icons, FALSE);
+        UpdateWindow(dialog);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void OnDialogClose(HWND dialog, INT_PTR result)
+{
+    RemoveKeyboardHook();
+    if (gDialog.helpOpened)
+        WinHelpA(dialog, Effect().helpFile, HELP_QUIT, 0);
+    gDialog.helpOpened = false;
+    EndDialog(dialog, result);
+}
+
+void PaintDialog(HWND dialog)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(dialog, &paint);
+    if (gDialog.gui != nullptr) {
+        const GuiRecordHead& gui = Gui();
+        for (int i = 0; i < 4; ++i) {
+            HICON icon = gui.icons[gDialog.tool == i + 1 ? 4 + i : i];
+            if (icon != nullptr)
+                DrawIcon(dc, gui.toolIcons[i].left, gui.toolIcons[i].top, icon);
+        }
+    }
+    EndPaint(dialog, &paint);
+    if (gPreview.width > 0)
+        BlitPreview(gPreview.currentView, false);
+}
+
+// ---- splash and timing boxes
+
+INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    try {
+        switch (message) {
+        case WM_INITDIALOG:
+            SetWindowPos(dialog, nullptr, 0, 0, 540, 368, SWP_NOMOVE | SWP_NOZORDER);
+            CentreWindowOnScreen(dialog);
+            return TRUE;
+        case WM_LBUTTONDOWN:
+            EndDialog(dialog, 1);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void ShowProcessTimingInfo(HWND dialog)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Time in zone 0 thread: %ld\nTime in zone 1 thread: %ld\nTime in zone 2 thread: %ld\n"
+                  "Time in zone 3 thread: %ld\n\nTime to process image: %ld\n",
+                  long(gShell.zoneTimes[0]), long(gShell.zoneTimes[1]), long(gShell.zoneTimes[2]),
+                  long(gShell.zoneTimes[3]), long(gShell.frameTime));
+    ShellMessage(dialog, text, "PROCESS TIMING INFO", MB_ICONINFORMATION);
+}
+
+// ---- wrappers
+
+unsigned GetDialogInt(HWND dialog, int id, bool* translated)
+{
+    BOOL ok = FALSE;
+    const UINT value = GetDlgItemInt(dialog, id, &ok, FALSE);
+    if (translated != nullptr)
+        *translated = ok != FALSE;
+    return value;
+}
+
+void SetDialogInt(HWND dialog, int id, unsigned value)
+{
+    SetDlgItemInt(dialog, id, value, FALSE);
+}
+
+void SetScrollBarPos(HWND dialog, int id, int position)
+{
+    HWND bar = GetDlgItem(dialog, id);
+    if (bar != nullptr)
+        SetScrollPos(bar, SB_CTL, position, TRUE);
+}
+
+void SetScrollBarRange(HWND dialog, int id, int low, int high)
+{
+    HWND bar = GetDlgItem(dialog, id);
+    if (bar != nullptr)
+        SetScrollRange(bar, SB_CTL, low, high, TRUE);
+}
+
+void EnableDialogItem(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (item != nullptr)
+        EnableWindow(item, TRUE);
+}
+
+void DisableDialogItem(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (item != nullptr)
+        EnableWindow(item, FALSE);
+}
+
+int ClampTo255(int value) { return value > 255 ? 255 : value; }
+int ClampToZero(int value) { return value < 0 ? 0 : value; }
+
+void SetShellCursor(int which)
+{
+    if (gDialog.gui != nullptr && Gui().cursors[which] != nullptr)
+        SetCursor(Gui().cursors[which]);
+}
+
+void TakeUndoCopy()
+{
+    Effect().CopyControlRecord(gShell.undoCopy, gShell.record);
+}
+
+void RestoreUndoCopy()
+{
+    Effect().CopyControlRecord(gShell.record, gShell.undoCopy);
+}
+
+void RunAndRedraw()
+{
+    SetShellCursor(kCursorWait);
+    if (gPreview.width > 0) {
+        Effect().LaunchZoneThreads();
+        BlitPreview(gPreview.currentView, true);
+    }
+    SetShellCursor(kCursorArrow);
+}
+
+}  // namespace keying
