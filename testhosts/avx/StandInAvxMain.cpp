@@ -1,0 +1,102 @@
+// The stand-in AVX host program: loads an AVX plug-in beside the stand-in avx.dll, records what
+// it describes and declares, and renders each of its views over a generated blue-screen frame.
+//
+//   StandInAvx --plugin PATH [--library PATH] [--size WxH] [--out DIR] [--report FILE]
+#include "testhosts/avx/StandInAvxHost.h"
+#include "testhosts/premiere/BmpWriter.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, n < MAX_PATH ? n : 0);
+    const size_t slash = folder.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+const uint32_t* RowOf(const void* picture, int32_t y)
+{
+    AvxPicture* p = const_cast<AvxPicture*>(static_cast<const AvxPicture*>(picture));
+    return reinterpret_cast<const uint32_t*>(p->At(0, y));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        std::string plugin, library = ProgramFolder() + "avx.dll", out, report;
+        int width = 720, height = 486;
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            const bool more = i + 1 < argc;
+            if (a == "--plugin" && more)
+                plugin = argv[++i];
+            else if (a == "--library" && more)
+                library = argv[++i];
+            else if (a == "--size" && more)
+                std::sscanf(argv[++i], "%dx%d", &width, &height);
+            else if (a == "--out" && more)
+                out = std::string(argv[++i]) + "\\";
+            else if (a == "--report" && more)
+                report = argv[++i];
+            else {
+                std::fprintf(stderr, "StandInAvx: unknown argument %s\n", a.c_str());
+                return 2;
+            }
+        }
+        if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+            return 2;
+        StandInAvxHost host(library, plugin);
+        if (host.Model() == nullptr || !host.Describe() || !host.MakeInstance()) {
+            std::fprintf(stderr, "StandInAvx: cannot use %s\n", plugin.c_str());
+            return 3;
+        }
+        AvxPicture foreground(width, height), background(width, height), output(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const int dx = x - width / 2, dy = y - height / 2;
+                uint8_t* f = foreground.At(x, y);
+                const bool disc = dx * dx + dy * dy < (height / 4) * (height / 4);
+                f[0] = disc ? 130 : 200;
+                f[1] = disc ? 140 : 100;
+                f[2] = disc ? 150 : 50;
+                f[3] = 255;
+                uint8_t* b = background.At(x, y);
+                b[0] = uint8_t(255 * y / height);
+                b[1] = 128;
+                b[2] = uint8_t(255 * x / width);
+                b[3] = 255;
+            }
+        host.SetColour("Backing", 50 / 255.0, 100 / 255.0, 200 / 255.0);
+        const avxRect rect = {0, 0, width - 1, height - 1};
+        std::string results;
+        for (int32_t view = 0; view < 4; ++view) {
+            if (!host.SetList("View", view))
+                break;
+            // The plug-ins read the foreground from input 1 and the background from input 0.
+            std::vector<AvxPicture*> inputs = {&background, &foreground};
+            const bool ok = host.Process(rect, inputs, output);
+            const std::string path = out + "avx-view" + std::to_string(view) + ".bmp";
+            WriteBmpFile(path, width, height, RowOf, &output);
+            std::printf("view %d: %s, wrote %s\n", int(view), ok ? "done" : "aborted", path.c_str());
+            results += "view" + std::to_string(view) + "=" + (ok ? "1" : "0") + "\n";
+        }
+        if (!report.empty()) {
+            if (FILE* f = std::fopen(report.c_str(), "w")) {
+                std::fputs(host.Log().c_str(), f);
+                std::fputs(results.c_str(), f);
+                std::fclose(f);
+            }
+        }
+        return 0;
+    } catch (...) {
+        std::fprintf(stderr, "StandInAvx: out of memory\n");
+        return 1;
+    }
+}
