@@ -71,7 +71,9 @@ double Limited(double value, double minimum, double maximum, double fallback)
 int BackingLevel(double component, bool ccir)
 {
     const double c = Limited(component, 0, 1, 0);
-    return ccir ? int(c * 219 + 16.5) : int(c * 255);
+    // With video levels the pixels are taken 16 down (0..219); the backing level is brought to
+    // the same scale, so a pixel of the backing colour compares equal to it.
+    return ccir ? int(c * 219 + 16.5) - 16 : int(c * 255);
 }
 
 }  // namespace avx

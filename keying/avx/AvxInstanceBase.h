@@ -46,7 +46,8 @@ private:
 // a number gives the fallback).
 double Limited(double value, double minimum, double maximum, double fallback);
 
-// Backing colour components as 8-bit levels: c x 255, or with video levels c x 219 + 16.5.
+// Backing colour components as 8-bit levels: c x 255, or with video levels c x 219 + 16.5 on
+// the scale of the pixels (16 taken off, as from every pixel component).
 int BackingLevel(double component, bool ccir);
 
 }  // namespace avx

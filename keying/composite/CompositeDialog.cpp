@@ -223,13 +223,13 @@ void ApplyPanelEdits(HWND dialog)
     RunAndRedraw();
 }
 
-void OnSliderScroll(HWND dialog, int code, HWND bar)
+void OnSliderScroll(HWND dialog, int code, int position, HWND bar)
 {
     const int id = GetDlgCtrlID(bar);
     const int index = id - kFirstEdit - kScrollOffset;
     if (index < 0 || index >= kSliderCount)
         return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, bar, kFirstEdit + index);
+    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
     if (!change.handled)
         return;
     *SliderField(InUse(), index) = SliderConverterOf(index).write(int(GetDialogInt(dialog, kFirstEdit + index)));
@@ -546,7 +546,7 @@ INT_PTR CALLBACK CompositeDialogProc(HWND dialog, UINT message, WPARAM wParam, L
             if (bar == nullptr || code == SB_ENDSCROLL)
                 return TRUE;
             TakeUndoCopy();
-            OnSliderScroll(dialog, code, bar);
+            OnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
             // While the thumb is dragged only the number moves.
             if (code == SB_THUMBTRACK)
                 RestoreUndoCopy();

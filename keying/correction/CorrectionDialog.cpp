@@ -179,12 +179,12 @@ void CorrectionSampleBacking(HWND dialog)
     RunAndShow(kViewCorrected);
 }
 
-void CorrectionOnSliderScroll(HWND dialog, int code, HWND bar)
+void CorrectionOnSliderScroll(HWND dialog, int code, int position, HWND bar)
 {
     const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
     if (index < 0 || index > 1)
         return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, bar, kFirstEdit + index);
+    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
     if (!change.handled)
         return;
     Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
@@ -333,7 +333,7 @@ INT_PTR CALLBACK CorrectionDialogProc(HWND dialog, UINT message, WPARAM wParam, 
             if (bar == nullptr || code == SB_ENDSCROLL)
                 return TRUE;
             TakeUndoCopy();
-            CorrectionOnSliderScroll(dialog, code, bar);
+            CorrectionOnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
             if (code == SB_THUMBTRACK)
                 RestoreUndoCopy();
             else

@@ -226,12 +226,12 @@ void GrainSampleBacking(HWND dialog)
     RunWavesAndShow(kViewMatte);
 }
 
-void GrainOnSliderScroll(HWND dialog, int code, HWND bar)
+void GrainOnSliderScroll(HWND dialog, int code, int position, HWND bar)
 {
     const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
     if (index < 0 || index >= kSliders)
         return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, bar, kFirstEdit + index);
+    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
     if (!change.handled)
         return;
     Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
@@ -391,7 +391,7 @@ INT_PTR CALLBACK GrainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             if (bar == nullptr || code == SB_ENDSCROLL)
                 return TRUE;
             TakeUndoCopy();
-            GrainOnSliderScroll(dialog, code, bar);
+            GrainOnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
             if (code == SB_THUMBTRACK)
                 RestoreUndoCopy();
             else

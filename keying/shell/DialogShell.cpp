@@ -314,7 +314,7 @@ void OnFrameScroll(HWND dialog, int code, int position)
 
 // ---- edit fields and scroll bars
 
-SliderChange SyncSliderWithEdit(HWND dialog, int code, HWND scrollBar, int editId)
+SliderChange SyncSliderWithEdit(HWND dialog, int code, int thumbPosition, HWND scrollBar, int editId)
 {
     SliderChange change = {0, true, true};
     int position = int(GetDialogInt(dialog, editId));
@@ -325,16 +325,11 @@ SliderChange SyncSliderWithEdit(HWND dialog, int code, HWND scrollBar, int editI
     case SB_LINERIGHT: position += 1; break;
     case SB_PAGELEFT: position -= 10; break;
     case SB_PAGERIGHT: position += 10; break;
-    case SB_THUMBPOSITION: position = GetScrollPos(scrollBar, SB_CTL); break;
-    case SB_THUMBTRACK: {
-        SCROLLINFO info = {};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_TRACKPOS;
-        GetScrollInfo(scrollBar, SB_CTL, &info);
-        position = info.nTrackPos;
+    case SB_THUMBPOSITION: position = thumbPosition; break;
+    case SB_THUMBTRACK:
+        position = thumbPosition;
         change.committed = false;
         break;
-    }
     default:
         change.handled = false;
         change.committed = false;

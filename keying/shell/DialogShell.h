@@ -120,7 +120,8 @@ struct SliderChange {
     bool committed;  // false while the thumb is dragged
     bool handled;    // false for end-of-scroll and unknown codes
 };
-SliderChange SyncSliderWithEdit(HWND dialog, int code, HWND scrollBar, int editId);
+// thumbPosition: the position a thumb message carries.
+SliderChange SyncSliderWithEdit(HWND dialog, int code, int thumbPosition, HWND scrollBar, int editId);
 void ShowSliderValue(HWND dialog, const SliderConverter& converter, float value, int editId, int scrollBarId);
 // The edit field's number, limited to 0-100, into the scroll bar and the field. False when the
 // field holds no number (the field is left as it was).

@@ -113,6 +113,12 @@ void StandInKeyingHost::SetImageLimit(int32_t maxPixels)
         limit(maxPixels);
 }
 
+void StandInKeyingHost::SetPointerLimit(int32_t maxBytes)
+{
+    if (auto limit = HelperEntry<StandInSetPointerLimitProc>(STANDIN_EXPORT_SET_POINTER_LIMIT))
+        limit(maxBytes);
+}
+
 void StandInKeyingHost::SetMainWindow(HWND window)
 {
     auto configure = HelperEntry<StandInConfigureProc>(STANDIN_EXPORT_CONFIGURE);

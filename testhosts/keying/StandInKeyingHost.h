@@ -51,6 +51,7 @@ public:
     // The helper library's keying services.
     StandInKeyingState KeyingState() const;
     void SetImageLimit(int32_t maxPixels);
+    void SetPointerLimit(int32_t maxBytes);
     void SetMainWindow(HWND window);
     std::string PreminfoLog() const;
 

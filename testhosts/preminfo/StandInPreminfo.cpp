@@ -34,6 +34,7 @@ struct HostImage {
 const int kMaxImages = 16;
 HostImage gImages[kMaxImages + 1];
 int32_t gImageLimit = 0;
+int32_t gPointerLimit = 0;
 StandInKeyingState gKeying = {};
 
 HostImage* ImageOf(int16_t reference)
@@ -213,7 +214,7 @@ HWND PR_CALL KeyMainWindow()
 void* PR_CALL KeyNewPointer(int32_t size)
 {
     Log("KeyNewPointer");
-    if (size < 0)
+    if (size < 0 || (gPointerLimit > 0 && size > gPointerLimit))
         return nullptr;
     void* block = std::calloc(1, size > 0 ? size_t(size) : 1);
     if (block != nullptr)
@@ -289,6 +290,11 @@ void PR_CALL KeyDisposeImage(int16_t reference)
 void PR_CALL StandIn_SetImageLimit(int32_t maxPixels)
 {
     gImageLimit = maxPixels;
+}
+
+void PR_CALL StandIn_SetPointerLimit(int32_t maxBytes)
+{
+    gPointerLimit = maxBytes;
 }
 
 void PR_CALL StandIn_KeyingState(StandInKeyingState* state)

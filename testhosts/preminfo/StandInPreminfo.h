@@ -40,6 +40,10 @@ typedef void(PR_CALL* StandInLastFrameSizeProc)(int32_t* width, int32_t* height)
 #define STANDIN_EXPORT_SET_IMAGE_LIMIT "StandIn_SetImageLimit"
 typedef void(PR_CALL* StandInSetImageLimitProc)(int32_t maxPixels);
 
+// Pointer blocks larger than this are refused (0 for no limit).
+#define STANDIN_EXPORT_SET_POINTER_LIMIT "StandIn_SetPointerLimit"
+typedef void(PR_CALL* StandInSetPointerLimitProc)(int32_t maxBytes);
+
 // What the keying services hold at the moment.
 struct StandInKeyingState {
     int32_t liveImages;     // host images made and not yet disposed

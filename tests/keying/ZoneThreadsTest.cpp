@@ -1,0 +1,131 @@
+// Zone threads: the bands of rows, and the same frame from one zone, several zones, and zones
+// whose threads could not start.
+#include "keying/composite/CompositeEffect.h"
+#include "keying/correction/CorrectionEffect.h"
+#include "keying/grain/GrainEffect.h"
+#include "keying/shell/ZoneThreads.h"
+#include "tests/keying/KeyingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using keying::BandOfZone;
+using keying::ZoneBand;
+using keying_test::RenderCallScope;
+
+TEST(ZoneThreads, BandsSplitTheRowsWithTheRemainderLast)
+{
+    struct Case {
+        int zones;
+        int32_t height;
+        std::vector<std::pair<int32_t, int32_t>> bands;  // first row, rows
+    };
+    const Case cases[] = {
+        {3, 100, {{0, 33}, {33, 33}, {66, 34}}},
+        {1, 100, {{0, 100}}},
+        {4, 486, {{0, 121}, {121, 121}, {242, 121}, {363, 123}}},
+        {4, 3, {{0, 0}, {0, 0}, {0, 0}, {0, 3}}},
+    };
+    for (const Case& c : cases)
+        for (int z = 0; z < c.zones; ++z) {
+            const ZoneBand band = BandOfZone(z, c.zones, c.height);
+            EXPECT_EQ(band.firstRow, c.bands[z].first) << c.zones << " zones, " << c.height << " rows, zone " << z;
+            EXPECT_EQ(band.rows, c.bands[z].second) << c.zones << " zones, " << c.height << " rows, zone " << z;
+        }
+}
+
+namespace {
+
+// A noisy blue screen with a few subject blocks, so every effect has work on both sides.
+void PaintScreen(KeyingFrame& f, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < f.Height(); ++y)
+        for (int32_t x = 0; x < f.Width(); ++x) {
+            const bool subject = ((x / 7) + (y / 5)) % 4 == 0;
+            const int n = int(random() % 13) - 6;
+            if (subject)
+                f.Set(x, y, uint8_t(180 + n), uint8_t(150 + n), uint8_t(120 + n), uint8_t(random() % 256));
+            else
+                f.Set(x, y, uint8_t(50 + n), uint8_t(100 + n), uint8_t(200 + n), uint8_t(random() % 256));
+        }
+}
+
+enum Effect { kComposite, kGrain, kCorrection };
+
+std::vector<uint8_t> Render(Effect effect, int zones)
+{
+    const int32_t w = 53, h = 37;
+    KeyingFrame a(w, h), b(w, h), d(w, h);
+    PaintScreen(a, 7);
+    PaintScreen(b, 11);
+    if (effect == kComposite) {
+        keying::composite::CntrlRecord r = {};
+        keying::composite::CompositeSetDefaults(r);
+        r.sizing = 0.5f;
+        r.cleanUp = 0.3f;
+        r.matteOutEnable = 1;
+        r.fgMatteSource = 2;
+        keying::composite::InstallCompositeEffect();
+        RenderCallScope scope(&r, a, &b, d);
+        keying::composite::CompositeLaunchZoneThreads(zones);
+    } else if (effect == kGrain) {
+        keying::grain::CntrlRecord r = {};
+        keying::grain::GrainSetDefaults(r);
+        r.masterOffset = 8;
+        keying::grain::InstallGrainEffect();
+        RenderCallScope scope(&r, a, nullptr, d);
+        keying::grain::GrainLaunchZoneThreads(zones);
+    } else {
+        keying::correction::CntrlRecord r = {};
+        keying::correction::CorrectionSetDefaults(r);
+        keying::correction::InstallCorrectionEffect();
+        RenderCallScope scope(&r, a, &b, d);
+        keying::correction::CorrectionLaunchZoneThreads(zones);
+    }
+    return d.Bytes();
+}
+
+int gStarts = 0;
+
+// Every second thread fails to start.
+HANDLE WINAPI FlakyStart(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                         DWORD flags, LPDWORD id)
+{
+    if (gStarts++ % 2 == 1)
+        return nullptr;
+    return CreateThread(security, stack, routine, parameter, flags, id);
+}
+
+HANDLE WINAPI NoStart(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
+{
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ZoneThreads, AnyZoneCountGivesTheSameBytes)
+{
+    for (Effect effect : {kComposite, kGrain, kCorrection}) {
+        const std::vector<uint8_t> one = Render(effect, 1);
+        for (int zones : {2, 4, 20})
+            EXPECT_EQ(Render(effect, zones), one) << "effect " << effect << ", " << zones << " zones";
+    }
+}
+
+TEST(ZoneThreads, ZonesWhoseThreadsCannotStartAreStillRendered)
+{
+    for (Effect effect : {kComposite, kGrain, kCorrection}) {
+        const std::vector<uint8_t> one = Render(effect, 1);
+        gStarts = 0;
+        keying::SetZoneThreadStarter(FlakyStart);
+        const std::vector<uint8_t> flaky = Render(effect, 4);
+        keying::SetZoneThreadStarter(NoStart);
+        const std::vector<uint8_t> none = Render(effect, 4);
+        keying::SetZoneThreadStarter(nullptr);
+        EXPECT_EQ(flaky, one) << "effect " << effect;
+        EXPECT_EQ(none, one) << "effect " << effect;
+    }
+}
