@@ -216,7 +216,8 @@ def shared_controls(d):
     d.combo(14, 370, 6, 84)
     d.add('CONTROL', '""', 13, 232, 1, 96, 26, '"Static", SS_ETCHEDFRAME')
     for i in range(4):
-        d.add('CONTROL', '""', 38 + i, 235 + 23 * i, 3, 21, 20, '"Static", SS_LEFT')
+        # Places of the tool icons, which the dialog draws itself.
+        d.add('CONTROL', '""', 38 + i, 235 + 23 * i, 3, 21, 20, '"Static", SS_LEFT | NOT WS_VISIBLE')
     d.add('CONTROL', '""', 21, 234, 28, 220, 154, '"Static", SS_ETCHEDFRAME')
     d.add('CONTROL', '"#30"', 30, 234, 190, 67, 20, '"Static", SS_BITMAP')
     d.edit(9, 234, 186, 26)

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace keying {
 
@@ -198,6 +199,14 @@ void InitDialogResources(HWND dialog)
         x -= Width(r);
         MoveDialogItemTo(dialog, order[i], x, row);
         x -= i % 2 == 0 ? 9 : 8;
+    }
+    // OK, Cancel and Help end at the frame's right edge, level with the bottom row of buttons.
+    int right = frame.right;
+    for (int id : {kIdHelp, kIdCancel, kIdOK}) {
+        const RECT r = DialogItemRect(dialog, id);
+        right -= Width(r);
+        MoveDialogItemTo(dialog, id, right, gui.buttons[2].bottom - Height(r));
+        right -= 6;
     }
     const RECT firstValue = DialogItemRect(dialog, 24);
     const RECT edit = DialogItemRect(dialog, kIdFrameEdit);

@@ -56,7 +56,10 @@ int32_t StandInKeyingHost::Call(int16_t selector)
         r.frameProc = withFetch ? FetchEffectFrame : nullptr;
         r.utilities = withUtilities ? &mUtilities : nullptr;
         PrEffectRecord* pointer = &r;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&r);
+        mRecordBefore.assign(bytes, bytes + sizeof r);
         result = mEffect(selector, &pointer);
+        mRecordAfter.assign(bytes, bytes + sizeof r);
         mSettings = r.settings;
     } else if (mFilter != nullptr) {
         PrFilterRecord& r = mFilterRecord;
@@ -68,7 +71,10 @@ int32_t StandInKeyingHost::Call(int16_t selector)
         r.frameProc = withFetch ? FetchFilterFrame : nullptr;
         r.utilities = withUtilities ? &mUtilities : nullptr;
         PrFilterRecord* pointer = &r;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&r);
+        mRecordBefore.assign(bytes, bytes + sizeof r);
         result = mFilter(selector, &pointer);
+        mRecordAfter.assign(bytes, bytes + sizeof r);
         mSettings = r.settings;
     }
     return result;

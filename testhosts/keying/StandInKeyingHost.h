@@ -37,6 +37,8 @@ public:
 
     // Calls the entry; answers its result.
     int32_t Call(int16_t selector);
+    // Whether the last call left every byte of the host record as the host had laid it out.
+    bool RecordUntouched() const { return mRecordBefore == mRecordAfter; }
 
     // The settings handle (null until a set-up made one or the host set one).
     PrHandle Settings() const { return mSettings; }
@@ -82,5 +84,7 @@ private:
     PrUtilityFuncs mUtilities;
     PrHandle mSettings = nullptr;
     std::vector<int32_t> mFetched;
+    std::vector<uint8_t> mRecordBefore;
+    std::vector<uint8_t> mRecordAfter;
     int32_t mCopies = 0;
 };

@@ -228,4 +228,31 @@ inline POINT PreviewPoint(HWND dialog, int dx, int dy)
     return p;
 }
 
+// Types a key into a window of this thread and lets the thread take it: every keyboard hook of
+// the thread is called. True when the window saw the key.
+inline bool KeyReachesThisThread()
+{
+    HWND window = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 20, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr)
+        return false;
+    SetForegroundWindow(window);
+    SetFocus(window);
+    keybd_event('Q', 0, 0, 0);
+    keybd_event('Q', 0, KEYEVENTF_KEYUP, 0);
+    const DWORD start = GetTickCount();
+    bool seen = false;
+    while (!seen && GetTickCount() - start < 2000) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            seen = seen || (message.message == WM_KEYUP && message.hwnd == window);
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+    DestroyWindow(window);
+    return seen;
+}
+
 }  // namespace keying_test

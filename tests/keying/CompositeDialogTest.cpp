@@ -1,0 +1,248 @@
+// The compositing set-up dialog, opened by the stand-in host under Xvfb and worked by a script
+// of messages from another thread; the host's settings record shows what it did.
+#include "keying/composite/CompositeRecord.h"
+#include "testhosts/keying/StandInKeyingHost.h"
+#include "tests/keying/KeyingTestSupport.h"
+#include "tests/support/BoundedRun.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace keying_test;
+using keying::composite::CntrlRecord;
+
+namespace {
+
+CntrlRecord Defaults()
+{
+    CntrlRecord r;
+    std::memset(&r, 0, sizeof r);
+    keying::composite::CompositeSetDefaults(r);
+    return r;
+}
+
+CntrlRecord RecordOf(const StandInKeyingHost& host)
+{
+    CntrlRecord r;
+    std::memset(&r, 0, sizeof r);
+    const std::vector<uint8_t> bytes = host.SettingsBytes(int32_t(sizeof r));
+    if (bytes.size() == sizeof r)
+        std::memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
+// Every byte but the matte level, which each run of the effect writes.
+bool SameSettings(const CntrlRecord& a, const CntrlRecord& b)
+{
+    CntrlRecord x = a, y = b;
+    x.backingMatteLevel = y.backingMatteLevel = 0;
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+// Runs a set-up call with the script working the dialog; answers the call's result (-1 when the
+// call did not end).
+int32_t RunSetup(StandInKeyingHost& host, std::function<void(HWND)> script)
+{
+    int32_t result = -1;
+    DialogDriver driver("VOSKAR", std::move(script));
+    const bool ended = bounded_run::FinishesWithin(30000, [&] { result = host.Call(1); });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(driver.Ran());
+    return result;
+}
+
+// Types Enter into the dialog (the keyboard hook applies the panel's fields on it) until the
+// field shows `wanted`.
+bool PressEnterUntil(HWND dialog, int field, const std::string& wanted)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetForegroundWindow(dialog);
+        keybd_event(VK_RETURN, 0, 0, 0);
+        keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+        for (int wait = 0; wait < 100; ++wait) {
+            if (ItemText(dialog, field) == wanted)
+                return true;
+            Sleep(10);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(CompositeDialog, BackingColourFromTheSampleSetsTypeAndLabels)
+{
+    struct Case {
+        uint8_t r, g, b;
+        int16_t type;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{200, 60, 50, 0, "Blue Density", "Green Density"},
+                          {150, 150, 40, 2, "Red Density", "Green Density"},
+                          {40, 180, 60, 1, "Red Density", "Blue Density"}};
+    for (const Case& c : cases) {
+        ScratchDirectory scratch;
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+        host.Source1().Fill(c.r, c.g, c.b);
+        std::string first, second;
+        bool enabledBefore = true, enabledAfter = false;
+        const int32_t result = RunSetup(host, [&](HWND d) {
+            enabledBefore = IsWindowEnabled(GetDlgItem(d, 15)) != FALSE;
+            Click(d, PreviewPoint(d, 100, 100));
+            enabledAfter = IsWindowEnabled(GetDlgItem(d, 15)) != FALSE;
+            Command(d, 15);
+            first = ItemText(d, 194);
+            second = ItemText(d, 195);
+            Command(d, 20);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(enabledBefore);
+        EXPECT_TRUE(enabledAfter);
+        const CntrlRecord r = RecordOf(host);
+        EXPECT_EQ(r.backingType, c.type) << int(c.r);
+        EXPECT_EQ(r.backingRed, c.r);
+        EXPECT_EQ(r.backingGreen, c.g);
+        EXPECT_EQ(r.backingBlue, c.b);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        // A green backing brings Gate 2 up from 0.
+        EXPECT_EQ(r.gate2, c.type == 1 ? 0.5f : 0.0f);
+    }
+}
+
+TEST(CompositeDialog, ClickOnALabelResetsItsParameter)
+{
+    ScratchDirectory scratch;
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+    CntrlRecord start = Defaults();
+    start.shadowNoise = 0.9f;
+    start.cleanUp = 0.5f;
+    host.SetSettings(&start, int32_t(sizeof start));
+    std::string before, after;
+    int scroll = -1;
+    const int32_t result = RunSetup(host, [&](HWND d) {
+        ChooseComboItem(d, 12, 1);  // "White Matte"
+        before = ItemText(d, 109);
+        Click(d, ControlCentre(d, 199));  // "Shadow Noise"
+        after = ItemText(d, 109);
+        scroll = GetScrollPos(GetDlgItem(d, 154), SB_CTL);
+        Command(d, 20);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(before, "0");
+    EXPECT_EQ(after, "50");
+    EXPECT_EQ(scroll, 50);
+    const CntrlRecord r = RecordOf(host);
+    EXPECT_EQ(r.shadowNoise, 0.95f);
+    EXPECT_EQ(r.cleanUp, 0.5f);
+}
+
+TEST(CompositeDialog, TypedValueBeyondTheSliderIsTakenAsItsEnd)
+{
+    ScratchDirectory scratch;
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+    CntrlRecord start = Defaults();
+    host.SetSettings(&start, int32_t(sizeof start));
+    bool applied = false;
+    int scroll = -1;
+    const int32_t result = RunSetup(host, [&](HWND d) {
+        SetDlgItemTextA(d, 101, "999");  // Matte Density
+        applied = PressEnterUntil(d, 101, "100");
+        scroll = GetScrollPos(GetDlgItem(d, 146), SB_CTL);
+        Command(d, 20);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(scroll, 100);
+    EXPECT_EQ(RecordOf(host).matteDensity, 2.0f);
+}
+
+TEST(CompositeDialog, OkKeepsTheEditsAndCancelRestoresTheStart)
+{
+    struct Case {
+        int button;
+        bool factoryReset;
+        int32_t result;
+    };
+    for (const Case& c : {Case{20, false, 0}, Case{19, false, 1}, Case{19, true, 1}}) {
+        ScratchDirectory scratch;
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+        CntrlRecord start = Defaults();
+        start.matteDensity = 1.5f;
+        start.bgLevel[2] = 0.5f;
+        start.matteOutEnable = 1;
+        host.SetSettings(&start, int32_t(sizeof start));
+        const int32_t result = RunSetup(host, [&](HWND d) {
+            Click(d, ControlCentre(d, 191));  // "Matte Density" back to 1.0
+            CheckDlgButton(d, 53, BST_UNCHECKED);
+            Command(d, 53);
+            if (c.factoryReset)
+                Command(d, 33);
+            Command(d, c.button);
+        });
+        EXPECT_EQ(result, c.result);
+        const CntrlRecord r = RecordOf(host);
+        if (c.button == 20) {
+            EXPECT_EQ(r.matteDensity, 1.0f);
+            EXPECT_EQ(r.matteOutEnable, 0);
+            EXPECT_EQ(r.bgLevel[2], 0.5f);
+        } else {
+            EXPECT_TRUE(SameSettings(r, start)) << "factory reset " << c.factoryReset;
+        }
+        if (c.factoryReset) {
+            CntrlRecord defaults = Defaults();
+            const std::vector<uint8_t> file = ScratchDirectory::Read(scratch.PathOf("Preference.vkc"));
+            ASSERT_EQ(file.size(), sizeof defaults);
+            CntrlRecord written;
+            std::memcpy(&written, file.data(), sizeof written);
+            EXPECT_TRUE(SameSettings(written, defaults));
+        }
+    }
+}
+
+TEST(CompositeDialog, WorkingSizeFallsBackWhenTheHostHasNoRoom)
+{
+    ScratchDirectory scratch;
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+    host.SetImageLimit(640 * 480);
+    MessageBoxWatcher boxes("RESOLUTION", IDOK);
+    int chosen = -1;
+    const int32_t result = RunSetup(host, [&](HWND d) {
+        ChooseComboItem(d, 37, 2);  // "720 x 540"
+        chosen = int(SendDlgItemMessageA(d, 37, CB_GETCURSEL, 0, 0));
+        Command(d, 20);
+    });
+    host.SetImageLimit(0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(chosen, 1);  // "640 x 480"
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastText(), "Unable to set the resoultion per user request.");
+    // Everything the dialog took from the host library went back.
+    const StandInKeyingState state = host.KeyingState();
+    EXPECT_EQ(state.liveImages, 0);
+    EXPECT_EQ(state.livePointers, 0);
+    EXPECT_EQ(state.lockedHandles, 0);
+}
+
+TEST(CompositeDialog, NoHookOutlivesTheCall)
+{
+    // The calls run on this thread, so its hooks are the ones that count.
+    ScratchDirectory scratch;
+    {
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+        {
+            DialogDriver cancel("VOSKAR", [](HWND d) { Command(d, 19); });
+            EXPECT_EQ(host.Call(1), 1);
+        }
+        {
+            DialogDriver ok("VOSKAR", [](HWND d) { Command(d, 20); });
+            EXPECT_EQ(host.Call(1), 0);
+        }
+    }
+    ASSERT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
+    EXPECT_TRUE(KeyReachesThisThread());
+    EXPECT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
+}

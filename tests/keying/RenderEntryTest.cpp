@@ -1,0 +1,176 @@
+// The Premiere-format plug-in files through the stand-in keying host: their resources, the
+// render call with and without settings, other selectors, and the set-up call's early failures.
+#include "keying/composite/CompositeRecord.h"
+#include "keying/grain/GrainRecord.h"
+#include "testhosts/keying/StandInKeyingHost.h"
+#include "tests/keying/KeyingTestSupport.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using keying_test::Preminfo;
+using keying_test::WindowsPath;
+
+namespace {
+
+void Noise(KeyingFrame& f, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (uint8_t& b : f.Bytes())
+        b = uint8_t(random());
+}
+
+std::vector<uint8_t> ResourceBytes(HMODULE module, const char* type, int id)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    if (found == nullptr)
+        return std::vector<uint8_t>();
+    HGLOBAL loaded = LoadResource(module, found);
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(loaded));
+    return std::vector<uint8_t>(p, p + SizeofResource(module, found));
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values, const char* text = nullptr)
+{
+    std::vector<uint8_t> out;
+    for (int v : values)
+        out.push_back(uint8_t(v));
+    if (text != nullptr)
+        out.insert(out.end(), text, text + std::strlen(text));
+    return out;
+}
+
+}  // namespace
+
+TEST(KeyingPlugins, HostResourcesHoldTheirBytes)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* type;
+        const char* versionType;
+    };
+    const Case cases[] = {{ZFX_FX_VOSKR, "Voskar", "XFPS", "FXVS"},
+                          {ZFX_FL_SPKLR, "Specklor", "tlFV", "FLVS"},
+                          {ZFX_FX_LVLUX, "Levelux", "XFPS", "FXVS"}};
+    for (const Case& c : cases) {
+        HMODULE m = LoadLibraryExA(WindowsPath(c.path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m, nullptr) << c.path;
+        EXPECT_EQ(ResourceBytes(m, "TEXT", 1000), Bytes({0, 0}, c.name)) << c.name;
+        EXPECT_EQ(ResourceBytes(m, "TYPE", 1000), Bytes({0, 0}, c.type)) << c.name;
+        EXPECT_EQ(ResourceBytes(m, c.versionType, 1000), Bytes({0, 0, 2, 0})) << c.name;
+        EXPECT_EQ(ResourceBytes(m, "FOPT", 1000), Bytes({0, 0, 0, 0, 0x2E, 0, 0, 0, 0, 0})) << c.name;
+        EXPECT_EQ(ResourceBytes(m, "FXDF", 5), Bytes({0, 0, 'W', 'I', '0', '9', 0})) << c.name;
+        EXPECT_EQ(ResourceBytes(m, "FXDF", 10), Bytes({0, 0, 'W', 'I', '0', '8', 0})) << c.name;
+        EXPECT_NE(FindResourceA(m, MAKEINTRESOURCEA(1000), MAKEINTRESOURCEA(5)), nullptr) << "dialog 1000";
+        EXPECT_NE(FindResourceA(m, MAKEINTRESOURCEA(1001), MAKEINTRESOURCEA(5)), nullptr) << "dialog 1001";
+        FreeLibrary(m);
+    }
+    HMODULE voskar = LoadLibraryExA(WindowsPath(ZFX_FX_VOSKR).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_EQ(ResourceBytes(voskar, "TEXT", 1001), Bytes({0, 0}, "Composites Image A into Image B."));
+    FreeLibrary(voskar);
+}
+
+TEST(KeyingPlugins, NeverSetUpTheFramePassesThrough)
+{
+    for (const char* path : {ZFX_FX_VOSKR, ZFX_FL_SPKLR, ZFX_FX_LVLUX}) {
+        for (bool utilities : {true, false}) {
+            StandInKeyingHost host(Preminfo(), WindowsPath(path), 23, 11);
+            ASSERT_TRUE(host.Loaded()) << path;
+            Noise(host.Source1(), 5);
+            Noise(host.Source2(), 6);
+            host.withUtilities = utilities;
+            EXPECT_EQ(host.Call(0), 0) << path;
+            EXPECT_EQ(host.Destination().Bytes(), host.Source1().Bytes()) << path;
+            EXPECT_EQ(host.Copies(), utilities ? 1 : 0) << path;
+            EXPECT_EQ(host.Settings(), nullptr);
+        }
+    }
+}
+
+TEST(KeyingPlugins, OtherSelectorsDoNothing)
+{
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 8, 8);
+    Noise(host.Destination(), 3);
+    const std::vector<uint8_t> before = host.Destination().Bytes();
+    const std::string log = host.PreminfoLog();
+    for (int16_t selector : {int16_t(7), int16_t(2), int16_t(-1)}) {
+        EXPECT_EQ(host.Call(selector), 0) << selector;
+        EXPECT_TRUE(host.RecordUntouched()) << selector;
+    }
+    EXPECT_EQ(host.Destination().Bytes(), before);
+    EXPECT_EQ(host.PreminfoLog(), log);
+}
+
+TEST(KeyingPlugins, RenderKeysWithTheHostsSettings)
+{
+    // Pure backing over a flat background gives the background; the record's matte level is
+    // written back into the host's settings (95 for the default).
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 16, 9);
+    keying::composite::CntrlRecord r = {};
+    keying::composite::CompositeSetDefaults(r);
+    host.SetSettings(&r, int32_t(sizeof r));
+    host.Source1().Fill(50, 100, 200);
+    host.Source2().Fill(10, 20, 30);
+    EXPECT_EQ(host.Call(0), 0);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint8_t* p = host.Destination().At(x, y);
+            ASSERT_EQ(p[2], 10);
+            ASSERT_EQ(p[1], 20);
+            ASSERT_EQ(p[0], 30);
+            ASSERT_EQ(p[3], 0);
+        }
+    keying::composite::CntrlRecord after;
+    std::memcpy(&after, host.SettingsBytes(int32_t(sizeof after)).data(), sizeof after);
+    EXPECT_EQ(after.backingMatteLevel, 95.0f);
+
+    // The filter build reads its one source from the filter record.
+    StandInKeyingHost grain(Preminfo(), WindowsPath(ZFX_FL_SPKLR), 16, 9);
+    ASSERT_TRUE(grain.IsFilter());
+    keying::grain::CntrlRecord g = {};
+    keying::grain::GrainSetDefaults(g);
+    g.masterOffset = 1;
+    grain.SetSettings(&g, int32_t(sizeof g));
+    grain.Source1().Fill(50, 100, 200);
+    EXPECT_EQ(grain.Call(0), 0);
+    EXPECT_EQ(grain.Destination().At(5, 5)[3], 255);
+    EXPECT_EQ(grain.Destination().At(5, 5)[0], 200);
+}
+
+TEST(KeyingPlugins, SetupWithoutTheFrameCallbackIsRefused)
+{
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 8, 8);
+    host.withFetch = false;
+    MessageBoxWatcher boxes("PROBLEM", IDOK);
+    EXPECT_EQ(host.Call(1), 1);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastText(), "Callback function not found, check Fopt resource.");
+    EXPECT_EQ(host.Settings(), nullptr);
+    EXPECT_EQ(host.PreminfoLog().find("KeyNewHandle"), std::string::npos);
+}
+
+TEST(KeyingPlugins, SetupWithoutItsDialogRecordUnlocksAndLeavesNoHook)
+{
+    keying_test::ScratchDirectory scratch;
+    {
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 8, 8);
+        host.SetPointerLimit(100);
+        MessageBoxWatcher boxes("PROBLEM", IDOK);
+        EXPECT_EQ(host.Call(1), 1);
+        EXPECT_EQ(boxes.LastText(), "Memory allocation of GUIrecord failed.");
+        EXPECT_EQ(host.KeyingState().lockedHandles, 0);
+        EXPECT_EQ(host.KeyingState().livePointers, 0);
+        // A new effect's record was made and filled from the preference file.
+        EXPECT_NE(host.Settings(), nullptr);
+        host.SetPointerLimit(0);
+    }
+    // The plug-in is unloaded. A keyboard hook of it left on this thread would be called when a
+    // key reaches the thread: into nothing on Windows, and Wine loads the module again for it.
+    ASSERT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
+    EXPECT_TRUE(keying_test::KeyReachesThisThread());
+    EXPECT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
+}
