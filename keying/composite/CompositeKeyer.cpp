@@ -98,6 +98,10 @@ void CompositeKeyer::PrePass(CntrlRecord& record, bool preview, int32_t frameWid
     // P6: the matte-indexed tables and the ceiling.
     for (int i = 0; i < 256; ++i)
         mLimit[i] = int16_t(int(float(i) * limitRatio) + 1);
+    for (int raw = 0; raw <= 256; ++raw)
+        mMatteOfRaw[raw] = int32_t(float(raw) * mMatteScale);
+    for (int m = 0; m < 512; ++m)
+        mGained[m] = uint8_t(Clamp255(int(float(m) * mBgGain)));
     const float screen[3] = {r.screenRed, r.screenGreen, r.screenBlue};
     for (int ch = 0; ch < 3; ++ch) {
         const float unit = (float(backing[ch]) - screen[ch]) / 255;
@@ -113,16 +117,75 @@ void CompositeKeyer::PrePass(CntrlRecord& record, bool preview, int32_t frameWid
     mAnyFgSaturation = r.fgSaturation[0] != 1.0f || r.fgSaturation[1] != 1.0f || r.fgSaturation[2] != 1.0f;
     mAnyBgSaturation = r.bgSaturation[0] != 1.0f || r.bgSaturation[1] != 1.0f || r.bgSaturation[2] != 1.0f;
     mAnyFgBlack = r.fgBlack[0] != 0 || r.fgBlack[1] != 0 || r.fgBlack[2] != 0;
+
+    mLoweredIsIdentity = mDensitiesAreIdentity = mFgIsIdentity = mBackgroundIsIdentity = mFlareIsPlain = true;
+    for (int i = 0; i < 256; ++i) {
+        mFlareIsPlain = mFlareIsPlain && mFlare[i] == i && mG13[i] == i && mG13C[i] == 0 && mG2[i] == 0;
+        mLoweredIsIdentity = mLoweredIsIdentity && mLowered[i] == i;
+        mDensitiesAreIdentity = mDensitiesAreIdentity && mMD[i] == i && mDA[i] == i && mDB[i] == i;
+        for (int ch = 0; ch < 3; ++ch) {
+            mFgIsIdentity = mFgIsIdentity && mFg[ch][i] == i;
+            mBackgroundIsIdentity = mBackgroundIsIdentity && mBackground[ch][i] == i;
+        }
+    }
 }
+
+namespace {
+
+// trunc(m / 255 x v) for mattes and channel values 0-255: the background's share, the same for
+// every record.
+struct WeightTable {
+    uint8_t share[256][256];
+    WeightTable()
+    {
+        for (int m = 0; m < 256; ++m) {
+            const float weight = float(m) / 255;
+            for (int v = 0; v < 256; ++v)
+                share[m][v] = uint8_t(int(weight * float(v)));
+        }
+    }
+};
+
+const WeightTable& Weights()
+{
+    static const WeightTable table;
+    return table;
+}
+
+}  // namespace
 
 void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int32_t rows) const
 {
+    switch (mS) {
+    case kRed: KeyRows<kRed, kBlue, kGreen>(f, firstRow, rows); break;
+    case kGreen: KeyRows<kGreen, kRed, kBlue>(f, firstRow, rows); break;
+    default: KeyRows<kBlue, kRed, kGreen>(f, firstRow, rows); break;
+    }
+}
+
+// One band of rows with the channel roles fixed: S the backing channel, P1 and P2 the others.
+template <int S, int P1, int P2>
+void CompositeKeyer::KeyRows(const CompositeFrame& f, int32_t firstRow, int32_t rows) const
+{
     const CntrlRecord& r = mRecord;
-    const int sByte = ByteOf(mS), p1Byte = ByteOf(mP1), p2Byte = ByteOf(mP2);
-    const int width = f.width;
-    const float bgSat[3] = {r.bgSaturation[0], r.bgSaturation[1], r.bgSaturation[2]};
+    const int sByte = ByteOf(S), p1Byte = ByteOf(P1), p2Byte = ByteOf(P2);
+    const int32_t width = f.width;
     const float fgSat[3] = {r.fgSaturation[0], r.fgSaturation[1], r.fgSaturation[2]};
+    const float bgSat[3] = {r.bgSaturation[0], r.bgSaturation[1], r.bgSaturation[2]};
+    const float fgBlack[3] = {r.fgBlack[0], r.fgBlack[1], r.fgBlack[2]};
     const int testColour[3] = {int(r.bgTestRed), int(r.bgTestGreen), int(r.bgTestBlue)};
+    const int fgMatteSource = r.fgMatteSource, bgMatteSource = r.bgMatteSource;
+    const bool fgMatteInvert = r.fgMatteInvert != 0, bgMatteInvert = r.bgMatteInvert != 0;
+    const bool matteOnly = r.matteOnly != 0, matteOutEnable = r.matteOutEnable != 0;
+    const bool matteOutInvert = r.matteOutInvert != 0, bgTest = r.bgTestEnabled != 0;
+    const bool preview = f.preview;
+    const float sizing = mSizing, cleanForeground = cleanFg;
+    const bool anyFgSaturation = mAnyFgSaturation, anyBgSaturation = mAnyBgSaturation, anyFgBlack = mAnyFgBlack;
+    const int gloss = mBlackGloss;
+    const bool loweredIsIdentity = mLoweredIsIdentity, densitiesAreIdentity = mDensitiesAreIdentity;
+    const bool fgIsIdentity = mFgIsIdentity, backgroundIsIdentity = mBackgroundIsIdentity;
+    const bool flareIsPlain = mFlareIsPlain;
+    const uint8_t(*share)[256] = Weights().share;
 
     for (int32_t y = firstRow; y < firstRow + rows; ++y) {
         const uint8_t* a = f.imageA + y * f.strideA;
@@ -135,27 +198,26 @@ void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int3
             int ch[3] = {pa[2], pa[1], pa[0]};
 
             // 1-2: the raw matte from the lowered backing channel, then to scale.
-            const int sLowered = mLowered[ch[mS]];
-            ch[mS] = sLowered;
-            const int p1 = ch[mP1], p2 = ch[mP2];
-            const int k = Max3(mDA[p1], mDB[p2], std::min(p1, p2));
-            const int d = sLowered - mMD[k] - mBlackGloss;
-            const int raw = d <= 0 ? 0 : std::min(d, int(mLimit[sLowered]));
-            int m = int(float(raw) * mMatteScale);
+            const int sLowered = loweredIsIdentity ? ch[S] : mLowered[ch[S]];
+            ch[S] = sLowered;
+            const int d = densitiesAreIdentity
+                              ? sLowered - std::max(ch[P1], ch[P2]) - gloss
+                              : sLowered - mMD[Max3(mDA[ch[P1]], mDB[ch[P2]], std::min(ch[P1], ch[P2]))] - gloss;
+            int m = d <= 0 ? 0 : mMatteOfRaw[std::min(d, int(mLimit[sLowered]))];
 
             // 3: sizing widens the matte toward the larger difference to a neighbour.
-            if (mSizing != 0 && x > 0 && x < width - 1) {
+            if (sizing != 0 && x > 0 && x < width - 1) {
                 const uint8_t* left = pa - 4;
                 const uint8_t* right = pa + 4;
                 const int nl = SampleScale(RawMatte(left[sByte], left[p1Byte], left[p2Byte]));
                 const int nr = SampleScale(RawMatte(right[sByte], right[p1Byte], right[p2Byte]));
-                m = m + int(mSizing * float(std::max(std::abs(m - nl), std::abs(m - nr))));
+                m = m + int(sizing * float(std::max(std::abs(m - nl), std::abs(m - nr))));
             }
 
             // 4: a holdout matte from an image's alpha.
-            if (r.fgMatteSource == 1 || r.fgMatteSource == 2) {
-                int h = r.fgMatteSource == 1 ? pa[3] : pb[3];
-                if (r.fgMatteInvert)
+            if (fgMatteSource != 0) {
+                int h = fgMatteSource == 1 ? pa[3] : pb[3];
+                if (fgMatteInvert)
                     h = 255 - h;
                 m = std::min(m, h);
             }
@@ -163,22 +225,27 @@ void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int3
             // 5: the backing colour removed in proportion to the matte; a matte beyond the
             // table's end takes its last entry.
             const int mi = m > 511 ? 511 : m;
-            for (int c = 0; c < 3; ++c)
-                ch[c] = Clamp0(ch[c] - mScreen[c][mi]);
+            if (m != 0) {  // the tables' first entries are 0
+                ch[0] = Clamp0(ch[0] - mScreen[0][mi]);
+                ch[1] = Clamp0(ch[1] - mScreen[1][mi]);
+                ch[2] = Clamp0(ch[2] - mScreen[2][mi]);
+            }
 
-            // 6: flare suppression of the backing channel.
+            // 6: flare suppression of the backing channel. When P1 < P2 the flare is
+            // FLARE[S] - G13C[P1] - G13[P2] - G13[P2 - P1], else FLARE[S] - G13[P2] - G13C[P2] -
+            // G2[P1 - P2]: written without a branch, as the two channels near the backing take
+            // either order at random.
             {
-                const int q1 = ch[mP1], q2 = ch[mP2], s = ch[mS];
-                int fl;
-                if (q1 < q2)
-                    fl = mFlare[s] - mG13C[q1] - mG13[q2] - mG13[q2 - q1];
-                else
-                    fl = mFlare[s] - mG13[q2] - mG13C[q2] - mG2[q1 - q2];
-                ch[mS] = Clamp0(s - Clamp0(fl));
+                const int q1 = ch[P1], q2 = ch[P2], s = ch[S];
+                const bool below = q1 < q2;
+                const int gap = below ? q2 - q1 : q1 - q2;
+                const int fl = flareIsPlain ? s - q2 - (below ? gap : 0)
+                                            : mFlare[s] - mG13[q2] - mG13C[below ? q1 : q2] - (below ? mG13[gap] : mG2[gap]);
+                ch[S] = Clamp0(s - Clamp0(fl));
             }
 
             // 7: foreground saturation against the luma.
-            if (mAnyFgSaturation) {
+            if (anyFgSaturation) {
                 const float luma = float(0.299 * ch[0] + 0.587 * ch[1] + 0.114 * ch[2]);
                 for (int c = 0; c < 3; ++c)
                     if (fgSat[c] != 1.0f)
@@ -186,22 +253,25 @@ void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int3
             }
 
             // 8: foreground black lift where the foreground shows.
-            if (mAnyFgBlack) {
+            if (anyFgBlack) {
                 const float w = m <= 255 ? float(255 - m) / 255 : 0.0f;
                 for (int c = 0; c < 3; ++c)
-                    if (r.fgBlack[c] != 0)
+                    if (fgBlack[c] != 0)
                         ch[c] = Clamp0(ch[c] + int(float(mFgBlack[c][ch[c]]) * w));
             }
 
             // 9: foreground level and gamma.
-            for (int c = 0; c < 3; ++c)
-                ch[c] = mFg[c][Clamp255(ch[c])];
+            if (!fgIsIdentity) {
+                ch[0] = mFg[0][Clamp255(ch[0])];
+                ch[1] = mFg[1][Clamp255(ch[1])];
+                ch[2] = mFg[2][Clamp255(ch[2])];
+            }
 
             // 10: clean-up and the background matte.
             bool background = true;
-            if (r.bgMatteSource == 0) {
-                if (cleanFg != 0) {
-                    const float t = float(m) * cleanFg / 255;
+            if (bgMatteSource == 0) {
+                if (cleanForeground != 0) {
+                    const float t = float(m) * cleanForeground / 255;
                     const float keep = t > 1 ? 0.0f : 1 - t;
                     for (int c = 0; c < 3; ++c)
                         ch[c] = int(keep * float(ch[c]));
@@ -209,64 +279,72 @@ void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int3
                 if (m == 0)
                     background = false;
                 else
-                    m = Clamp255(int(float(m) * mBgGain));
+                    m = mGained[mi];
             } else {
-                int q = r.bgMatteSource == 1 ? pa[3] : pb[3];
-                if (r.bgMatteInvert)
+                int q = bgMatteSource == 1 ? pa[3] : pb[3];
+                if (bgMatteInvert)
                     q = 255 - q;
-                const int e = std::max(int(cleanFg * float(m)), q);
+                const int e = std::max(int(cleanForeground * float(m)), q);
                 const float keep = float(Clamp0(255 - e)) / 255;
                 for (int c = 0; c < 3; ++c)
                     ch[c] = int(float(ch[c]) * keep);
                 if (m != 0)
-                    m = Clamp255(int(float(m) * mBgGain));
+                    m = mGained[mi];
                 m = std::max(m, q);
             }
 
             // 11: the background through the matte.
             if (background && m != 0) {
                 int bg[3];
-                if (r.bgTestEnabled) {
+                if (bgTest) {
                     bg[0] = testColour[0];
                     bg[1] = testColour[1];
                     bg[2] = testColour[2];
+                    const float weight = float(m) / 255;
+                    for (int c = 0; c < 3; ++c)
+                        ch[c] += int(weight * float(bg[c]));
                 } else {
                     bg[0] = pb[2];
                     bg[1] = pb[1];
                     bg[2] = pb[0];
-                    if (mAnyBgSaturation) {
+                    if (anyBgSaturation) {
                         const float luma = float(0.299 * bg[0] + 0.587 * bg[1] + 0.114 * bg[2]);
                         for (int c = 0; c < 3; ++c)
                             if (bgSat[c] != 1.0f)
                                 bg[c] = Clamp255(Clamp0(int(bgSat[c] * float(bg[c]) + (1 - bgSat[c]) * luma)));
                     }
-                    for (int c = 0; c < 3; ++c)
-                        bg[c] = mBackground[c][bg[c]];
+                    const uint8_t* weighted = share[m];
+                    if (backgroundIsIdentity) {
+                        ch[0] += weighted[bg[0]];
+                        ch[1] += weighted[bg[1]];
+                        ch[2] += weighted[bg[2]];
+                    } else {
+                        ch[0] += weighted[mBackground[0][bg[0]]];
+                        ch[1] += weighted[mBackground[1][bg[1]]];
+                        ch[2] += weighted[mBackground[2][bg[2]]];
+                    }
                 }
-                const float weight = float(m) / 255;
-                for (int c = 0; c < 3; ++c)
-                    ch[c] += int(weight * float(bg[c]));
             }
 
             // 12: out.
             uint8_t* po = out + 4 * x;
-            if (f.preview) {
+            if (preview) {
                 po[0] = uint8_t(Clamp255(ch[2]));
                 po[1] = uint8_t(Clamp255(ch[1]));
                 po[2] = uint8_t(Clamp255(ch[0]));
                 if (matteRow != nullptr) {
                     uint8_t* pm = matteRow + 4 * x;
-                    pm[0] = pm[1] = pm[2] = uint8_t(Clamp255(m));
+                    pm[0] = pm[1] = pm[2] = uint8_t(m);
                 }
             } else {
-                const int shown = r.matteOutInvert ? 255 - m : m;
-                if (r.matteOnly) {
+                const int shown = matteOutInvert ? 255 - m : m;
+                if (matteOnly) {
                     po[0] = po[1] = po[2] = uint8_t(shown);
                 } else {
                     po[0] = uint8_t(Clamp255(ch[2]));
                     po[1] = uint8_t(Clamp255(ch[1]));
                     po[2] = uint8_t(Clamp255(ch[0]));
-                    po[3] = uint8_t(r.matteOutEnable ? shown : 0);
+                    po[3] = uint8_t(matteOutEnable ? shown : 0);
                 }
             }
         }

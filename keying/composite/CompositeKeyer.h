@@ -61,6 +61,9 @@ public:
     float cleanBg = 0;
 
 private:
+    template <int S, int P1, int P2>
+    void KeyRows(const CompositeFrame& frame, int32_t firstRow, int32_t rows) const;
+
     CntrlRecord mRecord{};  // the record as the tables were built, fields clamped
     float mBackingMatteLevel = 1;
     float mMatteScale = 1;        // 255 / backingMatteLevel
@@ -71,6 +74,13 @@ private:
     bool mAnyFgSaturation = false;
     bool mAnyBgSaturation = false;
     bool mAnyFgBlack = false;
+    // Tables that map every value to itself (as the defaults' do) are skipped per pixel.
+    bool mLoweredIsIdentity = false;
+    bool mDensitiesAreIdentity = false;
+    bool mFgIsIdentity = false;
+    bool mBackgroundIsIdentity = false;
+    // FLARE and G13 map every value to itself, G13C and G2 to 0 (gates 1 and 0, the defaults).
+    bool mFlareIsPlain = false;
     float mBgGain = 1;
 
     uint8_t mMD[256], mDA[256], mDB[256];
@@ -84,6 +94,10 @@ private:
     // wrap to 0.
     int16_t mLimit[256];
     int16_t mScreen[3][512];
+    // trunc(raw x 255 / backingMatteLevel) for every raw matte the ceiling allows.
+    int32_t mMatteOfRaw[257];
+    // clamp255(trunc(m x bgGain)) for m up to 511; beyond, 255 (the gain is at least 0.75).
+    uint8_t mGained[512];
 };
 
 }  // namespace composite

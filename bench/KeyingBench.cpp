@@ -1,0 +1,102 @@
+// Milliseconds per 720 x 486 frame of the three keying effects (Premiere build), rendered
+// through their zone-thread frames on one zone and on four zones.
+#include "keying/composite/CompositeEffect.h"
+#include "keying/correction/CorrectionEffect.h"
+#include "keying/grain/GrainEffect.h"
+#include "keying/shell/ShellState.h"
+#include "testhosts/keying/KeyingFrame.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// A grainy blue screen with a subject in the middle third and soft edges.
+void PaintScreen(KeyingFrame& f, unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < f.Height(); ++y)
+        for (int32_t x = 0; x < f.Width(); ++x) {
+            const int n = int(random() % 13) - 6;
+            const int third = f.Width() / 3;
+            if (x > third && x < 2 * third)
+                f.Set(x, y, uint8_t(170 + n), uint8_t(140 + n), uint8_t(120 + n));
+            else
+                f.Set(x, y, uint8_t(50 + n), uint8_t(100 + n), uint8_t(200 + n));
+        }
+}
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+struct Timing {
+    double mean;
+    double best;  // the least disturbed frame: other programs share the processors
+};
+
+template <typename Launch>
+Timing MillisecondsPerFrame(int frames, void* record, KeyingFrame& a, KeyingFrame* b, KeyingFrame& d, Launch launch)
+{
+    keying::gShell.renderRecord = static_cast<uint8_t*>(record);
+    keying::gShell.source1 = a.Handle();
+    keying::gShell.source2 = b != nullptr ? b->Handle() : nullptr;
+    keying::gShell.destination = d.Handle();
+    keying::gShell.callState = 0;
+    launch();  // warm
+    Timing t = {0, 1e30};
+    for (int i = 0; i < frames; ++i) {
+        keying::gShell.callState = 0;
+        const double start = Now();
+        launch();
+        const double ms = Now() - start;
+        t.mean += ms / frames;
+        t.best = ms < t.best ? ms : t.best;
+    }
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 20;
+    KeyingFrame a(720, 486), b(720, 486), d(720, 486);
+    PaintScreen(a, 1);
+    PaintScreen(b, 2);
+
+    keying::composite::CntrlRecord composite = {};
+    keying::composite::CompositeSetDefaults(composite);
+    keying::grain::CntrlRecord grain = {};
+    keying::grain::GrainSetDefaults(grain);
+    grain.masterOffset = 10;
+    keying::correction::CntrlRecord correction = {};
+    keying::correction::CorrectionSetDefaults(correction);
+
+    for (int zones : {1, 4}) {
+        keying::composite::InstallCompositeEffect();
+        const Timing c = MillisecondsPerFrame(frames, &composite, a, &b, d,
+                                              [&] { keying::composite::CompositeLaunchZoneThreads(zones); });
+        composite.sizing = 0.5f;
+        const Timing s = MillisecondsPerFrame(frames, &composite, a, &b, d,
+                                              [&] { keying::composite::CompositeLaunchZoneThreads(zones); });
+        composite.sizing = 0;
+        keying::grain::InstallGrainEffect();
+        const Timing g = MillisecondsPerFrame(frames, &grain, a, nullptr, d,
+                                              [&] { keying::grain::GrainLaunchZoneThreads(zones); });
+        keying::correction::InstallCorrectionEffect();
+        const Timing k = MillisecondsPerFrame(frames, &correction, a, &b, d,
+                                              [&] { keying::correction::CorrectionLaunchZoneThreads(zones); });
+        std::printf("%d zone%s, ms per 720x486 frame (mean / best): compositing keyer %.2f / %.2f, with sizing "
+                    "%.2f / %.2f; grain removal %.2f / %.2f; backing correction %.2f / %.2f\n",
+                    zones, zones == 1 ? "" : "s", c.mean, c.best, s.mean, s.best, g.mean, g.best, k.mean, k.best);
+    }
+    return 0;
+}
