@@ -491,6 +491,11 @@ bool OnDialogButton(HWND dialog, int id, int notification)
 void OnDialogClose(HWND dialog, INT_PTR result)
 {
     RemoveKeyboardHook();
+    // The device context goes back while its window is still there.
+    if (gDialog.gui != nullptr && Gui().dc != nullptr) {
+        ReleaseDC(dialog, Gui().dc);
+        Gui().dc = nullptr;
+    }
     if (gDialog.helpOpened)
         WinHelpA(dialog, Effect().helpFile, HELP_QUIT, 0);
     gDialog.helpOpened = false;

@@ -289,4 +289,9 @@ TEST(AvxPlugins, LeveluxCorrectsTheScreenAndKeepsAlpha)
     host.SetBoolean("Enable", true);
     ASSERT_TRUE(host.Process({0, 0, 1, 0}, {&ref, &fg}, out));
     EXPECT_EQ(PixelOf(out, 1, 0), (std::array<int, 4>{16, 16, 16, 88}));
+    // A black backing (the default) gives no share: the foreground passes unchanged.
+    host.SetBoolean("Enable", false);
+    host.SetColour("Backing", 0, 0, 0);
+    ASSERT_TRUE(host.Process({0, 0, 1, 0}, {&ref, &fg}, out));
+    EXPECT_EQ(PixelOf(out, 0, 0), (std::array<int, 4>{60, 110, 230, 77}));
 }
