@@ -9,7 +9,7 @@
 #include "keying/grain/GrainRecord.h"
 #include "testhosts/keying/StandInKeyingHost.h"
 #include "testhosts/premiere/BmpWriter.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <cstdio>
 #include <cstring>

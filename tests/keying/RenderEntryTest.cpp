@@ -4,7 +4,7 @@
 #include "keying/grain/GrainRecord.h"
 #include "testhosts/keying/StandInKeyingHost.h"
 #include "tests/keying/KeyingTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 

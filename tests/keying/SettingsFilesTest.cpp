@@ -5,7 +5,7 @@
 #include "keying/shell/SettingsFiles.h"
 #include "keying/shell/SliderConverter.h"
 #include "tests/keying/KeyingTestSupport.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
 
