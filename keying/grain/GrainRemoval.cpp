@@ -1,6 +1,7 @@
 #include "keying/grain/GrainRemoval.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace keying {
 namespace grain {
@@ -116,21 +117,23 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
                 firstCol = all ? 0 : 1;
                 lastCol = all ? 4 : 3;
             }
-            int sum[3] = {0, 0, 0};
+            // Blue and red summed in the two halves of one word, green in another: at most 25
+            // taps of 255 fit in 16 bits.
+            uint32_t blueRed = 0, green = 0;
             int count = 0;
             for (int ry = firstRowTap; ry <= lastRowTap; ++ry) {
                 const uint8_t* row = centre + rowOffsets[ry] * f.sourceStride;
                 for (int cx = firstCol; cx <= lastCol; ++cx) {
-                    const uint8_t* p = row + cols[cx] * 4;
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
+                    uint32_t pixel;
+                    std::memcpy(&pixel, row + cols[cx] * 4, 4);
+                    blueRed += pixel & 0x00FF00FFu;
+                    green += (pixel >> 8) & 0xFFu;
                     ++count;
                 }
             }
-            po[0] = uint8_t(sum[0] / count);
-            po[1] = uint8_t(sum[1] / count);
-            po[2] = uint8_t(sum[2] / count);
+            po[0] = uint8_t(int(blueRed & 0xFFFFu) / count);
+            po[1] = uint8_t(int(green) / count);
+            po[2] = uint8_t(int(blueRed >> 16) / count);
         }
     }
 }
