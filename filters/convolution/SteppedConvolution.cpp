@@ -1,0 +1,248 @@
+#include "filters/convolution/SteppedConvolution.h"
+
+#include "filters/convolution/ConvolutionKernel.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+SteppedConvolution::SteppedConvolution(Host* host, ConvolutionKernel* k, Rect passArea, bool weighted)
+    : OneDConvolution(host, k, passArea)
+{
+    alphaWeighted = weighted;
+    if (kernel == nullptr || kernel->count <= 0)
+        return;
+    const int32_t half = std::min(kernel->halfCount, ConvolutionKernel::kMaxHalfCount);
+    try {
+        stepWeights = new int32_t[ConvolutionKernel::kMaxHalfCount]();
+        stepStarts = new int32_t[ConvolutionKernel::kMaxHalfCount]();
+        stepEnds = new int32_t[ConvolutionKernel::kMaxHalfCount]();
+    } catch (...) {
+        delete[] stepWeights;
+        delete[] stepStarts;
+        throw;
+    }
+    int32_t previous = 0;
+    for (int32_t i = 0; i < half; ++i) {
+        const int32_t w = kernel->weights[i];
+        if (w == previous)
+            continue;
+        stepWeights[stepCount] = w - previous;
+        stepStarts[stepCount] = i;
+        stepEnds[stepCount] = kernel->count - 1 - i;
+        ++stepCount;
+        previous = w;
+    }
+    mNarrowWeights = std::all_of(stepWeights, stepWeights + stepCount,
+                                 [](int32_t w) { return w >= -32767 && w <= 32767; });
+    // The whole kernel's normalisation serves the last leading position.
+    leadScales[leadCount] = scale;
+    leadRemainders[leadCount] = remainder;
+    ++leadCount;
+}
+
+SteppedConvolution::~SteppedConvolution()
+{
+    delete[] stepWeights;
+    delete[] stepStarts;
+    delete[] stepEnds;
+}
+
+void SteppedConvolution::ConvolveRows(PixWorld* source, PixWorld* destination)
+{
+    if (CanRun())
+        OneDConvolution::ConvolveRows(source, destination);
+}
+
+void SteppedConvolution::ConvolveColumns(PixWorld* source, PixWorld* destination)
+{
+    if (CanRun())
+        OneDConvolution::ConvolveColumns(source, destination);
+}
+
+void SteppedConvolution::ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row)
+{
+    const int32_t n = source->Width();
+    const int32_t a0 = std::max<int32_t>(0, area.left), a1 = std::min<int32_t>(n, area.right);
+    if (alphaWeighted)
+        ConvolveLineAlphaWeighted(RowOf(*source, row), RowOf(*destination, row), n, a0, a1);
+    else
+        ConvolveLinePlain(RowOf(*source, row), RowOf(*destination, row), n, a0, a1);
+}
+
+void SteppedConvolution::ConvolveColumn(PixWorld* source, PixWorld* destination, int32_t column)
+{
+    const int32_t n = source->Height();
+    const int32_t a0 = std::max<int32_t>(0, area.top), a1 = std::min<int32_t>(n, area.bottom);
+    if (alphaWeighted)
+        ConvolveLineAlphaWeighted(ColumnOf(*source, column), ColumnOf(*destination, column), n, a0, a1);
+    else
+        ConvolveLinePlain(ColumnOf(*source, column), ColumnOf(*destination, column), n, a0, a1);
+}
+
+namespace {
+
+// The four bytes of a pixel as 32-bit lanes blue, green, red, alpha.
+struct Lanes {
+    int32_t v[4];
+};
+
+inline void AddPixel(int32_t* t, uint32_t p, int32_t w)
+{
+    t[0] += w * int32_t(p & 255);
+    t[1] += w * int32_t((p >> 8) & 255);
+    t[2] += w * int32_t((p >> 16) & 255);
+    t[3] += w * int32_t(p >> 24);
+}
+
+inline uint32_t Normalise(const int32_t* t, int32_t scale, int32_t remainder)
+{
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c)
+        out |= ((uint32_t(t[c]) * uint32_t(scale) + uint32_t(remainder)) >> 23 & 255u) << (8 * c);
+    return out;
+}
+
+// (t x scale + remainder) >> 23 in each lane, packed to one pixel. t and scale are non-negative
+// and the product stays below 2^31, so the low halves of the unsigned products are exact.
+inline uint32_t NormaliseVector(__m128i t, __m128i scale, __m128i remainder)
+{
+    const __m128i even = _mm_mul_epu32(t, scale);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(t, 32), scale);
+    __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                         _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    product = _mm_srli_epi32(_mm_add_epi32(product, remainder), 23);
+    const __m128i words = _mm_packs_epi32(product, product);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+}  // namespace
+
+// Entering input for output x of step i: x + enter[i]; leaving input: x + leave[i]. The line's
+// running totals are kept as one sum of weight x box over the steps, updated per step by weight x
+// (entering - leaving), which is the same integer as summing the steps' own box sums.
+void SteppedConvolution::ConvolveLinePlain(PixelLine in, PixelLine out, int32_t n, int32_t a0, int32_t a1) const
+{
+    if (a0 >= a1)
+        return;
+    const int32_t c = kernel->halfCount - 1;
+    int32_t enter[kMaxSteps], leave[kMaxSteps];
+    int32_t t[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < stepCount; ++i) {
+        enter[i] = stepEnds[i] - c;
+        leave[i] = stepStarts[i] - c - 1;
+        // The box of output a0 - 1, cut to the line.
+        const int32_t from = std::max<int32_t>(a0 + leave[i], 0);
+        const int32_t to = std::min<int32_t>(a0 + enter[i] - 1, n - 1);
+        for (int32_t k = from; k <= to; ++k)
+            AddPixel(t, in[k], stepWeights[i]);
+    }
+    auto step = [&](int32_t x) {
+        for (int32_t i = 0; i < stepCount; ++i) {
+            const int32_t e = x + enter[i], l = x + leave[i];
+            if (e < n)
+                AddPixel(t, in[e], stepWeights[i]);
+            if (l >= 0)
+                AddPixel(t, in[l], -stepWeights[i]);
+        }
+    };
+    int32_t x = a0;
+    const int32_t leadEnd = std::min(leadCount, a1);
+    for (; x < leadEnd; ++x) {
+        step(x);
+        out[x] = Normalise(t, leadScales[x], leadRemainders[x]);
+    }
+    const int32_t middleEnd = std::min(n - leadCount, a1);
+    if (x < middleEnd) {
+        if (mNarrowWeights) {
+            __m128i pairWeights[kMaxSteps];
+            for (int32_t i = 0; i < stepCount; ++i) {
+                const int32_t w = stepWeights[i];
+                pairWeights[i] = _mm_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(w))) | uint32_t(uint16_t(int16_t(-w))) << 16));
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i vScale = _mm_set1_epi32(scale), vRemainder = _mm_set1_epi32(remainder);
+            __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+            const uint8_t* base = in.first;
+            const ptrdiff_t s = in.step;
+            for (; x < middleEnd; ++x) {
+                const uint8_t* at = base + x * s;
+                for (int32_t i = 0; i < stepCount; ++i) {
+                    const __m128i e = _mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(at + enter[i] * s));
+                    const __m128i l = _mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(at + leave[i] * s));
+                    const __m128i pair = _mm_unpacklo_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero));
+                    total = _mm_add_epi32(total, _mm_madd_epi16(pair, pairWeights[i]));
+                }
+                out[x] = NormaliseVector(total, vScale, vRemainder);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), total);
+        } else {
+            for (; x < middleEnd; ++x) {
+                step(x);
+                out[x] = Normalise(t, scale, remainder);
+            }
+        }
+    }
+    for (; x < a1; ++x) {
+        step(x);
+        out[x] = Normalise(t, leadScales[n - 1 - x], leadRemainders[n - 1 - x]);
+    }
+}
+
+namespace {
+
+// What one pixel adds to the alpha-weighted sums: colour weighted by alpha, and alpha.
+inline void AddWeightedPixel(int32_t* t, uint32_t p, int32_t w)
+{
+    const uint32_t a = p >> 24;
+    t[3] += w * int32_t(a);
+    if (a == 0)
+        return;
+    if (a == 255) {
+        t[0] += w * int32_t(p & 255);
+        t[1] += w * int32_t((p >> 8) & 255);
+        t[2] += w * int32_t((p >> 16) & 255);
+        return;
+    }
+    t[0] += w * int32_t(AlphaWeightedColour(p & 255, a));
+    t[1] += w * int32_t(AlphaWeightedColour((p >> 8) & 255, a));
+    t[2] += w * int32_t(AlphaWeightedColour((p >> 16) & 255, a));
+}
+
+}  // namespace
+
+void SteppedConvolution::ConvolveLineAlphaWeighted(PixelLine in, PixelLine out, int32_t n, int32_t a0,
+                                                   int32_t a1) const
+{
+    if (a0 >= a1)
+        return;
+    const int32_t c = kernel->halfCount - 1;
+    int32_t enter[kMaxSteps], leave[kMaxSteps];
+    int32_t t[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < stepCount; ++i) {
+        enter[i] = stepEnds[i] - c;
+        leave[i] = stepStarts[i] - c - 1;
+        const int32_t from = std::max<int32_t>(a0 + leave[i], 0);
+        const int32_t to = std::min<int32_t>(a0 + enter[i] - 1, n - 1);
+        for (int32_t k = from; k <= to; ++k)
+            AddWeightedPixel(t, in[k], stepWeights[i]);
+    }
+    for (int32_t x = a0; x < a1; ++x) {
+        for (int32_t i = 0; i < stepCount; ++i) {
+            const int32_t e = x + enter[i], l = x + leave[i];
+            if (e < n)
+                AddWeightedPixel(t, in[e], stepWeights[i]);
+            if (l >= 0)
+                AddWeightedPixel(t, in[l], -stepWeights[i]);
+        }
+        int32_t sc = scale, rem = remainder;
+        if (x < leadCount) {
+            sc = leadScales[x];
+            rem = leadRemainders[x];
+        } else if (x >= n - leadCount) {
+            sc = leadScales[n - 1 - x];
+            rem = leadRemainders[n - 1 - x];
+        }
+        out[x] = StoreAlphaWeighted(t[0], t[1], t[2], t[3], sc, rem);
+    }
+}
