@@ -53,8 +53,9 @@ RotateResample::RotateResample(Host* host, PixWorld* src, PixWorld* dst, float a
     sourceHeight = source->Height();
     if (destinationWidth <= 0 || destinationHeight <= 0)
         return;
+    // Single-precision turn, so that quarter turns map whole pixels onto whole pixels.
     const float theta = angle * 0.017453292f;
-    const double c = std::cos(double(theta)), s = std::sin(double(theta));
+    const float c = std::cos(theta), s = std::sin(theta);
     columnCos = TryNewArray<int32_t>(size_t(destinationWidth));
     columnSin = TryNewArray<int32_t>(size_t(destinationWidth));
     rowCos = TryNewArray<int32_t>(size_t(destinationHeight));
@@ -65,17 +66,17 @@ RotateResample::RotateResample(Host* host, PixWorld* src, PixWorld* dst, float a
         sampler == nullptr || !sampler->ok || sampler->rowTable == nullptr)
         return;
     for (int32_t x = 0; x < destinationWidth; ++x) {
-        const double u = double(x) - double(px) + double(cx);
-        columnCos[x] = Trunc(256.0 * c * u);
-        columnSin[x] = Trunc(256.0 * s * u);
+        const float u = float(x) - px + cx;
+        columnCos[x] = Trunc(double(256.0f * c * u));
+        columnSin[x] = Trunc(double(256.0f * s * u));
     }
     for (int32_t y = 0; y < destinationHeight; ++y) {
-        const double v = double(y) - double(py) + double(cy);
-        rowCos[y] = Trunc(256.0 * c * double(rowScale) * v);
-        rowSin[y] = Trunc(256.0 * s * double(rowScale) * v);
+        const float v = float(y) - py + cy;
+        rowCos[y] = Trunc(double(256.0f * c * rowScale * v));
+        rowSin[y] = Trunc(double(256.0f * s * rowScale * v));
     }
-    rowOrigin = Trunc(double(Trunc(256.0 * double(py))) * double(rowScale));
-    columnOrigin = Trunc(256.0 * double(px));
+    rowOrigin = Trunc(double(float(Trunc(double(256.0f * py))) * rowScale));
+    columnOrigin = Trunc(double(256.0f * px));
     mTablesOk = true;
     if (host->GetWorkerPool() != nullptr) {
         lineJobs = TryNewArray<RotateResampleLine>(size_t(destinationHeight));

@@ -130,6 +130,11 @@ void SpreadBlur::BuildKernel(ConvolutionKernel& kernel, float radius, float spre
 
 void SpreadBlur::Apply()
 {
+    // Nothing to blur: the source, not composited with itself.
+    if (horizontalKernel.halfCount == 0 && verticalKernel.halfCount == 0) {
+        CopyPixels(*source, *destination);
+        return;
+    }
     if (!stepped)
         RunPasses();
     else if (!ApplySteppedPasses(GetHost(), source, destination, horizontalKernel, verticalKernel, rowPass,
