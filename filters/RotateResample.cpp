@@ -1,6 +1,7 @@
 #include "filters/RotateResample.h"
 
 #include "base/Host.h"
+#include "filters/convolution/LineBands.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
@@ -37,7 +38,8 @@ RotateResampleLine::~RotateResampleLine() = default;
 
 void RotateResampleLine::Run()
 {
-    owner->ResampleRow(row, target);
+    for (int32_t y = row; y <= lastRow; ++y)
+        owner->ResampleRow(y, owner->destination->PixelRow(y));
 }
 
 RotateResample::RotateResample(Host* host, PixWorld* src, PixWorld* dst, float angle, float cx, float cy,
@@ -79,7 +81,7 @@ RotateResample::RotateResample(Host* host, PixWorld* src, PixWorld* dst, float a
     columnOrigin = Trunc(double(256.0f * px));
     mTablesOk = true;
     if (host->GetWorkerPool() != nullptr) {
-        lineJobs = TryNewArray<RotateResampleLine>(size_t(destinationHeight));
+        lineJobs = TryNewArray<RotateResampleLine>(size_t(LineGroup::kMaxGroups));
         if (lineJobs == nullptr)
             host->ShowOutOfMemoryAlert();
     }
@@ -101,24 +103,29 @@ bool RotateResample::Run()
         return false;
     Host* host = GetHost();
     WorkerPool* pool = host->GetWorkerPool();
-    JobBatch batch(pool != nullptr && lineJobs != nullptr ? pool : nullptr);
+    if (pool != nullptr && lineJobs != nullptr) {
+        LineBands bands(host, 0, destinationHeight);
+        JobBatch batch(pool);
+        for (int32_t g = 0; g < bands.groupCount; ++g) {
+            if (host->CheckAbort(0, 0) != 0)
+                break;
+            RotateResampleLine& job = lineJobs[g];
+            job.owner = this;
+            job.row = bands.firstLine[g];
+            job.lastRow = bands.lastLine[g];
+            if (!batch.Post(&job))
+                job.Run();
+        }
+        batch.Wait();
+        return true;
+    }
     for (int32_t y = 0; y < destinationHeight; ++y) {
         if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
             break;
-        uint32_t* row = destination->PixelRow(y);
-        if (batch.HasPool()) {
-            RotateResampleLine& job = lineJobs[y];
-            job.owner = this;
-            job.row = y;
-            job.target = row;
-            if (batch.Post(&job))
-                continue;
-        }
-        ResampleRow(y, row);
-        if (!batch.HasPool() && host->CheckAbort(0, 0) != 0)
+        ResampleRow(y, destination->PixelRow(y));
+        if (host->CheckAbort(0, 0) != 0)
             break;
     }
-    batch.Wait();
     return true;
 }
 

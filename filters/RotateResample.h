@@ -1,7 +1,7 @@
 // Fills a destination from a source turned by an angle about a point, by mapping each destination
 // pixel back to a source position in 1/256 pixel and sampling it at the nearest pixel or
 // bilinearly. Rows may stand for two frame rows (one video field), so the turn is made in frame
-// proportions. Rows run as jobs on the host's worker pool when there is one, else here.
+// proportions. Groups of rows run as jobs on the host's worker pool when there is one, else here.
 #pragma once
 #include "base/HostDependent.h"
 #include "imaging/WorkerPool.h"
@@ -13,6 +13,7 @@ class PixWorld;
 class RotateResample;
 class SampledPixWorld;
 
+// Destination rows row .. lastRow, one job on the worker pool.
 class RotateResampleLine : public Job {
 public:
     ~RotateResampleLine() override;
@@ -20,7 +21,7 @@ public:
 
     RotateResample* owner = nullptr;
     int32_t row = 0;
-    uint32_t* target = nullptr;
+    int32_t lastRow = -1;
 };
 
 class RotateResample : public HostDependent {

@@ -3,6 +3,7 @@
 #include "base/Host.h"
 #include "filters/convolution/OneDConvolution.h"
 #include "filters/convolution/TwoDConvolution.h"
+#include "filters/convolution/WorkImage.h"
 #include "imaging/PixWorld.h"
 
 void CopyPixels(const PixWorld& from, PixWorld& to)
@@ -47,9 +48,8 @@ void ConvolutionLab::RunPasses()
     const Rect whole{0, 0, int16_t(source->Height()), int16_t(source->Width())};
     OneDConvolution rows(GetHost(), &horizontalKernel, whole);
     OneDConvolution columns(GetHost(), &verticalKernel, whole);
-    Rect bounds;
-    source->GetBounds(&bounds);
-    PixWorld work(&bounds);
+    WorkImage image(*source);
+    PixWorld& work = image.World();
     if (!work.HasPixels()) {
         GetHost()->ShowOutOfMemoryAlert();
         CopyPixels(*source, *destination);

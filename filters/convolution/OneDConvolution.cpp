@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "filters/convolution/ConvolutionKernel.h"
+#include "filters/convolution/LineBands.h"
 #include "imaging/JobBatch.h"
 #include "port/TryAllocate.h"
 
@@ -21,10 +22,18 @@ ConvolutionLine::~ConvolutionLine() = default;
 
 void ConvolutionLine::Run()
 {
-    if (column)
-        owner->ConvolveColumn(&source, &destination, line);
-    else
-        owner->ConvolveRow(&source, &destination, line);
+    if (column) {
+        owner->ConvolveColumnBand(&source, &destination, line, lastLine + 1);
+        return;
+    }
+    for (int32_t y = line; y <= lastLine; ++y)
+        owner->ConvolveRow(&source, &destination, y);
+}
+
+void OneDConvolution::ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
+{
+    for (int32_t x = first; x < end; ++x)
+        ConvolveColumn(source, destination, x);
 }
 
 OneDConvolution::OneDConvolution(Host* host, ConvolutionKernel* k, Rect passArea)
@@ -107,38 +116,46 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
     Host* host = GetHost();
     WorkerPool* pool = host->GetWorkerPool();
     if (pool != nullptr) {
-        lineJobs = TryNewArray<ConvolutionLine>(size_t(columns ? width : height));
+        LineBands bands(host, first, end);
+        lineJobs = TryNewArray<ConvolutionLine>(size_t(bands.groupCount));
         if (lineJobs == nullptr) {
             host->ShowOutOfMemoryAlert();
             ready = false;
             return;
         }
-    }
-    {
-        JobBatch batch(lineJobs != nullptr ? pool : nullptr);
-        for (int32_t y = first; y < end; ++y) {
-            if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-                break;
-            if (lineJobs != nullptr) {
-                ConvolutionLine& job = lineJobs[y];
+        {
+            JobBatch batch(pool);
+            for (int32_t g = 0; g < bands.groupCount; ++g) {
+                if (host->CheckAbort(0, 0) != 0)
+                    break;
+                ConvolutionLine& job = lineJobs[g];
                 job.owner = this;
                 job.column = columns;
-                job.line = y;
+                job.line = first + bands.firstLine[g];
+                job.lastLine = first + bands.lastLine[g];
                 job.source = *source;
                 job.destination = *destination;
-                if (batch.Post(&job))
-                    continue;
+                if (!batch.Post(&job))
+                    job.Run();
             }
-            if (columns)
-                ConvolveColumn(source, destination, y);
-            else
-                ConvolveRow(source, destination, y);
-            if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-                break;
         }
+        delete[] lineJobs;
+        lineJobs = nullptr;
+        return;
     }
-    delete[] lineJobs;
-    lineJobs = nullptr;
+    // Here, polling before and after every 64th line; columns go 64 at a time.
+    for (int32_t y = first; y < end;) {
+        const int32_t next = columns ? std::min(end, (y / 64 + 1) * 64) : y + 1;
+        if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
+            break;
+        if (columns)
+            ConvolveColumnBand(source, destination, y, next);
+        else
+            ConvolveRow(source, destination, y);
+        if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
+            break;
+        y = next;
+    }
 }
 
 void OneDConvolution::ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row)

@@ -1,8 +1,8 @@
 // Filters an image along rows or columns with a ConvolutionKernel in fixed point. Pixels beyond
 // the line's ends are left out of a sum, and the sum is normalised by the weight of the taps that
-// remain (tables made once per object). A pass posts one job per line to the host's worker pool
-// when there is one, else runs the lines here; it polls the host's abort every 64 lines and
-// returns when every line is done.
+// remain (tables made once per object). A pass cuts its lines into groups, one job per group on
+// the host's worker pool when there is one, polling the host's abort before each; without a pool
+// it runs the lines here and polls every 64 lines. It returns when every line is done.
 #pragma once
 #include "base/HostDependent.h"
 #include "filters/convolution/Convolution.h"
@@ -15,7 +15,8 @@
 class ConvolutionKernel;
 class OneDConvolution;
 
-// One line of a pass: the owner's row (or column) kernel over views of the caller's two images.
+// Lines line .. lastLine of a pass: the owner's row (or column) kernel over views of the caller's
+// two images.
 class ConvolutionLine : public Job {
 public:
     ~ConvolutionLine() override;
@@ -23,6 +24,7 @@ public:
 
     OneDConvolution* owner = nullptr;
     int32_t line = 0;
+    int32_t lastLine = 0;
     bool column = false;
     PixWorld source;
     PixWorld destination;
@@ -54,6 +56,8 @@ public:
     // One line; every pixel of it for the direct kernels.
     virtual void ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row);
     virtual void ConvolveColumn(PixWorld* source, PixWorld* destination, int32_t column);
+    // Columns first .. end - 1, each as ConvolveColumn would.
+    virtual void ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end);
 
     ConvolutionKernel* kernel;
     bool ready = true;

@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "filters/convolution/SteppedConvolution.h"
+#include "filters/convolution/WorkImage.h"
 #include "imaging/CompositePixWorld.h"
 #include "imaging/KernelArrays.h"
 #include "imaging/PixWorld.h"
@@ -57,9 +58,8 @@ bool ApplySteppedPasses(Host* host, PixWorld* source, PixWorld* destination, con
 {
     if (source == nullptr || destination == nullptr || !source->HasPixels() || !destination->HasPixels())
         return false;
-    Rect bounds;
-    source->GetBounds(&bounds);
-    PixWorld temporary(&bounds);
+    WorkImage work(*source);
+    PixWorld& temporary = work.World();
     if (!temporary.HasPixels()) {
         host->ShowOutOfMemoryAlert();
         CopyPixels(*source, *destination);

@@ -2,9 +2,14 @@
 
 #include "filters/convolution/ConvolutionKernel.h"
 
+#include "imaging/FixedPointLanes.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 SteppedConvolution::SteppedConvolution(Host* host, ConvolutionKernel* k, Rect passArea, bool weighted)
     : OneDConvolution(host, k, passArea)
@@ -87,6 +92,11 @@ struct Lanes {
     int32_t v[4];
 };
 
+inline __m128i PairWeight(int32_t w)
+{
+    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(w))) | uint32_t(uint16_t(int16_t(-w))) << 16));
+}
+
 inline void AddPixel(int32_t* t, uint32_t p, int32_t w)
 {
     t[0] += w * int32_t(p & 255);
@@ -103,17 +113,38 @@ inline uint32_t Normalise(const int32_t* t, int32_t scale, int32_t remainder)
     return out;
 }
 
-// (t x scale + remainder) >> 23 in each lane, packed to one pixel. t and scale are non-negative
-// and the product stays below 2^31, so the low halves of the unsigned products are exact.
-inline uint32_t NormaliseVector(__m128i t, __m128i scale, __m128i remainder)
+// Entering and leaving pixel of one step, interleaved as 16-bit pairs per channel: times the
+// pair (w, -w) and summed, they give w x (entering - leaving) per channel.
+inline __m128i StepChange(uint32_t entering, uint32_t leaving, __m128i pairWeight)
 {
-    const __m128i even = _mm_mul_epu32(t, scale);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(t, 32), scale);
-    __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                         _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    product = _mm_srli_epi32(_mm_add_epi32(product, remainder), 23);
-    const __m128i words = _mm_packs_epi32(product, product);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(entering)), _mm_cvtsi32_si128(int32_t(leaving)));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), pairWeight);
+}
+
+inline uint32_t Load(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The middle stretch of a line with Steps steps (0: stepCount of them), from x up to end.
+template <int Steps>
+void MiddleStretch(const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep, int32_t x, int32_t end,
+                   const ptrdiff_t* enter, const ptrdiff_t* leave, const __m128i* weights, int32_t stepCount,
+                   __m128i* total, __m128i scale, __m128i remainder)
+{
+    const int32_t n = Steps > 0 ? Steps : stepCount;
+    const uint8_t* at = in + x * inStep;
+    uint8_t* to = out + x * outStep;
+    __m128i t = *total;
+    for (; x < end; ++x, at += inStep, to += outStep) {
+        for (int32_t i = 0; i < n; ++i)
+            t = _mm_add_epi32(t, StepChange(Load(at + enter[i]), Load(at + leave[i]), weights[i]));
+        const uint32_t p = ScaleLanesToPixel<23>(t, scale, remainder);
+        std::memcpy(to, &p, 4);
+    }
+    *total = t;
 }
 
 }  // namespace
@@ -156,25 +187,26 @@ void SteppedConvolution::ConvolveLinePlain(PixelLine in, PixelLine out, int32_t 
     if (x < middleEnd) {
         if (mNarrowWeights) {
             __m128i pairWeights[kMaxSteps];
+            ptrdiff_t enterBytes[kMaxSteps], leaveBytes[kMaxSteps];
             for (int32_t i = 0; i < stepCount; ++i) {
-                const int32_t w = stepWeights[i];
-                pairWeights[i] = _mm_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(w))) | uint32_t(uint16_t(int16_t(-w))) << 16));
+                pairWeights[i] = PairWeight(stepWeights[i]);
+                enterBytes[i] = enter[i] * in.step;
+                leaveBytes[i] = leave[i] * in.step;
             }
-            const __m128i zero = _mm_setzero_si128();
             const __m128i vScale = _mm_set1_epi32(scale), vRemainder = _mm_set1_epi32(remainder);
             __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-            const uint8_t* base = in.first;
-            const ptrdiff_t s = in.step;
-            for (; x < middleEnd; ++x) {
-                const uint8_t* at = base + x * s;
-                for (int32_t i = 0; i < stepCount; ++i) {
-                    const __m128i e = _mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(at + enter[i] * s));
-                    const __m128i l = _mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(at + leave[i] * s));
-                    const __m128i pair = _mm_unpacklo_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero));
-                    total = _mm_add_epi32(total, _mm_madd_epi16(pair, pairWeights[i]));
-                }
-                out[x] = NormaliseVector(total, vScale, vRemainder);
+            auto run = [&](auto steps) {
+                MiddleStretch<decltype(steps)::value>(in.first, in.step, out.first, out.step, x, middleEnd, enterBytes,
+                                                      leaveBytes, pairWeights, stepCount, &total, vScale, vRemainder);
+            };
+            switch (stepCount) {
+            case 1: run(std::integral_constant<int, 1>()); break;
+            case 2: run(std::integral_constant<int, 2>()); break;
+            case 3: run(std::integral_constant<int, 3>()); break;
+            case 4: run(std::integral_constant<int, 4>()); break;
+            default: run(std::integral_constant<int, 0>()); break;
             }
+            x = middleEnd;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(t), total);
         } else {
             for (; x < middleEnd; ++x) {
@@ -244,5 +276,66 @@ void SteppedConvolution::ConvolveLineAlphaWeighted(PixelLine in, PixelLine out, 
             rem = leadRemainders[n - 1 - x];
         }
         out[x] = StoreAlphaWeighted(t[0], t[1], t[2], t[3], sc, rem);
+    }
+}
+
+void SteppedConvolution::ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
+{
+    if (alphaWeighted || !mNarrowWeights || first >= end) {
+        OneDConvolution::ConvolveColumnBand(source, destination, first, end);
+        return;
+    }
+    // Row by row over the band: the same totals as column by column, read along the rows.
+    const int32_t n = source->Height();
+    const int32_t a0 = std::max<int32_t>(0, area.top), a1 = std::min<int32_t>(n, area.bottom);
+    if (a0 >= a1)
+        return;
+    const int32_t width = end - first;
+    const int32_t c = kernel->halfCount - 1;
+    std::vector<int32_t> totals(size_t(width) * 4, 0);
+    const std::vector<uint32_t> nothing(size_t(width), 0);
+    int32_t enter[kMaxSteps], leave[kMaxSteps];
+    __m128i pairWeights[kMaxSteps];
+    for (int32_t i = 0; i < stepCount; ++i) {
+        enter[i] = stepEnds[i] - c;
+        leave[i] = stepStarts[i] - c - 1;
+        pairWeights[i] = PairWeight(stepWeights[i]);
+        const __m128i weight = _mm_set1_epi32(stepWeights[i] & 0xFFFF);
+        const int32_t from = std::max<int32_t>(a0 + leave[i], 0);
+        const int32_t to = std::min<int32_t>(a0 + enter[i] - 1, n - 1);
+        for (int32_t k = from; k <= to; ++k) {
+            const uint32_t* row = source->PixelRow(k) + first;
+            for (int32_t x = 0; x < width; ++x) {
+                __m128i* at = reinterpret_cast<__m128i*>(&totals[size_t(x) * 4]);
+                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_madd_epi16(PixelLanes(row[x]), weight)));
+            }
+        }
+    }
+    const uint32_t* entering[kMaxSteps];
+    const uint32_t* leaving[kMaxSteps];
+    for (int32_t y = a0; y < a1; ++y) {
+        for (int32_t i = 0; i < stepCount; ++i) {
+            const int32_t e = y + enter[i], l = y + leave[i];
+            entering[i] = e < n ? source->PixelRow(e) + first : nothing.data();
+            leaving[i] = l >= 0 ? source->PixelRow(l) + first : nothing.data();
+        }
+        int32_t sc = scale, rem = remainder;
+        if (y < leadCount) {
+            sc = leadScales[y];
+            rem = leadRemainders[y];
+        } else if (y >= n - leadCount) {
+            sc = leadScales[n - 1 - y];
+            rem = leadRemainders[n - 1 - y];
+        }
+        const __m128i vScale = _mm_set1_epi32(sc), vRemainder = _mm_set1_epi32(rem);
+        uint32_t* out = destination->PixelRow(y) + first;
+        int32_t* t = totals.data();
+        for (int32_t x = 0; x < width; ++x, t += 4) {
+            __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+            for (int32_t i = 0; i < stepCount; ++i)
+                total = _mm_add_epi32(total, StepChange(entering[i][x], leaving[i][x], pairWeights[i]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), total);
+            out[x] = ScaleLanesToPixel<23>(total, vScale, vRemainder);
+        }
     }
 }

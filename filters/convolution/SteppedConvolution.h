@@ -21,6 +21,7 @@ public:
 
     void ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row) override;
     void ConvolveColumn(PixWorld* source, PixWorld* destination, int32_t column) override;
+    void ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end) override;
 
     int32_t stepCount = 0;
     int32_t* stepWeights = nullptr;

@@ -2,7 +2,7 @@
 // its pass over an image. Only the grid's non-zero cells (the tap list) are visited; sums come
 // back to 8 bits with the whole kernel's normalisation inside the image and with the normalisation
 // of the part that stays inside near the edges and corners. Built once, then only read, so the
-// row jobs of a pass share it.
+// jobs of a pass (groups of rows on the host's worker pool) share it.
 #pragma once
 #include "filters/convolution/Convolution.h"
 #include "filters/convolution/OneDConvolution.h"
@@ -11,7 +11,7 @@
 
 class TwoDConvolution;
 
-// One destination row of a pass, with its own accumulators.
+// Destination rows line .. lastLine of a pass, with their own accumulators.
 class TwoDConvolutionLine : public ConvolutionLine {
 public:
     ~TwoDConvolutionLine() override;

@@ -2,6 +2,7 @@
 #include "filters/convolution/TwoDConvolution.h"
 
 #include "base/Host.h"
+#include "filters/convolution/LineBands.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "port/TryAllocate.h"
@@ -18,7 +19,8 @@ TwoDConvolutionLine::~TwoDConvolutionLine()
 
 void TwoDConvolutionLine::Run()
 {
-    lineOwner->ConvolveRow(&source, destination.PixelRow(line), line, accumulators);
+    for (int32_t y = line; y <= lastLine; ++y)
+        lineOwner->ConvolveRow(&source, destination.PixelRow(y), y, accumulators);
 }
 
 void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
@@ -36,36 +38,45 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
         return;
     }
     WorkerPool* pool = host->GetWorkerPool();
-    const int32_t rows = region.bottom - region.top;
-    if (pool != nullptr && rows > 0) {
-        lineJobs = TryNewArray<TwoDConvolutionLine>(size_t(rows));
-        for (int32_t k = 0; lineJobs != nullptr && k < rows; ++k) {
+    if (pool != nullptr && region.bottom > region.top) {
+        LineBands bands(host, region.top, region.bottom);
+        lineJobs = TryNewArray<TwoDConvolutionLine>(size_t(bands.groupCount));
+        for (int32_t k = 0; lineJobs != nullptr && k < bands.groupCount; ++k) {
             lineJobs[k].accumulators = TryNewArray<ChannelSums>(size_t(imageWidth));
             if (lineJobs[k].accumulators == nullptr) {
                 delete[] lineJobs;
                 lineJobs = nullptr;
             }
         }
-    }
-    {
-        JobBatch batch(lineJobs != nullptr ? pool : nullptr);
-        for (int32_t y = region.top; y < region.bottom; ++y) {
-            if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-                break;
-            if (lineJobs != nullptr) {
-                TwoDConvolutionLine& job = lineJobs[y - region.top];
-                job.lineOwner = this;
-                job.column = false;
-                job.line = y;
-                job.source = *source;
-                job.destination = *destination;
-                if (batch.Post(&job))
-                    continue;
+        if (lineJobs != nullptr) {
+            {
+                JobBatch batch(pool);
+                for (int32_t g = 0; g < bands.groupCount; ++g) {
+                    if (host->CheckAbort(0, 0) != 0)
+                        break;
+                    TwoDConvolutionLine& job = lineJobs[g];
+                    job.lineOwner = this;
+                    job.column = false;
+                    job.line = region.top + bands.firstLine[g];
+                    job.lastLine = region.top + bands.lastLine[g];
+                    job.source = *source;
+                    job.destination = *destination;
+                    if (!batch.Post(&job))
+                        job.Run();
+                }
             }
-            ConvolveRow(source, destination->PixelRow(y), y, inline_);
-            if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-                break;
+            delete[] lineJobs;
+            lineJobs = nullptr;
+            delete[] inline_;
+            return;
         }
+    }
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
+            break;
+        ConvolveRow(source, destination->PixelRow(y), y, inline_);
+        if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
+            break;
     }
     delete[] lineJobs;
     lineJobs = nullptr;

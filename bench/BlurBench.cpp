@@ -1,0 +1,132 @@
+// Milliseconds per 720 x 486 frame of the blur engines, the Basic Blur's box passes and the
+// rotating resampler, on the calling thread (multiprocessing off) and on the host's worker pool.
+#include "tests/support/TestHost.h"
+#include "filters/RotateResample.h"
+#include "filters/blur/BlurFilters.h"
+#include "filters/convolution/DirectionalBlur.h"
+#include "filters/convolution/SpreadBlur.h"
+#include "filters/convolution/UnSharpMask.h"
+#include "imaging/FilterGeneralSettings.h"
+#include "imaging/WorkerPool.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const int kWidth = 720;
+const int kHeight = 486;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Time(const std::function<void()>& work, int frames)
+{
+    work();  // warm-up
+    const double start = Now();
+    for (int i = 0; i < frames; ++i)
+        work();
+    return (Now() - start) / frames;
+}
+
+FilterGeneralSettings AllPixels()
+{
+    FilterGeneralSettings s{};
+    s.criterion = 0;
+    s.high = 255.0f;
+    s.pixelAspect = 1.0f;
+    s.aspectMapping = 1;
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const Rect whole{0, 0, kHeight, kWidth};
+    PixWorld source(&whole), destination(&whole);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF) ^ uint32_t((x * y) & 0x3F3F);
+
+    if (!HasMultipleProcessors())
+        SetProcessorCountOverride(2);
+    TestHost host(ProcessorCount());
+    SetProcessorCountOverride(0);
+    const bool havePool = host.GetWorkerPool() != nullptr;
+
+    struct Entry {
+        const char* name;
+        std::function<void()> work;
+    };
+    const float unsharpRadius = BlurSigma(20.0f, 0.125f, kWidth);
+    const std::vector<Entry> entries = {
+        {"Gaussian sigma 5 (Medium)",
+         [&] {
+             SpreadBlur b(&host, &source, &destination, 5.0f, 5.0f, 28, false, whole, 0, 256, 0.0f, true);
+             b.Apply();
+         }},
+        {"Gaussian sigma 20 (Medium)",
+         [&] {
+             SpreadBlur b(&host, &source, &destination, 20.0f, 20.0f, 28, false, whole, 0, 256, 0.0f, true);
+             b.Apply();
+         }},
+        {"Gaussian sigma 9.5 (High)",
+         [&] {
+             SpreadBlur b(&host, &source, &destination, 9.50549f, 9.50549f, 14, false, whole, 0, 256, 0.0f, true);
+             b.Apply();
+         }},
+        {"Basic Blur radius 5",
+         [&] { BlurPixWorld(&host, &source, &destination, &destination, 1280, 1280, AllPixels(), 0.0f, false, 0); }},
+        {"Unsharp Mask (defaults)",
+         [&] {
+             UnSharpMask u(&host, &source, &destination, unsharpRadius, unsharpRadius, false, whole, 255, 128, 2,
+                           nullptr, 0);
+             u.Apply();
+         }},
+        {"Directional sigma 9.5 at 30 deg",
+         [&] {
+             DirectionalBlur d(&host, &source, &destination, 9.50549f, 30.0f, 0.0f, false, 0, 256, false, whole,
+                               1.0f, true);
+             d.Apply();
+         }},
+        {"Directional sigma 9.5 at 0 deg",
+         [&] {
+             DirectionalBlur d(&host, &source, &destination, 9.50549f, 0.0f, 0.0f, false, 0, 256, false, whole,
+                               1.0f, true);
+             d.Apply();
+         }},
+        {"Rotate 17 deg bilinear",
+         [&] {
+             RotateResample r(&host, &source, &destination, 17.0f, 0.0f, 0.0f, 1.0f, 360.0f, 243.0f, false, true,
+                              false);
+             r.Run();
+         }},
+    };
+    std::printf("720x486, %d frames per figure, ms/frame\n", frames);
+    std::printf("%-34s %8s %8s\n", "", "thread", "pool");
+    for (const Entry& e : entries) {
+        host.SetMultiprocessing(false);
+        const double single = Time(e.work, frames);
+        double pooled = -1.0;
+        if (havePool) {
+            host.SetMultiprocessing(true);
+            pooled = Time(e.work, frames);
+        }
+        std::printf("%-34s %8.3f %8.3f\n", e.name, single, pooled);
+    }
+    if (!havePool)
+        std::printf("no worker pool: pool column is -1\n");
+    return 0;
+}
