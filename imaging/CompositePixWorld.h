@@ -27,7 +27,7 @@ struct CompositeParams {
 };
 
 // True when done (also when nothing had to be done). False, with the destination untouched, when
-// the temporary world of the mix path has no pixel memory or the worlds' sizes disagree.
+// a world has no pixels or the worlds' sizes disagree. Nothing is allocated.
 bool CompositePixWorld(CompositeParams* params);
 
 // BlendRows of src onto temp, then R, G, B of dst = t + (((dst - t) * (256 - mix)) >> 8).

@@ -1,250 +1,97 @@
 #include "imaging/RowKernels.h"
 
+#include "imaging/BlendModeOps.h"
+#include "imaging/PixelVectors.h"
+
+using namespace pixel_vectors;
+using blend_ops::Dispatch;
+using blend_ops::KeepDest;
+
 namespace {
 
-// ---- Pixel helpers --------------------------------------------------------------------------
-
-inline int32_t Chan(uint32_t p, int shift) { return int32_t((p >> shift) & 255); }
-
-inline uint32_t Pack(uint32_t alphaFrom, int32_t r, int32_t g, int32_t b)
+// dst = Op(src, dst) with, where given, each result faded towards src (Fade) and unselected
+// pixels kept. The mode's Blend and the fade are picked before the loop, never per pixel.
+template <class Op, class FadeStep>
+PIXELS_INLINE void BlendRow(const uint32_t* src, uint32_t* dst, int32_t count, const uint8_t* mask, FadeStep fade)
 {
-    return (alphaFrom & 0xFF000000u) | (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+    blend_ops::ForEachResult<Op>(src, dst, count, [&](int32_t i, int32_t n, Pixels4 s, Pixels4 d, Pixels4 m) PIXELS_INLINE_LAMBDA {
+        Pixels4 r = fade(m, s, i, n);
+        if (mask != nullptr)
+            r = Select(LoadMask(mask + i, n), r, d);
+        Store(dst + i, r, n);
+    });
 }
 
-// For R, G, B: s + (((d - s) * w) >> 8) (arithmetic shift), alpha of d.
-inline uint32_t FadeRGB(uint32_t d, uint32_t s, int32_t w)
-{
-    const int32_t r = Chan(s, 16) + (((Chan(d, 16) - Chan(s, 16)) * w) >> 8);
-    const int32_t g = Chan(s, 8) + (((Chan(d, 8) - Chan(s, 8)) * w) >> 8);
-    const int32_t b = Chan(s, 0) + (((Chan(d, 0) - Chan(s, 0)) * w) >> 8);
-    return Pack(d, r, g, b);
-}
-
-// FadePixel on values: the mode's result m faded towards s; a full weight keeps m.
-inline uint32_t FadeResult(uint32_t m, uint32_t s, int32_t w) { return w >= 256 ? m : FadeRGB(m, s, w); }
-
-inline uint32_t ScaleRGB(uint32_t p, int32_t factor)
-{
-    return Pack(p, (Chan(p, 16) * factor) >> 8, (Chan(p, 8) * factor) >> 8, (Chan(p, 0) * factor) >> 8);
-}
-
-inline int32_t Luma(uint32_t p) { return 77 * Chan(p, 16) + 150 * Chan(p, 8) + 29 * Chan(p, 0); }
-inline int32_t GreyDistance(uint32_t p)
-{
-    const int32_t y = (Luma(p) >> 8) - 128;
-    return y < 0 ? -y : y;
-}
-inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-inline int32_t Min255(int32_t v) { return v > 255 ? 255 : v; }
-
-inline int32_t ScreenChan(int32_t s, int32_t d)
-{
-    return 255 - int32_t((uint32_t((255 - d) * (255 - s)) * 32897u) >> 23);
-}
-
-// ---- The modes ------------------------------------------------------------------------------
-// Each has Blend(s, d) giving the new destination pixel. Channel modes work on R, G, B and keep
-// the destination's alpha.
-
-template <class Op>
-struct ChannelMode {
-    static inline uint32_t Blend(uint32_t s, uint32_t d)
-    {
-        return Pack(d, Op::Ch(Chan(s, 16), Chan(d, 16)), Op::Ch(Chan(s, 8), Chan(d, 8)), Op::Ch(Chan(s, 0), Chan(d, 0)));
-    }
+struct NoFade {
+    PIXELS_INLINE Pixels4 operator()(Pixels4 m, Pixels4, int32_t, int32_t) const { return m; }
 };
 
-struct KeepDest {   // "Normal" where the colour kernels treat it as a mode
-    static inline uint32_t Blend(uint32_t, uint32_t d) { return d; }
-};
-struct LightenOp : ChannelMode<LightenOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return s > d ? s : d; }
-};
-struct DarkenOp : ChannelMode<DarkenOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return s < d ? s : d; }
-};
-struct MultiplyOp : ChannelMode<MultiplyOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return (s * d) >> 8; }
-};
-struct ScreenOp : ChannelMode<ScreenOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return ScreenChan(s, d); }
-};
-struct DifferenceOp : ChannelMode<DifferenceOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Abs(s - d); }
-};
-struct LighterOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d) { return Luma(s) > Luma(d) ? s : d; }
-};
-struct DarkerOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d) { return Luma(s) < Luma(d) ? s : d; }
-};
-struct ScaleMultOp : ChannelMode<ScaleMultOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Min255((s * d) >> 6); }
-};
-struct SclScreenOp : ChannelMode<SclScreenOp> {
-    static inline int32_t Ch(int32_t s, int32_t d)
-    {
-        return 255 - Min255(int32_t((uint32_t((255 - d) * (255 - s)) * 32897u) >> 22));
-    }
-};
-struct DifferenceX2Op : ChannelMode<DifferenceX2Op> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Min255(2 * Abs(s - d)); }
-};
-struct DifferenceX4Op : ChannelMode<DifferenceX4Op> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Min255(4 * Abs(s - d)); }
-};
-struct AddOp : ChannelMode<AddOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Min255(s + d); }
-};
-struct SubtractOp : ChannelMode<SubtractOp> {   // wraps, not clamped
-    static inline int32_t Ch(int32_t s, int32_t d) { return (d - s) & 255; }
-};
-struct HardLightOp : ChannelMode<HardLightOp> {
-    static inline int32_t Ch(int32_t s, int32_t d)
-    {
-        return s < 128 ? (d * s) >> 7 : 255 - (((255 - s) * (255 - d)) >> 7);
-    }
-};
-struct SoftLightOp : ChannelMode<SoftLightOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return s + (((255 - s) * (d - 128) * s) >> 15); }
-};
-struct MultiplyScreenBlendOp : ChannelMode<MultiplyScreenBlendOp> {
-    static inline int32_t Ch(int32_t s, int32_t d)
-    {
-        if (d > 128)
-            return s + ((ScreenChan(s, d) - s) * (d - 128)) / 127;
-        return s + ((((s * d) >> 8) - s) * (128 - d)) / 128;
-    }
-};
-struct DestinationHueOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d)
-    {
-        HSLColor c;
-        RGBToHSL(s, &c);
-        c.hue = float(PixelHue(d));
-        uint32_t out;
-        HSLToRGB(&c, &out);
-        return out;
-    }
-};
-struct DestinationSaturationOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d)
-    {
-        HSLColor c;
-        RGBToHSL(s, &c);
-        c.saturation = PixelSaturation(d);
-        uint32_t out;
-        HSLToRGB(&c, &out);
-        return out;
-    }
-};
-inline float MidLightness(uint32_t p)
-{
-    int32_t r = Chan(p, 16), g = Chan(p, 8), b = Chan(p, 0);
-    int32_t mx = r > g ? r : g, mn = r < g ? r : g;
-    if (b > mx)
-        mx = b;
-    if (b < mn)
-        mn = b;
-    return float((mx + mn) / 2);
-}
-struct SourceLightnessOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d)
-    {
-        HSLColor c;
-        RGBToHSL(d, &c);
-        c.lightness = MidLightness(s);
-        uint32_t out;
-        HSLToRGB(&c, &out);
-        return out;
-    }
-};
-struct DestinationLightnessOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d)
-    {
-        HSLColor c;
-        RGBToHSL(s, &c);
-        c.lightness = MidLightness(d);
-        uint32_t out;
-        HSLToRGB(&c, &out);
-        return out;
-    }
-};
-struct ChannelNearerGreyOp : ChannelMode<ChannelNearerGreyOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Abs(s - 128) < Abs(d - 128) ? s : d; }
-};
-struct PixelFartherGreyOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d) { return GreyDistance(s) > GreyDistance(d) ? s : d; }
-};
-struct ReverseSubtractOp : ChannelMode<ReverseSubtractOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return s > d ? s - d : 0; }
-};
-struct ClampedSubtractOp : ChannelMode<ClampedSubtractOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return d > s ? d - s : 0; }
-};
-struct ChannelFartherGreyOp : ChannelMode<ChannelFartherGreyOp> {
-    static inline int32_t Ch(int32_t s, int32_t d) { return Abs(s - 128) > Abs(d - 128) ? s : d; }
-};
-struct PixelNearerGreyOp {
-    static inline uint32_t Blend(uint32_t s, uint32_t d) { return GreyDistance(s) < GreyDistance(d) ? s : d; }
+template <bool kKeepFull>
+struct WeightFade {
+    const int32_t* w;
+    PIXELS_INLINE Pixels4 operator()(Pixels4 m, Pixels4 s, int32_t i, int32_t n) const { return FadeEach<kKeepFull>(m, s, Load(w + i, n)); }
 };
 
-// Calls f with the op of the mode, once per row, so each mode gets its own loop. Modes 1..20
-// always; 23, 24, 27, 28 when kGreys; 25, 26 when kSubtracts. False for any other mode.
-template <bool kGreys, bool kSubtracts, class F>
-inline bool Dispatch(uint8_t mode, F&& f)
-{
-    switch (mode) {
-    case 1: f(LightenOp()); return true;
-    case 2: f(DarkenOp()); return true;
-    case 3: f(MultiplyOp()); return true;
-    case 4: f(ScreenOp()); return true;
-    case 5: f(DifferenceOp()); return true;
-    case 6: f(LighterOp()); return true;
-    case 7: f(DarkerOp()); return true;
-    case 8: f(ScaleMultOp()); return true;
-    case 9: f(SclScreenOp()); return true;
-    case 10: f(DifferenceX2Op()); return true;
-    case 11: f(DifferenceX4Op()); return true;
-    case 12: f(AddOp()); return true;
-    case 13: f(SubtractOp()); return true;
-    case 14: f(HardLightOp()); return true;
-    case 15: f(SoftLightOp()); return true;
-    case 16: f(MultiplyScreenBlendOp()); return true;
-    case 17: f(DestinationHueOp()); return true;
-    case 18: f(DestinationSaturationOp()); return true;
-    case 19: f(SourceLightnessOp()); return true;
-    case 20: f(DestinationLightnessOp()); return true;
-    default: break;
-    }
-    if (kGreys) {
-        switch (mode) {
-        case 23: f(ChannelNearerGreyOp()); return true;
-        case 24: f(PixelFartherGreyOp()); return true;
-        case 27: f(ChannelFartherGreyOp()); return true;
-        case 28: f(PixelNearerGreyOp()); return true;
-        default: break;
-        }
-    }
-    if (kSubtracts) {
-        switch (mode) {
-        case 25: f(ReverseSubtractOp()); return true;
-        case 26: f(ClampedSubtractOp()); return true;
-        default: break;
-        }
-    }
-    return false;
-}
+struct OpacityFade {
+    const RowFade* fade;
+    PIXELS_INLINE Pixels4 operator()(Pixels4 m, Pixels4 s, int32_t, int32_t) const { return fade->Apply(m, s); }
+};
 
-// The unsharp step: each channel, alpha included, pushed away from d by 3 * opacity / 256.
-inline uint32_t Sharpen(uint32_t s, uint32_t d, int32_t k)
+// The unsharp step: each channel, alpha included, v = (256 + k) s - k d, 255 from 65280 up,
+// 0 at or below 0, else v >> 8.
+PIXELS_INLINE uint32_t SharpenOnePixel(uint32_t s, uint32_t d, int32_t k)
 {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const int32_t v = (256 + k) * Chan(s, shift) - k * Chan(d, shift);
+        const int32_t sc = int32_t((s >> shift) & 255), dc = int32_t((d >> shift) & 255);
+        const int32_t v = (256 + k) * sc - k * dc;
         const int32_t c = v >= 65280 ? 255 : (v <= 0 ? 0 : v >> 8);
         out |= uint32_t(c) << shift;
     }
+    return out;
+}
+
+// With s and d interleaved as 16-bit pairs, one multiply-add gives v of a channel; the two
+// saturating packs then clamp v >> 8 to 0..255, which is the step's clamp.
+PIXELS_INLINE __m128i SharpenHalf(__m128i s, __m128i d, __m128i factors)
+{
+    const __m128i first = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s, d), factors), 8);
+    const __m128i second = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s, d), factors), 8);
+    return _mm_packs_epi32(first, second);
+}
+
+void SharpenRow(const uint32_t* src, uint32_t* dst, int32_t count, int32_t opacity)
+{
+    const int32_t k = 3 * opacity;
+    // Both factors fit 16 bits for these opacities; others go pixel by pixel.
+    if (opacity < 0 || opacity > 10000) {
+        for (int32_t i = 0; i < count; ++i)
+            dst[i] = SharpenOnePixel(src[i], dst[i], k);
+        return;
+    }
+    const __m128i factors = _mm_set1_epi32(int(uint32_t(uint16_t(256 + k)) | (uint32_t(uint16_t(-k)) << 16)));
+    ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
+        const Pixels4 s = Load(src + i, n);
+        const Pixels4 d = Load(dst + i, n);
+        const __m128i low = SharpenHalf(Low(s), Low(d), factors);
+        const __m128i high = SharpenHalf(High(s), High(d), factors);
+        Store(dst + i, Narrow(low, high), n);
+    });
+}
+
+// R, G, B = (x * factor) >> 8 for factors 0..256, alpha kept.
+PIXELS_INLINE Pixels4 ScaleRGB(Pixels4 p, __m128i factor)
+{
+    const Pixels4 scaled = Narrow(_mm_srli_epi16(_mm_mullo_epi16(Low(p), factor), 8),
+                                  _mm_srli_epi16(_mm_mullo_epi16(High(p), factor), 8));
+    return WithAlphaOf(scaled, p);
+}
+
+PIXELS_INLINE uint32_t ScaleOnePixel(uint32_t p, int32_t factor)
+{
+    uint32_t out = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= uint32_t(((int32_t((p >> shift) & 255) * factor) >> 8) & 255) << shift;
     return out;
 }
 
@@ -264,13 +111,6 @@ void ChangeAlphaRow(uint32_t* row, int32_t count, const int32_t* w, bool raise)
     }
 }
 
-inline int32_t ClampWeight(int32_t* w)
-{
-    if (*w > 256)
-        *w = 256;
-    return *w;
-}
-
 }  // namespace
 
 void BlendRows(const uint32_t* src, uint32_t* dst, int32_t count, int32_t mode)
@@ -279,8 +119,10 @@ void BlendRows(const uint32_t* src, uint32_t* dst, int32_t count, int32_t mode)
         return;
     Dispatch<true, true>(uint8_t(mode), [&](auto op) {
         using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = Op::Blend(src[i], dst[i]);
+        if constexpr (blend_ops::ResultsByRun<Op>::value)
+            HslModeRow(Op::kMode, src, dst, dst, count, HslRowWeights());
+        else
+            BlendRow<Op>(src, dst, count, nullptr, NoFade());
     });
 }
 
@@ -288,26 +130,12 @@ void BlendRowsMasked(const uint32_t* src, uint32_t* dst, int32_t count, int32_t 
 {
     if (count <= 0)
         return;
-    Dispatch<true, false>(uint8_t(mode), [&](auto op) {
-        using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            if (mask[i])
-                dst[i] = Op::Blend(src[i], dst[i]);
-    });
+    Dispatch<true, false>(uint8_t(mode), [&](auto op) { BlendRow<decltype(op)>(src, dst, count, mask, NoFade()); });
 }
 
 void BlendRowsWeighted(const uint32_t* src, uint32_t* dst, int32_t count, const int32_t* w, int32_t mode)
 {
-    if (count <= 0)
-        return;
-    const bool known = Dispatch<true, false>(uint8_t(mode), [&](auto op) {
-        using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = FadeResult(Op::Blend(src[i], dst[i]), src[i], w[i]);
-    });
-    if (!known)
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = FadeRGB(dst[i], src[i], w[i]);
+    BlendRowsWeightedMasked(src, dst, count, w, mode, nullptr);
 }
 
 void BlendRowsWeightedMasked(const uint32_t* src, uint32_t* dst, int32_t count, const int32_t* w, int32_t mode,
@@ -316,15 +144,11 @@ void BlendRowsWeightedMasked(const uint32_t* src, uint32_t* dst, int32_t count, 
     if (count <= 0)
         return;
     const bool known = Dispatch<true, false>(uint8_t(mode), [&](auto op) {
-        using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            if (mask[i])
-                dst[i] = FadeResult(Op::Blend(src[i], dst[i]), src[i], w[i]);
+        BlendRow<decltype(op)>(src, dst, count, mask, WeightFade<true>{w});
     });
+    // Any other mode fades dst itself, also at weights above 256.
     if (!known)
-        for (int32_t i = 0; i < count; ++i)
-            if (mask[i])
-                dst[i] = FadeRGB(dst[i], src[i], w[i]);
+        BlendRow<KeepDest>(src, dst, count, mask, WeightFade<false>{w});
 }
 
 void BlendRowsOpacity(const uint32_t* src, uint32_t* dst, int32_t count, int32_t opacity, int32_t mode)
@@ -333,23 +157,31 @@ void BlendRowsOpacity(const uint32_t* src, uint32_t* dst, int32_t count, int32_t
         return;
     const uint8_t m = uint8_t(mode);
     if (m == 25) {
-        const int32_t k = 3 * opacity;
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = Sharpen(src[i], dst[i], k);
+        SharpenRow(src, dst, count, opacity);
         return;
     }
     if (opacity == 256 && m != 26) {
         BlendRows(src, dst, count, m);
         return;
     }
+    const RowFade result(opacity, true);
     const bool known = Dispatch<true, true>(m, [&](auto op) {
         using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = FadeResult(Op::Blend(src[i], dst[i]), src[i], opacity);
+        if constexpr (blend_ops::ResultsByRun<Op>::value) {
+            if (opacity >= 0) {
+                HslRowWeights weights;
+                weights.opacity = opacity;
+                HslModeRow(Op::kMode, src, dst, dst, count, weights);
+                return;
+            }
+        }
+        BlendRow<Op>(src, dst, count, nullptr, OpacityFade{&result});
     });
-    if (!known)
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = FadeRGB(dst[i], src[i], opacity);
+    if (!known) {
+        const RowFade plain(opacity, false);
+        if (!plain.KeepsResult())
+            BlendRow<KeepDest>(src, dst, count, nullptr, OpacityFade{&plain});
+    }
 }
 
 void BlendRowsOpacityMasked(const uint32_t* src, uint32_t* dst, int32_t count, int32_t opacity, int32_t mode,
@@ -361,16 +193,15 @@ void BlendRowsOpacityMasked(const uint32_t* src, uint32_t* dst, int32_t count, i
         BlendRowsMasked(src, dst, count, mode, mask);
         return;
     }
+    const RowFade result(opacity, true);
     const bool known = Dispatch<true, false>(uint8_t(mode), [&](auto op) {
-        using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i)
-            if (mask[i])
-                dst[i] = FadeResult(Op::Blend(src[i], dst[i]), src[i], opacity);
+        BlendRow<decltype(op)>(src, dst, count, mask, OpacityFade{&result});
     });
-    if (!known)
-        for (int32_t i = 0; i < count; ++i)
-            if (mask[i])
-                dst[i] = FadeRGB(dst[i], src[i], opacity);
+    if (!known) {
+        const RowFade plain(opacity, false);
+        if (!plain.KeepsResult())
+            BlendRow<KeepDest>(src, dst, count, mask, OpacityFade{&plain});
+    }
 }
 
 void BlendColorRow(uint32_t* row, uint32_t colour, int32_t count, int32_t* w, int32_t mode)
@@ -383,19 +214,21 @@ void BlendColorRow(uint32_t* row, uint32_t colour, int32_t count, int32_t* w, in
         return;
     }
     // The colour plays dst with the row pixel's alpha; "Normal" keeps it whole before the fade.
-    auto paint = [&](auto op) {
+    const Pixels4 paint = _mm_set1_epi32(int(colour));
+    auto loop = [&](auto op) {
         using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i) {
-            if (w[i] == 0)
-                continue;
-            const int32_t wi = ClampWeight(&w[i]);
-            const uint32_t old = row[i];
-            const uint32_t d = (colour & 0x00FFFFFFu) | (old & 0xFF000000u);
-            row[i] = FadeResult(Op::Blend(old, d), old, wi);
-        }
+        ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
+            const Pixels4 old = Load(row + i, n);
+            const __m128i given = Load(w + i, n);
+            const __m128i weights = ClampWeights(given);
+            Store(w + i, weights, n);
+            const Pixels4 result = FadeEach<true>(Op::Blend(old, WithAlphaOf(paint, old)), old, weights);
+            // A weight of 0 leaves the pixel alone.
+            Store(row + i, Select(_mm_cmpeq_epi32(given, _mm_setzero_si128()), old, result), n);
+        });
     };
-    if (!Dispatch<false, false>(m, paint))
-        paint(KeepDest());
+    if (!Dispatch<false, false>(m, loop))
+        loop(KeepDest());
 }
 
 void BlendColorRowWeighted(uint32_t* row, uint32_t colour, int32_t count, int32_t* w, int32_t mode, int32_t opacity)
@@ -411,36 +244,47 @@ void BlendColorRowWeighted(uint32_t* row, uint32_t colour, int32_t count, int32_
         ChangeAlphaRow(row, count, w, m == 22);
         return;
     }
-    auto paint = [&](auto op) {
+    const Pixels4 paint = _mm_set1_epi32(int(colour));
+    const bool scaleByVector = opacity >= 0 && opacity <= 256;
+    const __m128i factor = _mm_set1_epi16(int16_t(scaleByVector ? opacity : 0));
+    auto loop = [&](auto op) {
         using Op = decltype(op);
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t old = row[i];
-            const uint32_t o = ScaleRGB(old, opacity);
-            if (w[i] == 0) {
-                row[i] = o;
-                continue;
+        ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
+            const Pixels4 old = Load(row + i, n);
+            // The row's own image scaled by the opacity: what shows where the colour is not whole.
+            Pixels4 scaled;
+            if (scaleByVector) {
+                scaled = ScaleRGB(old, factor);
+            } else {
+                uint32_t lanes[4];
+                Spill(old, lanes);
+                for (int k = 0; k < 4; ++k)
+                    lanes[k] = ScaleOnePixel(lanes[k], opacity);
+                scaled = Fill(lanes);
             }
-            const int32_t wi = ClampWeight(&w[i]);
-            const uint32_t d = (colour & 0x00FFFFFFu) | (old & 0xFF000000u);
-            const uint32_t result = FadeRGB(Op::Blend(old, d), o, wi);
-            row[i] = (result & 0x00FFFFFFu) | (old & 0xFF000000u);
-        }
+            const __m128i given = Load(w + i, n);
+            const __m128i weights = ClampWeights(given);
+            Store(w + i, weights, n);
+            const Pixels4 faded = FadeEach<false>(Op::Blend(old, WithAlphaOf(paint, old)), scaled, weights);
+            const Pixels4 result = WithAlphaOf(faded, old);
+            Store(row + i, Select(_mm_cmpeq_epi32(given, _mm_setzero_si128()), scaled, result), n);
+        });
     };
-    if (!Dispatch<false, false>(m, paint))
-        paint(KeepDest());
+    if (!Dispatch<false, false>(m, loop))
+        loop(KeepDest());
 }
 
 void ScaleRowRGB(uint32_t* row, int32_t count, int32_t factor)
 {
     if (count <= 0 || factor == 256)
         return;
-    if (factor == 0) {
+    if (factor < 0 || factor > 256) {
         for (int32_t i = 0; i < count; ++i)
-            row[i] &= 0xFF000000u;
+            row[i] = ScaleOnePixel(row[i], factor);
         return;
     }
-    for (int32_t i = 0; i < count; ++i)
-        row[i] = ScaleRGB(row[i], factor);
+    const __m128i f = _mm_set1_epi16(int16_t(factor));
+    ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA { Store(row + i, ScaleRGB(Load(row + i, n), f), n); });
 }
 
 int32_t ClampBlendMode(int32_t v)

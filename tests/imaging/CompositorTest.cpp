@@ -1,5 +1,4 @@
 #include "imaging/CompositePixWorld.h"
-#include "port/LException.h"
 #include "tests/support/PixWorldHelpers.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -154,9 +153,11 @@ TEST(CompositePixWorld, WorldsOfDifferentSizesAreRefusedUntouched)
             EXPECT_EQ(destination.PixelRow(y)[x], Pixel(1, 2, 3, 4));
 }
 
-TEST(CompositePixWorld, FailedTemporaryWorldLeavesTheDestination)
+TEST(CompositePixWorld, MixPathNeedsNoTemporaryWorld)
 {
-    // Views wider than an own buffer may be: the mix path's temporary world cannot be built.
+    // Views wider than an own buffer may be: no world of the source's size could be built, and
+    // the mix path needs none. Lighten, mix 128: temp = 200; B 200 + (-199 * 128 >> 8) = 100,
+    // G 200 - 99 = 101, R 200 + floor(-98.5) = 101, alpha the layer's.
     const int width = XGWorld::kMaxWidth + 1;
     std::vector<uint32_t> sourceMemory(width, Pixel(200, 200, 200, 255));
     std::vector<uint32_t> destinationMemory(width, Pixel(1, 2, 3, 4));
@@ -170,9 +171,9 @@ TEST(CompositePixWorld, FailedTemporaryWorldLeavesTheDestination)
     p.destination = &destination;
     p.mode = 1;
     p.mix = 128;
-    EXPECT_THROW(CompositePixWorld(&p), LException);
+    EXPECT_TRUE(CompositePixWorld(&p));
     for (uint32_t v : destinationMemory)
-        ASSERT_EQ(v, Pixel(1, 2, 3, 4));
+        ASSERT_EQ(v, Pixel(100, 101, 101, 4));
 }
 
 TEST(CompositePixWorld, StepRowTowardMovesEveryChannelByAtMostC)

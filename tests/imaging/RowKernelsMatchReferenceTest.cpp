@@ -1,6 +1,8 @@
 // The row kernels and the compositor against the slow reference kept in ReferenceRowKernels:
 // every mode, weight, opacity and mix must give the same bytes.
+#include "imaging/BlendModeOps.h"
 #include "imaging/CompositePixWorld.h"
+#include "imaging/HslModeRows.h"
 #include "imaging/ReferenceRandom.h"
 #include "imaging/RowKernels.h"
 #include "tests/imaging/ReferenceRowKernels.h"
@@ -176,16 +178,35 @@ void ExpectEveryKernelSame(const Rows& rows, int32_t mode)
     }
 }
 
+// The HSL modes run on eight AVX2 lanes where the processor has them and on four SSE2 lanes
+// elsewhere: both must match. Calls check once per width this machine can run.
+template <class Check>
+void OnEveryLaneWidth(Check check)
+{
+    for (bool wide : {true, false}) {
+        SetHslWideLanesAllowedForTest(wide);
+        if (wide && !HslWideLanesInUse())
+            continue;
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        check();
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+    SetHslWideLanesAllowedForTest(true);
+}
+
 }  // namespace
 
 TEST(RowKernelsMatchReference, EveryKernelEveryModeOnRandomRows)
 {
     const Rows rows = MakeRows(20240611u, kRowLength);
-    for (int32_t mode : kModes) {
-        ExpectEveryKernelSame(rows, mode);
-        if (HasFatalFailure())
-            return;
-    }
+    OnEveryLaneWidth([&] {
+        for (int32_t mode : kModes) {
+            ExpectEveryKernelSame(rows, mode);
+            if (HasFatalFailure())
+                return;
+        }
+    });
 }
 
 TEST(RowKernelsMatchReference, ScaleAndStepRows)
@@ -242,67 +263,93 @@ TEST(RowKernelsMatchReference, HslModesOverEveryColour)
     // (the destination for SourceLightness, else the source), against a scrambled partner.
     const int32_t kChunk = 4096;
     std::vector<uint32_t> a(kChunk), b(kChunk), ref(kChunk), fast(kChunk);
-    for (int32_t mode = 17; mode <= 20; ++mode)
-        for (uint32_t base = 0; base < (1u << 24); base += kChunk) {
-            for (int32_t i = 0; i < kChunk; ++i) {
-                const uint32_t c = base + uint32_t(i);
-                a[size_t(i)] = c | ((c * 37u) << 24);
-                b[size_t(i)] = (c * 2654435761u) ^ (c >> 5);
+    OnEveryLaneWidth([&] {
+        for (int32_t mode = 17; mode <= 20; ++mode)
+            for (uint32_t base = 0; base < (1u << 24); base += kChunk) {
+                for (int32_t i = 0; i < kChunk; ++i) {
+                    const uint32_t c = base + uint32_t(i);
+                    a[size_t(i)] = c | ((c * 37u) << 24);
+                    b[size_t(i)] = (c * 2654435761u) ^ (c >> 5);
+                }
+                const std::vector<uint32_t>& src = mode == 19 ? b : a;
+                const std::vector<uint32_t>& dst = mode == 19 ? a : b;
+                ref = dst;
+                fast = dst;
+                reference::BlendRows(src.data(), ref.data(), kChunk, mode);
+                BlendRows(src.data(), fast.data(), kChunk, mode);
+                ASSERT_EQ(FirstDifference(ref, fast), "") << "mode " << mode << ", colours from " << base;
             }
-            const std::vector<uint32_t>& src = mode == 19 ? b : a;
-            const std::vector<uint32_t>& dst = mode == 19 ? a : b;
-            ref = dst;
-            fast = dst;
-            reference::BlendRows(src.data(), ref.data(), kChunk, mode);
-            BlendRows(src.data(), fast.data(), kChunk, mode);
-            ASSERT_EQ(FirstDifference(ref, fast), "") << "mode " << mode << ", colours from " << base;
+    });
+}
+
+// One composite through the reference and the product on copies of one destination.
+void ExpectSameComposite(PixWorld& source, const PixWorld& destination, const PixWorld* background, int32_t mode,
+                         int32_t mix, int32_t opacity)
+{
+    const Rect bounds = destination.bounds;
+    PixWorld refDst(&bounds), fastDst(&bounds);
+    destination.CopyInto(refDst);
+    destination.CopyInto(fastDst);
+    CompositeParams refParams, fastParams;
+    for (CompositeParams* p : {&refParams, &fastParams}) {
+        p->source = &source;
+        p->mode = uint8_t(mode);
+        p->mix = mix;
+        p->opacity = opacity;
+        p->width = source.Width();
+        p->useDestination = background == nullptr ? 1 : 0;
+        if (background != nullptr) {
+            p->background.SetBounds(background->bounds);
+            background->CopyInto(p->background);
         }
+    }
+    refParams.destination = &refDst;
+    fastParams.destination = &fastDst;
+    const bool refDone = reference::CompositePixWorld(&refParams);
+    const bool fastDone = CompositePixWorld(&fastParams);
+    SCOPED_TRACE("mode " + std::to_string(mode) + ", mix " + std::to_string(mix) + ", opacity " +
+                 std::to_string(opacity) + (background == nullptr ? "" : ", from the background"));
+    ASSERT_EQ(refDone, fastDone);
+    ASSERT_EQ(refParams.mode, fastParams.mode);
+    ASSERT_EQ(FirstDifference(pixworld_test::Pixels(refDst), pixworld_test::Pixels(fastDst)), "");
 }
 
 TEST(RowKernelsMatchReference, CompositeEverySetting)
 {
     using pixworld_test::Frame;
-    // An odd width so every row ends in a tail; source bottom-up, destination top-down.
+    // An odd width so every row ends in a tail; source and background bottom-up, destination
+    // top-down.
     const int width = 37, height = 3;
     const Rows rows = MakeRows(4242u, size_t(width * height * 2));
     const Rect bottomUp = Frame(width, height, true);
     const Rect topDown = Frame(width, height, false);
-    auto fill = [&](PixWorld& w, size_t from) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                w.PixelRow(y)[x] = rows.src[from + size_t(y * width + x)];
-    };
-    PixWorld source(&bottomUp);
-    fill(source, 0);
-    for (int32_t mode = 0; mode <= 30; ++mode)
-        for (int32_t mix : kMixes)
-            for (int32_t opacity : {0, 1, 128, 255, 256})
-                for (uint8_t useDestination : {uint8_t(0), uint8_t(1)}) {
-                    PixWorld refDst(&topDown), fastDst(&topDown);
-                    for (int y = 0; y < height; ++y)
-                        for (int x = 0; x < width; ++x)
-                            refDst.PixelRow(y)[x] = fastDst.PixelRow(y)[x] = rows.dst[size_t(y * width + x)];
-                    CompositeParams refParams, fastParams;
-                    for (CompositeParams* p : {&refParams, &fastParams}) {
-                        p->source = &source;
-                        p->mode = uint8_t(mode);
-                        p->mix = mix;
-                        p->opacity = opacity;
-                        p->useDestination = useDestination;
-                        p->width = width;
-                        if (useDestination == 0) {
-                            p->background.SetBounds(bottomUp);
-                            fill(p->background, size_t(width * height));
-                        }
+    PixWorld source(&bottomUp), background(&bottomUp), destination(&topDown);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y * width + x);
+            source.PixelRow(y)[x] = rows.src[at];
+            background.PixelRow(y)[x] = rows.src[at + size_t(width * height)];
+            destination.PixelRow(y)[x] = rows.dst[at];
+        }
+    const PixWorld* const layers[] = {nullptr, &background};
+    OnEveryLaneWidth([&] {
+        for (int32_t mode = 0; mode <= 30; ++mode)
+            for (int32_t mix : kMixes)
+                for (int32_t opacity : {0, 1, 128, 255, 256})
+                    for (const PixWorld* layer : layers) {
+                        ExpectSameComposite(source, destination, layer, mode, mix, opacity);
+                        if (::testing::Test::HasFatalFailure())
+                            return;
                     }
-                    refParams.destination = &refDst;
-                    fastParams.destination = &fastDst;
-                    const bool refDone = reference::CompositePixWorld(&refParams);
-                    const bool fastDone = CompositePixWorld(&fastParams);
-                    SCOPED_TRACE("mode " + std::to_string(mode) + ", mix " + std::to_string(mix) + ", opacity " +
-                                 std::to_string(opacity) + ", useDestination " + std::to_string(useDestination));
-                    ASSERT_EQ(refDone, fastDone);
-                    ASSERT_EQ(refParams.mode, fastParams.mode);
-                    ASSERT_EQ(FirstDifference(pixworld_test::Pixels(refDst), pixworld_test::Pixels(fastDst)), "");
-                }
+    });
+}
+
+TEST(RowKernelsMatchReference, DivisionBy127IsExactOverItsRange)
+{
+    // MultiplyScreenBlend divides (Screen - s) * (d - 128), at most 255 * 127, by 127.
+    for (int32_t x = 0; x <= 255 * 127; ++x) {
+        uint16_t lanes[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), blend_ops::DivideBy127(_mm_set1_epi16(int16_t(x))));
+        ASSERT_EQ(int32_t(lanes[0]), x / 127) << x;
+    }
 }

@@ -1,0 +1,28 @@
+// Whole rows of the HSL apply modes, on the widest lanes the processor offers: AVX2 when the
+// processor and the system have it, else SSE2 (the floor of every build). Every lane width
+// gives the same bytes.
+#pragma once
+#include <cstdint>
+
+// The two fades a kernel may put after the mode: the layer towards the mode's result by the mix
+// weight, then that towards the source by the opacity, each as FadePixel (a weight of 256 or
+// more keeps its input). Neither weight may be negative.
+struct HslRowWeights {
+    int32_t mix = 256;
+    int32_t opacity = 256;
+};
+
+// out[i] = the result of mode 17, 18, 19 or 20 for src[i] over layer[i], faded by the weights,
+// i from 0 to count - 1. out may be layer itself, else it overlaps neither row.
+void HslModeRow(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
+                const HslRowWeights& weights);
+
+// The eight-lane form, built for AVX2 and called only where the processor has it; count is a
+// multiple of 8.
+void HslModeRowAvx2(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
+                    const HslRowWeights& weights);
+
+// Test seam: false keeps HslModeRow on four SSE2 lanes even where AVX2 is there.
+void SetHslWideLanesAllowedForTest(bool allowed);
+// Whether HslModeRow takes the eight-lane form now.
+bool HslWideLanesInUse();

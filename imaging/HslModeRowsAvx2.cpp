@@ -1,0 +1,80 @@
+// Built with AVX2 enabled (see CMakeLists.txt): nothing here may run before HslModeRow has found
+// AVX2 on the processor.
+#include "imaging/HslModeRows.h"
+
+#include "imaging/HslVectors.h"
+
+#include <immintrin.h>
+
+namespace {
+
+#define AVX2_INLINE static inline __attribute__((always_inline))
+
+// Eight lanes of AVX2; a blend takes the place of the three-step select.
+struct Avx2Lanes {
+    using I = __m256i;
+    using F = __m256;
+    static constexpr int kLanes = 8;
+    AVX2_INLINE I Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    AVX2_INLINE void Store(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    AVX2_INLINE I Int(int32_t v) { return _mm256_set1_epi32(v); }
+    AVX2_INLINE F Float(float v) { return _mm256_set1_ps(v); }
+    AVX2_INLINE I And(I a, I b) { return _mm256_and_si256(a, b); }
+    AVX2_INLINE I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    AVX2_INLINE I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    AVX2_INLINE I Add(I a, I b) { return _mm256_add_epi32(a, b); }
+    AVX2_INLINE I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
+    template <int k> AVX2_INLINE I ShiftRight(I a) { return _mm256_srli_epi32(a, k); }
+    template <int k> AVX2_INLINE I ShiftLeft(I a) { return _mm256_slli_epi32(a, k); }
+    template <int k> AVX2_INLINE I ShiftRightSigned(I a) { return _mm256_srai_epi32(a, k); }
+    AVX2_INLINE I Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    AVX2_INLINE I Max16(I a, I b) { return _mm256_max_epi16(a, b); }
+    AVX2_INLINE I Min16(I a, I b) { return _mm256_min_epi16(a, b); }
+    AVX2_INLINE I Select(I mask, I a, I b) { return _mm256_blendv_epi8(b, a, mask); }
+    AVX2_INLINE F Add(F a, F b) { return _mm256_add_ps(a, b); }
+    AVX2_INLINE F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    AVX2_INLINE F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    AVX2_INLINE F Div(F a, F b) { return _mm256_div_ps(a, b); }
+    AVX2_INLINE F Min(F a, F b) { return _mm256_min_ps(a, b); }
+    AVX2_INLINE F Max(F a, F b) { return _mm256_max_ps(a, b); }
+    AVX2_INLINE F Less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+    AVX2_INLINE F NotLess(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+    AVX2_INLINE F And(F a, F b) { return _mm256_and_ps(a, b); }
+    AVX2_INLINE F AndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
+    AVX2_INLINE F Select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
+    AVX2_INLINE F ToFloat(I a) { return _mm256_cvtepi32_ps(a); }
+    AVX2_INLINE I Truncate(F a) { return _mm256_cvttps_epi32(a); }
+    AVX2_INLINE F AsFloat(I a) { return _mm256_castsi256_ps(a); }
+    AVX2_INLINE I Words(int16_t v) { return _mm256_set1_epi16(v); }
+    // As the SSE2 fade, with the even and the odd bytes of each 16-bit lane taken apart by masks
+    // and shifts rather than unpacked, which keeps the shuffle unit free.
+    AVX2_INLINE I Fade(I m, I s, I doubledWeight)
+    {
+        const __m256i bytes = _mm256_set1_epi16(0xFF);
+        const __m256i sEven = _mm256_and_si256(s, bytes), sOdd = _mm256_srli_epi16(s, 8);
+        const __m256i mEven = _mm256_and_si256(m, bytes), mOdd = _mm256_srli_epi16(m, 8);
+        const __m256i even = _mm256_add_epi16(
+            sEven, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(mEven, sEven), 7), doubledWeight));
+        const __m256i odd = _mm256_add_epi16(
+            sOdd, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(mOdd, sOdd), 7), doubledWeight));
+        const __m256i faded = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+        return _mm256_blendv_epi8(faded, m, _mm256_set1_epi32(int(0xFF000000u)));
+    }
+};
+
+using Modes = hsl_vectors::HslModes<Avx2Lanes>;
+
+}  // namespace
+
+void HslModeRowAvx2(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
+                    const HslRowWeights& weights)
+{
+    switch (mode) {
+    case 17: Modes::Rows<17>(src, layer, out, count, weights); break;
+    case 18: Modes::Rows<18>(src, layer, out, count, weights); break;
+    case 19: Modes::Rows<19>(src, layer, out, count, weights); break;
+    default: Modes::Rows<20>(src, layer, out, count, weights); break;
+    }
+    // Leave the upper register halves clean for SSE code that follows.
+    _mm256_zeroupper();
+}
