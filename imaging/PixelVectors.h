@@ -191,6 +191,14 @@ PIXELS_INLINE Pixels4 FadeEach(Pixels4 m, Pixels4 s, __m128i w)
     return FadeOneByOne<kKeepFull>(m, s, w);
 }
 
+// Fade with weights already clamped to 256 at most; negative lanes go one by one.
+PIXELS_INLINE Pixels4 FadeClamped(Pixels4 m, Pixels4 s, __m128i w)
+{
+    if (_mm_movemask_ps(_mm_castsi128_ps(w)) == 0)
+        return Fade(m, s, SpreadWeights(w));
+    return FadeOneByOne<false>(m, s, w);
+}
+
 // Fade with one weight for the whole row, decided once per row.
 class RowFade {
 public:

@@ -214,17 +214,16 @@ void BlendColorRow(uint32_t* row, uint32_t colour, int32_t count, int32_t* w, in
         return;
     }
     // The colour plays dst with the row pixel's alpha; "Normal" keeps it whole before the fade.
+    // Every mode here leaves the result the row pixel's alpha, so a weight of 0, which fades
+    // all the way back to the row pixel, leaves it as it was.
     const Pixels4 paint = _mm_set1_epi32(int(colour));
     auto loop = [&](auto op) {
         using Op = decltype(op);
         ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
             const Pixels4 old = Load(row + i, n);
-            const __m128i given = Load(w + i, n);
-            const __m128i weights = ClampWeights(given);
+            const __m128i weights = ClampWeights(Load(w + i, n));
             Store(w + i, weights, n);
-            const Pixels4 result = FadeEach<true>(Op::Blend(old, WithAlphaOf(paint, old)), old, weights);
-            // A weight of 0 leaves the pixel alone.
-            Store(row + i, Select(_mm_cmpeq_epi32(given, _mm_setzero_si128()), old, result), n);
+            Store(row + i, FadeClamped(Op::Blend(old, WithAlphaOf(paint, old)), old, weights), n);
         });
     };
     if (!Dispatch<false, false>(m, loop))
@@ -262,12 +261,11 @@ void BlendColorRowWeighted(uint32_t* row, uint32_t colour, int32_t count, int32_
                     lanes[k] = ScaleOnePixel(lanes[k], opacity);
                 scaled = Fill(lanes);
             }
-            const __m128i given = Load(w + i, n);
-            const __m128i weights = ClampWeights(given);
+            // The mode's result keeps the row pixel's alpha, and a weight of 0 gives the scaled
+            // pixel itself.
+            const __m128i weights = ClampWeights(Load(w + i, n));
             Store(w + i, weights, n);
-            const Pixels4 faded = FadeEach<false>(Op::Blend(old, WithAlphaOf(paint, old)), scaled, weights);
-            const Pixels4 result = WithAlphaOf(faded, old);
-            Store(row + i, Select(_mm_cmpeq_epi32(given, _mm_setzero_si128()), scaled, result), n);
+            Store(row + i, FadeClamped(Op::Blend(old, WithAlphaOf(paint, old)), scaled, weights), n);
         });
     };
     if (!Dispatch<false, false>(m, loop))
