@@ -72,10 +72,16 @@ struct KeepDest {   // "Normal" where a kernel treats it as a mode
     static PIXELS_INLINE Pixels4 Blend(Pixels4, Pixels4 d) { return d; }
 };
 struct LightenOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_max_epu8(s, d), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_max_epu8(s, d), d);
+    }
 };
 struct DarkenOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_min_epu8(s, d), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_min_epu8(s, d), d);
+    }
 };
 struct MultiplyOp : ChannelWords<MultiplyOp> {
     static PIXELS_INLINE __m128i Ch(__m128i s, __m128i d) { return _mm_srli_epi16(_mm_mullo_epi16(s, d), 8); }
@@ -86,9 +92,15 @@ struct ScreenOp : ChannelWords<ScreenOp> {
         return _mm_sub_epi16(Words(255), _mm_srli_epi16(ScreenProductHigh(s, d), 7));
     }
 };
-PIXELS_INLINE __m128i DifferenceBytes(__m128i s, __m128i d) { return _mm_or_si128(_mm_subs_epu8(s, d), _mm_subs_epu8(d, s)); }
+PIXELS_INLINE __m128i DifferenceBytes(__m128i s, __m128i d)
+{
+    return _mm_or_si128(_mm_subs_epu8(s, d), _mm_subs_epu8(d, s));
+}
 struct DifferenceOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(DifferenceBytes(s, d), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(DifferenceBytes(s, d), d);
+    }
 };
 struct LighterOp {
     static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
@@ -128,10 +140,16 @@ struct DifferenceX4Op {
     }
 };
 struct AddOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_adds_epu8(s, d), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_adds_epu8(s, d), d);
+    }
 };
 struct SubtractOp {   // wraps, not clamped
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_sub_epi8(d, s), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_sub_epi8(d, s), d);
+    }
 };
 struct HardLightOp : ChannelWords<HardLightOp> {
     static PIXELS_INLINE __m128i Ch(__m128i s, __m128i d)
@@ -194,10 +212,16 @@ struct PixelNearerGreyOp {
     }
 };
 struct ReverseSubtractOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_subs_epu8(s, d), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_subs_epu8(s, d), d);
+    }
 };
 struct ClampedSubtractOp {
-    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d) { return pixel_vectors::WithAlphaOf(_mm_subs_epu8(d, s), d); }
+    static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
+    {
+        return pixel_vectors::WithAlphaOf(_mm_subs_epu8(d, s), d);
+    }
 };
 
 // ---- The HSL modes --------------------------------------------------------------------------

@@ -29,9 +29,10 @@ void MixRow(const uint32_t* src, uint32_t* dst, int32_t count, const RowFade& mi
             return;
         }
     }
-    blend_ops::ForEachResult<Op>(src, dst, count, [&](int32_t i, int32_t n, Pixels4 s, Pixels4 layer, Pixels4 m) PIXELS_INLINE_LAMBDA {
+    auto group = [&](int32_t i, int32_t n, Pixels4 s, Pixels4 layer, Pixels4 m) PIXELS_INLINE_LAMBDA {
         Store(dst + i, opacity.Apply(mix.Apply(layer, m), s), n);
-    });
+    };
+    blend_ops::ForEachResult<Op>(src, dst, count, group);
 }
 
 // Every channel of b moved toward a by at most c, for c of 0 to 255: b loses min(b - a, c)
@@ -52,10 +53,11 @@ void BlendRowsMix(const uint32_t* src, uint32_t* dst, uint32_t* temp, int32_t co
     const RowFade fade(256 - mix, true);
     auto loop = [&](auto op) {
         using Op = decltype(op);
-        blend_ops::ForEachResult<Op>(src, temp, count, [&](int32_t i, int32_t n, Pixels4, Pixels4, Pixels4 m) PIXELS_INLINE_LAMBDA {
+        auto group = [&](int32_t i, int32_t n, Pixels4, Pixels4, Pixels4 m) PIXELS_INLINE_LAMBDA {
             Store(temp + i, m, n);
             Store(dst + i, fade.Apply(Load(dst + i, n), m), n);
-        });
+        };
+        blend_ops::ForEachResult<Op>(src, temp, count, group);
     };
     if (!blend_ops::Dispatch<true, true>(uint8_t(mode), loop))
         loop(blend_ops::KeepDest());

@@ -46,6 +46,15 @@ struct Avx2Lanes {
     AVX2_INLINE I Truncate(F a) { return _mm256_cvttps_epi32(a); }
     AVX2_INLINE F AsFloat(I a) { return _mm256_castsi256_ps(a); }
     AVX2_INLINE I Words(int16_t v) { return _mm256_set1_epi16(v); }
+    // Pixels from four lanes of bytes (each 0..255): packed to bytes as b, r, g, a runs of four,
+    // then each pixel's bytes gathered in B, G, R, A order.
+    AVX2_INLINE I Pixels(I a, I r, I g, I b)
+    {
+        const __m256i runs = _mm256_packus_epi16(_mm256_packs_epi32(b, r), _mm256_packs_epi32(g, a));
+        const __m256i order = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15,
+                                               0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+        return _mm256_shuffle_epi8(runs, order);
+    }
     // As the SSE2 fade, with the even and the odd bytes of each 16-bit lane taken apart by masks
     // and shifts rather than unpacked, which keeps the shuffle unit free.
     AVX2_INLINE I Fade(I m, I s, I doubledWeight)

@@ -43,7 +43,10 @@ struct Sse2Lanes {
     // Lanes whose high 16 bits are 0 (both operands) compare as 16-bit numbers.
     static HSL_INLINE I Max16(I a, I b) { return _mm_max_epi16(a, b); }
     static HSL_INLINE I Min16(I a, I b) { return _mm_min_epi16(a, b); }
-    static HSL_INLINE I Select(I mask, I a, I b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static HSL_INLINE I Select(I mask, I a, I b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
     static HSL_INLINE F Add(F a, F b) { return _mm_add_ps(a, b); }
     static HSL_INLINE F Sub(F a, F b) { return _mm_sub_ps(a, b); }
     static HSL_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
@@ -59,6 +62,12 @@ struct Sse2Lanes {
     static HSL_INLINE I Truncate(F a) { return _mm_cvttps_epi32(a); }
     static HSL_INLINE F AsFloat(I a) { return _mm_castsi128_ps(a); }
     static HSL_INLINE I Words(int16_t v) { return _mm_set1_epi16(v); }
+    // Pixels from four lanes of bytes (each 0..255).
+    static HSL_INLINE I Pixels(I a, I r, I g, I b)
+    {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(r, 16)),
+                            _mm_or_si128(_mm_slli_epi32(g, 8), b));
+    }
     // R, G, B = s + (((m - s) * w) >> 8), alpha of m, for w of 0..256 given as 2w in every
     // 16-bit lane: 128 (m - s) and 2w both fit 16 bits and the high half of their product is the
     // flooring shift.
@@ -177,8 +186,7 @@ struct HslModes {
         const I r = Channel<false, true>(V::Add(hue, third), m1, m2, span);
         const I g = Channel<!kWholeHue, false>(hue, m1, m2, span);
         const I b = Channel<true, false>(V::Sub(hue, third), m1, m2, span);
-        return V::Or(V::Or(V::template ShiftLeft<24>(alpha), V::template ShiftLeft<16>(r)),
-                     V::Or(V::template ShiftLeft<8>(g), b));
+        return V::Pixels(alpha, r, g, b);
     }
 
     // The source's saturation and lightness with the destination's whole hue; source alpha.

@@ -166,7 +166,7 @@ PIXELS_INLINE uint32_t FadeOnePixel(uint32_t m, uint32_t s, int32_t w)
     return out;
 }
 
-// Lanes whose weight lies outside 0..256, one by one; kKeepFull as for FadeEach.
+// A group with a weight outside 0..256, pixel by pixel; kKeepFull as for FadeEach.
 template <bool kKeepFull>
 __attribute__((noinline)) Pixels4 FadeOneByOne(Pixels4 m, Pixels4 s, __m128i w)
 {
@@ -202,29 +202,30 @@ PIXELS_INLINE Pixels4 FadeClamped(Pixels4 m, Pixels4 s, __m128i w)
 // Fade with one weight for the whole row, decided once per row.
 class RowFade {
 public:
+    // keepFull: a weight of 256 or more keeps m (as FadePixel); otherwise only 256 does.
     RowFade(int32_t weight, bool keepFull)
-        : w(weight), keep(weight >= 256 && (keepFull || weight == 256)), vector(weight >= 0 && weight < 256),
-          spread(SpreadWeight(vector ? weight : 0))
+        : mWeight(weight), mKeep(weight >= 256 && (keepFull || weight == 256)),
+          mVector(weight >= 0 && weight < 256), mSpread(SpreadWeight(mVector ? weight : 0))
     {
     }
 
     // True when the fade leaves m as it is.
-    bool KeepsResult() const { return keep; }
+    bool KeepsResult() const { return mKeep; }
 
     PIXELS_INLINE Pixels4 Apply(Pixels4 m, Pixels4 s) const
     {
-        if (keep)
+        if (mKeep)
             return m;
-        if (vector)
-            return Fade(m, s, spread);
-        return FadeOneByOne<false>(m, s, _mm_set1_epi32(w));
+        if (mVector)
+            return Fade(m, s, mSpread);
+        return FadeOneByOne<false>(m, s, _mm_set1_epi32(mWeight));
     }
 
 private:
-    int32_t w;
-    bool keep;
-    bool vector;
-    Weights4 spread;
+    int32_t mWeight;
+    bool mKeep;
+    bool mVector;
+    Weights4 mSpread;
 };
 
 }  // namespace pixel_vectors

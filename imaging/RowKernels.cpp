@@ -14,12 +14,13 @@ namespace {
 template <class Op, class FadeStep>
 PIXELS_INLINE void BlendRow(const uint32_t* src, uint32_t* dst, int32_t count, const uint8_t* mask, FadeStep fade)
 {
-    blend_ops::ForEachResult<Op>(src, dst, count, [&](int32_t i, int32_t n, Pixels4 s, Pixels4 d, Pixels4 m) PIXELS_INLINE_LAMBDA {
+    auto group = [&](int32_t i, int32_t n, Pixels4 s, Pixels4 d, Pixels4 m) PIXELS_INLINE_LAMBDA {
         Pixels4 r = fade(m, s, i, n);
         if (mask != nullptr)
             r = Select(LoadMask(mask + i, n), r, d);
         Store(dst + i, r, n);
-    });
+    };
+    blend_ops::ForEachResult<Op>(src, dst, count, group);
 }
 
 struct NoFade {
@@ -29,7 +30,10 @@ struct NoFade {
 template <bool kKeepFull>
 struct WeightFade {
     const int32_t* w;
-    PIXELS_INLINE Pixels4 operator()(Pixels4 m, Pixels4 s, int32_t i, int32_t n) const { return FadeEach<kKeepFull>(m, s, Load(w + i, n)); }
+    PIXELS_INLINE Pixels4 operator()(Pixels4 m, Pixels4 s, int32_t i, int32_t n) const
+    {
+        return FadeEach<kKeepFull>(m, s, Load(w + i, n));
+    }
 };
 
 struct OpacityFade {
@@ -282,7 +286,9 @@ void ScaleRowRGB(uint32_t* row, int32_t count, int32_t factor)
         return;
     }
     const __m128i f = _mm_set1_epi16(int16_t(factor));
-    ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA { Store(row + i, ScaleRGB(Load(row + i, n), f), n); });
+    ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
+        Store(row + i, ScaleRGB(Load(row + i, n), f), n);
+    });
 }
 
 int32_t ClampBlendMode(int32_t v)
