@@ -158,7 +158,9 @@ void ExpectEveryKernelSame(const Rows& rows, int32_t mode)
         for (int32_t opacity : kOpacities)
             ExpectSame(
                 rows, "BlendColorRowWeighted " + m + ", opacity " + std::to_string(opacity),
-                [&](Src, Dst d, int32_t n, W w, M) { reference::BlendColorRowWeighted(d, colour, n, w, mode, opacity); },
+                [&](Src, Dst d, int32_t n, W w, M) {
+                    reference::BlendColorRowWeighted(d, colour, n, w, mode, opacity);
+                },
                 [&](Src, Dst d, int32_t n, W w, M) { BlendColorRowWeighted(d, colour, n, w, mode, opacity); });
     }
     for (int32_t mix : kMixes) {
