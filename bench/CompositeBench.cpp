@@ -2,6 +2,7 @@
 // apply mode, on the calling thread and split into row bands on the host's worker pool.
 #include "tests/support/TestHost.h"
 #include "imaging/CompositePixWorld.h"
+#include "imaging/HslModeRows.h"
 #include "imaging/WorkerPool.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,6 +92,9 @@ double Pooled(WorkerPool* pool, std::vector<uint32_t>& source, std::vector<uint3
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    // "sse2" after the frame count: the HSL modes on four lanes even where AVX2 is there.
+    if (argc > 2 && std::strcmp(argv[2], "sse2") == 0)
+        SetHslWideLanesAllowedForTest(false);
     std::vector<uint32_t> sourceMemory(size_t(kWidth) * kHeight);
     std::vector<uint32_t> destinationMemory(sourceMemory.size());
     for (int y = 0; y < kHeight; ++y)
@@ -123,6 +128,7 @@ int main(int argc, char** argv)
         }
         std::printf("%4d  %13.3f %6.3f  %13.3f %6.3f\n", mode, directSingle, directPool, mixedSingle, mixedPool);
     }
+    std::printf("modes 17-20: %s\n", HslWideLanesInUse() ? "eight AVX2 lanes" : "four SSE2 lanes");
     if (pool == nullptr)
         std::printf("no worker pool: pool columns are -1\n");
     else
