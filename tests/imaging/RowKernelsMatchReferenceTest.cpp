@@ -337,7 +337,7 @@ TEST(RowKernelsMatchReference, CompositeEverySetting)
     OnEveryLaneWidth([&] {
         for (int32_t mode = 0; mode <= 30; ++mode)
             for (int32_t mix : kMixes)
-                for (int32_t opacity : {0, 1, 128, 255, 256})
+                for (int32_t opacity : kOpacities)
                     for (const PixWorld* layer : layers) {
                         ExpectSameComposite(source, destination, layer, mode, mix, opacity);
                         if (::testing::Test::HasFatalFailure())
