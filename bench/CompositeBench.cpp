@@ -92,9 +92,11 @@ double Pooled(WorkerPool* pool, std::vector<uint32_t>& source, std::vector<uint3
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    // "sse2" after the frame count: the HSL modes on four lanes even where AVX2 is there.
+    // "sse2" or "avx2" after the frame count: the HSL modes on no more than four or eight lanes.
     if (argc > 2 && std::strcmp(argv[2], "sse2") == 0)
-        SetHslWideLanesAllowedForTest(false);
+        SetHslLaneLimitForTest(4);
+    if (argc > 2 && std::strcmp(argv[2], "avx2") == 0)
+        SetHslLaneLimitForTest(8);
     std::vector<uint32_t> sourceMemory(size_t(kWidth) * kHeight);
     std::vector<uint32_t> destinationMemory(sourceMemory.size());
     for (int y = 0; y < kHeight; ++y)
@@ -128,7 +130,7 @@ int main(int argc, char** argv)
         }
         std::printf("%4d  %13.3f %6.3f  %13.3f %6.3f\n", mode, directSingle, directPool, mixedSingle, mixedPool);
     }
-    std::printf("modes 17-20: %s\n", HslWideLanesInUse() ? "eight AVX2 lanes" : "four SSE2 lanes");
+    std::printf("modes 17-20: %d lanes\n", int(HslLanesInUse()));
     if (pool == nullptr)
         std::printf("no worker pool: pool columns are -1\n");
     else

@@ -9,16 +9,19 @@ namespace {
 
 using Modes = hsl_vectors::HslModes<hsl_vectors::Sse2Lanes>;
 
-std::atomic<bool> gWideLanesAllowed{true};
+std::atomic<int32_t> gLaneLimit{16};
 
-// The processor has AVX2 and the system saves its registers (the check reads both).
-bool ProcessorHasAvx2()
+// The processor has the instructions and the system saves their registers (the checks read
+// both).
+int32_t ProcessorLanes()
 {
-    static const bool has = [] {
+    static const int32_t lanes = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+            return 16;
+        return __builtin_cpu_supports("avx2") ? 8 : 4;
     }();
-    return has;
+    return lanes;
 }
 
 void Sse2Row(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
@@ -34,14 +37,16 @@ void Sse2Row(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t*
 
 }  // namespace
 
-void SetHslWideLanesAllowedForTest(bool allowed)
+void SetHslLaneLimitForTest(int32_t lanes)
 {
-    gWideLanesAllowed.store(allowed);
+    gLaneLimit.store(lanes);
 }
 
-bool HslWideLanesInUse()
+int32_t HslLanesInUse()
 {
-    return gWideLanesAllowed.load(std::memory_order_relaxed) && ProcessorHasAvx2();
+    const int32_t limit = gLaneLimit.load(std::memory_order_relaxed);
+    const int32_t lanes = ProcessorLanes();
+    return lanes < limit ? lanes : (limit >= 16 ? 16 : limit >= 8 ? 8 : 4);
 }
 
 void HslModeRow(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
@@ -49,11 +54,18 @@ void HslModeRow(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32
 {
     if (count <= 0)
         return;
+    const int32_t lanes = HslLanesInUse();
     int32_t done = 0;
-    if (HslWideLanesInUse()) {
-        done = count & ~7;
+    if (lanes >= 16) {
+        done = count & ~15;
         if (done > 0)
-            HslModeRowAvx2(mode, src, layer, out, done, weights);
+            HslModeRowAvx512(mode, src, layer, out, done, weights);
+    }
+    if (lanes >= 8) {
+        const int32_t run = (count - done) & ~7;
+        if (run > 0)
+            HslModeRowAvx2(mode, src + done, layer + done, out + done, run, weights);
+        done += run;
     }
     const int32_t whole = done + ((count - done) & ~3);
     Sse2Row(mode, src + done, layer + done, out + done, whole - done, weights);

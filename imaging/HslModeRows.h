@@ -1,6 +1,6 @@
-// Whole rows of the HSL apply modes, on the widest lanes the processor offers: AVX2 when the
-// processor and the system have it, else SSE2 (the floor of every build). Every lane width
-// gives the same bytes.
+// Whole rows of the HSL apply modes, on the widest lanes the processor offers: sixteen of
+// AVX-512 or eight of AVX2 when the processor and the system have them, else four of SSE2 (the
+// floor of every build). Every lane width gives the same bytes.
 #pragma once
 #include <cstdint>
 
@@ -17,12 +17,14 @@ struct HslRowWeights {
 void HslModeRow(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
                 const HslRowWeights& weights);
 
-// The eight-lane form, built for AVX2 and called only where the processor has it; count is a
-// multiple of 8.
+// The wide forms, each built for its instruction set and called only where the processor has
+// it; count is a multiple of the lane count.
 void HslModeRowAvx2(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
                     const HslRowWeights& weights);
+void HslModeRowAvx512(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,
+                      const HslRowWeights& weights);
 
-// Test seam: false keeps HslModeRow on four SSE2 lanes even where AVX2 is there.
-void SetHslWideLanesAllowedForTest(bool allowed);
-// Whether HslModeRow takes the eight-lane form now.
-bool HslWideLanesInUse();
+// Test seam: HslModeRow uses at most this many lanes (4, 8 or 16) even where more are there.
+void SetHslLaneLimitForTest(int32_t lanes);
+// The lanes HslModeRow uses now: 16, 8 or 4.
+int32_t HslLanesInUse();

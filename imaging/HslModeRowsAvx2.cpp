@@ -20,31 +20,30 @@ struct Avx2Lanes {
     AVX2_INLINE I Int(int32_t v) { return _mm256_set1_epi32(v); }
     AVX2_INLINE F Float(float v) { return _mm256_set1_ps(v); }
     AVX2_INLINE I And(I a, I b) { return _mm256_and_si256(a, b); }
-    AVX2_INLINE I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
-    AVX2_INLINE I Or(I a, I b) { return _mm256_or_si256(a, b); }
     AVX2_INLINE I Add(I a, I b) { return _mm256_add_epi32(a, b); }
     AVX2_INLINE I Sub(I a, I b) { return _mm256_sub_epi32(a, b); }
     template <int k> AVX2_INLINE I ShiftRight(I a) { return _mm256_srli_epi32(a, k); }
-    template <int k> AVX2_INLINE I ShiftLeft(I a) { return _mm256_slli_epi32(a, k); }
     template <int k> AVX2_INLINE I ShiftRightSigned(I a) { return _mm256_srai_epi32(a, k); }
-    AVX2_INLINE I Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     AVX2_INLINE I Max16(I a, I b) { return _mm256_max_epi16(a, b); }
     AVX2_INLINE I Min16(I a, I b) { return _mm256_min_epi16(a, b); }
-    AVX2_INLINE I Select(I mask, I a, I b) { return _mm256_blendv_epi8(b, a, mask); }
     AVX2_INLINE F Add(F a, F b) { return _mm256_add_ps(a, b); }
     AVX2_INLINE F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
     AVX2_INLINE F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
     AVX2_INLINE F Div(F a, F b) { return _mm256_div_ps(a, b); }
     AVX2_INLINE F Min(F a, F b) { return _mm256_min_ps(a, b); }
     AVX2_INLINE F Max(F a, F b) { return _mm256_max_ps(a, b); }
-    AVX2_INLINE F Less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
-    AVX2_INLINE F NotLess(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
-    AVX2_INLINE F And(F a, F b) { return _mm256_and_ps(a, b); }
-    AVX2_INLINE F AndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
-    AVX2_INLINE F Select(F mask, F a, F b) { return _mm256_blendv_ps(b, a, mask); }
+    using M = __m256i;
+    AVX2_INLINE M Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    AVX2_INLINE M Less(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OS)); }
+    AVX2_INLINE M NotLess(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GE_OS)); }
+    AVX2_INLINE M Both(M a, M b) { return _mm256_and_si256(a, b); }
+    AVX2_INLINE M Unless(M a, M b) { return _mm256_andnot_si256(a, b); }
+    AVX2_INLINE I Select(M mask, I a, I b) { return _mm256_blendv_epi8(b, a, mask); }
+    AVX2_INLINE F Select(M mask, F a, F b) { return _mm256_blendv_ps(b, a, _mm256_castsi256_ps(mask)); }
+    AVX2_INLINE F Only(M mask, F v) { return _mm256_and_ps(_mm256_castsi256_ps(mask), v); }
+    AVX2_INLINE F Except(M mask, F v) { return _mm256_andnot_ps(_mm256_castsi256_ps(mask), v); }
     AVX2_INLINE F ToFloat(I a) { return _mm256_cvtepi32_ps(a); }
     AVX2_INLINE I Truncate(F a) { return _mm256_cvttps_epi32(a); }
-    AVX2_INLINE F AsFloat(I a) { return _mm256_castsi256_ps(a); }
     AVX2_INLINE I Words(int16_t v) { return _mm256_set1_epi16(v); }
     // Pixels from four lanes of bytes (each 0..255): packed to bytes as b, r, g, a runs of four,
     // then each pixel's bytes gathered in B, G, R, A order.

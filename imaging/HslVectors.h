@@ -1,5 +1,6 @@
 // The four HSL apply modes on a vector of pixels, written once over a lane set V (four lanes of
-// SSE2 here, eight of AVX2 where the processor has it). Every lane runs the single-precision
+// SSE2 here; eight of AVX2 and sixteen of AVX-512 where the processor has them, in their own
+// files built for those instruction sets). Every lane runs the single-precision
 // operations of RGBToHSL, PixelHue, PixelSaturation and HSLToRGB in their order; IEEE
 // arithmetic then gives each lane the bits the one-pixel code gives.
 #pragma once
@@ -11,7 +12,9 @@
 
 // Code built for another instruction set gets names of its own, so the linker never takes one
 // build's copy of an inline function for the other's.
-#if defined(__AVX2__)
+#if defined(__AVX512F__)
+#define HSL_VECTORS_BUILD avx512_build
+#elif defined(__AVX2__)
 #define HSL_VECTORS_BUILD avx2_build
 #else
 #define HSL_VECTORS_BUILD sse2_build
@@ -32,35 +35,40 @@ struct Sse2Lanes {
     static HSL_INLINE I Int(int32_t v) { return _mm_set1_epi32(v); }
     static HSL_INLINE F Float(float v) { return _mm_set1_ps(v); }
     static HSL_INLINE I And(I a, I b) { return _mm_and_si128(a, b); }
-    static HSL_INLINE I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
-    static HSL_INLINE I Or(I a, I b) { return _mm_or_si128(a, b); }
     static HSL_INLINE I Add(I a, I b) { return _mm_add_epi32(a, b); }
     static HSL_INLINE I Sub(I a, I b) { return _mm_sub_epi32(a, b); }
     template <int k> static HSL_INLINE I ShiftRight(I a) { return _mm_srli_epi32(a, k); }
-    template <int k> static HSL_INLINE I ShiftLeft(I a) { return _mm_slli_epi32(a, k); }
     template <int k> static HSL_INLINE I ShiftRightSigned(I a) { return _mm_srai_epi32(a, k); }
-    static HSL_INLINE I Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
     // Lanes whose high 16 bits are 0 (both operands) compare as 16-bit numbers.
     static HSL_INLINE I Max16(I a, I b) { return _mm_max_epi16(a, b); }
     static HSL_INLINE I Min16(I a, I b) { return _mm_min_epi16(a, b); }
-    static HSL_INLINE I Select(I mask, I a, I b)
-    {
-        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-    }
     static HSL_INLINE F Add(F a, F b) { return _mm_add_ps(a, b); }
     static HSL_INLINE F Sub(F a, F b) { return _mm_sub_ps(a, b); }
     static HSL_INLINE F Mul(F a, F b) { return _mm_mul_ps(a, b); }
     static HSL_INLINE F Div(F a, F b) { return _mm_div_ps(a, b); }
     static HSL_INLINE F Min(F a, F b) { return _mm_min_ps(a, b); }
     static HSL_INLINE F Max(F a, F b) { return _mm_max_ps(a, b); }
-    static HSL_INLINE F Less(F a, F b) { return _mm_cmplt_ps(a, b); }
-    static HSL_INLINE F NotLess(F a, F b) { return _mm_cmpge_ps(a, b); }
-    static HSL_INLINE F And(F a, F b) { return _mm_and_ps(a, b); }
-    static HSL_INLINE F AndNot(F a, F b) { return _mm_andnot_ps(a, b); }
-    static HSL_INLINE F Select(F mask, F a, F b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    // Lane masks: all ones or all zeros per lane.
+    using M = __m128i;
+    static HSL_INLINE M Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static HSL_INLINE M Less(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
+    static HSL_INLINE M NotLess(F a, F b) { return _mm_castps_si128(_mm_cmpge_ps(a, b)); }
+    static HSL_INLINE M Both(M a, M b) { return _mm_and_si128(a, b); }
+    static HSL_INLINE M Unless(M a, M b) { return _mm_andnot_si128(a, b); }   // b and not a
+    static HSL_INLINE I Select(M mask, I a, I b)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    }
+    static HSL_INLINE F Select(M mask, F a, F b)
+    {
+        const __m128 m = _mm_castsi128_ps(mask);
+        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+    }
+    // v where the mask is set, else 0; and the other way round.
+    static HSL_INLINE F Only(M mask, F v) { return _mm_and_ps(_mm_castsi128_ps(mask), v); }
+    static HSL_INLINE F Except(M mask, F v) { return _mm_andnot_ps(_mm_castsi128_ps(mask), v); }
     static HSL_INLINE F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
     static HSL_INLINE I Truncate(F a) { return _mm_cvttps_epi32(a); }
-    static HSL_INLINE F AsFloat(I a) { return _mm_castsi128_ps(a); }
     static HSL_INLINE I Words(int16_t v) { return _mm_set1_epi16(v); }
     // Pixels from four lanes of bytes (each 0..255).
     static HSL_INLINE I Pixels(I a, I r, I g, I b)
@@ -122,14 +130,14 @@ struct HslModes {
     // changes nothing, since their quotient is never -0.
     static HSL_INLINE F Hue(const Rgb& x)
     {
-        const I redMax = V::Equal(x.r, x.max);
-        const I greenMax = V::AndNot(redMax, V::Equal(x.g, x.max));
+        using M = typename V::M;
+        const M redMax = V::Equal(x.r, x.max);
+        const M greenMax = V::Unless(redMax, V::Equal(x.g, x.max));
         const I numerator =
             V::Select(redMax, V::Sub(x.g, x.b), V::Select(greenMax, V::Sub(x.b, x.r), V::Sub(x.r, x.g)));
         const I spread = V::Max16(V::Sub(x.max, x.min), V::Int(1));
         const F q = V::Div(V::ToFloat(numerator), V::ToFloat(spread));
-        const F offset =
-            V::AndNot(V::AsFloat(redMax), V::Sub(V::Float(4.0f), V::And(V::AsFloat(greenMax), V::Float(2.0f))));
+        const F offset = V::Except(redMax, V::Sub(V::Float(4.0f), V::Only(greenMax, V::Float(2.0f))));
         return V::Mul(V::Float(60.0f), V::Add(q, offset));
     }
 
@@ -162,12 +170,12 @@ struct HslModes {
     {
         const F turn = V::Float(360.0f);
         if (kAddTurn)
-            h = V::Add(h, V::And(V::Less(h, V::Float(0.0f)), turn));
+            h = V::Add(h, V::Only(V::Less(h, V::Float(0.0f)), turn));
         if (kTakeTurn)
-            h = V::Sub(h, V::And(V::NotLess(h, turn), turn));
+            h = V::Sub(h, V::Only(V::NotLess(h, turn), turn));
         const F t = V::Max(V::Min(h, V::Sub(V::Float(240.0f), h)), V::Float(0.0f));
         const F ramp = V::Add(m1, V::Mul(V::Mul(span, t), V::Float(1.0f / 60.0f)));
-        const F top = V::And(V::NotLess(h, V::Float(60.0f)), V::Less(h, V::Float(180.0f)));
+        const typename V::M top = V::Both(V::NotLess(h, V::Float(60.0f)), V::Less(h, V::Float(180.0f)));
         return V::Truncate(V::Select(top, m2, ramp));
     }
 

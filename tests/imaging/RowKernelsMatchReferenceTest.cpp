@@ -180,21 +180,21 @@ void ExpectEveryKernelSame(const Rows& rows, int32_t mode)
     }
 }
 
-// The HSL modes run on eight AVX2 lanes where the processor has them and on four SSE2 lanes
-// elsewhere: both must match. Calls check once per width this machine can run.
+// The HSL modes run on sixteen AVX-512 or eight AVX2 lanes where the processor has them and on
+// four SSE2 lanes elsewhere: all must match. Calls check once per width this machine can run.
 template <class Check>
 void OnEveryLaneWidth(Check check)
 {
-    for (bool wide : {true, false}) {
-        SetHslWideLanesAllowedForTest(wide);
-        if (wide && !HslWideLanesInUse())
+    for (int32_t lanes : {16, 8, 4}) {
+        SetHslLaneLimitForTest(lanes);
+        if (HslLanesInUse() != lanes)
             continue;
-        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        SCOPED_TRACE(std::to_string(lanes) + " lanes");
         check();
         if (::testing::Test::HasFatalFailure())
             break;
     }
-    SetHslWideLanesAllowedForTest(true);
+    SetHslLaneLimitForTest(16);
 }
 
 }  // namespace
