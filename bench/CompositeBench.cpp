@@ -1,5 +1,7 @@
 // Milliseconds per frame of compositing a filter's result over its 720 x 486 source through each
 // apply mode, on the calling thread and split into row bands on the host's worker pool.
+// The HSL modes (17 to 20) run on the widest lanes the processor has (AVX-512, AVX2 or SSE2);
+// "composite_bench.exe 20 avx2" or "... 20 sse2" holds them to the narrower ones.
 #include "tests/support/TestHost.h"
 #include "imaging/CompositePixWorld.h"
 #include "imaging/HslModeRows.h"
