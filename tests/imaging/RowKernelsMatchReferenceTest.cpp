@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ void ExpectEveryKernelSame(const Rows& rows, int32_t mode)
             [&](Src s, Dst d, int32_t n, W, M k) { reference::BlendRowsOpacityMasked(s, d, n, opacity, mode, k); },
             [&](Src s, Dst d, int32_t n, W, M k) { BlendRowsOpacityMasked(s, d, n, opacity, mode, k); });
     }
-    // The colour kernels paint one colour; the source row is their colour's pick.
+    // The colour kernels paint one colour over the destination row and read no source row.
     for (uint32_t colour : {rows.src[0], Px(0x12, 255, 128, 0), Px(0, 77, 77, 77)}) {
         ExpectSame(
             rows, "BlendColorRow " + m,
