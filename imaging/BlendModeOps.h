@@ -7,6 +7,7 @@
 #include "imaging/PixelVectors.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace blend_ops {
 
@@ -16,8 +17,8 @@ using pixel_vectors::Pixels4;
 
 PIXELS_INLINE __m128i Words(int16_t v) { return _mm_set1_epi16(v); }
 
-// The channel pair as 16-bit halves, one formula applied to both, and the bytes packed back
-// with the destination's alpha.
+// The channel pair as 16-bit halves, one formula (Ch, giving 0..255 in every lane) applied to
+// both, and the bytes packed back with the destination's alpha.
 template <class Op>
 struct ChannelWords {
     static PIXELS_INLINE Pixels4 Blend(Pixels4 s, Pixels4 d)
@@ -114,8 +115,11 @@ struct DarkerOp {
         return pixel_vectors::Select(_mm_cmplt_epi32(pixel_vectors::Luma(s), pixel_vectors::Luma(d)), s, d);
     }
 };
-struct ScaleMultOp : ChannelWords<ScaleMultOp> {   // the pack clamps to 255
-    static PIXELS_INLINE __m128i Ch(__m128i s, __m128i d) { return _mm_srli_epi16(_mm_mullo_epi16(s, d), 6); }
+struct ScaleMultOp : ChannelWords<ScaleMultOp> {
+    static PIXELS_INLINE __m128i Ch(__m128i s, __m128i d)
+    {
+        return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, d), 6), Words(255));
+    }
 };
 struct SclScreenOp : ChannelWords<SclScreenOp> {
     static PIXELS_INLINE __m128i Ch(__m128i s, __m128i d)
@@ -223,6 +227,39 @@ struct ClampedSubtractOp {
         return pixel_vectors::WithAlphaOf(_mm_subs_epu8(d, s), d);
     }
 };
+
+// ---- Channel modes through the fades ---------------------------------------------------------
+// A mode with a channel formula (Ch, giving 0..255 in each 16-bit lane) can go on through the
+// fades in 16-bit halves and be packed to bytes once.
+
+template <class Op>
+struct HasChannelFormula {
+    static constexpr bool value = std::is_base_of<ChannelWords<Op>, Op>::value;
+};
+
+// out = the mode's result m for src over layer, then (kMix) the layer faded towards m by the
+// mix weight, then (kOpacity) that faded towards src by the opacity; alpha of the layer, as
+// every one of those steps keeps it. Weights are 0..255, doubled, in every 16-bit lane. out may
+// be layer itself.
+template <class Op, bool kMix, bool kOpacity>
+void FadeChannelRow(const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count, __m128i mixWeight,
+                    __m128i opacityWeight)
+{
+    using namespace pixel_vectors;
+    auto half = [&](__m128i s, __m128i l) PIXELS_INLINE_LAMBDA {
+        __m128i x = Op::Ch(s, l);
+        if (kMix)
+            x = FadeHalf(l, x, mixWeight);
+        if (kOpacity)
+            x = FadeHalf(x, s, opacityWeight);
+        return x;
+    };
+    ForEachGroup(count, [&](int32_t i, int32_t n) PIXELS_INLINE_LAMBDA {
+        const Pixels4 s = Load(src + i, n);
+        const Pixels4 l = Load(layer + i, n);
+        Store(out + i, WithAlphaOf(Narrow(half(Low(s), Low(l)), half(High(s), High(l))), l), n);
+    });
+}
 
 // ---- The HSL modes --------------------------------------------------------------------------
 // Four lanes at a time through the shared HSL code; where a kernel walks two rows of memory it

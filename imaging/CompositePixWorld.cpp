@@ -29,6 +29,17 @@ void MixRow(const uint32_t* src, uint32_t* dst, int32_t count, const RowFade& mi
             return;
         }
     }
+    if constexpr (blend_ops::HasChannelFormula<Op>::value) {
+        if (mix.OnVectors() && (opacity.OnVectors() || opacity.KeepsResult())) {
+            if (opacity.KeepsResult())
+                blend_ops::FadeChannelRow<Op, true, false>(src, dst, dst, count, mix.DoubledWeight(),
+                                                           mix.DoubledWeight());
+            else
+                blend_ops::FadeChannelRow<Op, true, true>(src, dst, dst, count, mix.DoubledWeight(),
+                                                          opacity.DoubledWeight());
+            return;
+        }
+    }
     auto group = [&](int32_t i, int32_t n, Pixels4 s, Pixels4 layer, Pixels4 m) PIXELS_INLINE_LAMBDA {
         Store(dst + i, opacity.Apply(mix.Apply(layer, m), s), n);
     };

@@ -211,6 +211,10 @@ public:
 
     // True when the fade leaves m as it is.
     bool KeepsResult() const { return mKeep; }
+    // True when the weight is 0..255, the fade then running on vectors with DoubledWeight in
+    // every 16-bit lane.
+    bool OnVectors() const { return mVector; }
+    __m128i DoubledWeight() const { return mSpread.low; }
 
     PIXELS_INLINE Pixels4 Apply(Pixels4 m, Pixels4 s) const
     {

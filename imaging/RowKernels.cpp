@@ -179,6 +179,13 @@ void BlendRowsOpacity(const uint32_t* src, uint32_t* dst, int32_t count, int32_t
                 return;
             }
         }
+        if constexpr (blend_ops::HasChannelFormula<Op>::value) {
+            if (result.OnVectors()) {
+                blend_ops::FadeChannelRow<Op, false, true>(src, dst, dst, count, result.DoubledWeight(),
+                                                           result.DoubledWeight());
+                return;
+            }
+        }
         BlendRow<Op>(src, dst, count, nullptr, OpacityFade{&result});
     });
     if (!known) {
