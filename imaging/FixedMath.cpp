@@ -179,19 +179,26 @@ void AdjustAngleForPixelAspect(float* angleDegrees, float aspect)
 
 float WaveShapeValue(float degrees, const SineTable* table)
 {
+    return WaveShapeValue(degrees, table->value);
+}
+
+float WaveShapeValue(float degrees, const int32_t* entries)
+{
+    // Beyond +-32000 degrees the 16.16 angle would not fit: fold first, in double, a negative
+    // angle landing a hundredth of a degree short of the full turn.
     if (std::fabs(degrees) > 32000.0f) {
-        if (degrees > 0.0f)
-            degrees = std::fmod(degrees, 360.0f);
+        if (degrees >= 0.0f)
+            degrees = float(std::fmod(double(degrees), 360.0));
         else
-            degrees = 360.0f - std::fmod(-degrees, 360.0f) - 0.01f;
+            degrees = float(360.0 - std::fmod(-double(degrees), 360.0) - double(0.01f));
     }
     int32_t a = int32_t(degrees * 65536.0f);
-    while (a < 0)
-        a += kDeg360;
+    if (a < 0)
+        a = kDeg360 - 1 - (-(a + 1)) % kDeg360;
     a %= kDeg360;
     const int32_t i = a >> 16;
     const int32_t f = (a & 65535) >> 8;
-    const int32_t v = (table->value[i + 1] * f + table->value[i] * (256 - f)) >> 8;
+    const int32_t v = (entries[i + 1] * f + entries[i] * (256 - f)) >> 8;
     return float(v) * (1.0f / 65536.0f);
 }
 

@@ -51,6 +51,8 @@ void AdjustAngleForPixelAspect(float* angleDegrees, float aspect);
 
 // The table's 16.16 value at a fractional degree, as a float. Reads entries 0..360.
 float WaveShapeValue(float degrees, const SineTable* table);
+// The same over any per-degree table of 361 or more 16.16 entries (a wave shape).
+float WaveShapeValue(float degrees, const int32_t* entries);
 
 // Eases t in place below 0.3.
 void EaseFraction(float* t);

@@ -25,6 +25,14 @@ public:
     void SampleBilinear(const int32_t position[2], uint32_t* out) const;
     // Column first; the caller guarantees the four neighbours lie inside the table.
     void SampleBilinearFast(int32_t h, int32_t v, uint32_t* out) const;
+    // The source pixel nearest to {row, column} in 24.8 (rounded by (x + 128) / 256, truncating
+    // towards zero), transparent black outside the limits. Needs the row table (mode not 0).
+    void SampleNearest(int32_t row, int32_t column, uint32_t* out) const
+    {
+        const int32_t r = int32_t(uint32_t(row) + 128u) / 256;  // wraps rather than overflows
+        const int32_t c = int32_t(uint32_t(column) + 128u) / 256;
+        *out = (r >= 0 && r < sampleHeight && c >= 0 && c < sampleWidth) ? rowTable[r][c] : 0u;
+    }
 
     int32_t sampleWidth = 0;
     int32_t sampleHeight = 0;

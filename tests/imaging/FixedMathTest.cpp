@@ -167,7 +167,7 @@ TEST(AdjustAngleForPixelAspect, CorrectsWithinTheHalfTurn)
 
 TEST(WaveShapeValue, InterpolatesAndWraps)
 {
-    BuildSineTable(&gSineTable, nullptr, false);
+    BuildSineTable(gSineTable, false);
     EXPECT_EQ(0.0f, WaveShapeValue(0.0f, &gSineTable));
     EXPECT_EQ(1.0f, WaveShapeValue(90.0f, &gSineTable));
     EXPECT_EQ(-1.0f, WaveShapeValue(270.0f, &gSineTable));

@@ -116,7 +116,7 @@ TEST(IntBufferHeap, AllocatesBuildsAndFrees)
 TEST(SineTable, EntriesAtWholeDegrees)
 {
     SineTable t = {};
-    BuildSineTable(&t, nullptr, false);
+    BuildSineTable(t, false);
     const int32_t cases[][2] = {{0, 0},   {1, 1143},       {30, 32768}, {45, 46340},  {90, 65536},
                                 {180, 0}, {270, -65536},   {359, -1143}, {360, 0},     {361, 1143}};
     for (const auto& c : cases)
@@ -124,9 +124,9 @@ TEST(SineTable, EntriesAtWholeDegrees)
     EXPECT_TRUE(t.built);
 
     t.value[90] = 7;
-    BuildSineTable(&t, nullptr, false);
+    BuildSineTable(t, false);
     EXPECT_EQ(7, t.value[90]);
-    BuildSineTable(&t, nullptr, true);
+    BuildSineTable(t, true);
     EXPECT_EQ(65536, t.value[90]);
 }
 

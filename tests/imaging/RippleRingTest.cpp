@@ -17,7 +17,7 @@ const Span kNone(-1, -1);
 std::vector<Span> Profile(int16_t v, int16_t h, int16_t height, int16_t width, float radius, float aspect, float angle,
                           bool doubleRows = false)
 {
-    BuildSineTable(&gSineTable, nullptr, false);
+    BuildSineTable(gSineTable, false);
     PixWorld image;
     image.bounds = {10, 20, int16_t(10 + height), int16_t(20 + width)};   // the origin does not matter
     const Point centre = {v, h};
