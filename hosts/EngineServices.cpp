@@ -1,5 +1,6 @@
 #include "hosts/EngineServices.h"
 
+#include "effects/DistortionFilterCatalogue.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "filters/AspectResample.h"
@@ -22,8 +23,17 @@ bool ResampleAspect(Host* host, PixWorld* source, PixWorld* destination)
 
 }  // namespace
 
+void InstallFilterRows()
+{
+    int32_t count = 0;
+    const FilterCatalogueEntry* rows = DistortionFilterEntries(&count);
+    for (int32_t i = 0; i < count; ++i)
+        SetFilterRowCreator(rows[i].number, rows[i].create);
+}
+
 void InstallEngineServices()
 {
+    InstallFilterRows();
     InstallShapeFactory();
     InstallPolygonServices(FilterMatteEdgeOf);
     FileBasedMedia::SetAspectResampler(ResampleAspect);

@@ -4,3 +4,5 @@
 #pragma once
 
 void InstallEngineServices();
+// Puts the creators of the filter classes above the filter folder into the catalogue's rows.
+void InstallFilterRows();

@@ -35,13 +35,14 @@ BaseFilter* CreateSlot(Host* host, Stream* stream, BaseTrack* owner, uint8_t num
     return new (std::nothrow) AEPluginFilter(host, stream, owner, number);
 }
 
-const FilterCatalogueEntry kRows[kFilterRowCount] = {
+// Rows whose classes live in a higher layer start as plain filters and get their creators at load.
+FilterCatalogueEntry kRows[kFilterRowCount] = {
     {0, Create<BaseFilter>},
     {1, Create<BevelFilter>},
     {2, Create<BlurFilter>},
-    {4, Create<RippleFilter>},
-    {5, Create<WaveFilter>},
-    {6, Create<BulgeFilter>},
+    {4, Create<BaseFilter>},
+    {5, Create<BaseFilter>},
+    {6, Create<BaseFilter>},
     {9, Create<InvertFilter>},
     {10, Create<BrightContrastFilter>},
     {11, Create<ColorBalanceFilter>},
@@ -82,6 +83,19 @@ const FilterCatalogue kCatalogue(kRows, kFilterRowCount, CreateSlot);
 const FilterCatalogue& GetFilterCatalogue()
 {
     return kCatalogue;
+}
+
+bool SetFilterRowCreator(uint8_t number, FilterCreator create)
+{
+    if (create == nullptr)
+        return false;
+    for (FilterCatalogueEntry& row : kRows) {
+        if (row.number == number) {
+            row.create = create;
+            return true;
+        }
+    }
+    return false;
 }
 
 const FilterCatalogue* InstallFilterCatalogue()

@@ -12,6 +12,9 @@ constexpr int32_t kFirstFilterCommand = 2000;
 
 // The catalogue, with the plug-in slot for numbers without a row.
 const FilterCatalogue& GetFilterCatalogue();
+// Gives an existing row the creator of its class from a higher layer (at load, before any render).
+// False when the table has no row for the number.
+bool SetFilterRowCreator(uint8_t number, FilterCreator create);
 // Makes it the catalogue in use (the engine does so at load); answers the one it replaces.
 const FilterCatalogue* InstallFilterCatalogue();
 
