@@ -141,10 +141,8 @@ BulgeGeometry::BulgeGeometry(float cy, float cx, float h_, float r_, float p, fl
         cx -= 0.5f;
         cy -= 0.5f;
     }
-    centre.v = To24(double(cy));
+    centre.v = To24(field ? 2.0 * double(To24(double(cy))) / 256.0 : double(cy));
     centre.h = To24(double(cx));
-    if (field)
-        centre.v *= 2;
     if (h < 0.0f) {
         const float d = p - h;
         if (std::fabs(d) < 0.01f)

@@ -80,8 +80,8 @@ LightMap::LightMap(int32_t rowCount, int32_t columnCount) : rows(rowCount), cols
     rowFirst = NewEffectArray<int32_t>(rows);
     rowLast = NewEffectArray<int32_t>(rows);
     rowActive = NewEffectArray<uint8_t>(rows);
-    ok = values != nullptr ? 1 : 0;
-    if (rowActive != nullptr && rows > 0)
+    ok = (values && rowFirst && rowLast && rowActive) ? 1 : 0;
+    if (ok)
         std::memset(rowActive, 0, size_t(rows));
 }
 

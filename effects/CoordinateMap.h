@@ -45,7 +45,7 @@ public:
 
 class LightMap {
 public:
-    // rows x cols values, not cleared; every row inactive. ok is 0 without the values.
+    // rows x cols values, not cleared; every row inactive. ok is 0 when a buffer could not be had.
     LightMap(int32_t rowCount, int32_t columnCount);
     ~LightMap();
 

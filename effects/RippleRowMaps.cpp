@@ -1,7 +1,9 @@
 // The row operations of FixedRippleSupport that fill the coordinate map and the light map from the
 // cell tables: each table row stands for the grid row above the centre and the one below it; the
 // symmetric cases mirror every table cell to the left and right of the centre as well, the oblique
-// case through the centre only.
+// case through the centre only. The centre is the middle of pixel (cy, cx): grid column c mirrors to
+// 2 cx + 1 - c in every case, so the oblique table column j, standing for x = j - W - 0.5, is grid
+// column j - (W - cx) above the centre and (W + cx + 1) - j below it.
 #include "effects/FixedRippleSupport.h"
 
 #include "effects/FixedPoint.h"
@@ -122,8 +124,8 @@ bool FixedRippleSupport::ObliqueSpan(int32_t i, bool upper, int32_t* first, int3
         *first = low - widthMinusCentre;
         *last = high - widthMinusCentre;
     } else {
-        *first = widthPlusCentre - high;
-        *last = widthPlusCentre - low;
+        *first = widthPlusCentre + 1 - high;
+        *last = widthPlusCentre + 1 - low;
     }
     if (*last < 0 || *first > W)
         return false;
@@ -158,7 +160,7 @@ void FixedRippleSupport::MapObliqueCells(int32_t i, int32_t up, int32_t down, bo
     const int32_t cx24 = centerColumn24;
     for (int32_t j = ring->spanLow[i]; j <= ring->spanHigh[i]; ++j) {
         const int32_t upColumn = j - widthMinusCentre;
-        const int32_t downColumn = widthPlusCentre - j;
+        const int32_t downColumn = widthPlusCentre + 1 - j;
         const bool inUp = writeUp && upColumn >= upFirst && upColumn <= upLast;
         const bool inDown = writeDown && downColumn >= downFirst && downColumn <= downLast;
         if (!inUp && !inDown)
@@ -286,7 +288,7 @@ uint8_t FixedRippleSupport::LightObliqueCells(int32_t i, int32_t up, int32_t dow
     const ptrdiff_t cellBase = ptrdiff_t(i) * cols;
     for (int32_t j = ring->spanLow[i]; j <= ring->spanHigh[i]; ++j) {
         const int32_t upColumn = j - widthMinusCentre;
-        const int32_t downColumn = widthPlusCentre - j;
+        const int32_t downColumn = widthPlusCentre + 1 - j;
         const bool inUp = writeUp && upColumn >= upFirst && upColumn <= upLast;
         const bool inDown = writeDown && downColumn >= downFirst && downColumn <= downLast;
         if (!inUp && !inDown)
