@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace {
 
 inline bool Inside(const SamplerScratch* s, MappedPoint p)
@@ -103,6 +105,84 @@ inline void AccumulateNarrow(const SamplerScratch* s, const Box& box, uint32_t* 
     NormalizeSample(dst, total, uint32_t(box.width) * uint32_t(box.height));
 }
 
+// The box's pixels of one row under their column weights, four channels at a time.
+inline __m128i SumRow(const uint32_t* row, const SpanWeights& cw, __m128i wFirst, __m128i wLast)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k0])), zero);
+    __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
+    if (cw.k1 == cw.k0)
+        return sum;
+    for (int32_t c = cw.k0 + 1; c < cw.k1; ++c) {
+        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
+        sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
+    }
+    const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k1])), zero);
+    return _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(last, wLast), zero));
+}
+
+// (sum x w) >> 8 for sums below 2^23: (sum >> 8) w + ((sum & 255) w >> 8) in 16-bit multiplies.
+inline __m128i WeighRow(__m128i sum, int32_t weight)
+{
+    const __m128i w = _mm_set1_epi32(weight);
+    const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), w);
+    const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), w), 8);
+    return _mm_add_epi32(high, low);
+}
+
+// floor(n / d) of two channels, made exact by the remainder (every value below 2^53 is exact).
+inline __m128d Quotients(__m128d n, __m128d d, __m128d inverse)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(n, inverse)));
+    const __m128d product = _mm_mul_pd(q, d);
+    q = _mm_sub_pd(q, _mm_and_pd(_mm_cmplt_pd(n, product), one));
+    q = _mm_add_pd(q, _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(n, product), d), one));
+    return q;
+}
+
+// NormalizeSample's bytes for sums and totals below 2^30, the four channels at once.
+inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
+{
+    const uint32_t t = total < 2u ? 2u : total;
+    const bool small = t < (1u << 24);
+    const double divisor = double(int32_t(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8)));
+    const __m128d d = _mm_set1_pd(divisor);
+    const __m128d inverse = _mm_set1_pd(1.0 / divisor);
+    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
+    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(sums), scale);
+    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE)), scale);
+    const __m128i q01 = _mm_cvttpd_epi32(Quotients(n01, d, inverse));
+    const __m128i q23 = _mm_cvttpd_epi32(Quotients(n23, d, inverse));
+    const __m128i q = _mm_unpacklo_epi64(q01, q23);
+    // The quotients are 0..256 or so: saturating packs limit them to 255.
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+}
+
+// The sums four channels at a time, for boxes under 128 source pixels each way (the usual case):
+// a row's sum stays below 2^23 and the total below 2^30.
+inline void AccumulateSmall(const SamplerScratch* s, const Box& box, uint32_t* dst)
+{
+    const SpanWeights cw = Weights(box.left, box.width);
+    const SpanWeights rw = Weights(box.top, box.height);
+    const PixWorld* source = s->source;
+    const ptrdiff_t step = source->RowStep();
+    const uint8_t* rowBase = source->RowBase(rw.k0);
+    const __m128i wFirst = _mm_set1_epi16(short(cw.first));
+    const __m128i wLast = _mm_set1_epi16(short(cw.last));
+    __m128i total = WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast), rw.first);
+    if (rw.k1 != rw.k0) {
+        for (int32_t r = rw.k0 + 1; r < rw.k1; ++r) {
+            rowBase += step;
+            total = _mm_add_epi32(total, SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast));
+        }
+        rowBase += step;
+        const __m128i last = SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast);
+        total = _mm_add_epi32(total, WeighRow(last, rw.last));
+    }
+    *dst = NormalizeSums(total, uint32_t(box.width) * uint32_t(box.height));
+}
+
 // The same in 64 bits, for boxes of strong minification.
 void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
@@ -129,7 +209,9 @@ void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 
 inline void AccumulateBox(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    if (box.width <= 65536 && uint64_t(uint32_t(box.width)) * uint64_t(uint32_t(box.height)) < (uint64_t(1) << 32))
+    if (box.width < 32768 && box.height < 32768)
+        AccumulateSmall(s, box, dst);
+    else if (box.width <= 65536 && uint64_t(uint32_t(box.width)) * uint64_t(uint32_t(box.height)) < (uint64_t(1) << 32))
         AccumulateNarrow(s, box, dst);
     else
         AccumulateWide(s, box, dst);

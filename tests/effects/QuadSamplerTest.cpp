@@ -38,7 +38,56 @@ std::vector<MappedPoint> Row(int width, int y, int dv = 0, int dh = 0)
     return r;
 }
 
+// The box average straight from the coverage rule: every source pixel's weight along each axis,
+// rows summed in 64 bits and weighted by (sum x w) >> 8, then NormalizeSample of the imaging core.
+uint32_t SlowBoxAverage(const PixWorld& source, int32_t left, int32_t width, int32_t top, int32_t height)
+{
+    auto weight = [](int32_t p, int32_t e, int32_t k) {
+        const int32_t k0 = p >> 8, k1 = (p + e) >> 8;
+        if (k0 == k1)
+            return ((p + e) & 255) - (p & 255);
+        if (k == k0)
+            return 256 - (p & 255);
+        if (k == k1)
+            return (p + e) & 255;
+        return 256;
+    };
+    uint32_t total[4] = {0, 0, 0, 0};
+    for (int32_t r = top >> 8; r <= (top + height) >> 8; ++r) {
+        uint64_t sums[4] = {0, 0, 0, 0};
+        for (int32_t c = left >> 8; c <= (left + width) >> 8; ++c)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += uint64_t((source.PixelRow(r)[c] >> (8 * k)) & 255u) * uint64_t(weight(left, width, c));
+        const int32_t w = weight(top, height, r);
+        for (int k = 0; k < 4; ++k)
+            total[k] += uint32_t(w == 256 ? sums[k] : (sums[k] * uint64_t(w)) >> 8);
+    }
+    uint32_t out = 0;
+    NormalizeSample(&out, total, uint32_t(width) * uint32_t(height));
+    return out;
+}
+
 }  // namespace
+
+TEST(QuadSampler, BoxAveragesMatchTheSlowReference)
+{
+    auto source = effect_test::RandomWorld(300, 120, 23);
+    for (int x = 0; x < 40; ++x)
+        source->PixelRow(7)[x] = 0xFFFFFFFFu;  // saturated runs
+    Scratch scratch(*source);
+    ReferenceRandom random(31);
+    auto next = [&random] { return int32_t(random.Next()) << 15 | random.Next(); };
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly boxes of a few pixels, now and then wide ones (up to 290 x 110 pixels).
+        const int32_t span = (i % 50 == 0) ? 290 * 256 : (i % 7 == 0 ? 40 * 256 : 3 * 256);
+        const int32_t width = next() % span + 1, height = next() % std::min(span, 110 * 256) + 1;
+        const int32_t left = next() % (300 * 256 - width), top = next() % (120 * 256 - height);
+        uint32_t out = 0;
+        AccumulateQuadArea(&scratch.s, left, width, top, height, &out);
+        ASSERT_EQ(SlowBoxAverage(*source, left, width, top, height), out)
+            << left << "+" << width << ", " << top << "+" << height;
+    }
+}
 
 TEST(QuadSampler, IdentityRowsReproduceTheSourceByteForByte)
 {
