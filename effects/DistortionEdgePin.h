@@ -55,8 +55,11 @@ public:
     // cannot overflow it.
     static int32_t PinCoordinate(int32_t coordinate, int32_t base, uint32_t w)
     {
-        const int64_t shifted = int64_t((int64_t(coordinate) - base) >> 4) * int64_t(w);
-        return int32_t(int64_t(base) + (shifted >> 8));
+        const int64_t offset = int64_t(coordinate) - base;
+        // Within 32768 pixels (the usual case) the product fits 32 bits.
+        if (offset > -(int64_t(1) << 23) && offset < (int64_t(1) << 23))
+            return base + (((int32_t(offset) >> 4) * int32_t(w)) >> 8);
+        return int32_t(int64_t(base) + ((int64_t(offset >> 4) * int64_t(w)) >> 8));
     }
 
     int32_t rows;

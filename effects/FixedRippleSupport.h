@@ -60,7 +60,7 @@ struct LightCellTable {
 };
 
 // Polar {distance 24.8, angle degrees x 256} to the offsets {a = distance sin, b = distance cos}.
-MappedPoint PolarToOffset(int32_t distance, int32_t angle);
+MappedPoint PolarToOffset(int32_t distance, int64_t angle);
 
 class FixedRippleSupport : public HostDependent {
 public:

@@ -18,23 +18,34 @@ const int32_t kHalfTurn = 46080;
 const int32_t kFullTurn = 92160;
 const int32_t kQuarterTurn = 23040;
 
-// The sine table at phi (24.8 degrees, any value), the fraction divided by 256 truncating.
+// phi (24.8 degrees, any value) brought into one turn; a turn either side without a division.
+inline int32_t WrapTurn(int64_t phi)
+{
+    if (phi >= 0 && phi < kFullTurn)
+        return int32_t(phi);
+    if (phi < 0 && phi >= -kFullTurn)
+        return int32_t(phi + kFullTurn);
+    if (phi >= kFullTurn && phi < 2 * kFullTurn)
+        return int32_t(phi - kFullTurn);
+    const int64_t wrapped = phi % kFullTurn;
+    return int32_t(wrapped < 0 ? wrapped + kFullTurn : wrapped);
+}
+
+// The sine table at phi, the fraction divided by 256 truncating.
 inline int32_t Sine(int64_t phi)
 {
-    int64_t wrapped = phi % kFullTurn;
-    if (wrapped < 0)
-        wrapped += kFullTurn;
+    const int32_t a = WrapTurn(phi);
     const int32_t* t = gSineTable.value;
-    const int32_t i = int32_t(wrapped >> 8);
-    return t[i] + (t[i + 1] - t[i]) * int32_t(wrapped & 255) / 256;
+    const int32_t i = a >> 8;
+    return t[i] + (t[i + 1] - t[i]) * (a & 255) / 256;
 }
 
 }  // namespace
 
-MappedPoint PolarToOffset(int32_t distance, int32_t angle)
+MappedPoint PolarToOffset(int32_t distance, int64_t angle)
 {
     const int32_t s = Sine(angle);
-    const int32_t c = Sine(int64_t(angle) + kQuarterTurn);
+    const int32_t c = Sine(angle + kQuarterTurn);
     MappedPoint out;
     // Below 128 pixels the products stay inside 32 bits; beyond, floating point.
     if (distance >= 0 && distance < 32768) {
@@ -79,8 +90,8 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     const int32_t longer = std::max(right, left);
     for (int32_t k = 0; k < longer; ++k) {
         const int32_t r = polar[k].first + shift[k].first;
-        const int32_t theta = polar[k].second;
-        const int32_t turn = shift[k].second;
+        const int64_t theta = polar[k].second;
+        const int64_t turn = shift[k].second;
         const bool both = k < n;
         const bool rightSide = both || right > n;
         const bool leftSide = both || right <= n;
@@ -165,7 +176,8 @@ void FixedRippleSupport::MapObliqueCells(int32_t i, int32_t up, int32_t down, bo
         const bool inDown = writeDown && downColumn >= downFirst && downColumn <= downLast;
         if (!inUp && !inDown)
             continue;
-        const MappedPoint A = PolarToOffset(polar[j].first + shift[j].first, polar[j].second + shift[j].second);
+        const MappedPoint A =
+            PolarToOffset(polar[j].first + shift[j].first, int64_t(polar[j].second) + shift[j].second);
         if (inUp)
             rowUp[upColumn] = MappedPoint{cy24 - A.v, cx24 + A.h};
         if (inDown)
