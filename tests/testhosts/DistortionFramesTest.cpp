@@ -1,0 +1,125 @@
+// The distortion filters end to end: the demo's saved effect with Wave, Ripple and Bulge tracks,
+// rendered by the stand-in Premiere host through the loader and the engine library, once with the
+// worker pool switched off in the preferences and once with it on.
+#include "base/IniPreferenceStore.h"
+#include "base/UserPrefs.h"
+#include "hosts/EngineServices.h"
+#include "port/IniFile.h"
+#include "testhosts/effects/EffectDescription.h"
+#include "tests/loader/EngineRegistryValue.h"
+#include "tests/support/BmpPixels.h"
+#include "tests/support/TestHost.h"
+#include "tests/testhosts/StandInRun.h"
+
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace {
+
+const std::string kLoader = ScratchFolder::WindowsPath(ZFX_LOADER_PRM);
+const std::string kEngine = ScratchFolder::WindowsPath(ZFX_ENGINE_DLL);
+const std::string kDemoEffects = ScratchFolder::WindowsPath(ZFX_DEMO_EFFECTS);
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> Described(const std::string& text)
+{
+    InstallEngineServices();
+    TestHost host;
+    std::vector<uint8_t> blob;
+    std::string error;
+    EXPECT_TRUE(WriteDescribedEffect(text, host, blob, error)) << error;
+    return blob;
+}
+
+// The engine's preferences with multiprocessing on or off while it lives; the entry it found (or
+// its absence) is put back afterwards.
+class MultiprocessingPreference {
+public:
+    explicit MultiprocessingPreference(bool on)
+    {
+        char previous[4096];
+        GetPrivateProfileStringA("Preferences", "Hex", "", previous, sizeof previous, mFile.c_str());
+        mPrevious = previous;
+        UserPrefs prefs;
+        prefs.multiProcessor = on ? 1 : 0;
+        written = IniPreferenceStore::SavePreferencesToIni(prefs) == 0;
+    }
+    ~MultiprocessingPreference()
+    {
+        WritePrivateProfileStringA("Preferences", "Hex", mPrevious.empty() ? nullptr : mPrevious.c_str(),
+                                   mFile.c_str());
+    }
+    bool written = false;
+
+private:
+    const std::string mFile = IniFile().FileName();
+    std::string mPrevious;
+};
+
+class DistortionFrames : public ::testing::Test {
+protected:
+    std::vector<BmpPixels> Render(const std::vector<uint8_t>& blob, const std::string& times, const std::string& stem)
+    {
+        const std::string file = run.Folder().PathOf(stem + ".zfx");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+        }
+        EXPECT_EQ(run.Run("--prm " + Quoted(kLoader) + " --no-setup --size 160x120 --frames 100 --times " + times +
+                          " --name " + stem + " " + Quoted(file)),
+                  0);
+        std::vector<BmpPixels> frames;
+        for (size_t i = 1; i <= size_t(std::count(times.begin(), times.end(), ',') + 1); ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-%02d.bmp", stem.c_str(), int(i));
+            frames.push_back(ReadBmpPixels(run.Folder().PathOf(name)));
+            EXPECT_EQ(frames.back().width, 160) << name;
+        }
+        return frames;
+    }
+
+    EngineRegistryValue engine{"PRM", kEngine};
+    StandInRun run{"Adobe Premiere 5.1.exe", ZFX_PREMINFO_PLAIN};
+};
+
+}  // namespace
+
+TEST_F(DistortionFrames, PoolOffAndPoolOnRenderTheSameFrames)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    const std::string demo = ReadText(kDemoEffects + "\\distortion.txt");
+    ASSERT_FALSE(demo.empty());
+    const std::vector<uint8_t> blob = Described(demo);
+    const std::string times = "0.15,0.5,0.85";  // wave, ripple, bulge
+    std::vector<BmpPixels> single, pooled;
+    {
+        MultiprocessingPreference off(false);
+        ASSERT_TRUE(off.written);
+        single = Render(blob, times, "single");
+    }
+    {
+        MultiprocessingPreference on(true);
+        ASSERT_TRUE(on.written);
+        pooled = Render(blob, times, "pooled");
+    }
+    const std::vector<BmpPixels> plain = Render(Described("shape\n"), times, "plain");
+    ASSERT_EQ(single.size(), 3u);
+    ASSERT_EQ(pooled.size(), 3u);
+    ASSERT_EQ(plain.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_FALSE(single[i].rgb.empty()) << i;
+        EXPECT_TRUE(single[i].rgb == pooled[i].rgb) << "frame " << i;
+        EXPECT_FALSE(single[i].rgb == plain[i].rgb) << "frame " << i << " shows no distortion";
+    }
+}
