@@ -1,22 +1,20 @@
-// Buffers of the distortion effects: a null answer instead of an exception when memory runs out
-// (or when a test asks for a failure), and a size check before any multiplication can wrap.
+// Buffers of the distortion effects whose failure the caller reports itself (an ok flag, the
+// out-of-memory alert): counted engine allocations (port/TryAllocate.h), checked for a size that
+// would wrap before anything is multiplied, and left uninitialised since every user fills them.
 #pragma once
+#include "port/TryAllocate.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
-
-namespace effect_allocation {
-// True when the coming allocation is to fail (the test seam below).
-bool ConsumeFailure();
-}
 
 // An array of count elements, null when count is negative, too large or not available.
 template <class T>
 T* NewEffectArray(int64_t count)
 {
-    if (count < 0 || uint64_t(count) > (SIZE_MAX / sizeof(T)) - 1)
+    if (!TryAllocationAllowed())
         return nullptr;
-    if (effect_allocation::ConsumeFailure())
+    if (count < 0 || uint64_t(count) > (SIZE_MAX / sizeof(T)) - 1)
         return nullptr;
     return new (std::nothrow) T[size_t(count) > 0 ? size_t(count) : 1];
 }
@@ -26,10 +24,6 @@ template <class T>
 T* NewEffectArray(int64_t rows, int64_t columns)
 {
     if (rows < 0 || columns < 0 || (columns > 0 && rows > INT64_MAX / columns))
-        return nullptr;
+        return NewEffectArray<T>(-1);
     return NewEffectArray<T>(rows * columns);
 }
-
-// Test seam: the allocation with this index (0-based, counted over the coming NewEffectArray
-// calls) fails; -1 fails none.
-void SetEffectAllocationFailureForTest(int index);

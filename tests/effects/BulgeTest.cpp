@@ -4,6 +4,7 @@
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
 #include "tests/effects/EffectTestSupport.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,26 @@ TEST(Bulge, CentreFarOutsideAndFieldsAreSafe)
     host.fieldRendering = true;
     RenderBulgeFilter(&host, source.get(), target.get(), 0.04f, 0.0195f, 0.25f, 0, 1.0f, 0, 1, 0.5f, 0.5f, 1, 2);
     EXPECT_EQ(0, host.outOfMemoryAlerts.load());
+}
+
+TEST(Bulge, FailedRowTablesShowTheAlertAndRenderNothing)
+{
+    auto source = effect_test::CardWorld(60, 40);
+    auto render = [&source](TestHost& host, PixWorld* target) {
+        RenderBulgeFilter(&host, source.get(), target, 0.04f, 0.0195f, 0.25f, 0, 1.0f, 0, 0, 0.5f, 0.5f, 0, 2);
+    };
+    TestHost counting;
+    auto scratch = effect_test::CopyOf(*source);
+    const int count = CountAllocations([&] { render(counting, scratch.get()); });
+    EXPECT_EQ(5, count);  // the spans' left and right ends, the flags and the two row distances
+    for (int failing = 0; failing < count; ++failing) {
+        TestHost host;
+        auto target = pixworld_test::FilledWorld(60, 40, 0x44444444u);
+        {
+            FailingAllocation fail(failing);
+            render(host, target.get());
+        }
+        EXPECT_EQ(1, host.outOfMemoryAlerts.load()) << failing;
+        EXPECT_TRUE(pixworld_test::SamePixels(*pixworld_test::FilledWorld(60, 40, 0x44444444u), *target)) << failing;
+    }
 }

@@ -1,7 +1,7 @@
 // The distortion process over hand-made coordinate maps.
 #include "effects/CoordinateMap.h"
 #include "effects/DistortionProcess.h"
-#include "effects/EffectAllocation.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"
 
@@ -191,10 +191,11 @@ TEST(CoordinateMap, SizeAndFailedBuffers)
 
     PixWorld image;
     image.bounds = {10, 20, 30, 60};
-    for (int failing = 0; failing < 4; ++failing) {
-        SetEffectAllocationFailureForTest(failing);
+    const int count = CountAllocations([&image] { CoordinateMap map(image, 0); });
+    EXPECT_EQ(4, count);
+    for (int failing = 0; failing < count; ++failing) {
+        FailingAllocation fail(failing);
         CoordinateMap map(image, 0);
-        SetEffectAllocationFailureForTest(-1);
         EXPECT_FALSE(map.ok) << failing;
     }
     CoordinateMap map(image, 1);

@@ -1,5 +1,4 @@
 // The ripple: its support's tables, the process that fills the maps, and the whole render.
-#include "effects/EffectAllocation.h"
 #include "effects/FixedRippleSupport.h"
 #include "effects/RenderRippleFilter.h"
 #include "effects/RippleParams.h"
@@ -10,6 +9,7 @@
 #include "imaging/SampledPixWorld.h"
 #include "imaging/SineTable.h"
 #include "tests/effects/EffectTestSupport.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -357,15 +357,24 @@ TEST(Ripple, PooledEqualsInlineAcrossTheCases)
 TEST(Ripple, FailedTablesShowTheAlertAndRenderNothing)
 {
     auto source = effect_test::CardWorld(60, 40);
-    for (int failing = 0; failing < 11; ++failing) {
+    auto render = [&source](TestHost& host, PixWorld* target) {
+        RippleParams p;
+        p.lightLevel = 100;
+        RenderRippleFilter(&host, source.get(), target, &p, 2, 0);
+    };
+    TestHost counting;
+    auto scratch = pixworld_test::FilledWorld(60, 40, 0);
+    // The tables, the coordinate map and the light map.
+    const int count = CountAllocations([&] { render(counting, scratch.get()); });
+    EXPECT_EQ(11, count);
+    for (int failing = 0; failing < count; ++failing) {
         TestHost host;
         auto target = pixworld_test::FilledWorld(60, 40, 0x44444444u);
         const auto before = pixworld_test::Pixels(*target);
-        RippleParams p;
-        p.lightLevel = 100;
-        SetEffectAllocationFailureForTest(failing);
-        RenderRippleFilter(&host, source.get(), target.get(), &p, 2, 0);
-        SetEffectAllocationFailureForTest(-1);
+        {
+            FailingAllocation fail(failing);
+            render(host, target.get());
+        }
         EXPECT_EQ(1, host.outOfMemoryAlerts.load()) << failing;
         EXPECT_EQ(before, pixworld_test::Pixels(*target)) << failing;
     }
