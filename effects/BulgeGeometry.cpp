@@ -49,10 +49,37 @@ const float kLongestRadius = 65536.0f;
 
 }  // namespace
 
+// n / d truncated towards zero for |n| below 2^31 and 0 < d < 2^15, in 32 bits.
+static inline int32_t DivideSmall(int32_t n, int32_t d, double inverse)
+{
+    int32_t q = int32_t(double(n) * inverse);
+    const int32_t rest = n - q * d;
+    if (n >= 0) {
+        if (rest < 0)
+            --q;
+        else if (rest >= d)
+            ++q;
+    } else {
+        if (rest > 0)
+            ++q;
+        else if (rest <= -d)
+            --q;
+    }
+    return q;
+}
+
 void PolarPoint::SetUnitVector()
 {
     if (distance <= 0) {
         unitX = unitY = 0;
+        return;
+    }
+    // Below 128 pixels with |dx|, |dy| within the distance (plus the root's rounding) the products
+    // fit 32 bits.
+    if (distance < 32768 && dx > -32768 && dx < 32768 && dy > -32768 && dy < 32768) {
+        const double inverse = 1.0 / double(distance);
+        unitX = DivideSmall(dx * 65536, distance, inverse);
+        unitY = DivideSmall(dy * 65536, distance, inverse);
         return;
     }
     if (distance < 32768) {
@@ -102,7 +129,14 @@ void PlaceAtRadius(const MappedPoint& centre, const PolarPoint& polar, MappedPoi
 
 int32_t IntSqrtTimes16(uint64_t n)
 {
-    // The floating root is exact or one off below 2^53; the two corrections make it the floor.
+    // Below 2^40 the correctly rounded root can only overshoot the floor, and by one at most.
+    if (n < (uint64_t(1) << 40)) {
+        uint32_t root = uint32_t(std::sqrt(double(n)));
+        if (uint64_t(root) * root > n)
+            --root;
+        return int32_t(root << 4);
+    }
+    // Beyond, it may be one off either way.
     uint64_t root = uint64_t(std::sqrt(double(n)));
     while (root * root > n)
         --root;
