@@ -7,6 +7,7 @@
 #include "filters/framework/FilterCatalogueTable.h"
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 #include "imaging/FilterMatteEdge.h"
+#include "particles/ParticleFilterCatalogue.h"
 #include "shapes/PolygonServicesInstall.h"
 #include "shapes/ShapeFactory.h"
 
@@ -25,10 +26,13 @@ bool ResampleAspect(Host* host, PixWorld* source, PixWorld* destination)
 
 void InstallFilterRows()
 {
-    int32_t count = 0;
-    const FilterCatalogueEntry* rows = DistortionFilterEntries(&count);
-    for (int32_t i = 0; i < count; ++i)
-        SetFilterRowCreator(rows[i].number, rows[i].create);
+    typedef const FilterCatalogueEntry* (*EntryTable)(int32_t* count);
+    for (EntryTable table : {DistortionFilterEntries, ParticleFilterEntries}) {
+        int32_t count = 0;
+        const FilterCatalogueEntry* rows = table(&count);
+        for (int32_t i = 0; i < count; ++i)
+            SetFilterRowCreator(rows[i].number, rows[i].create);
+    }
 }
 
 void InstallEngineServices()

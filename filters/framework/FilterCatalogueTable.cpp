@@ -68,12 +68,12 @@ FilterCatalogueEntry kRows[kFilterRowCount] = {
     {33, Create<InkPixelNoiseFilter>},
     {34, Create<AlphaPixelNoiseFilter>},
     {35, Create<PosterizeFilter>},
-    {36, Create<ParticleFilter>},
-    {37, Create<ScatterFilter>},
+    {36, Create<BaseFilter>},
+    {37, Create<BaseFilter>},
     {38, Create<GaussianBlurFilter>},
     {39, Create<DirectionalBlurFilter>},
     {40, Create<UnsharpMaskFilter>},
-    {41, Create<BasicParticleFilter>},
+    {41, Create<BaseFilter>},
 };
 
 const FilterCatalogue kCatalogue(kRows, kFilterRowCount, CreateSlot);

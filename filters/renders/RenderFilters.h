@@ -1,6 +1,6 @@
-// Filters 27 to 41 that are not keys: MultiTone (27), the pixel noises (31 to 34), Posterize (35),
-// the particle filters (36, 41) and Scatterize (37). Their renders are not built yet: each leaves
-// its image as it is. The pages ids do not follow the numbers (2D Particles shows 3046).
+// Filters 27 to 35 that are not keys: MultiTone (27), the pixel noises (31 to 34) and Posterize
+// (35). Their renders are not built yet: each leaves its image as it is. The particle filters (36,
+// 41) and Scatterize (37) live with the particle engine they drive.
 #pragma once
 #include "engine/BaseFilter.h"
 
@@ -62,38 +62,4 @@ public:
     using BaseFilter::BaseFilter;
     void Render() override {}
     int16_t GetParamPagesID() override { return 3043; }
-};
-
-// Particles X 1000; 10003 is stored though the basic filter shows no control for it.
-class ParticleFilter : public BaseFilter {
-public:
-    using BaseFilter::BaseFilter;
-    void ResetParams() override
-    {
-        BaseFilter::ResetParams();
-        mParams.Insert(10003, 1);
-        mParams.Insert(10002, 3);
-    }
-    void Render() override {}
-    int16_t GetParamPagesID() override { return 3045; }
-};
-
-class ScatterFilter : public BaseFilter {
-public:
-    using BaseFilter::BaseFilter;
-    void Render() override {}
-    int16_t GetParamPagesID() override { return 3049; }
-};
-
-class BasicParticleFilter : public BaseFilter {
-public:
-    using BaseFilter::BaseFilter;
-    void ResetParams() override
-    {
-        BaseFilter::ResetParams();
-        mParams.Insert(10003, 1);
-        mParams.Insert(10002, 3);
-    }
-    void Render() override {}
-    int16_t GetParamPagesID() override { return 3046; }
 };

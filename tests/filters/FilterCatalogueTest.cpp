@@ -20,6 +20,8 @@
 #include "filters/framework/FilterCatalogueTable.h"
 #include "filters/keys/KeyFilters.h"
 #include "filters/renders/RenderFilters.h"
+#include "particles/ParticleFilter.h"
+#include "particles/ScatterFilter.h"
 #include "tests/filters/FilterTestSupport.h"
 
 #include <cstdlib>

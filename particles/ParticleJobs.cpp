@@ -1,0 +1,300 @@
+#include "particles/ParticleJobs.h"
+
+#include "imaging/LookupTables.h"
+#include "imaging/ReferenceRandom.h"
+#include "particles/ParticleMath.h"
+#include "particles/RandomOrder.h"
+#include "particles/ScatterMap.h"
+#include "particles/SweepOrder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace particle_math;
+
+// Placing.
+
+void ResetParticleList::Set(int32_t c0, int32_t r0, int32_t c1, int32_t r1, float cs, float rs, Particle* p,
+                            ParticleMap* m)
+{
+    firstColumn = c0;
+    firstRow = r0;
+    endColumn = c1;
+    endRow = r1;
+    columnStep = cs;
+    rowStep = rs;
+    first = p;
+    map = m;
+}
+
+void ResetParticleList::Run()
+{
+    Particle* p = first;
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        const int32_t y = int32_t(float(row) * rowStep);
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const int32_t x = int32_t(float(column) * columnStep);
+            p->Place(x, y, map);
+            p = p->NextInList();
+        }
+    }
+}
+
+// Motion set-up.
+
+void InitScatterList::Set(int32_t f, int32_t e, ScatterMap* m, int32_t s, uint8_t motionMode, uint8_t gravityMode)
+{
+    first = f;
+    end = e;
+    seed = s;
+    drawsPerParticle = 1 + (motionMode == 0 ? 1 : 0) + (gravityMode == 0 ? 2 : 0);
+    map = m;
+}
+
+namespace {
+
+constexpr int32_t kNoTravel = 2560000;
+
+// (r x 4096) / d without wrapping: a very slow speed keeps its direction and a period held at the
+// largest magnitude a period has.
+int32_t RandomPeriod(int32_t r, int32_t d)
+{
+    const int64_t q = (int64_t(r) * 4096) / int64_t(d);
+    return int32_t(std::max<int64_t>(std::min<int64_t>(q, INT32_MAX), -INT32_MAX));
+}
+
+// Period from the travel d along a centre-based axis of extent delta.
+int32_t CentrePeriod(double d, double delta)
+{
+    if (std::fabs(delta) < 1e-33)
+        return kNoTravel;
+    const double v = d / delta;
+    return std::fabs(v) <= 2.56e8 ? TruncToInt32(v) : kNoTravel;
+}
+
+void SetVelocity(const ScatterMap& m, ScatterParticle& p)
+{
+    const bool field = m.fieldRendering != 0;
+    switch (m.motionMode) {
+    case 0: {
+        int32_t s, c;
+        m.RandomDirectionFixed(&s, &c, 32);
+        const int32_t r = m.RandomSpeedStep();
+        p.stepY = RandomPeriod(r, field ? (s >> 5) : (s >> 4));
+        p.stepX = RandomPeriod(r, c >> 4);
+        break;
+    }
+    case 1: {
+        const int32_t r = m.RandomSpeedStep();
+        const double s = std::sin(m.motionAngle);
+        const double c = std::cos(m.motionAngle);
+        p.stepY = std::fabs(s) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / s);
+        p.stepX = std::fabs(c) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / c);
+        break;
+    }
+    case 2:
+    case 3: {
+        const int32_t r = m.RandomSpeedStep();
+        double dx = (double(m.centreX) - double(p.homeX)) / 256.0;
+        double dy = (double(m.centreY) - double(p.homeY)) / (field ? 128.0 : 256.0);
+        if (m.motionMode == 3) {
+            dx = -dx;
+            dy = -dy;
+        }
+        double d = std::sqrt(dx * dx + dy * dy) * double(r);
+        p.stepX = CentrePeriod(d, dx);
+        if (field)
+            d *= 2.0;
+        p.stepY = CentrePeriod(d, dy);
+        break;
+    }
+    default: {
+        const int32_t r = m.RandomSpeedStep();
+        p.stepX = m.motionMode == 5 ? WrapSub(0, r) : r;
+        const double dx = double(m.centreX) - double(p.homeX);
+        double dy = double(m.centreY) - double(p.homeY);
+        if (field)
+            dy *= 2.0;
+        double dist = std::sqrt(dx * dx + dy * dy);
+        if (dist < 1.0) {
+            dist = 1.0;
+            p.orbitRadius = 1;
+        } else {
+            p.orbitRadius = TruncToInt32(dist);
+        }
+        const int32_t u = std::max(-65536, std::min(65536, TruncToInt32(-dy / dist * 65536.0)));
+        int32_t a = ArcSinDegreesAt(gArcSinDegrees.items, u) >> 8;
+        if (dx > 0.0)
+            a = 46080 - a;
+        p.stepY = a;
+        break;
+    }
+    }
+}
+
+void SetDrift(const ScatterMap& m, ScatterParticle& p)
+{
+    const bool field = m.fieldRendering != 0;
+    switch (m.gravityMode) {
+    case 0: {
+        double s, c;
+        m.RandomDirection(&s, &c, 0.001);
+        double g = m.RandomGravityStep() * 2.0;
+        p.driftStepX = TruncToInt32(g / c);
+        if (field)
+            g *= 2.0;
+        p.driftStepY = TruncToInt32(g / s);
+        break;
+    }
+    case 1:
+        p.driftStepX = m.gravityStepX;
+        p.driftStepY = m.gravityStepY;
+        break;
+    default: {
+        double dx = (double(m.gravityCentreX) - double(p.homeX)) / 256.0;
+        double dy = (double(m.gravityCentreY) - double(p.homeY)) / (field ? 128.0 : 256.0);
+        if (m.gravityMode == 3) {
+            dx = -dx;
+            dy = -dy;
+        }
+        double d = std::sqrt(dx * dx + dy * dy) * m.gravityStep;
+        if (std::fabs(d) < 1e-33)
+            d = 1e-33;
+        p.driftStepX = std::fabs(dx) < 1e-33 ? 0 : TruncToInt32(2.0 * d / dx);
+        p.driftStepY = std::fabs(dy) < 1e-33 ? 0 : TruncToInt32((field ? 4.0 : 2.0) * d / dy);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+void InitScatterList::Run()
+{
+    SeedReferenceRandom(seed);
+    const int64_t skip = int64_t(first) * drawsPerParticle;
+    for (int64_t i = 0; i < skip; ++i)
+        NextReferenceRandom();
+    if (map == nullptr || map->particles == nullptr) {
+        failed = 1;
+        return;
+    }
+    for (int32_t i = first; i < end; ++i) {
+        ScatterParticle& p = map->particles[i];
+        SetVelocity(*map, p);
+        if (p.stepX == 0)
+            p.stepX = 1;
+        if (p.stepY == 0)
+            p.stepY = 1;
+        SetDrift(*map, p);
+    }
+}
+
+// Moving.
+
+void MoveScatterList::Set(int32_t f, int32_t l, int32_t offset, ScatterMap* m, uint8_t mode, float ramp, float t)
+{
+    first = f;
+    last = l;
+    particleOffset = offset;
+    map = m;
+    emissionMode = mode;
+    emissionRamp = ramp;
+    time = t;
+    ok = 1;
+}
+
+void MoveScatterList::Run()
+{
+    try {
+        const int32_t t = TruncToInt32(double(time) * 65535.0);
+        ScatterParticle* particles = map->particles + particleOffset;
+        const bool orbit = map->motionMode >= 4;
+        if ((emissionMode == 1 || emissionMode == 2) && map->sweepOrder != nullptr) {
+            // A walk of its own: jobs never share the order's position.
+            SweepOrder walk = *map->sweepOrder;
+            const float r = emissionRamp / float(map->cellCount);
+            int32_t index = walk.Seek(first);
+            for (int32_t p = first; p < last && index >= 0; ++p, index = walk.Next()) {
+                const double late = std::trunc(double(float(p) * r));
+                const int32_t d = late < 32000.0 ? int32_t(std::max(late, -32000.0)) : 32000;
+                int32_t tp = WrapSub(t, int32_t(uint32_t(d) << 16));
+                if (emissionMode == 1 && tp < 0)
+                    tp = 0;
+                particles[index].Move(tp);
+            }
+            return;
+        }
+        if (orbit) {
+            for (int32_t i = first; i < last; ++i)
+                particles[i].MoveOrbit(t);
+        } else {
+            for (int32_t i = first; i < last; ++i)
+                particles[i].MoveLinear(t);
+        }
+    } catch (...) {
+        ok = 0;
+    }
+}
+
+// Drawing.
+
+ResampleDrawScatterList::~ResampleDrawScatterList() = default;
+
+void ResampleDrawScatterList::Set(int32_t f, int32_t l, uint32_t* scratch, const PixWorld& dest,
+                                  const PixWorld& src, ScatterMap* m, uint8_t order, int32_t opacity88, float scale)
+{
+    first = f;
+    last = l;
+    scratchImage = scratch;
+    destination = dest;
+    source = src;
+    map = m;
+    drawingOrder = order;
+    particleOpacity = opacity88;
+    tileScale = scale;
+}
+
+void ResampleDrawScatterList::DrawOne(int32_t index)
+{
+    ScatterParticle& p = map->particles[index];
+    const RowClip clip = {firstLine, lastLine + 1};
+    // Particles that cannot reach the band are left out; what they would draw lies elsewhere.
+    const int32_t py = p.y >> 8;
+    const int32_t reach = std::max(map->imageHeight, (map->tileHeight >> 8) + 2) + 1;
+    if (py > clip.bottom || py + reach < clip.top)
+        return;
+    if (tileScale != 1.0f) {
+        map->ResampleDrawParticle(p, scratchImage, map->imageWidth, map->imageHeight, source, destination, clip);
+    } else if (map->quality == 2) {
+        if (p.RenderResampledIfBest(scratchImage, map->imageWidth, map->imageHeight, source, particleOpacity))
+            p.CompositeImage(destination, scratchImage, clip);
+    } else if (map->alphaMap.ready) {
+        p.CopyTileMasked(destination, source, map->alphaMap, clip);
+    } else {
+        p.CopyTile(destination, source, clip);
+    }
+}
+
+void ResampleDrawScatterList::Run()
+{
+    try {
+        if (drawingOrder == 2 && map->randomOrder != nullptr) {
+            for (int32_t position = first; position < last; ++position) {
+                const int32_t index = map->randomOrder->At(position);
+                if (index < 0)
+                    break;
+                DrawOne(index);
+            }
+        } else if (drawingOrder == 1) {
+            for (int32_t i = last - 1; i >= first; --i)
+                DrawOne(i);
+        } else {
+            for (int32_t i = first; i < last; ++i)
+                DrawOne(i);
+        }
+    } catch (...) {
+        ok = 0;
+    }
+}

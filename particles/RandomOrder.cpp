@@ -1,0 +1,55 @@
+#include "particles/RandomOrder.h"
+
+#include "imaging/ReferenceRandom.h"
+#include "port/LException.h"
+#include "port/MacTypes.h"
+#include "port/TryAllocate.h"
+
+RandomOrder::RandomOrder(int32_t width, int32_t height, int32_t seedValue)
+{
+    const int64_t cells = int64_t(width) * int64_t(height);
+    if (width <= 0 || height <= 0 || cells > INT32_MAX)
+        throw LException(paramErr);
+    count = int32_t(cells);
+    lastIndex = float(count - 1);
+    randMax = 32767.0f;
+    seed = seedValue;
+    entries = TryNewArray<int32_t>(size_t(count));
+    if (entries == nullptr)
+        throw LException(memFullErr);
+    SeedReferenceRandom(seed);
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = i;
+    for (int32_t i = 0; i < count; ++i)
+        SwapWithRandom(i);
+}
+
+RandomOrder::~RandomOrder()
+{
+    delete[] entries;
+}
+
+void RandomOrder::SwapWithRandom(int32_t i)
+{
+    // In extended precision: j reaches count - 1 only for the draw 32767.
+    const long double r = (long double)NextReferenceRandom();
+    int32_t j = int32_t(r * (long double)lastIndex / (long double)randMax);
+    if (j < 0 || j >= count)
+        j = count - 1;
+    const int32_t t = entries[i];
+    entries[i] = entries[j];
+    entries[j] = t;
+}
+
+int32_t RandomOrder::Next()
+{
+    if (cursor < 0 || cursor >= count)
+        return -1;
+    return entries[cursor++];
+}
+
+int32_t RandomOrder::Seek(int32_t position)
+{
+    cursor = position;
+    return Next();
+}

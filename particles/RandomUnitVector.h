@@ -1,0 +1,9 @@
+// A random direction as sine and cosine, one draw of the thread's reference generator each.
+#pragma once
+#include <cstdint>
+
+// Doubles: angle = draw x 2 pi / 32767 radians.
+void RandomUnitVector(double* sine, double* cosine);
+// 16.16 from the shared sine table, which the caller has built: angle = draw x 23040 / 8191 in
+// 8.8 degrees, wrapped to a turn.
+void RandomUnitVectorFixed(int32_t* sine, int32_t* cosine);

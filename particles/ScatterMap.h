@@ -1,0 +1,84 @@
+// The particle map of one scatter render: the grid of ParticleMap with its ScatterParticle array
+// and the motion and gravity settings the particles read. Built on the stack of RenderParticles
+// for one frame, then: ResetParticles, PrepareShape, InitParticles, CompositeParticles.
+#pragma once
+#include "imaging/FloatPoint.h"
+#include "particles/Particle.h"
+#include "particles/ParticleMap.h"
+
+#include <cstdint>
+
+class SweepOrder;
+
+class ScatterMap : public ParticleMap {
+public:
+    // zoom is both the tile scale of the grid and the zoom of the positions.
+    ScatterMap(Host* host, const PixWorld& frame, int32_t count, float aspect, int16_t margin, float density,
+               float zoom);
+    ~ScatterMap() override;
+
+    // Applies the density, makes the particle array and puts every particle on its grid position.
+    // A failure shows in ok, after the out-of-memory alert.
+    void ResetParticles();
+    // Stores the motion settings and gives every particle its random motion and drift divisors.
+    void InitParticles(int32_t seed, int32_t speedVariance, int32_t speedStep, uint8_t motionMode, int32_t centreX,
+                       int32_t centreY, double motionAngle, uint8_t gravityMode, int32_t gravityCentreX,
+                       int32_t gravityCentreY, double gravityStep, double gravityAngle, float orbitRadius,
+                       float orbitPath);
+    // Moves every particle to the time and draws it from source into target. False when nothing
+    // was drawn or a failure was reported.
+    bool CompositeParticles(PixWorld& target, const PixWorld& source, float time, int32_t particleOpacity,
+                            uint8_t drawingOrder, bool hideGathered, uint8_t emissionMode, float sweepAngle,
+                            float emissionRamp, bool bounce, bool copySourceFirst);
+    // The rectangle the particles are drawn into, and the zoom target; false when there is
+    // nothing to draw.
+    bool ComputeTargetQuad(Rect frame);
+    void ComputeFixedGravity();
+
+    // One draw each of the thread's reference generator.
+    int32_t RandomSpeedStep() const;
+    double RandomGravityStep() const;
+    void RandomDirection(double* sine, double* cosine, double minimum) const;
+    void RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t minimum) const;
+
+    // A particle drawn at a size other than its cell's, through the polygon mapper. False when it
+    // was rejected.
+    bool ResampleDrawParticle(const ScatterParticle& particle, uint32_t* block, int32_t blockWidth,
+                              int32_t blockHeight, const PixWorld& source, PixWorld& destination,
+                              RowClip clip) const;
+
+    int32_t seed = 0;
+    int32_t speedVariance = 0;
+    int32_t speedStep = 0;
+    int32_t orbitRadiusScale = 4096;
+    float orbitPathScale = 0.0f;
+    float zoom = 1.0f;
+    double motionAngle = 0.0;
+    uint8_t motionMode = 0;
+    uint8_t gravityMode = 0;
+    uint8_t bounce = 0;
+    int32_t drift = 0;
+    uint8_t gatherTest = 0;
+    uint8_t fieldRendering = 0;
+    int32_t centreX = 0;
+    int32_t centreY = 0;
+    int32_t gravityCentreX = 0;
+    int32_t gravityCentreY = 0;
+    int32_t zoomTargetX = 0;
+    int32_t zoomTargetY = 0;
+    int32_t zoomOriginX = 0;
+    int32_t zoomOriginY = 0;
+    double gravityStep = 0.0;
+    double gravityAngle = 0.0;
+    int32_t alpha = 0;
+    FloatPoint targetQuad[4];
+    SweepOrder* sweepOrder = nullptr;
+    int32_t jobCount = 1;
+    ScatterParticle* particles = nullptr;
+    int32_t gravityStepX = 0;
+    int32_t gravityStepY = 0;
+    float density = 1.0f;
+
+private:
+    bool PoolPassWanted() const;
+};

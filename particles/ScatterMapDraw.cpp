@@ -1,0 +1,250 @@
+// The frame of particles: moving them to the time and drawing them into the target, and the
+// resampled drawing of particles shown at a size other than their cell's.
+#include "particles/ScatterMap.h"
+
+#include "base/Host.h"
+#include "imaging/JobBatch.h"
+#include "imaging/LineGroup.h"
+#include "imaging/WorkerPool.h"
+#include "particles/ParticleJobs.h"
+#include "particles/ParticleMath.h"
+#include "particles/RandomOrder.h"
+#include "particles/SweepOrder.h"
+#include "port/LException.h"
+#include "port/MacTypes.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace particle_math;
+
+namespace {
+
+// The host's pool parked from construction until destruction, on every way out.
+class ParkedPool {
+public:
+    explicit ParkedPool(Host* host) : mHost(host) { mHost->SuspendWorkerPool(); }
+    ~ParkedPool() { mHost->ResumeWorkerPool(); }
+    ParkedPool(const ParkedPool&) = delete;
+    ParkedPool& operator=(const ParkedPool&) = delete;
+
+private:
+    Host* mHost;
+};
+
+// The target's rows cut into the bands of the draw jobs.
+class DrawBands : public LineGroup {
+public:
+    explicit DrawBands(Host* host) : LineGroup(host) {}
+};
+
+// Positions 0 .. count - 1 cut into n runs; the last takes the rest.
+inline void SplitRange(int32_t count, int32_t n, int32_t i, int32_t* first, int32_t* last)
+{
+    const int32_t chunk = count / n;
+    *first = i * chunk;
+    *last = i == n - 1 ? count : (i + 1) * chunk;
+}
+
+}  // namespace
+
+bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, float time, int32_t particleOpacity,
+                                    uint8_t drawingOrder, bool hideGathered, uint8_t emissionMode, float sweepAngle,
+                                    float emissionRamp, bool bounceAtEdges, bool copySourceFirst)
+{
+    // The kept source shows also when nothing else is drawn.
+    if (copySourceFirst)
+        source.CopyInto(target);
+    if (!ok)
+        return false;
+    const int32_t level = particleOpacity / 255;
+    alpha = level >= 255 ? 255 : level;
+    Rect frame;
+    target.GetBounds(&frame);
+    if (!ComputeTargetQuad(frame))
+        return false;
+    drift = TruncToInt32(double(time * time));
+    bounce = bounceAtEdges ? 1 : 0;
+    if (particleOpacity >= 65280) {
+        opacity = 1;
+    } else {
+        opacity = level;
+        if (level == 1)
+            return false;
+    }
+    if (emissionMode != 0) {
+        delete sweepOrder;
+        sweepOrder = TryNew<SweepOrder>(columns, rows, sweepAngle);
+        if (sweepOrder == nullptr)
+            GetHost()->ShowOutOfMemoryAlert();
+    }
+    if (drawingOrder == 2 && randomOrder == nullptr) {
+        try {
+            randomOrder = new RandomOrder(rows, columns, seed);
+        } catch (...) {
+            randomOrder = nullptr;
+            GetHost()->ShowOutOfMemoryAlert();
+        }
+    }
+    gatherTest = (motionMode == 2 && hideGathered) ? 1 : 0;
+    if (particles == nullptr)
+        return false;
+
+    WorkerPool* pool = GetHost()->GetWorkerPool();
+    const bool pooled = multiprocessor && pool != nullptr;
+    try {
+        // Move pass: runs of particle positions, one job each.
+        {
+            const int32_t n = pooled ? std::max(std::min(jobCount, cellCount), 1) : 1;
+            std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
+            if (!jobs)
+                throw LException(memFullErr);
+            {
+                JobBatch batch(pooled ? pool : nullptr);
+                for (int32_t i = 0; i < n; ++i) {
+                    int32_t first, last;
+                    SplitRange(cellCount, n, i, &first, &last);
+                    jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
+                    if (!batch.Post(&jobs[i]))
+                        jobs[i].Run();
+                }
+                batch.Wait();
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                if (!jobs[i].ok)
+                    throw LException(1);
+            }
+        }
+
+        // Draw pass: every job draws every particle in the drawing order into its own band of the
+        // target's rows, so the stacking is the one of a single pass for every order.
+        const int32_t height = target.Height();
+        if (height <= 0 || target.Width() <= 0)
+            return true;
+        DrawBands bands(GetHost());
+        bands.SetLineCountAndGroups(height, pooled ? jobCount : 1);
+        const int32_t n = std::max(bands.groupCount, 1);
+        const size_t scratch = size_t(std::max(imagePixelCount, 1));
+        std::unique_ptr<uint32_t[]> images(TryNewArray<uint32_t>(scratch * size_t(n)));
+        std::unique_ptr<ResampleDrawScatterList[]> jobs(TryNewArray<ResampleDrawScatterList>(size_t(n)));
+        if (!images || !jobs)
+            throw LException(memFullErr);
+        std::fill(images.get(), images.get() + scratch * size_t(n), 0xFF000000u);
+        for (int32_t i = 0; i < n; ++i) {
+            jobs[i].Set(0, cellCount, images.get() + scratch * size_t(i), target, source, this, drawingOrder,
+                        particleOpacity, tileScale);
+            jobs[i].firstLine = bands.groupCount > 0 ? bands.firstLine[i] : 0;
+            jobs[i].lastLine = bands.groupCount > 0 ? bands.lastLine[i] : height - 1;
+        }
+        if (pooled && n > 1) {
+            // Code reached from a draw job finds no pool and works on the job's own thread.
+            ParkedPool parked(GetHost());
+            JobBatch batch(pool);
+            for (int32_t i = 0; i < n; ++i) {
+                if (!batch.Post(&jobs[i]))
+                    jobs[i].Run();
+            }
+            batch.Wait();
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                jobs[i].Run();
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!jobs[i].ok)
+                throw LException(1);
+        }
+    } catch (...) {
+        GetHost()->ShowOutOfMemoryAlert();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+inline void RectQuad(FloatPoint* q, float left, float top, float right, float bottom)
+{
+    q[0] = {top, left};
+    q[1] = {top, right};
+    q[2] = {bottom, right};
+    q[3] = {bottom, left};
+}
+
+// A top-down picture over the caller's pixels, owning nothing.
+inline void WrapBlock(PixWorld& world, uint32_t* block, int32_t w, int32_t h)
+{
+    world.SetPixels(w, h, w * 4, block);
+}
+
+}  // namespace
+
+bool ScatterMap::ResampleDrawParticle(const ScatterParticle& p, uint32_t* block, int32_t blockWidth,
+                                      int32_t blockHeight, const PixWorld& source, PixWorld& destination,
+                                      RowClip clip) const
+{
+    const float k = 1.0f / 256.0f;
+    const double pw = double(tileWidth) / 256.0;
+    const double ph = double(tileHeight) / 256.0;
+    const int32_t fx = p.x & 255;
+    const int32_t fy = p.y & 255;
+    Host* host = GetHost();
+    FloatPoint from[4];
+    FloatPoint to[4];
+    if (imageMode == 1) {
+        if (p.x < -256 * blockWidth || p.y < -256 * blockHeight || p.x > frameWidth || p.y > frameHeight ||
+            !p.IsVisible())
+            return false;
+        PixWorld picture;
+        WrapBlock(picture, block, blockWidth, blockHeight);
+        const Rect all = {0, 0, int16_t(blockHeight), int16_t(blockWidth)};
+        picture.FillRect(all, 0);
+        if (sampleAtCurrent)
+            RectQuad(from, float(p.x) * k, float(p.y) * k, float(p.x + tileWidth) * k, float(p.y + tileHeight) * k);
+        else
+            RectQuad(from, float(p.homeX) * k, float(p.homeY) * k, float(p.homeX + cellWidth) * k,
+                     float(p.homeY + cellHeight) * k);
+        const float left = float(fx) * k, top = float(fy) * k;
+        RectQuad(to, left, top, float(double(left) + pw), float(double(top) + ph));
+        picture.DrawPolygon(host, &source, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr,
+                            quality);
+        if (alphaMap.ready) {
+            const int32_t gx = 256 - fx, gy = 256 - fy;
+            alphaMap.ApplyAlpha(block, blockWidth, blockHeight, int16_t((gy * gx) >> 8), int16_t((gy * fx) >> 8),
+                                int16_t((fy * gx) >> 8), int16_t((fy * fx) >> 8));
+        }
+        p.CompositeImage(destination, block, clip);
+        return true;
+    }
+
+    if (p.x < -tileWidth || p.y < -tileHeight || p.x > frameWidth || p.y > frameHeight || !p.IsVisible())
+        return false;
+    const int32_t cw = cellWidth >> 8;
+    const int32_t ch = cellHeight >> 8;
+    if (cw < 1 || ch < 1 || cw * ch > blockWidth * blockHeight)
+        return false;
+    RectQuad(from, 0.0f, 0.0f, float(cw), float(ch));
+    const float left = float(p.x) * k, top = float(p.y) * k;
+    RectQuad(to, left, top, float(double(left) + pw), float(double(top) + ph));
+    PixWorld picture;
+    WrapBlock(picture, block, cw, ch);
+    alphaMap.CopyMaskedBlock(source, p, block, cw, ch);
+    if (clip.top <= 0 && clip.bottom >= destination.Height()) {
+        destination.DrawPolygon(host, &picture, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr,
+                                quality);
+        return true;
+    }
+    // A band: the same polygon over a view of the band's rows, moved up by the band's first row.
+    const int32_t top0 = std::max(clip.top, 0);
+    const int32_t bottom0 = std::min(clip.bottom, destination.Height());
+    if (top0 >= bottom0)
+        return true;
+    PixWorld band;
+    const int32_t rows = bottom0 - top0;
+    uint8_t* base = destination.bottomUp ? destination.RowBase(bottom0 - 1) : destination.RowBase(top0);
+    band.SetPixels(destination.Width(), destination.bottomUp ? -rows : rows, destination.rowBytes, base);
+    for (FloatPoint& q : to)
+        q.v -= float(top0);
+    band.DrawPolygon(host, &picture, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr, quality);
+    return true;
+}
