@@ -23,17 +23,12 @@ float ParticleGridAspect(float xyRatio, int32_t count)
     return float(aspect);
 }
 
-namespace {
-
-// Time units per 1/256 pixel of travel.
-int32_t BasePeriod(float speed, int32_t sourceWidth)
+int32_t ParticleBasePeriod(float speed, int32_t sourceWidth)
 {
     const double s = double(speed) * 0.001;
     int32_t p = s == 0.0 ? 2560000 : TruncToInt32(2560000.0 / (double(sourceWidth) * s));
     return p == 0 ? 1 : p;
 }
-
-}  // namespace
 
 void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const ParticleParams* params, bool,
                      int32_t)
@@ -69,7 +64,7 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
     const int32_t gravityY = TruncToInt32(256.0 * double(h) * double(p.gravityY));
     const double travelAngle = 6.28318530718 * double(p.direction) / 360.0 + 4.7123889803850005;
     const int32_t speedSpread = p.variance > 0.001f ? TruncToInt32(256.0 * double(p.variance)) : 0;
-    const int32_t basePeriod = BasePeriod(p.speed, ws);
+    const int32_t basePeriod = ParticleBasePeriod(p.speed, ws);
     const double g = double(p.gravity) * 0.001;
     const double gravityPeriod = g < double(0.0000099999997f) ? 0.0 : 80000.0 / (double(ws) * g);
     const double gravityAngle =

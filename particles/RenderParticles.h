@@ -47,6 +47,8 @@ struct ParticleParams {
 
 // The columns-to-rows ratio of the grid for the record's xyRatio and count.
 float ParticleGridAspect(float xyRatio, int32_t count);
+// Time units per 1/256 pixel of travel at a speed over a source of that width; never 0.
+int32_t ParticleBasePeriod(float speed, int32_t sourceWidth);
 
 // The last two arguments (whether the host has a worker pool, and 0) change nothing: the engine
 // asks the host for its pool itself.

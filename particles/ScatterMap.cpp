@@ -134,10 +134,9 @@ void ScatterMap::InitParticles(int32_t seedValue, int32_t variance, int32_t step
             throw LException(memFullErr);
         {
             JobBatch batch(pooled ? GetHost()->GetWorkerPool() : nullptr);
-            const int32_t per = cellCount / n;
             for (int32_t j = 0; j < n; ++j) {
-                const int32_t first = j * per;
-                const int32_t end = j == n - 1 ? cellCount : first + per;
+                int32_t first, end;
+                PassRange(cellCount, n, j, &first, &end);
                 jobs[j].Set(first, end, this, seed, motionMode, gravityMode);
                 if (!batch.Post(&jobs[j]))
                     jobs[j].Run();

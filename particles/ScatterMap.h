@@ -41,6 +41,14 @@ public:
     void RandomDirection(double* sine, double* cosine, double minimum) const;
     void RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t minimum) const;
 
+    // The positions of job i of n over count particles: runs of count / n, the last taking the rest.
+    static void PassRange(int32_t count, int32_t n, int32_t i, int32_t* first, int32_t* last)
+    {
+        const int32_t chunk = count / n;
+        *first = i * chunk;
+        *last = i == n - 1 ? count : (i + 1) * chunk;
+    }
+
     // A particle drawn at a size other than its cell's, through the polygon mapper. False when it
     // was rejected.
     bool ResampleDrawParticle(const ScatterParticle& particle, uint32_t* block, int32_t blockWidth,

@@ -39,14 +39,6 @@ public:
     explicit DrawBands(Host* host) : LineGroup(host) {}
 };
 
-// Positions 0 .. count - 1 cut into n runs; the last takes the rest.
-inline void SplitRange(int32_t count, int32_t n, int32_t i, int32_t* first, int32_t* last)
-{
-    const int32_t chunk = count / n;
-    *first = i * chunk;
-    *last = i == n - 1 ? count : (i + 1) * chunk;
-}
-
 }  // namespace
 
 bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, float time, int32_t particleOpacity,
@@ -104,7 +96,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 JobBatch batch(pooled ? pool : nullptr);
                 for (int32_t i = 0; i < n; ++i) {
                     int32_t first, last;
-                    SplitRange(cellCount, n, i, &first, &last);
+                    PassRange(cellCount, n, i, &first, &last);
                     jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
                     if (!batch.Post(&jobs[i]))
                         jobs[i].Run();
