@@ -75,7 +75,8 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
         Rect from, to;
         source->GetBounds(&from);
         destination->GetBounds(&to);
-        const int32_t level = TruncToInt32(double(p.opacity) * 2.55);
+        // The factor of the particles' own opacity, so that 100 percent is all of 255.
+        const int32_t level = TruncToInt32(double(p.opacity) * 2.55001);
         source->CompositeLit(destination, nullptr, from, to, uint16_t(level < 0 ? 0 : (level > 255 ? 255 : level)),
                              nullptr);
         return;
