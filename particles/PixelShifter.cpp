@@ -96,9 +96,14 @@ void PixelShifter::SwapWithRandomNeighbour(int32_t x, int32_t y, PixWorld& image
 
 namespace {
 
-// Modes 1 and 2 reflect both coordinates at once, in this order.
+// Modes 1 and 2 reflect both coordinates at once, in this order. A target beyond the left or right
+// edge only comes back to the edge column, the two reflections cancelling; one beyond the top or
+// bottom edge only comes back to the edge row the same way (the pair tests alone would throw it into
+// a corner column, moving it sideways).
 inline void ReflectPairs(int64_t& nx, int64_t& ny, const PixelShifter& s)
 {
+    if (nx >= s.minX && nx <= s.maxX && (ny < s.minY || ny > s.maxY))
+        return;
     if (nx > s.maxX) {
         nx = int64_t(s.reflectMaxX) - nx;
         ny = int64_t(s.reflectMaxY) - ny;
