@@ -1,0 +1,115 @@
+// Milliseconds per 720 x 486 frame of the particle renders: the advanced particles at their
+// defaults, the basic particles (random drawing order), the same drawn at 60 % of their cells
+// through the polygon mapper, and the scatter filter's pixel shifter, each on the calling thread
+// and with the host's worker pool. Each line also prints a checksum of the frame, the same on
+// both, so that a faster loop can be seen to keep every byte.
+#include "particles/PixelShifter.h"
+#include "particles/RenderParticles.h"
+#include "tests/support/TestHost.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const int kWidth = 720;
+const int kHeight = 486;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void FillPicture(PixWorld& w)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            w.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 255 / kWidth) << 16 | (y * 255 / kHeight) << 8 |
+                                                      ((x ^ y) & 255));
+}
+
+uint32_t Checksum(const PixWorld& w)
+{
+    uint32_t h = 2166136261u;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            h ^= w.PixelRow(y)[x];
+            h *= 16777619u;
+        }
+    return h;
+}
+
+struct Case {
+    const char* name;
+    ParticleParams params;
+    bool shifter;
+};
+
+// One frame: the target cleared (the particle filters do) or refilled (the scatter filter works in place).
+void RenderOnce(Host& host, const Case& c, PixWorld& source, PixWorld& target)
+{
+    const Rect bounds = {0, 0, kHeight, kWidth};
+    if (c.shifter) {
+        target.CopyFrom(source);
+        PixelShifter shifter(&host, bounds);
+        const Point centre = {kHeight / 2, kWidth / 2};
+        shifter.Shift(target, 1.0, 0.08, 3.141592653589793, centre, 0, 0);
+        return;
+    }
+    target.FillRect(bounds, 0);
+    RenderParticles(&host, &source, &target, &c.params);
+}
+
+double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum)
+{
+    RenderOnce(host, c, source, target);   // warm up
+    const double start = Now();
+    for (int i = 0; i < frames; ++i)
+        RenderOnce(host, c, source, target);
+    const double ms = (Now() - start) / frames;
+    *sum = Checksum(target);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
+    const Rect bounds = {0, 0, kHeight, kWidth};
+    PixWorld source(&bounds), target(&bounds);
+    FillPicture(source);
+
+    ParticleParams advanced;   // the advanced filter's defaults
+    advanced.count = 40000;
+    advanced.scatter = 1000.0f;
+    advanced.sizeTweak = 1;
+    ParticleParams basic = advanced;
+    basic.zOrder = 2;
+    basic.gravityDirection = 90.0f;
+    ParticleParams scaled = advanced;
+    scaled.frameSize = 0.6f;
+    const Case cases[] = {
+        {"Advanced 2D Particles (defaults)", advanced, false},
+        {"2D Particles (random order)", basic, false},
+        {"Particles drawn at 60 %", scaled, false},
+        {"Scatterize (variance 8)", advanced, true},
+    };
+
+    TestHost serial;
+    TestHost pooled(4);
+    pooled.SetMultiprocessing(true);
+    std::printf("%-34s %12s %12s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "checksums");
+    for (const Case& c : cases) {
+        uint32_t a = 0, b = 0;
+        const double one = Time(serial, c, source, target, frames, &a);
+        const double many = Time(pooled, c, source, target, frames, &b);
+        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+    }
+    return 0;
+}
