@@ -8,6 +8,8 @@
 #include "tests/support/BmpPixels.h"
 #include "tests/support/TestHost.h"
 #include "tests/testhosts/StandInRun.h"
+#include "engine/RunHostEffect.h"
+#include "tests/support/PixWorldHelpers.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
@@ -112,4 +114,53 @@ TEST_F(ColorFilterFrames, DamagedSettingsRenderTheSameDefinedFrameEveryTime)
     // Red comes from source code 15: nothing, so every pixel's red is 0.
     for (uint32_t p : first[0].rgb)
         ASSERT_EQ(p >> 16, 0u) << std::hex << p;
+}
+
+namespace {
+
+// The described effect rendered in this process on a test host of that many processors, over a
+// gradient as host input 1, at the given frame of 100.
+std::vector<uint32_t> RenderHere(const std::vector<uint8_t>& blob, int processors, int32_t frame)
+{
+    TestHost host(processors);
+    host.SetMultiprocessing(true);
+    host.SetSettingsBytes(blob.data(), int32_t(blob.size()));
+    host.SetFrameCountForTest(100);
+    host.SetCurrentFrameForTest(frame);
+    const Rect r = {0, 0, 48, 64};
+    PixWorld input(&r), output(&r);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            input.PixelRow(y)[x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t((x * y) & 255);
+    host.sources[0] = &input;
+    host.sources[1] = &input;
+    host.output = &output;
+    EXPECT_EQ(RunHostEffect(host), 0);
+    EXPECT_EQ(processors > 1, host.GetWorkerPool() != nullptr);
+    return pixworld_test::Pixels(output);
+}
+
+}  // namespace
+
+TEST_F(ColorFilterFrames, ParticlesRenderThroughTheHostTheSameWithAndWithoutAPool)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    const std::string demo = ReadText(kDemoEffects + "\\particles.txt");
+    ASSERT_FALSE(demo.empty());
+    const std::vector<uint8_t> blob = Described(demo);
+    const std::vector<BmpPixels> particles = Render(blob, "0.5", "particles");
+    const std::vector<BmpPixels> plain = Render(Described("shape\n"), "0.5", "plain");
+    ASSERT_EQ(particles.size(), 1u);
+    EXPECT_EQ(run.Report("render.1"), "0");
+    EXPECT_FALSE(particles[0].rgb == plain[0].rgb);
+    // Between the particles the cleared frame shows through as black.
+    size_t black = 0;
+    for (uint32_t p : particles[0].rgb)
+        black += p == 0;
+    EXPECT_GT(black, particles[0].rgb.size() / 20);
+
+    const std::vector<uint32_t> alone = RenderHere(blob, 1, 50);
+    EXPECT_EQ(RenderHere(blob, 4, 50), alone);
+    EXPECT_NE(RenderHere(blob, 1, 10), alone);
 }
