@@ -153,7 +153,7 @@ TEST(RandomOrder, OneCellAndAFailedAllocation)
 
 TEST(RandomUnitVector, DrawsAtTheEndsOfTheRange)
 {
-    BuildSineTable(&gSineTable, nullptr, false);
+    BuildSineTable(gSineTable, false);
     double s, c;
     SeedForNextDraw(0);
     RandomUnitVector(&s, &c);
