@@ -123,6 +123,14 @@ PF_Err PF_CALL AEAreaSample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB*
         left = std::max(left, 0.0f);
         bottom = std::min(bottom, height);
         right = std::min(right, width);
+        // A box inside one pixel averages to that pixel; the engine's area resampler loses a few
+        // percent on boxes that small.
+        const int32_t column = int32_t(std::floor(left)), row = int32_t(std::floor(top));
+        if (column == int32_t(std::ceil(right)) - 1 && row == int32_t(std::ceil(bottom)) - 1 && column < world.width &&
+            row < world.height) {
+            *out = *PixelAt(world, column, row);
+            return PF_Err_NONE;
+        }
         PixWorld view;
         AttachView(world, view);
         const float points[8] = {top, left, top, right, bottom, left, bottom, right};

@@ -1,4 +1,6 @@
 #include "engine/ParamDescription.h"
+
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -53,9 +55,24 @@ void ParamDescriptionTable::Add(int32_t id, const ParamDescription& row)
     mPresent[id] = true;
 }
 
+namespace {
+
+std::atomic<ParamDescriptionTable::ExtraFinder> gExtraFinder{nullptr};
+
+}  // namespace
+
+void ParamDescriptionTable::SetExtraFinder(ExtraFinder finder)
+{
+    gExtraFinder.store(finder);
+}
+
 const ParamDescription* ParamDescriptionTable::Find(int32_t id) const
 {
-    if (id < 1 || id > kLastParamId || !mPresent[id])
+    if (id < 1 || id > kLastParamId) {
+        ExtraFinder finder = gExtraFinder.load();
+        return finder != nullptr ? finder(id) : nullptr;
+    }
+    if (!mPresent[id])
         return nullptr;
     return &mRows[id];
 }

@@ -40,6 +40,11 @@ public:
     bool Contains(int32_t id) const { return Find(id) != nullptr; }
     int32_t Count() const { return mCount; }
 
+    // Ids outside the table (parameters that hosted plug-ins declare) are asked of the layer that
+    // keeps them, when it installed its finder. The finder must be safe to call from any thread.
+    typedef const ParamDescription* (*ExtraFinder)(int32_t id);
+    static void SetExtraFinder(ExtraFinder finder);
+
 private:
     ParamDescriptionTable();  // fills every row
     ParamDescriptionTable(const ParamDescriptionTable&) = delete;

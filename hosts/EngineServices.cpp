@@ -1,5 +1,6 @@
 #include "hosts/EngineServices.h"
 
+#include "aehost/AEPluginHostInstall.h"
 #include "effects/DistortionFilterCatalogue.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
@@ -45,4 +46,5 @@ void InstallEngineServices()
     if (FilterCatalogue::Current() == nullptr)
         InstallFilterCatalogue();
     EffectContext::SetVideoLevelClamp(ClampWorldToVideoLevels);
+    InstallAEPluginHost();
 }

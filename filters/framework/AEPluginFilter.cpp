@@ -23,6 +23,12 @@ AEPluginFilter::AEPluginFilter(Host* host, Stream* stream, BaseTrack* owner, uin
 
 AEPluginFilter::~AEPluginFilter() = default;
 
+void AEPluginFilter::Render()
+{
+    if (PixWorld* target = GetTargetWorld())
+        mHandler->Apply(target, GetKeyFrameList());
+}
+
 void AEPluginFilter::GetName(Str255 out)
 {
     mHandler->GetPluginName(out);

@@ -2,7 +2,7 @@
 // that number. Its block in the saved effect is the parameter block followed by the plug-in block:
 //   int16 version (76; 1 to 76 read); the handler's record.
 // A module id under which no plug-in is registered is no error: the slot keeps an unbound handler,
-// saves and loads its blocks and renders nothing.
+// saves and loads its blocks and leaves the frame as it is.
 #pragma once
 #include "engine/BaseFilter.h"
 #include "filters/framework/PluginFilterHandler.h"
@@ -17,7 +17,8 @@ public:
     AEPluginFilter(Host* host, Stream* stream, BaseTrack* owner, uint8_t moduleId);
     ~AEPluginFilter() override;
 
-    void Render() override {}
+    // The frame goes through the bound plug-in; unbound, it stays as it is.
+    void Render() override;
     int16_t GetParamPagesID() override { return kPagesId; }
     void GetName(Str255 out) override;  // the plug-in's name
     void ReadStream(Stream& stream) override;

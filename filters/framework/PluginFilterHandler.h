@@ -7,6 +7,8 @@
 
 class BaseTrack;
 class Host;
+class KeyFrameList;
+class PixWorld;
 class Stream;
 
 class PluginFilterHandler {
@@ -21,6 +23,8 @@ public:
     virtual void Write(Stream& stream) = 0;
     // The registered name; "Plugin Filter" while no plug-in is bound.
     virtual void GetPluginName(Str255 out) = 0;
+    // Renders the frame in place through the plug-in, its parameters from keys; nothing unbound.
+    virtual void Apply(PixWorld* frame, KeyFrameList* keys) {}
 };
 
 typedef PluginFilterHandler* (*PluginFilterHandlerMaker)(Host* host, BaseTrack* track, uint8_t moduleId);

@@ -1,0 +1,157 @@
+// A stand-in hosted filter plug-in for the tests: logs the commands it receives, adds the
+// parameters it is given, answers chosen errors and out flags, calls callbacks and keeps what they
+// answered, and counts how often the system attached it. Its render inverts red, green and blue of
+// the input layer into the output (mode 0) or copies the input unchanged (mode 1).
+#include "sdk/aefx/AEPluginInterface.h"
+
+#include <windows.h>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxLog = 256;
+constexpr int kMaxParams = 160;
+
+struct FakeState {
+    int log[kMaxLog];
+    int logCount;
+    PF_Err failures[16];
+    int32_t outFlags[16];
+    PF_ParamDef params[kMaxParams];
+    int paramCount;
+    int renderMode;
+    void* globalData;
+    // What the last render saw.
+    PF_Pixel firstInput;
+    PF_ParamDef rendered[kMaxParams];
+    int renderedCount;
+    PF_Err checkoutPastEnd;
+    char pluginPath[MAX_PATH + 8];
+    int32_t inWidth;
+    int32_t inHeight;
+    int32_t serial;
+    void* globalSeen;
+};
+
+FakeState gState;
+int gAttachCount = 0;
+
+void Log(PF_Cmd cmd)
+{
+    if (gState.logCount < kMaxLog)
+        gState.log[gState.logCount++] = cmd;
+}
+
+void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
+{
+    const PF_LayerDef& input = params[0]->u.ld;
+    gState.firstInput = input.data[0];
+    gState.inWidth = in->width;
+    gState.inHeight = in->height;
+    gState.serial = in->serial_num;
+    gState.globalSeen = in->global_data;
+    gState.renderedCount = in->num_params < kMaxParams ? in->num_params : kMaxParams;
+    for (int i = 0; i < gState.renderedCount; ++i)
+        in->inter.checkout_param(in->effect_ref, i, in->current_time, 1, in->time_scale, &gState.rendered[i]);
+    PF_ParamDef scratch;
+    std::memset(&scratch, 0x5A, sizeof scratch);
+    gState.checkoutPastEnd = in->inter.checkout_param(in->effect_ref, in->num_params, 0, 1, 30, &scratch);
+    std::memset(gState.pluginPath, 0x7F, sizeof gState.pluginPath);
+    in->utils->get_platform_data(in->effect_ref, PF_PlatData_PLUGIN_PATH, gState.pluginPath);
+    const int32_t width = input.width < output->width ? input.width : output->width;
+    const int32_t height = input.height < output->height ? input.height : output->height;
+    for (int32_t y = 0; y < height; ++y) {
+        const PF_Pixel* from = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const char*>(input.data) + y * input.rowbytes);
+        PF_Pixel* to = reinterpret_cast<PF_Pixel*>(reinterpret_cast<char*>(output->data) + y * output->rowbytes);
+        for (int32_t x = 0; x < width; ++x) {
+            PF_Pixel p = from[x];
+            if (gState.renderMode == 0) {
+                p.red = uint8_t(255 - p.red);
+                p.green = uint8_t(255 - p.green);
+                p.blue = uint8_t(255 - p.blue);
+            }
+            to[x] = p;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) PF_Err PF_CALL EntryPointFunc(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[],
+                                                    PF_LayerDef* output, void* extra)
+{
+    Log(cmd);
+    if (cmd >= 0 && cmd < 16)
+        out->out_flags |= gState.outFlags[cmd];
+    if (cmd >= 0 && cmd < 16 && gState.failures[cmd] != 0)
+        return gState.failures[cmd];
+    switch (cmd) {
+    case PF_Cmd_GLOBAL_SETUP:
+        out->global_data = static_cast<PF_Handle>(gState.globalData);
+        break;
+    case PF_Cmd_PARAMS_SETUP:
+        for (int i = 0; i < gState.paramCount; ++i)
+            in->inter.add_param(in->effect_ref, -1, &gState.params[i]);
+        break;
+    case PF_Cmd_RENDER:
+        RenderFrame(in, params, output);
+        break;
+    default:
+        break;
+    }
+    return PF_Err_NONE;
+}
+
+__declspec(dllexport) void PF_CALL FakeReset()
+{
+    std::memset(&gState, 0, sizeof gState);
+}
+__declspec(dllexport) int PF_CALL FakeLogCount() { return gState.logCount; }
+__declspec(dllexport) int PF_CALL FakeLogAt(int i) { return i >= 0 && i < gState.logCount ? gState.log[i] : -1; }
+__declspec(dllexport) void PF_CALL FakeClearLog() { gState.logCount = 0; }
+__declspec(dllexport) void PF_CALL FakeSetFailure(int cmd, PF_Err error)
+{
+    if (cmd >= 0 && cmd < 16)
+        gState.failures[cmd] = error;
+}
+__declspec(dllexport) void PF_CALL FakeSetOutFlags(int cmd, int32_t flags)
+{
+    if (cmd >= 0 && cmd < 16)
+        gState.outFlags[cmd] = flags;
+}
+__declspec(dllexport) void PF_CALL FakeAddParam(const PF_ParamDef* def)
+{
+    if (gState.paramCount < kMaxParams)
+        gState.params[gState.paramCount++] = *def;
+}
+__declspec(dllexport) void PF_CALL FakeSetRenderMode(int mode) { gState.renderMode = mode; }
+__declspec(dllexport) void PF_CALL FakeSetGlobalData(void* data) { gState.globalData = data; }
+__declspec(dllexport) int PF_CALL FakeAttachCount() { return gAttachCount; }
+__declspec(dllexport) void PF_CALL FakeFirstInput(PF_Pixel* out) { *out = gState.firstInput; }
+__declspec(dllexport) int PF_CALL FakeRenderedParam(int i, PF_ParamDef* out)
+{
+    if (i < 0 || i >= gState.renderedCount)
+        return 0;
+    *out = gState.rendered[i];
+    return 1;
+}
+__declspec(dllexport) PF_Err PF_CALL FakeCheckoutPastEnd() { return gState.checkoutPastEnd; }
+__declspec(dllexport) const char* PF_CALL FakePluginPath() { return gState.pluginPath; }
+__declspec(dllexport) void PF_CALL FakeRenderSize(int32_t* width, int32_t* height, int32_t* serial, void** global)
+{
+    *width = gState.inWidth;
+    *height = gState.inHeight;
+    *serial = gState.serial;
+    *global = gState.globalSeen;
+}
+
+}  // extern "C"
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        ++gAttachCount;
+    return TRUE;
+}
