@@ -26,6 +26,7 @@ public:
     static constexpr int32_t kTimeScale = 30;
     static constexpr uint32_t kMaxParams = 1000;     // beyond, the ids of points' Y components collide
     static constexpr uint32_t kFirstChoiceId = 10000;
+    static constexpr int16_t kMaxPopupChoices = 256;
 
     AEPluginHandler(Host* host, BaseTrack* owner, uint8_t moduleId);
     ~AEPluginHandler() override;

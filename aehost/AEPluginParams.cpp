@@ -246,7 +246,10 @@ XMenu* AEPluginHandler::BuildPopupMenu(uint32_t id)
     XMenu* menu = new XMenu(int16_t(id), title);
     try {
         const char* text = entry.GetType() == PF_Param_POPUP ? entry.GetChoices() : nullptr;
-        const int16_t count = entry.GetType() == PF_Param_POPUP ? entry.Def().u.pd.num_choices : 0;
+        // The plug-in's count, limited to what a menu can sensibly hold.
+        int16_t count = entry.GetType() == PF_Param_POPUP ? entry.Def().u.pd.num_choices : 0;
+        if (count > kMaxPopupChoices)
+            count = kMaxPopupChoices;
         const char* position = text;
         for (int16_t k = 0; text != nullptr && k < count; ++k) {
             const char* bar = std::strchr(position, '|');
