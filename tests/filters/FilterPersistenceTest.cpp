@@ -64,10 +64,11 @@ TEST_F(FilterPersistenceTest, ShiftChannelsAndPluginSlotWriteReadWriteTheSameByt
         EXPECT_EQ(RecordOf(*back), first);
         delete back;
     }
-    // The plug-in block stands after the parameter block: version 76, then the handler's 42.
+    // The plug-in block stands after the parameter block: version 76, then the handler's 42 and,
+    // with no plug-in bound, its marker 1.
     const Bytes slot = RecordOf(*AddFilter(42)->GetFilter());
     Record tail;
-    tail.I16(76).I16(42).I8(0);
+    tail.I16(76).I16(42).I16(1);
     ASSERT_GE(slot.size(), tail.bytes.size());
     EXPECT_TRUE(std::equal(tail.bytes.begin(), tail.bytes.end(), slot.end() - long(tail.bytes.size())));
 }
@@ -110,25 +111,21 @@ TEST_F(FilterPersistenceTest, PluginBlockVersionsOutsideOneTo76AreRefusedWithAle
         SCOPED_TRACE(c.version);
         host.shownAlerts.clear();
         Record bytes;
-        bytes.EmptyBlock().I16(c.version).I16(42).I8(3).I8('a').I8('b').I8('c');
+        bytes.EmptyBlock().I16(c.version).I16(42).I16(1);
         OSErr error = 0;
         BaseFilter* filter = ReadFilter(42, bytes.bytes, &error);
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(host.shownAlerts == std::vector<int16_t>{5}, c.alert);
-        // A refused block leaves the handler as made: its record names no plug-in.
+        // Refused or read, the handler names no plug-in.
         Record expected;
-        expected.EmptyBlock().I16(76).I16(42);
-        if (c.alert)
-            expected.I8(0);
-        else
-            expected.I8(3).I8('a').I8('b').I8('c');
+        expected.EmptyBlock().I16(76).I16(42).I16(1);
         EXPECT_EQ(RecordOf(*filter), expected.bytes);
         delete filter;
     }
     // A handler record of another version is the handler's own refusal.
     Record other;
-    other.EmptyBlock().I16(76).I16(43).I8(0);
+    other.EmptyBlock().I16(76).I16(43).I16(1);
     OSErr error = 0;
     delete ReadFilter(42, other.bytes, &error);
     EXPECT_EQ(error, 5);
