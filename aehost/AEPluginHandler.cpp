@@ -453,12 +453,11 @@ void AEPluginHandler::Read(Stream& stream)
         mEntry = CPluginFilterEntrypoint();
         bound = false;
     }
-    uint32_t have = 0;
     if (bound) {
         ResetOutData();
         mSerialValue = mEntry.GetSerialValue();
         InitInData();
-        have = GetParamCount();
+        GetParamCount();
     }
     uint32_t count = 0;
     if (stream.ReadUInt32(count) != noErr)
@@ -470,7 +469,6 @@ void AEPluginHandler::Read(Stream& stream)
         int32_t type = 0, pluginId = 0;
         if (stream.ReadInt32(type) != noErr || stream.ReadInt32(pluginId) != noErr)
             return;
-        (void)have;
     }
 }
 

@@ -11,7 +11,8 @@ host="$build/testhosts/bin/StandInPremiere.exe"
 prm="$build/loader/FX-Zelko.prm"
 engine="$build/dll/ZelkoFX.dll"
 maker="$build/testhosts/bin/MakeEffect.exe"
-for f in "$host" "$build/testhosts/bin/preminfo.dll" "$prm" "$engine" "$maker"; do
+fakeplugin="$build/testhosts/bin/FakeAEPlugin.dll"
+for f in "$host" "$build/testhosts/bin/preminfo.dll" "$prm" "$engine" "$maker" "$fakeplugin"; do
   [ -f "$f" ] || { echo "demo: $f is missing; build first (make demo builds it)" >&2; exit 1; }
 done
 # A path of this machine as a program under Wine sees it.
@@ -39,15 +40,17 @@ if [ "$status" -ne 0 ]; then
 fi
 
 # The saved effects kept readable under demo/effects/: each is written as a settings file by
-# MakeEffect and rendered by the same host at five times.
+# MakeEffect and rendered by the same host at five times. Both register the stand-in hosted
+# plug-in under filter number 42, by its full path, for the effects that use it.
+hosted="42,ZF Invert,$(winpath "$fakeplugin")"
 for description in "$root"/demo/effects/*.txt; do
   [ -f "$description" ] || continue
   stem=$(basename "$description" .txt)
   echo "Rendering demo/effects/$stem.txt..."
-  "$build/wine-run" "$maker" "$(winpath "$description")" "$(winpath "$out/$stem.zfx")"
+  "$build/wine-run" "$maker" "$(winpath "$description")" "$(winpath "$out/$stem.zfx")" --hosted-plugin "$hosted"
   status=0
   "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
-    --no-setup --size 720x486 --frames 40 --times 0.1,0.3,0.5,0.7,0.9 \
+    --no-setup --size 720x486 --frames 40 --times 0.1,0.3,0.5,0.7,0.9 --hosted-plugin "$hosted" \
     --out "$(winpath "$out")" --name "$stem" --report "$(winpath "$out/$stem-report.txt")" \
     "$(winpath "$out/$stem.zfx")" || status=$?
   for f in $(find "$out" -name "$stem-*.bmp" | sort); do echo "  ${f#$root/}"; done

@@ -1,10 +1,13 @@
-// MakeEffect DESCRIPTION.txt OUT.zfx: writes the saved effect a readable description stands for
-// (see EffectDescription.h), as a host keeps it and the stand-in hosts read it.
+// MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]...: writes the saved effect a
+// readable description stands for (see EffectDescription.h), as a host keeps it and the stand-in
+// hosts read it. A hosted plug-in registered here is saved by its match name with its filters.
+#include "aehost/PluginRegistry.h"
 #include "base/EditorHost.h"
 #include "hosts/EngineServices.h"
 #include "testhosts/effects/EffectDescription.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -37,8 +40,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: MakeEffect DESCRIPTION.txt OUT.zfx\n");
+    if (argc < 3 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]...\n");
         return 2;
     }
     try {
@@ -49,6 +52,21 @@ int main(int argc, char** argv)
         }
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         InstallEngineServices();
+        for (int i = 3; i + 1 < argc; i += 2) {
+            const std::string option = argv[i], text = argv[i + 1];
+            const size_t first = text.find(','), second = first == std::string::npos ? first : text.find(',', first + 1);
+            if (option != "--hosted-plugin" || second == std::string::npos) {
+                std::fprintf(stderr, "MakeEffect: --hosted-plugin wants ID,MATCH,PATH\n");
+                return 2;
+            }
+            const std::string match = text.substr(first + 1, second - first - 1), path = text.substr(second + 1);
+            HostedPluginRegistration registration{uint8_t(std::atoi(text.substr(0, first).c_str())), path.c_str(),
+                                                  match.c_str(), match.c_str(), "EntryPointFunc", 0};
+            if (!RegisterHostedPlugin(registration)) {
+                std::fprintf(stderr, "MakeEffect: the hosted plug-in %s was refused\n", text.c_str());
+                return 2;
+            }
+        }
         WritingHost host;
         std::vector<uint8_t> blob;
         std::string error;

@@ -42,7 +42,8 @@ const char* StandInOptions::Usage()
 {
     return "usage: StandInPremiere [--prm PATH] [--engine PATH] [--size WxH] [--frames N]\n"
            "       [--times T,T,...] [--out DIR] [--name TEXT] [--no-setup] [--fields 0|1|2]\n"
-           "       [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE] [settings.zfx]\n";
+           "       [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE]\n"
+           "       [--hosted-plugin ID,MATCH,PATH] [settings.zfx]\n";
 }
 
 bool StandInOptions::Parse(int argc, char** argv, std::string& error)
@@ -58,7 +59,11 @@ bool StandInOptions::Parse(int argc, char** argv, std::string& error)
             ++i;
             return true;
         };
-        if (option == "--prm") {
+        if (option == "--hosted-plugin") {
+            if (!needValue())
+                return false;
+            hostedPlugins.push_back(value);
+        } else if (option == "--prm") {
             if (!needValue())
                 return false;
             prmPath = value;

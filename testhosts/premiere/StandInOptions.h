@@ -15,6 +15,9 @@
 //                         (no signature) or signed
 //     --answer-boxes      presses OK in every message box the program shows, and reports them
 //     --report FILE       writes what happened as key=value lines
+//     --hosted-plugin ID,MATCH,PATH
+//                         registers a hosted plug-in filter with the engine (named by --engine)
+//                         before the plug-in loads it: filter number ID runs the DLL at PATH
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +42,7 @@ public:
     M100Block m100 = kNoBlock;
     bool answerBoxes = false;
     std::string reportPath;
+    std::vector<std::string> hostedPlugins;
 
     // False with a message in `error` for an unknown option or a value out of range.
     bool Parse(int argc, char** argv, std::string& error);

@@ -5,6 +5,7 @@
 #include "testhosts/premiere/TestPatterns.h"
 #include "testhosts/MessageBoxWatcher.h"
 
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -262,6 +263,28 @@ int StandInPremiere::Run()
     return result;
 }
 
+bool StandInPremiere::RegisterHostedPlugins()
+{
+    if (mOptions.hostedPlugins.empty())
+        return true;
+    // The engine the plug-in will load, loaded first by the same path so that it is one module.
+    mEngine = mOptions.enginePath.empty() ? nullptr : LoadLibraryA(mOptions.enginePath.c_str());
+    typedef int(__cdecl * RegisterProc)(int, const char*, const char*, const char*, const char*);
+    RegisterProc registerPlugin = mEngine != nullptr ? ProcOf<RegisterProc>(mEngine, "zfxRegisterHostedPlugin") : nullptr;
+    for (const std::string& text : mOptions.hostedPlugins) {
+        const size_t first = text.find(','), second = first == std::string::npos ? first : text.find(',', first + 1);
+        if (registerPlugin == nullptr || second == std::string::npos) {
+            Say("StandInPremiere: cannot register the hosted plug-in " + text);
+            return false;
+        }
+        const std::string id = text.substr(0, first), match = text.substr(first + 1, second - first - 1);
+        const std::string path = text.substr(second + 1);
+        const int ok = registerPlugin(std::atoi(id.c_str()), path.c_str(), match.c_str(), match.c_str(), "EntryPointFunc");
+        Note("hosted." + id, ok != 0 ? "registered" : "refused");
+    }
+    return true;
+}
+
 int StandInPremiere::RunCalls()
 {
     if (!mOptions.enginePath.empty() && !SetEngineRegistryValue(mOptions.enginePath)) {
@@ -269,6 +292,8 @@ int StandInPremiere::RunCalls()
         return kNoPlugin;
     }
     LoadHelperLibrary();
+    if (!RegisterHostedPlugins())
+        return kBadArguments;
     if (!LoadSettings())
         return kBadArguments;
 

@@ -32,6 +32,8 @@ private:
     int RunCalls();
     void LoadHelperLibrary();
     bool LoadSettings();
+    // --hosted-plugin: false when the engine or its registration call cannot be had.
+    bool RegisterHostedPlugins();
     int32_t CallEffect(int16_t selector, int32_t part);
     void CallQuery();
     bool RenderAt(size_t index, double time);
@@ -48,6 +50,7 @@ private:
     const StandInOptions& mOptions;
     HMODULE mHelper = nullptr;
     HMODULE mPlugin = nullptr;
+    HMODULE mEngine = nullptr;  // held while hosted plug-ins are registered with it
     PrEffectEntry mEffect = nullptr;
     PrQueryEntry mQuery = nullptr;
     std::unique_ptr<StandInFrame> mSource1;

@@ -1,0 +1,18 @@
+// The explicit registration call of hosted plug-in filters: a program that loads the engine names a
+// plug-in DLL by its full path, its filter number and its match name. Nothing is searched for.
+#include "aehost/PluginRegistry.h"
+
+#include <windows.h>
+
+extern "C" int __cdecl zfxRegisterHostedPlugin(int moduleId, const char* path, const char* displayName,
+                                               const char* matchName, const char* entryName)
+{
+    try {
+        if (moduleId < 1 || moduleId > 255 || path == nullptr || matchName == nullptr || entryName == nullptr)
+            return 0;
+        HostedPluginRegistration registration{uint8_t(moduleId), path, displayName, matchName, entryName, 0};
+        return RegisterHostedPlugin(registration) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
