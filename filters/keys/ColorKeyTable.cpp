@@ -1,0 +1,185 @@
+#include "filters/keys/ColorKeyTable.h"
+
+#include "filters/keys/KeyArithmetic.h"
+#include "filters/keys/KeyRegionWalk.h"
+#include "filters/keys/LumaKeyTable.h"
+#include "imaging/BlendModes.h"
+
+#include <cmath>
+
+namespace {
+
+const uint8_t kOutputKeepColour = 6;
+
+inline int32_t AbsDiff(uint32_t a, uint32_t b)
+{
+    const int32_t d = int32_t(a) - int32_t(b);
+    return d < 0 ? -d : d;
+}
+
+// |dR| + |dG| + |dB| of two pixel words.
+inline int32_t RGBDistance(uint32_t p, uint32_t k)
+{
+    return AbsDiff(p & 255u, k & 255u) + AbsDiff((p >> 8) & 255u, (k >> 8) & 255u) +
+           AbsDiff((p >> 16) & 255u, (k >> 16) & 255u);
+}
+
+inline int32_t Cap(int32_t d)
+{
+    return d > ColorKeyTable::kSize - 1 ? ColorKeyTable::kSize - 1 : d;
+}
+
+// A weight 0..100 percent as trunc(w x 10).
+int32_t Weight(float w)
+{
+    return TruncSaturated(double(ClampFloat(w, 0.0f, 100.0f)) * 10.0);
+}
+
+// Copies n pixels, the alpha of each keyed by factor[distance(p)].
+template <class Distance>
+void KeyPixels(const ColorKeyTable& t, const uint32_t* s, uint32_t* d, int32_t n, Distance distance)
+{
+    const int32_t* f = t.factor;
+    if (t.keepColour) {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t p = s[i];
+            const uint32_t a = 255u - ScaleAlpha(255u - (p >> 24), uint32_t(f[distance(p)]));
+            d[i] = (p & 0x00FFFFFFu) | a << 24;
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t p = s[i];
+            d[i] = (p & 0x00FFFFFFu) | ScaleAlpha(p >> 24, uint32_t(f[distance(p)])) << 24;
+        }
+    }
+}
+
+}  // namespace
+
+float WrapPositive(float x, float m)
+{
+    return x >= 0.0f ? std::fmod(x, m) : m - std::fmod(-x, m);
+}
+
+ColorKeyTable::ColorKeyTable(float similarity, float red, float green, float blue, float softness, uint32_t key,
+                             bool weights, bool keep, uint8_t match)
+    : keyColour(key), useWeights(weights), keepColour(keep), colourMatch(match), keyHue(0), keySaturation(0),
+      keyLightness(0)
+{
+    if (match == kMatchHSL || match == kMatchChroma || match == kMatchHue) {
+        HSLColor c;
+        RGBToHSL(key, &c);
+        keyHue = c.hue;
+        keySaturation = c.saturation;
+        keyLightness = c.lightness;
+    }
+    const double S = similarity, F = softness, three = double(3.0f);
+    int32_t lo = TruncSaturated(three * S - three * F);
+    int32_t hi = TruncSaturated(three * S);
+    if (lo > kSize - 1)
+        lo = kSize - 1;
+    if (hi > kSize - 1)
+        hi = kSize - 1;
+    redWeight = Weight(red);
+    blueWeight = Weight(blue);
+    greenWeight = Weight(green);
+    divisor = (redWeight + blueWeight + greenWeight) / 3 + 256;
+    for (int32_t i = 0; i < kSize; ++i) {
+        if (i < lo)
+            factor[i] = 0;
+        else if (i < hi)
+            factor[i] = TruncToByte((double(i) - double(lo)) * 255.0 / (three * F));
+        else
+            factor[i] = 255;
+    }
+    // The divisor lies in 256 .. 1256: l = 11 bits at most, so the shift stays below 32.
+    int32_t l = 0;
+    while ((int32_t(1) << l) < divisor)
+        ++l;
+    shift = 20 + l;
+    reciprocal = uint32_t(((uint64_t(1) << shift) + uint64_t(divisor) - 1) / uint64_t(divisor));
+}
+
+int32_t ColorKeyTable::WeightedDistance(const uint32_t* pixel) const
+{
+    const uint32_t p = *pixel, k = keyColour;
+    const int32_t dB = AbsDiff(p & 255u, k & 255u), dG = AbsDiff((p >> 8) & 255u, (k >> 8) & 255u);
+    const int32_t dR = AbsDiff((p >> 16) & 255u, (k >> 16) & 255u);
+    // At most 256 x 765 + 1000 x 765 < 2^20: the reciprocal is exact there.
+    const uint32_t n = uint32_t(256 * (dR + dG + dB) + redWeight * dR + greenWeight * dG + blueWeight * dB);
+    return int32_t((uint64_t(n) * reciprocal) >> shift);
+}
+
+int32_t ColorKeyTable::HSLDistance(uint32_t p) const
+{
+    HSLColor c;
+    RGBToHSL(p, &c);
+    const float ds = float(std::fabs(double(c.saturation) - double(keySaturation)));
+    const float apart = float(std::fabs(double(c.hue) - double(keyHue)));
+    // Both hues lie in -60 .. 300, so apart is at most 360 and only 360 itself wraps.
+    float dh = apart < 360.0f ? apart : WrapPositive(apart, 360.0f);
+    if (!(dh < 180.0f))
+        dh = 360.0f - dh;
+    switch (colourMatch) {
+    case kMatchHSL: {
+        const float dl = float(std::fabs(double(c.lightness) - double(keyLightness)));
+        const float u = float(double(1.4166666f) * double(dh) + 255.0 * double(ds));
+        return Cap(TruncSaturated(u + dl));
+    }
+    case kMatchChroma:
+        return Cap(TruncSaturated(float(double(2.1277778f) * double(dh) + 383.0 * double(ds))));
+    default:
+        return Cap(TruncSaturated(dh * kHueStepsPerDegree));
+    }
+}
+
+int32_t ColorKeyTable::Distance(uint32_t p) const
+{
+    if (useWeights)
+        return Cap(WeightedDistance(&p));
+    switch (colourMatch) {
+    case kMatchRGB:
+        return RGBDistance(p, keyColour);
+    case kMatchHSL:
+    case kMatchChroma:
+    case kMatchHue:
+        return HSLDistance(p);
+    default:
+        return -1;
+    }
+}
+
+void ColorKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
+{
+    if (useWeights) {
+        KeyPixels(*this, s, d, n, [this](uint32_t p) { return Cap(WeightedDistance(&p)); });
+        return;
+    }
+    switch (colourMatch) {
+    case kMatchRGB: {
+        const uint32_t k = keyColour;
+        KeyPixels(*this, s, d, n, [k](uint32_t p) { return RGBDistance(p, k); });
+        break;
+    }
+    case kMatchHSL:
+    case kMatchChroma:
+    case kMatchHue:
+        KeyPixels(*this, s, d, n, [this](uint32_t p) { return HSLDistance(p); });
+        break;
+    default:
+        for (int32_t i = 0; i < n; ++i)
+            d[i] = s[i];
+        break;
+    }
+}
+
+void LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float redWeight,
+                        float greenWeight, float blueWeight, float softness, uint32_t keyColour, float left, float top,
+                        float right, float bottom, uint8_t region, uint8_t elsewhereTransparent, uint8_t outputCode,
+                        uint8_t colourMatch)
+{
+    const bool useWeights = colourMatch == kMatchRGB && !(redWeight == 0.0f && greenWeight == 0.0f && blueWeight == 0.0f);
+    const ColorKeyTable table(similarity, redWeight, greenWeight, blueWeight, softness, keyColour, useWeights,
+                              outputCode == kOutputKeepColour, colourMatch);
+    WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
+}
