@@ -10,6 +10,7 @@
 #include "imaging/ReferenceRandom.h"
 #include "imaging/RowKernels.h"
 #include "imaging/SpanTable.h"
+#include "port/TryAllocate.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ void StoreCommon(NoiseField* f, PixWorld* source, PixWorld* destination, float p
 
 bool IsActive(const PixelChooser* c) { return c != nullptr && !c->selectAll; }
 
-int32_t* NewSeeds(int32_t count) { return new (std::nothrow) int32_t[size_t(count)]; }
+// Counted, so a test can make it fail; the field then stays not ok.
+int32_t* NewSeeds(int32_t count) { return TryNewArray<int32_t>(size_t(count)); }
 
 void Finish(NoiseField* f, NoiseKind kind)
 {

@@ -1,0 +1,178 @@
+#include "filters/renders/PixelNoiseFilters.h"
+
+#include "base/Host.h"
+#include "filters/keys/KeyArithmetic.h"
+#include "imaging/NoiseField.h"
+#include "imaging/PixWorld.h"
+#include "imaging/PixelChooser.h"
+
+#include <memory>
+
+namespace {
+
+enum : int32_t {
+    kPixelPercentParam = 188,
+    kNoiseParam = 189,
+    kSeedParam = 190,
+    kRedNoiseParam = 191,
+    kGreenNoiseParam = 192,
+    kBlueNoiseParam = 193,
+    kInkColorParam = 194,
+    kMinOpacityParam = 195,
+    kMaxOpacityParam = 196,
+    kOffsetParam = 197,
+};
+enum : uint32_t { kActionSetting = 10002, kLinkOrModeSetting = 10003, kClipSetting = 10004 };
+
+const int32_t kLargestField = 32767;
+const uint8_t kLastInkMode = 13;  // Subtract, the last item of the menu
+
+enum class NoiseKind { Colour, Ink, Alpha };
+
+// What one render hands its generator. Every number is held to its slider's range, so the
+// generators' conversions stay defined whatever a damaged block holds.
+struct NoiseSettings {
+    NoiseKind kind = NoiseKind::Colour;
+    float strength = 0;  // Pixel % x 0.01
+    int32_t seed = 0;
+    float amountRed = 0, amountGreen = 0, amountBlue = 0;
+    bool linked = false, clip = false;
+    uint32_t ink = 0;
+    int32_t minOpacity = 0, maxOpacity = 0;
+    uint8_t inkMode = 0;
+    float amount = 0, offset = 0;
+    uint8_t action = 0;
+};
+
+float Percent(BaseFilter& filter, int32_t code)
+{
+    return ClampFloat(filter.ParamFloat(code), 0.0f, 100.0f);
+}
+
+void ReadCommon(BaseFilter& filter, NoiseSettings* s)
+{
+    s->strength = float(double(Percent(filter, kPixelPercentParam)) * 0.01);
+    s->seed = TruncSaturated(filter.ParamFloat(kSeedParam));
+}
+
+// Copy, chooser, field, generator: the generator writes every target pixel from the copy.
+void RenderNoise(BaseFilter& filter, const NoiseSettings& s)
+{
+    PixWorld* target = filter.GetTargetWorld();
+    if (target == nullptr || !target->HasPixels())
+        return;
+    FilterGeneralSettings settings;
+    filter.GetGeneralSettings(&settings, target);
+    NoiseSettings n = s;
+    ReadCommon(filter, &n);
+    std::unique_ptr<PixWorld> copy(new PixWorld(&target->bounds));
+    if (!copy->HasPixels())
+        return;
+    copy->CopyFrom(*target);
+    Host* host = filter.GetHost();
+    PixelChooser chooser(host->IsFieldRendering(), settings, copy.get());
+    if (!chooser.ok)
+        return;
+    int32_t fieldWidth, fieldHeight;
+    NoiseFieldSize(host, target->Width(), target->Height(), &fieldWidth, &fieldHeight);
+    PixelChooser* choosers[1] = {&chooser};
+    NoiseField field;
+    switch (n.kind) {
+    case NoiseKind::Colour:
+        MakeColorNoiseField(&field, copy.get(), target, n.strength, n.amountRed, n.amountGreen, n.amountBlue, n.linked,
+                            n.clip, n.seed, fieldHeight, fieldWidth, choosers, 1);
+        break;
+    case NoiseKind::Ink:
+        MakeInkNoiseField(&field, copy.get(), target, n.strength, n.ink, n.minOpacity, n.maxOpacity, n.inkMode, n.seed,
+                          fieldHeight, fieldWidth, choosers, 1);
+        break;
+    case NoiseKind::Alpha:
+        MakeAlphaNoiseField(&field, copy.get(), target, n.strength, n.amount, n.offset, n.action, n.seed, fieldHeight,
+                            fieldWidth, choosers, 1);
+        break;
+    }
+    if (!field.ok) {
+        host->ShowOutOfMemoryAlert();
+        return;
+    }
+    switch (n.kind) {
+    case NoiseKind::Colour:
+        ApplyColorNoise(&field);
+        break;
+    case NoiseKind::Ink:
+        ApplyInkNoise(&field);
+        break;
+    case NoiseKind::Alpha:
+        ApplyAlphaNoise(&field);
+        break;
+    }
+}
+
+}  // namespace
+
+void NoiseFieldSize(Host* host, int32_t targetWidth, int32_t targetHeight, int32_t* fieldWidth, int32_t* fieldHeight)
+{
+    const PixWorld* frame = host->GetFrameWorld();
+    const float frameWidth = float(int16_t(frame->bounds.right - frame->bounds.left));
+    const float fullWidth = host->GetFrameWidth();
+    float scale = frameWidth / fullWidth;
+    // At full size, larger, or with no usable full width (0 would divide by zero): the target.
+    if (!(fullWidth > 0.0f) || !(scale > 0.0f) || scale >= 1.0f)
+        scale = 1.0f;
+    const auto size = [scale](int32_t n) {
+        const int32_t s = TruncSaturated(double(float(n) / scale));
+        return s < n ? n : (s > kLargestField ? (n > kLargestField ? n : kLargestField) : s);
+    };
+    *fieldWidth = size(targetWidth);
+    *fieldHeight = size(targetHeight);
+}
+
+int32_t InkOpacity(float percent)
+{
+    const int32_t whole = TruncSaturated(ClampFloat(percent, 0.0f, 100.0f));
+    return TruncSaturated(double(whole) * 2.56);
+}
+
+void LumaPixelNoiseFilter::Render()
+{
+    NoiseSettings s;
+    s.kind = NoiseKind::Colour;
+    s.amountRed = s.amountGreen = s.amountBlue = Percent(*this, kNoiseParam);
+    s.linked = true;
+    s.clip = SettingByte(kClipSetting) != 0;
+    RenderNoise(*this, s);
+}
+
+void RGBPixelNoiseFilter::Render()
+{
+    NoiseSettings s;
+    s.kind = NoiseKind::Colour;
+    s.amountRed = Percent(*this, kRedNoiseParam);
+    s.amountGreen = Percent(*this, kGreenNoiseParam);
+    s.amountBlue = Percent(*this, kBlueNoiseParam);
+    s.linked = SettingByte(kLinkOrModeSetting) != 0;
+    s.clip = SettingByte(kClipSetting) != 0;
+    RenderNoise(*this, s);
+}
+
+void InkPixelNoiseFilter::Render()
+{
+    NoiseSettings s;
+    s.kind = NoiseKind::Ink;
+    s.ink = ParamBits(kInkColorParam);
+    s.minOpacity = InkOpacity(ParamFloat(kMinOpacityParam));
+    s.maxOpacity = InkOpacity(ParamFloat(kMaxOpacityParam));
+    const uint8_t mode = SettingByte(kLinkOrModeSetting);
+    s.inkMode = mode <= kLastInkMode ? mode : 0;
+    RenderNoise(*this, s);
+}
+
+void AlphaPixelNoiseFilter::Render()
+{
+    NoiseSettings s;
+    s.kind = NoiseKind::Alpha;
+    s.amount = Percent(*this, kNoiseParam);
+    s.offset = ClampFloat(ParamFloat(kOffsetParam), -255.0f, 255.0f);
+    s.action = SettingByte(kActionSetting);
+    RenderNoise(*this, s);
+}
