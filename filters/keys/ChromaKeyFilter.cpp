@@ -126,11 +126,28 @@ void KeySpan(uint32_t* row, int32_t x0, int32_t x1, const PassConstants& c)
         k = _mm_min_ps(_mm_max_ps(k, zero), one);
         const __m128 a = _mm_sub_ps(one, k);
         const __m128i gone = _mm_castps_si128(_mm_cmpeq_ps(a, zero));
-        const __m128i alpha = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(px, 24)), a));
-        __m128i ob = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(bf, _mm_mul_ps(kb, k)), a), zero), top));
-        __m128i og = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(gf, _mm_mul_ps(kg, k)), a), zero), top));
-        __m128i orr = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(rf, _mm_mul_ps(kr, k)), a), zero), top));
-        const __m128 obf = _mm_cvtepi32_ps(ob), ogf = _mm_cvtepi32_ps(og), orf = _mm_cvtepi32_ps(orr);
+        // Mostly the backing (all four transparent) or the subject (none keyed at all).
+        const int anyKeyed = _mm_movemask_ps(_mm_cmpgt_ps(k, zero));
+        if (_mm_movemask_ps(_mm_castsi128_ps(gone)) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(px, colourBits));
+            continue;
+        }
+        __m128i alpha, ob, og, orr;
+        __m128 obf, ogf, orf;
+        if (anyKeyed == 0) {
+            // k = 0: alpha x 1 and (c - K x 0) / 1 are the pixel's own values.
+            alpha = _mm_srli_epi32(px, 24);
+            ob = _mm_and_si128(px, _mm_set1_epi32(255));
+            og = _mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(255));
+            orr = _mm_and_si128(_mm_srli_epi32(px, 16), _mm_set1_epi32(255));
+            obf = bf, ogf = gf, orf = rf;
+        } else {
+            alpha = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(px, 24)), a));
+            ob = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(bf, _mm_mul_ps(kb, k)), a), zero), top));
+            og = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(gf, _mm_mul_ps(kg, k)), a), zero), top));
+            orr = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(rf, _mm_mul_ps(kr, k)), a), zero), top));
+            obf = _mm_cvtepi32_ps(ob), ogf = _mm_cvtepi32_ps(og), orf = _mm_cvtepi32_ps(orr);
+        }
         const __m128 xf = Pick(X, obf, ogf, orf), yf = Pick(Y, obf, ogf, orf), pf = Pick(P, obf, ogf, orf);
         const __m128 d1 = _mm_max_ps(_mm_sub_ps(yf, xf), zero), d2 = _mm_max_ps(_mm_sub_ps(xf, yf), zero);
         const __m128 low = _mm_min_ps(xf, yf);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+
 namespace {
 
 enum : int32_t {
@@ -27,50 +28,43 @@ enum : uint32_t { kActionSetting = 10002, kLinkOrModeSetting = 10003, kClipSetti
 const int32_t kLargestField = 32767;
 const uint8_t kLastInkMode = 13;  // Subtract, the last item of the menu
 
-enum class NoiseKind { Colour, Ink, Alpha };
-
-// What one render hands its generator. Every number is held to its slider's range, so the
-// generators' conversions stay defined whatever a damaged block holds.
-struct NoiseSettings {
-    NoiseKind kind = NoiseKind::Colour;
-    float strength = 0;  // Pixel % x 0.01
-    int32_t seed = 0;
-    float amountRed = 0, amountGreen = 0, amountBlue = 0;
-    bool linked = false, clip = false;
-    uint32_t ink = 0;
-    int32_t minOpacity = 0, maxOpacity = 0;
-    uint8_t inkMode = 0;
-    float amount = 0, offset = 0;
-    uint8_t action = 0;
-};
-
 float Percent(BaseFilter& filter, int32_t code)
 {
     return ClampFloat(filter.ParamFloat(code), 0.0f, 100.0f);
 }
 
-void ReadCommon(BaseFilter& filter, NoiseSettings* s)
-{
-    s->strength = float(double(Percent(filter, kPixelPercentParam)) * 0.01);
-    s->seed = TruncSaturated(filter.ParamFloat(kSeedParam));
-}
-
-// Copy, chooser, field, generator: the generator writes every target pixel from the copy.
-void RenderNoise(BaseFilter& filter, const NoiseSettings& s)
+// Reads what all four read and renders.
+void RenderNoise(BaseFilter& filter, PixelNoiseSettings s)
 {
     PixWorld* target = filter.GetTargetWorld();
     if (target == nullptr || !target->HasPixels())
         return;
     FilterGeneralSettings settings;
     filter.GetGeneralSettings(&settings, target);
-    NoiseSettings n = s;
-    ReadCommon(filter, &n);
-    std::unique_ptr<PixWorld> copy(new PixWorld(&target->bounds));
-    if (!copy->HasPixels())
+    s.strength = float(double(Percent(filter, kPixelPercentParam)) * 0.01);
+    s.seed = TruncSaturated(filter.ParamFloat(kSeedParam));
+    PixelNoiseRender(filter.GetHost(), target, settings, s);
+}
+
+}  // namespace
+
+void PixelNoiseRender(Host* host, PixWorld* target, FilterGeneralSettings settings, const PixelNoiseSettings& n)
+{
+    if (target == nullptr || !target->HasPixels())
         return;
-    copy->CopyFrom(*target);
-    Host* host = filter.GetHost();
-    PixelChooser chooser(host->IsFieldRendering(), settings, copy.get());
+    // The colour and alpha generators read each pixel before they write it, and the chooser's
+    // weights are all worked out when the field is made: the target is their unfiltered source.
+    // The ink generator paints the ink first and blends the source in after, so it needs a copy.
+    std::unique_ptr<PixWorld> copy;
+    PixWorld* source = target;
+    if (n.kind == NoiseKind::Ink) {
+        copy.reset(new PixWorld(&target->bounds));
+        if (!copy->HasPixels())
+            return;
+        copy->CopyFrom(*target);
+        source = copy.get();
+    }
+    PixelChooser chooser(host->IsFieldRendering(), settings, source);
     if (!chooser.ok)
         return;
     int32_t fieldWidth, fieldHeight;
@@ -79,15 +73,15 @@ void RenderNoise(BaseFilter& filter, const NoiseSettings& s)
     NoiseField field;
     switch (n.kind) {
     case NoiseKind::Colour:
-        MakeColorNoiseField(&field, copy.get(), target, n.strength, n.amountRed, n.amountGreen, n.amountBlue, n.linked,
+        MakeColorNoiseField(&field, source, target, n.strength, n.amountRed, n.amountGreen, n.amountBlue, n.linked,
                             n.clip, n.seed, fieldHeight, fieldWidth, choosers, 1);
         break;
     case NoiseKind::Ink:
-        MakeInkNoiseField(&field, copy.get(), target, n.strength, n.ink, n.minOpacity, n.maxOpacity, n.inkMode, n.seed,
+        MakeInkNoiseField(&field, source, target, n.strength, n.ink, n.minOpacity, n.maxOpacity, n.inkMode, n.seed,
                           fieldHeight, fieldWidth, choosers, 1);
         break;
     case NoiseKind::Alpha:
-        MakeAlphaNoiseField(&field, copy.get(), target, n.strength, n.amount, n.offset, n.action, n.seed, fieldHeight,
+        MakeAlphaNoiseField(&field, source, target, n.strength, n.amount, n.offset, n.action, n.seed, fieldHeight,
                             fieldWidth, choosers, 1);
         break;
     }
@@ -107,8 +101,6 @@ void RenderNoise(BaseFilter& filter, const NoiseSettings& s)
         break;
     }
 }
-
-}  // namespace
 
 void NoiseFieldSize(Host* host, int32_t targetWidth, int32_t targetHeight, int32_t* fieldWidth, int32_t* fieldHeight)
 {
@@ -135,7 +127,7 @@ int32_t InkOpacity(float percent)
 
 void LumaPixelNoiseFilter::Render()
 {
-    NoiseSettings s;
+    PixelNoiseSettings s;
     s.kind = NoiseKind::Colour;
     s.amountRed = s.amountGreen = s.amountBlue = Percent(*this, kNoiseParam);
     s.linked = true;
@@ -145,7 +137,7 @@ void LumaPixelNoiseFilter::Render()
 
 void RGBPixelNoiseFilter::Render()
 {
-    NoiseSettings s;
+    PixelNoiseSettings s;
     s.kind = NoiseKind::Colour;
     s.amountRed = Percent(*this, kRedNoiseParam);
     s.amountGreen = Percent(*this, kGreenNoiseParam);
@@ -157,7 +149,7 @@ void RGBPixelNoiseFilter::Render()
 
 void InkPixelNoiseFilter::Render()
 {
-    NoiseSettings s;
+    PixelNoiseSettings s;
     s.kind = NoiseKind::Ink;
     s.ink = ParamBits(kInkColorParam);
     s.minOpacity = InkOpacity(ParamFloat(kMinOpacityParam));
@@ -169,7 +161,7 @@ void InkPixelNoiseFilter::Render()
 
 void AlphaPixelNoiseFilter::Render()
 {
-    NoiseSettings s;
+    PixelNoiseSettings s;
     s.kind = NoiseKind::Alpha;
     s.amount = Percent(*this, kNoiseParam);
     s.offset = ClampFloat(ParamFloat(kOffsetParam), -255.0f, 255.0f);

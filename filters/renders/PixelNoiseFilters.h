@@ -7,8 +7,30 @@
 // preview shows every n-th row and column of it; nothing depends on the frame number.
 #pragma once
 #include "engine/BaseFilter.h"
+#include "imaging/FilterGeneralSettings.h"
 
 class Host;
+
+enum class NoiseKind { Colour, Ink, Alpha };
+
+// What one render hands its generator. The filters hold every number to its slider's range, so
+// the generators' conversions stay defined whatever a damaged block holds.
+struct PixelNoiseSettings {
+    NoiseKind kind = NoiseKind::Colour;
+    float strength = 0;  // Pixel % x 0.01
+    int32_t seed = 0;
+    float amountRed = 0, amountGreen = 0, amountBlue = 0;  // colour
+    bool linked = false, clip = false;
+    uint32_t ink = 0;                                       // ink
+    int32_t minOpacity = 0, maxOpacity = 0;                 // 0 .. 256
+    uint8_t inkMode = 0;
+    float amount = 0, offset = 0;                           // alpha
+    uint8_t action = 0;
+};
+
+// Chooser, noise field, generator: the generator rewrites every target pixel (from a copy for the
+// ink). A field that cannot be had shows the host's out-of-memory alert and changes nothing.
+void PixelNoiseRender(Host* host, PixWorld* target, FilterGeneralSettings settings, const PixelNoiseSettings& s);
 
 // 10002 is stored and saved though nothing reads it; Clip Output on.
 class LumaPixelNoiseFilter : public BaseFilter {

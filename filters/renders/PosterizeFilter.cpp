@@ -144,17 +144,26 @@ void PosterizeFilter::Render()
     const int32_t blueSwaps = swapCount(kBlueSwapsParam);
     const float mix = ParamFloat(kMixParam);
 
+    const int32_t levels[3] = {red, green, blue}, swaps[3] = {redSwaps, greenSwaps, blueSwaps};
+    PosterizeRender(GetHost(), target, settings, levels, bias, swaps, seed, mix);
+}
+
+void PosterizeRender(Host* host, PixWorld* target, FilterGeneralSettings settings, const int32_t levels[3],
+                     float bias, const int32_t swaps[3], int32_t seed, float mix)
+{
+    if (target == nullptr || !target->HasPixels())
+        return;
     std::unique_ptr<PixWorld> copy(new PixWorld(&target->bounds));
     if (!copy->HasPixels())
         return;
     copy->CopyFrom(*target);
-    PixelChooser chooser(GetHost()->IsFieldRendering(), settings, copy.get());
+    PixelChooser chooser(host->IsFieldRendering(), settings, copy.get());
     if (!chooser.ok)
         return;
-    Posterize posterize(GetHost(), copy.get(), target, red, green, blue, bias, redSwaps, greenSwaps, blueSwaps, seed,
-                        mix, target, &chooser, false, 9999);
+    Posterize posterize(host, copy.get(), target, levels[0], levels[1], levels[2], bias, swaps[0], swaps[1], swaps[2],
+                        seed, mix, target, &chooser, false, 9999);
     if (!posterize.ready) {
-        GetHost()->ShowOutOfMemoryAlert();
+        host->ShowOutOfMemoryAlert();
         return;
     }
     posterize.Run();

@@ -6,6 +6,7 @@
 #include "base/HostDependent.h"
 #include "engine/BaseFilter.h"
 #include "filters/pixel/PixelFilter.h"
+#include "imaging/FilterGeneralSettings.h"
 
 class PosterizeFilter : public BaseFilter {
 public:
@@ -39,6 +40,11 @@ private:
     uint32_t mRandom;  // the reference generator's state
     int32_t NextRandom();
 };
+
+// A copy of the target is posterized back into it (three tables, no swap limit). A row buffer
+// that cannot be had shows the host's out-of-memory alert and changes nothing.
+void PosterizeRender(Host* host, PixWorld* target, FilterGeneralSettings settings, const int32_t levels[3],
+                     float bias, const int32_t swaps[3], int32_t seed, float mix);
 
 // Half away from zero, then toward zero; NaN gives 0.
 int32_t RoundedParam(float v);

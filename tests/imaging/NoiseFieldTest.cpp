@@ -114,6 +114,23 @@ TEST(NoiseRowGenerators, PixelTakesDrawAtMultipleOfStride)
     }
 }
 
+// Rows of every length up to 13 (the generator walks four pixels side by side) and strides up to
+// 5: each pixel's draw, and the thread's generator left where the draw-by-draw walk leaves it.
+TEST(NoiseRowGenerators, AnyLengthAndStrideMatchesTheDrawByDrawWalk)
+{
+    for (int32_t seed : {0, 77, -5}) {
+        for (int32_t stride = 1; stride <= 5; ++stride) {
+            for (int32_t n = 0; n <= 13; ++n) {
+                int32_t values[13];
+                RandomRowValues(values, seed, n, stride);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(values[i], DrawAt(seed, i * stride)) << seed << " " << stride << " " << n << " " << i;
+                EXPECT_EQ(NextReferenceRandom(), DrawAt(seed, n * stride)) << seed << " " << stride << " " << n;
+            }
+        }
+    }
+}
+
 TEST(NoiseRowGenerators, WeightedMasksDecideByDrawTimesWeight)
 {
     const int32_t seed = 4711;
