@@ -1,5 +1,7 @@
 #include "imaging/NoiseKernels.h"
 
+#include <emmintrin.h>
+
 namespace {
 
 inline int32_t Chan(uint32_t p, int shift) { return int32_t((p >> shift) & 255u); }
@@ -36,12 +38,82 @@ inline uint32_t AddColourOf(uint32_t p, int32_t dr, int32_t dg, int32_t db)
            Limited<Clip>(Chan(p, 0) + db);
 }
 
+// Four noise numbers as int16 (they lie in -32768 .. 32767).
+inline __m128i Values16(const int32_t* v)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    return _mm_packs_epi32(x, x);
+}
+
+// (a x v) >> 14 per 16-bit lane, exact while the product fits in 30 bits (the result then fits
+// in 16).
+inline __m128i ScaledNoise(__m128i a, __m128i v)
+{
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(a, v), 2), _mm_srli_epi16(_mm_mullo_epi16(a, v), 14));
+}
+
+// Four pixels at a time: each pixel widened to 16-bit B, G, R, A lanes, its three noises added
+// (alpha gets 0), then narrowed with saturation (clip) or after keeping the low byte (wrap).
+template <bool Clip, bool Masked, bool Linked>
+int32_t ColourRowWide(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* vr, const int32_t* vg,
+                      const int32_t* vb, int32_t ar, int32_t ag, int32_t ab, const uint8_t* mask)
+{
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(255);
+    const __m128i amounts = _mm_setr_epi16(int16_t(ab), int16_t(ag), int16_t(ar), 0, int16_t(ab), int16_t(ag),
+                                           int16_t(ar), 0);
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4) {
+        __m128i lanesLo, lanesHi;  // noise numbers of pixels i, i + 1 and i + 2, i + 3 by channel
+        if (Linked) {
+            const __m128i v = Values16(vr + i);
+            const __m128i pairs = _mm_unpacklo_epi16(v, v), alone = _mm_unpacklo_epi16(v, zero);
+            lanesLo = _mm_unpacklo_epi32(pairs, alone);
+            lanesHi = _mm_unpackhi_epi32(pairs, alone);
+        } else {
+            const __m128i bg = _mm_unpacklo_epi16(Values16(vb + i), Values16(vg + i));
+            const __m128i r = _mm_unpacklo_epi16(Values16(vr + i), zero);
+            lanesLo = _mm_unpacklo_epi32(bg, r);
+            lanesHi = _mm_unpackhi_epi32(bg, r);
+        }
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), ScaledNoise(amounts, lanesLo));
+        __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), ScaledNoise(amounts, lanesHi));
+        if (!Clip) {
+            lo = _mm_and_si128(lo, low);
+            hi = _mm_and_si128(hi, low);
+        }
+        __m128i out = _mm_packus_epi16(lo, hi);
+        if (Masked) {
+            int32_t m4;
+            __builtin_memcpy(&m4, mask + i, 4);
+            const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero), zero);
+            const __m128i keep = _mm_cmpeq_epi32(m, zero);
+            out = _mm_or_si128(_mm_and_si128(keep, p), _mm_andnot_si128(keep, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    return i;
+}
+
+// Then a x v fits in 30 bits for any 16-bit v.
+inline bool FitsWide(int32_t a)
+{
+    return a >= -16383 && a <= 16383;
+}
+
 // The four colour loops, with and without clipping and a mask; vg and vb may be vr (linked).
 template <bool Clip, bool Masked>
 void ColourRow(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* vr, const int32_t* vg,
                const int32_t* vb, int32_t ar, int32_t ag, int32_t ab, const uint8_t* mask)
 {
-    for (int32_t i = 0; i < width; ++i) {
+    int32_t i = 0;
+    if (FitsWide(ar) && FitsWide(ag) && FitsWide(ab)) {
+        if (vg == vr && vb == vr)
+            i = ColourRowWide<Clip, Masked, true>(src, dst, width, vr, vg, vb, ar, ag, ab, mask);
+        else
+            i = ColourRowWide<Clip, Masked, false>(src, dst, width, vr, vg, vb, ar, ag, ab, mask);
+    }
+    for (; i < width; ++i) {
         const uint32_t p = src[i];
         const uint32_t noisy = AddColourOf<Clip>(p, (ar * vr[i]) >> 14, (ag * vg[i]) >> 14, (ab * vb[i]) >> 14);
         dst[i] = Masked ? Pick(mask[i], noisy, p) : noisy;

@@ -1,5 +1,5 @@
 // Pixel kernels of the pixel noise: source row in, destination row out, width pixels. Values are
-// the row's noise numbers; an amount a scales a centred value v by (a * v) >> 14 (arithmetic
+// the row's noise numbers (16-bit: -32768 .. 32767); an amount a scales a centred value v by (a * v) >> 14 (arithmetic
 // shift), which lies in -a .. a. The masked forms change pixels whose mask byte is non-zero and
 // copy the others from the source.
 #pragma once

@@ -3,7 +3,11 @@
 // ink opacities, alpha noise, and noise fields that cannot be had.
 #include "filters/renders/PixelNoiseFilters.h"
 #include "tests/filters/FilterTestSupport.h"
+#include "imaging/NoiseField.h"
+#include "imaging/PixelChooser.h"
+#include "imaging/ReferenceRandom.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/ChooserSettings.h"
 
 #include <map>
 
@@ -191,4 +195,58 @@ TEST_F(PixelNoiseTest, FieldSizeAndFieldsThatCannotBeHad)
         }
     }
     EXPECT_GE(alerted, 1);
+}
+
+// The colour and alpha noises rewrite the target in place: the same as the generator writing from
+// a separate unfiltered copy, with a soft chooser weighing by colour.
+TEST_F(PixelNoiseTest, InPlaceGivesWhatACopyGives)
+{
+    const Rect bounds{0, 0, 9, 37};
+    PixWorld original(&bounds);
+    ReferenceRandom random(3);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 37; ++x)
+            original.PixelRow(y)[x] = uint32_t(random.Next()) << 17 ^ uint32_t(random.Next()) << 2;
+    host.SetFrameSize(37, 9);
+    SetFrame(37, 9, std::vector<uint32_t>(37 * 9, 0));
+    const FilterGeneralSettings soft = chooser_settings::Colour(kChooseLuminance, 40, 180, 30);
+    PixelNoiseSettings colour;
+    colour.strength = 0.6f;
+    colour.seed = 9;
+    colour.amountRed = 80;
+    colour.amountGreen = 33;
+    colour.amountBlue = 7;
+    PixelNoiseSettings alpha = colour;
+    alpha.kind = NoiseKind::Alpha;
+    alpha.amount = 60;
+    alpha.offset = -20;
+    alpha.action = 2;
+    for (const PixelNoiseSettings& s : {colour, alpha}) {
+        PixWorld inPlace(&bounds), copy(&bounds), expected(&bounds);
+        inPlace.CopyFrom(original);
+        PixelNoiseRender(&host, &inPlace, soft, s);
+
+        copy.CopyFrom(original);
+        PixelChooser chooser(false, soft, &copy);
+        PixelChooser* choosers[1] = {&chooser};
+        NoiseField field;
+        if (s.kind == NoiseKind::Colour)
+            MakeColorNoiseField(&field, &copy, &expected, s.strength, s.amountRed, s.amountGreen, s.amountBlue, false,
+                                false, s.seed, 9, 37, choosers, 1);
+        else
+            MakeAlphaNoiseField(&field, &copy, &expected, s.strength, s.amount, s.offset, s.action, s.seed, 9, 37,
+                                choosers, 1);
+        ASSERT_TRUE(field.ok);
+        if (s.kind == NoiseKind::Colour)
+            ApplyColorNoise(&field);
+        else
+            ApplyAlphaNoise(&field);
+        int changed = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 37; ++x) {
+                ASSERT_EQ(inPlace.PixelRow(y)[x], expected.PixelRow(y)[x]) << x << "," << y;
+                changed += inPlace.PixelRow(y)[x] != original.PixelRow(y)[x];
+            }
+        EXPECT_GT(changed, 20);
+    }
 }
