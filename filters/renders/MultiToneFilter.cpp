@@ -219,6 +219,8 @@ void RunMultiToneFilter(Host* host, PixWorld* source, PixWorld* target, FilterGe
     filter.BuildColorMap(colours, modes, positions);
     if (chooser.soft || mix > 0)
         filter.RunRowOperationWithMix(host);
+    else if (filter.usesSource == 0)
+        filter.RunToneLookup(host);  // the row operation of plain stops, without the row buffer
     else
         filter.RunRowOperation(host);
     // Values from 8 up (no item of the menu) combine nothing.

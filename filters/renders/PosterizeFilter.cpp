@@ -116,8 +116,10 @@ void Posterize::Run()
 {
     if (chooser->soft || mixPercent > 0)
         RunRowOperationWithMix(GetHost());
+    else if (singleTable)
+        RunLookup(GetHost());  // the row operation of mode 1001, without the row buffer
     else
-        RunRowOperation(GetHost());
+        RunChannelLookup(GetHost());  // likewise for mode 1002
 }
 
 void PosterizeFilter::Render()

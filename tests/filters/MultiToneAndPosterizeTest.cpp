@@ -94,6 +94,8 @@ TEST_F(RenderFiltersTest, MultiToneWorkedLevels)
         {"Channels Red", {{10008, 1}}, {}, {Grey(128, 3)}, {Px(57, 128, 128, 3)}},
         {"Channels Difference", {{10008, 7}}, {}, {Grey(128, 3)}, {Px(71, 13, 20, 3)}},
         {"Mix w Orig 100", {}, {{116, 100}}, {Grey(128), Grey(7)}, {Grey(128), Grey(7)}},
+        {"a hard chooser: luminance 100 to 200", {{10000, 1}}, {{104, 100}, {105, 200}},
+         {Grey(255), Grey(128), Grey(99)}, {Grey(255), Px(57, 115, 148), Grey(99)}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Render(kMultiTone, c.settings, c.params, c.in), c.out) << c.what;
@@ -177,6 +179,12 @@ TEST_F(RenderFiltersTest, PosterizeScrambleIsRepeatableAndPerChannel)
         greenDiffers = greenDiffers || (changed[v] & 0xFF00) != (first[v] & 0xFF00);
     }
     EXPECT_TRUE(greenDiffers);
+    // A hard chooser (luminance 100 to 200) limits the levels to the chosen pixels.
+    const std::vector<uint32_t> chosen = Render(kPosterize, {{10000, 1}}, {{104, 100}, {105, 200}}, in);
+    for (int v = 0; v < 256; ++v) {
+        const int six = v <= 25 ? 0 : v <= 76 ? 51 : v <= 127 ? 102 : v <= 178 ? 153 : v <= 229 ? 204 : 255;
+        EXPECT_EQ(chosen[size_t(v)], v >= 100 && v <= 200 ? Grey(uint32_t(six), in[size_t(v)] >> 24) : in[size_t(v)]) << v;
+    }
     // Without swaps the seed changes nothing.
     EXPECT_EQ(Render(kPosterize, {}, {{190, 5}}, in), Render(kPosterize, {}, {{190, 700}}, in));
 }
