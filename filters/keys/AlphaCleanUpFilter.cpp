@@ -1,6 +1,7 @@
 #include "filters/keys/AlphaCleanUpFilter.h"
 
 #include "base/Host.h"
+#include "filters/keys/FrameScale.h"
 #include "filters/keys/KeyArithmetic.h"
 #include "filters/keys/KeyRenderCalls.h"
 #include "imaging/KeyMatteKernels.h"
@@ -39,17 +40,6 @@ uint8_t Level(float percent)
     return TruncToByte(double(ClampFloat(percent, 0.0f, 100.0f)) * 2.555);
 }
 }  // namespace
-
-float FrameScale(Host* host)
-{
-    const PixWorld* frame = host->GetFrameWorld();
-    const float frameWidth = float(int16_t(frame->bounds.right - frame->bounds.left));
-    const float fullWidth = host->GetFrameWidth();
-    // A full width of 0 (or a damaged one) would divide by zero.
-    if (!(fullWidth >= 1.0f) || !(fullWidth < 1.0e9f))
-        return 1.0f;
-    return frameWidth / fullWidth;
-}
 
 void AlphaCleanUpFilter::Render()
 {

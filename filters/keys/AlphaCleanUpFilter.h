@@ -13,7 +13,3 @@ public:
     void Render() override;
     int16_t GetParamPagesID() override { return 3026; }
 };
-
-// The width of the host's frame image over its full frame width: 1 at full size. A host that
-// reports no usable full width counts as full size.
-float FrameScale(Host* host);

@@ -1,6 +1,7 @@
 #include "filters/renders/PixelNoiseFilters.h"
 
 #include "base/Host.h"
+#include "filters/keys/FrameScale.h"
 #include "filters/keys/KeyArithmetic.h"
 #include "imaging/NoiseField.h"
 #include "imaging/PixWorld.h"
@@ -104,12 +105,9 @@ void PixelNoiseRender(Host* host, PixWorld* target, FilterGeneralSettings settin
 
 void NoiseFieldSize(Host* host, int32_t targetWidth, int32_t targetHeight, int32_t* fieldWidth, int32_t* fieldHeight)
 {
-    const PixWorld* frame = host->GetFrameWorld();
-    const float frameWidth = float(int16_t(frame->bounds.right - frame->bounds.left));
-    const float fullWidth = host->GetFrameWidth();
-    float scale = frameWidth / fullWidth;
-    // At full size, larger, or with no usable full width (0 would divide by zero): the target.
-    if (!(fullWidth > 0.0f) || !(scale > 0.0f) || scale >= 1.0f)
+    float scale = FrameScale(host);
+    // At full size or larger (or with a frame image of no width): the target's own size.
+    if (!(scale > 0.0f) || scale >= 1.0f)
         scale = 1.0f;
     const auto size = [scale](int32_t n) {
         const int32_t s = TruncSaturated(double(float(n) / scale));
