@@ -53,7 +53,7 @@ inline __m128i ScaledNoise(__m128i a, __m128i v)
 }
 
 // Four pixels at a time: each pixel widened to 16-bit B, G, R, A lanes, its three noises added
-// (alpha gets 0), then narrowed with saturation (clip) or after keeping the low byte (wrap).
+// (alpha gets 0), then narrowed to bytes.
 template <bool Clip, bool Masked, bool Linked>
 int32_t ColourRowWide(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* vr, const int32_t* vg,
                       const int32_t* vb, int32_t ar, int32_t ag, int32_t ab, const uint8_t* mask)
@@ -76,11 +76,17 @@ int32_t ColourRowWide(const uint32_t* src, uint32_t* dst, int32_t width, const i
             lanesHi = _mm_unpackhi_epi32(bg, r);
         }
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(p, zero), ScaledNoise(amounts, lanesLo));
-        __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(p, zero), ScaledNoise(amounts, lanesHi));
-        if (!Clip) {
-            lo = _mm_and_si128(lo, low);
-            hi = _mm_and_si128(hi, low);
+        // Clipping saturates (a sum beyond 16 bits is beyond 0 .. 255 too); wrapping keeps the
+        // low byte, which the 16-bit sum has right.
+        const __m128i pl = _mm_unpacklo_epi8(p, zero), ph = _mm_unpackhi_epi8(p, zero);
+        const __m128i nl = ScaledNoise(amounts, lanesLo), nh = ScaledNoise(amounts, lanesHi);
+        __m128i lo, hi;
+        if (Clip) {
+            lo = _mm_adds_epi16(pl, nl);
+            hi = _mm_adds_epi16(ph, nh);
+        } else {
+            lo = _mm_and_si128(_mm_add_epi16(pl, nl), low);
+            hi = _mm_and_si128(_mm_add_epi16(ph, nh), low);
         }
         __m128i out = _mm_packus_epi16(lo, hi);
         if (Masked) {
@@ -130,6 +136,36 @@ void ColourRowBy(bool clip, const uint32_t* src, uint32_t* dst, int32_t width, c
         ColourRow<false, Masked>(src, dst, width, vr, vg, vb, ar, ag, ab, mask);
 }
 
+// Four alphas at a time in 16-bit lanes: alpha + ((+/-v x amount) >> 14) + offset, the sums
+// saturating in 16 bits and then narrowed to 0 .. 255. With |offset| <= 1024 a sum that saturates
+// lies far outside 0 .. 255 either way, so the result is the exact one.
+template <bool Masked>
+int32_t AlphaRowWide(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* v, int32_t amount,
+                     int32_t offset, uint8_t action, const uint8_t* mask)
+{
+    if (!FitsWide(amount) || offset < -1024 || offset > 1024)
+        return 0;
+    const __m128i zero = _mm_setzero_si128(), colours = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i a = _mm_set1_epi16(int16_t(action == 0 ? -amount : amount)), o = _mm_set1_epi16(int16_t(offset));
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(p, 24), zero);
+        const __m128i sum = _mm_adds_epi16(_mm_adds_epi16(alpha, ScaledNoise(a, Values16(v + i))), o);
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_packus_epi16(sum, zero), zero);
+        __m128i out = _mm_or_si128(_mm_and_si128(p, colours), _mm_slli_epi32(_mm_unpacklo_epi16(bytes, zero), 24));
+        if (Masked) {
+            int32_t m4;
+            __builtin_memcpy(&m4, mask + i, 4);
+            const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero), zero);
+            const __m128i keep = _mm_cmpeq_epi32(m, zero);
+            out = _mm_or_si128(_mm_and_si128(keep, p), _mm_andnot_si128(keep, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    return i;
+}
+
 } // namespace
 
 void AddColorNoise(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* vr, const int32_t* vg,
@@ -156,17 +192,18 @@ void AddLinkedNoiseMasked(const uint32_t* src, uint32_t* dst, int32_t width, con
     ColourRowBy<true>(clip, src, dst, width, v, v, v, ar, ag, ab, mask);
 }
 
+
 void AddAlphaNoise(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* v, int32_t amount,
                    int32_t offset, uint8_t action)
 {
-    for (int32_t i = 0; i < width; ++i)
+    for (int32_t i = AlphaRowWide<false>(src, dst, width, v, amount, offset, action, nullptr); i < width; ++i)
         dst[i] = AddAlpha(src[i], v[i], amount, offset, action);
 }
 
 void AddAlphaNoiseMasked(const uint32_t* src, uint32_t* dst, int32_t width, const int32_t* v, int32_t amount,
                          int32_t offset, uint8_t action, const uint8_t* mask)
 {
-    for (int32_t i = 0; i < width; ++i)
+    for (int32_t i = AlphaRowWide<true>(src, dst, width, v, amount, offset, action, mask); i < width; ++i)
         dst[i] = Pick(mask[i], AddAlpha(src[i], v[i], amount, offset, action), src[i]);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -203,6 +205,55 @@ TEST(NoiseKernels, AlphaActions)
         uint32_t out = 0;
         AddAlphaNoise(&src, &out, 1, &c.v, c.amount, c.offset, c.action);
         EXPECT_EQ(Px(c.expected, 1, 2, 3), out) << int(c.action) << " " << c.v;
+    }
+}
+
+// Rows long enough for the four-at-a-time loops, with amounts and offsets at and past the limits
+// of their 16-bit lanes: every byte as the one-pixel formula gives it, worked in 64 bits.
+TEST(NoiseKernels, WideRowsMatchThePixelFormulaAtTheExtremes)
+{
+    const int n = 9;
+    const int32_t values[n] = {0, 32767, -16383, 16384, 12345, -1, 1, -32768, 200};
+    const uint8_t mask[n] = {1, 1, 0, 1, 1, 0, 1, 1, 1};
+    uint32_t src[n];
+    for (int i = 0; i < n; ++i)
+        src[i] = uint32_t(i * 0x1F3D5B79u) | (i == 3 ? 0xFF000000u : 0u);
+    auto limit = [](int64_t v) { return uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    for (int32_t amount : {1, 100, 16383, 16384, -16383, -40000}) {
+        for (int32_t offset : {0, 255, -1024, 1024, 1025, -100000}) {
+            for (uint8_t action : {0, 1, 2}) {
+                uint32_t out[n], masked[n];
+                AddAlphaNoise(src, out, n, values, amount, offset, action);
+                AddAlphaNoiseMasked(src, masked, n, values, amount, offset, action, mask);
+                for (int i = 0; i < n; ++i) {
+                    const int64_t v = action == 0 ? -int64_t(values[i]) : values[i];
+                    const uint32_t a = limit(int64_t(src[i] >> 24) + ((v * amount) >> 14) + offset);
+                    const uint32_t expected = (src[i] & 0xFFFFFFu) | a << 24;
+                    ASSERT_EQ(out[i], expected) << amount << " " << offset << " " << int(action) << " " << i;
+                    ASSERT_EQ(masked[i], mask[i] ? expected : src[i]) << i;
+                }
+            }
+        }
+        for (bool clip : {false, true}) {
+            uint32_t out[n], linked[n];
+            const int32_t half = amount / 2;
+            // Three arrays of the same numbers take the per-channel loop.
+            int32_t green[n], blue[n];
+            std::copy(values, values + n, green);
+            std::copy(values, values + n, blue);
+            AddColorNoiseMasked(src, out, n, values, green, blue, amount, half, -amount, clip, mask);
+            AddLinkedNoise(src, linked, n, values, amount, half, -amount, clip);
+            for (int i = 0; i < n; ++i) {
+                uint32_t expected = src[i] & 0xFF000000u;
+                const int32_t amounts[3] = {-amount, half, amount};  // blue, green, red
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t sum = int64_t((src[i] >> (8 * c)) & 255u) + ((int64_t(values[i]) * amounts[c]) >> 14);
+                    expected |= (clip ? limit(sum) : uint32_t(sum & 255)) << (8 * c);
+                }
+                ASSERT_EQ(linked[i], expected) << amount << " " << clip << " " << i;
+                ASSERT_EQ(out[i], mask[i] ? expected : src[i]) << amount << " " << clip << " " << i;
+            }
+        }
     }
 }
 
