@@ -1,0 +1,296 @@
+// The per-row mathematics of the cylinder's geometry: where the view ray through each mesh point
+// meets the cylinder, the source point there and, with per-point shading, its light.
+#include "mapping/CylinderSupport.h"
+
+#include "base/Host.h"
+#include "effects/FixedPoint.h"
+#include "shapes/ShadingModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace cylinder;
+
+int32_t FixedMul16(int32_t v, int32_t s)
+{
+    if (v > -524288 && v < 524288)
+        return int32_t(uint32_t(v) * uint32_t(s >> 4)) >> 12;
+    return SaturatingTrunc(float(s) * float(double(v) / 65536.0));
+}
+
+int32_t FixedScaleSat(int32_t a, int32_t b)
+{
+    if (a > -262144 && a < 262144)
+        return int32_t(uint32_t(a >> 4) * uint32_t(b)) >> 8;
+    const float f = float(double(a) / 4096.0) * float(b);
+    if (a > 0)
+        return f < 8388608.0f ? SaturatingTrunc(f) : 8388607;
+    return f > -8388608.0f ? SaturatingTrunc(f) : -8388607;
+}
+
+namespace {
+
+struct RowWalk {
+    int32_t left;
+    int32_t last;
+};
+
+RowWalk WalkOf(int32_t first, int32_t end, int32_t centre, int32_t columns, int32_t maxColumn)
+{
+    RowWalk w;
+    w.left = std::min(first, 2 * centre - end);
+    if (centre >= 0 && centre < columns)
+        w.last = centre - 1;
+    else if (centre < 0)
+        w.last = 2 * centre;
+    else
+        w.last = maxColumn;
+    return w;
+}
+
+}  // namespace
+
+void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const
+{
+    int32_t a = angle;
+    if (FixedMul16(point[2], cosTilt16) - FixedMul16(point[1], sinTilt16) < 0)
+        a = kPi - a;
+    const auto scale = [this](int32_t v) -> int32_t {
+        if (uScale >= 0 && uScale < 32768)
+            return int32_t(uint32_t(uScale) * uint32_t(v >> 4)) >> 8;
+        return SaturatingTrunc(float(v) * float(double(uScale) / 4096.0));
+    };
+    if (!tiled) {
+        a = WrapAngle(a + angleOffset, kPi, -kPi, kTwoPi);
+        *out = uOrigin + scale(a);
+        return;
+    }
+    a += angleOffset;
+    if (partialWrap)
+        a = WrapAngle(a, kPi, -kPi, kTwoPi);
+    const int64_t u = int64_t(uTileOffset) + scale(a);
+    if (uTilePeriod <= 0) {
+        *out = uTileOrigin;
+        return;
+    }
+    if (tileMode == 2) {
+        const int64_t twice = 2 * int64_t(uTilePeriod);
+        int64_t w = u % twice;
+        if (w < 0)
+            w += twice;
+        if (w >= uTilePeriod)
+            w = twice - w - 1;
+        *out = uTileOrigin + int32_t(w);
+        return;
+    }
+    int64_t w = u % uTilePeriod;
+    if (w < 0)
+        w += uTilePeriod;
+    *out = uTileOrigin + int32_t(w);
+}
+
+void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
+{
+    // Once the host asked to stop, no later row is mapped and nothing clears the request.
+    if (aborted)
+        return;
+    if (!multiprocessor && (r & 63) == 0) {
+        if (GetHost()->CheckAbort(0, 0) != 0) {
+            aborted = true;
+            return;
+        }
+    }
+    CoordinateMap& m = *mesh;
+    CylinderRowTables& t = *rowTables;
+    MappedPoint* points = m.Row(r);
+    CylinderShade* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
+    const ShadingModel* model = shadingModel;
+    const float d = eyeDistance;
+    const float dy = float(r - centreRow) * (fieldMode ? 2.0f : 1.0f);
+    const float dy2 = dy * dy;
+    const float k = 2.0f * sinCosTilt * d * dy;
+    const int32_t cc = centreColumn;
+    const RowWalk walk = WalkOf(m.rowFirst[r], m.rowLast[r], cc, columns, maxColumn);
+    const auto coeff = [this, cc](int32_t c) {
+        const int32_t i = coeffOrigin - (c - cc);
+        return std::min(std::max(i, 0), columns - 1);
+    };
+    const auto sourceV = [this](int32_t h) { return vOrigin + FixedScaleSat(h - vOffset256, vStep4096); };
+    const auto shade = [&](int32_t col, int32_t x, int32_t y, int32_t z, int32_t h) {
+        if (!shades || !model)
+            return;
+        const float p[3] = {float(x) / 256.0f, 2.0f * float(y) / 256.0f, float(z) / 256.0f};
+        const float n[3] = {float(x) / 256.0f, float(y) / 256.0f - (float(h) / 256.0f) * model->axisDirY,
+                            float(z) / 256.0f - (float(h) / 256.0f) * model->axisDirZ};
+        int32_t lit[2];
+        model->ShadePoint(p, lit, n, model->normalLength);
+        shades[col] = {lit[0], lit[1]};
+    };
+    const auto writePair = [&](int32_t c, int32_t x, int32_t y, int32_t z, int32_t theta, bool dark) {
+        const int32_t h = FixedMul16(z, sinTilt16) + FixedMul16(y, cosTilt16);
+        const int32_t sv = sourceV(h);
+        const int32_t pt[3] = {x, y, z};
+        const int32_t mirror = 2 * cc - c;
+        if (c >= 0 && c <= maxColumn) {
+            points[c].v = sv;
+            TiltedAngleToSourceU(&points[c].h, theta, pt);
+            if (shades && dark)
+                shades[c] = {0, 0};
+            else
+                shade(c, x, y, z, h);
+        }
+        if (mirror <= maxColumn && mirror >= 0) {
+            points[mirror].v = sv;
+            TiltedAngleToSourceU(&points[mirror].h, -theta, pt);
+            if (shades && dark)
+                shades[mirror] = {0, 0};
+            else
+                shade(mirror, -x, y, z, h);
+        }
+    };
+
+    int32_t c = walk.left;
+    if (t.leftEdgeCol[r] != -1 || t.rightEdgeCol[r] != -1) {
+        const float e = t.leftX[r] - float(cc);
+        const int32_t i = coeff(c);
+        float a = dy2 * tiltCoeff[i] + 1.0f + quadCoeff[i] + k / (e * e);
+        const float b = linearCoeff[i] - k / e;
+        if (a > -0.01f && a < 0.01f)
+            a = 0.01f;
+        const float x = -b / (2.0f * a);
+        const int32_t bigX = SaturatingTrunc(256.0f * x);
+        const int32_t bigZ = SaturatingTrunc(256.0f * (1.0f - x / e) * d);
+        const int32_t bigY = SaturatingTrunc(256.0f * x * dy / e);
+        writePair(c, bigX, bigY, bigZ, ArcSinOfX(bigX), a < 0.01f);
+        ++c;
+    }
+    for (; c <= walk.last; ++c) {
+        const float dist = float(c - cc);
+        const int32_t i = coeff(c);
+        const float a = dy2 * tiltCoeff[i] + 1.0f + quadCoeff[i] + k / (dist * dist);
+        const float b = linearCoeff[i] - k / dist;
+        const float disc = b * b - 4.0f * a * eyeExcess;
+        float x;
+        if (disc < 0.0f) {
+            x = -b / (2.0f * a);
+        } else {
+            const float root = float(std::sqrt(double(disc)));
+            x = insideView ? (-b - root) / (2.0f * a) : (-b + root) / (2.0f * a);
+        }
+        const int32_t bigX = SaturatingTrunc(256.0f * x);
+        if (bigX > 0)
+            continue;
+        const int32_t bigZ = SaturatingTrunc(256.0f * (1.0f - x / dist) * d);
+        const int32_t bigY = SaturatingTrunc(256.0f * x * dy / dist);
+        writePair(c, bigX, bigY, bigZ, ArcSinOfX(bigX), false);
+    }
+    if (c == cc && c >= 0 && c < columns) {
+        const float kk = dy * d * sinCosTilt;
+        const float a = (eyeCosSq + dy2 * sinTiltSq) + 2.0f * kk;
+        const float b = -2.0f * dy2 * d * sinTiltSq - 2.0f * kk * d;
+        const float c0 = (dy2 * sinTiltSq - radiusSquared) * eyeDistanceSquared;
+        float z;
+        if (std::fabs(a) <= 0.01f) {
+            z = -c0 / b;
+        } else {
+            const float disc = b * b - 4.0f * a * c0;
+            if (disc < 0.0f) {
+                z = -b / (2.0f * a);
+            } else {
+                const float root = float(std::sqrt(double(disc)));
+                z = insideView ? (-b - root) / (2.0f * a) : (-b + root) / (2.0f * a);
+            }
+        }
+        const int32_t bigY = SaturatingTrunc(256.0f * (1.0f - z / d) * dy);
+        int32_t bigZ, h;
+        if (std::fabs(z) < 8388608.0f) {
+            bigZ = SaturatingTrunc(256.0f * z);
+            h = FixedMul16(bigZ, sinTilt16) + FixedMul16(bigY, cosTilt16);
+        } else {
+            bigZ = -1;
+            h = SaturatingTrunc(-float(sinTilt16) * 256.0f) + FixedMul16(bigY, cosTilt16);
+        }
+        points[c].v = sourceV(h);
+        const int32_t pt[3] = {0, bigY, bigZ};
+        TiltedAngleToSourceU(&points[c].h, 0, pt);
+        shade(c, 0, bigY, bigZ, h);
+    }
+
+    // Edge fill within the row's bounds.
+    const int32_t start = m.rowFirst[r], end = m.rowLast[r];
+    if (start >= 0 && start < columns) {
+        for (int32_t col = std::max(t.mergedStart[r], 0); col < start; ++col) {
+            points[col] = points[start];
+            if (shades)
+                shades[col] = shades[start];
+        }
+    }
+    if (end >= 0 && end < columns) {
+        for (int32_t col = end + 1; col <= std::min(t.mergedEnd[r], maxColumn); ++col) {
+            points[col] = points[end];
+            if (shades)
+                shades[col] = shades[end];
+        }
+    }
+}
+
+void CylinderSupport::MapUntiltedLine(int32_t r)
+{
+    CoordinateMap& m = *mesh;
+    CylinderRowTables& t = *rowTables;
+    MappedPoint* points = m.Row(r);
+    CylinderShade* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
+    const ShadingModel* model = shadingModel;
+    const float dy = float(r - centreRow) * (fieldMode ? 2.0f : 1.0f);
+    const int32_t cc = centreColumn;
+    const RowWalk walk = WalkOf(visibleFirstColumn, visibleLastColumn, cc, columns, maxColumn);
+
+    m.rowFirst[r] = std::max(walk.left, 0);
+    m.rowLast[r] = std::min(2 * cc - walk.left, maxColumn);
+    t.mergedStart[r] = m.rowFirst[r];
+    t.mergedEnd[r] = m.rowLast[r];
+    t.leftEdgeAlpha[r] = t.rightEdgeAlpha[r] = edgeCoverage;
+    t.leftEdge256[r] = leftEdge256;
+    t.rightEdge256[r] = rightEdge256;
+    t.leftEdgeCol[r] = leftEdge256 > 0 ? m.rowFirst[r] : -1;
+    t.rightEdgeCol[r] = int64_t(rightEdge256) < int64_t(columns) * 256 ? m.rowLast[r] : -1;
+    m.rowActive[r] = cylinderVisible ? 1 : 0;
+
+    const auto put = [&](int32_t col, float y) {
+        const CylinderColumn& k = columnTable[col];
+        const int32_t h = SaturatingTrunc(256.0f * y);
+        points[col].v = vOrigin + FixedScaleSat(h - vOffset256, vStep4096);
+        points[col].h = k.sourceU;
+        if (shades && model) {
+            const float p[3] = {k.x, y, k.depth};
+            const float n[3] = {k.x, 0.0f, k.depth};
+            int32_t lit[2];
+        model->ShadePoint(p, lit, n, model->normalLength);
+        shades[col] = {lit[0], lit[1]};
+        }
+    };
+    const auto pair = [&](int32_t c, float divisor) {
+        const int32_t mirror = 2 * cc - c;
+        float y = 0.0f;
+        if (c >= 0 && c <= maxColumn) {
+            y = columnTable[c].x * dy / divisor;
+            put(c, y);
+        }
+        if (mirror <= maxColumn && mirror >= 0) {
+            if (c < 0)
+                y = -columnTable[mirror].x * dy / divisor;
+            put(mirror, y);
+        }
+    };
+    int32_t c = walk.left;
+    if (edgeInside) {
+        pair(c, leftEdgeOffset);
+        ++c;
+    }
+    for (; c <= walk.last; ++c)
+        pair(c, float(c - cc));
+    if (c >= 0 && c <= maxColumn) {
+        const float y = (1.0f - columnTable[c].depth / eyeDistance) * dy;
+        put(c, y);
+    }
+}
