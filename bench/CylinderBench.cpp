@@ -1,0 +1,91 @@
+// Milliseconds per 720 x 486 frame of the cylinder's set-up and geometry stage (projection,
+// shading set-up, outline rows, every mesh row mapped and lit), upright and tilted, on the calling
+// thread and with the host's worker pool. Each line also prints a checksum of the mesh and its
+// shading entries, the same on both.
+#include "mapping/CylinderGeometryProcess.h"
+#include "mapping/CylinderSupport.h"
+#include "tests/support/TestHost.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const int kWidth = 720;
+const int kHeight = 486;
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+uint32_t Mix(uint32_t h, uint32_t v)
+{
+    return (h ^ v) * 16777619u;
+}
+
+uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
+{
+    const Point anchor = {kHeight / 2, kWidth / 2};
+    CylinderSupport s(&host, nullptr, anchor, true, &source, &target, 0, tilt, 30, 0.8f, 4, 0, 1, false, 0, 40, 60,
+                      30, 0xFFFFFFFF, 200, 100, -300, 20, 0, 0, 0, 0, 0, float(kWidth), float(kHeight), false, 255, 0);
+    if (s.ok)
+        s.PrepareProjection();
+    if (s.ok)
+        s.SetUpShading();
+    if (!s.ok)
+        return 0;
+    if (tilt != 0.0f)
+        s.ComputeOutlineRows();
+    CylinderGeometryProcess process(&host, &s);
+    process.Process();
+    uint32_t h = 2166136261u;
+    for (int32_t y = 0; y < s.meshRows; ++y) {
+        if (!s.mesh->rowActive[y])
+            continue;
+        for (int32_t c = s.mesh->rowFirst[y]; c <= s.mesh->rowLast[y]; ++c) {
+            h = Mix(h, uint32_t(s.mesh->Row(y)[c].v));
+            h = Mix(h, uint32_t(s.mesh->Row(y)[c].h));
+            h = Mix(h, uint32_t(s.shadeRows[y * s.columns + c].diffuse));
+        }
+    }
+    return h;
+}
+
+double Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int frames, uint32_t* sum)
+{
+    RenderOnce(host, source, target, tilt);  // warm up
+    const double start = Now();
+    for (int i = 0; i < frames; ++i)
+        *sum = RenderOnce(host, source, target, tilt);
+    return (Now() - start) / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 10;
+    const Rect bounds = {0, 0, kHeight, kWidth};
+    PixWorld source(&bounds), target(&bounds);
+    TestHost serial;
+    TestHost pooled(4);
+    pooled.SetMultiprocessing(true);
+    std::printf("%-34s %12s %12s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "checksums");
+    const struct {
+        const char* name;
+        float tilt;
+    } cases[] = {{"Cylinder geometry, upright, lit", 0.0f}, {"Cylinder geometry, tilted 20, lit", 20.0f}};
+    for (const auto& c : cases) {
+        uint32_t a = 0, b = 0;
+        const double one = Time(serial, source, target, c.tilt, frames, &a);
+        const double many = Time(pooled, source, target, c.tilt, frames, &b);
+        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+    }
+    return 0;
+}
