@@ -83,6 +83,16 @@ public:
     MetaFrame* GetMetaFrame() const;
     void GetSourceQuad(FloatQuad quad) const;
 
+    // The shape's outline in a view mapping (v' = v x scaleV + offsetV, h' = h x scaleH + offsetH):
+    // into target, or with the current port's pen when target holds no pixels.
+    virtual void DrawOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV);
+    // The same quads mapped into the caller's array (room for six), nothing drawn.
+    virtual void GetOutlineQuads(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad* quads);
+    static void MapQuadToView(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad quad);
+    // Maps the quad, then draws each edge with blue ends and middle, red elsewhere.
+    static void DrawQuadOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV,
+                                FloatQuad quad);
+
     // The shape record, after the parameter block.
     void ReadShapeRecord(Stream& stream);
     void WriteShapeRecord(Stream& stream);
@@ -93,6 +103,12 @@ public:
     void SetOptionByte(int index, uint8_t value) { mOptionBytes[index] = value; }
 
 protected:
+    // The box of the cube renderer, one quad per face turned toward the camera.
+    void DrawBoxOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV);
+    void GetBoxOutlineQuads(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad* quads);
+    // The values of the track at the current time, and the matrix of the track and its containers.
+    void PrepareOutline(bool centreDepth);
+
     // Item `face` of `listId`, or "Face" in single-face mode.
     void GetListedFaceName(int16_t listId, int16_t face, StringPtr out) const;
     void ResizeOwnerChannels();

@@ -12,6 +12,14 @@ public:
     int16_t GetParamPagesID() override { return 2100; }
     void GetTypeName(StringPtr out) const override;
     uint8_t GetShapeKind() const override { return kShapeCube; }
+    void DrawOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV) override
+    {
+        DrawBoxOutline(target, offsetV, offsetH, scaleH, scaleV);
+    }
+    void GetOutlineQuads(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad* quads) override
+    {
+        GetBoxOutlineQuads(offsetV, offsetH, scaleH, scaleV, quads);
+    }
     int16_t GetFaceMenuId() const override;
     void GetFaceName(int16_t face, StringPtr out) const override;
     int16_t GetFaceCount() const override;

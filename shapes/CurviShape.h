@@ -30,6 +30,14 @@ public:
     int16_t GetParamPagesID() override { return 2200; }
     void GetTypeName(StringPtr out) const override;
     uint8_t GetShapeKind() const override { return kShapeSphere; }
+    void DrawOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV) override
+    {
+        DrawBoxOutline(target, offsetV, offsetH, scaleH, scaleV);
+    }
+    void GetOutlineQuads(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad* quads) override
+    {
+        GetBoxOutlineQuads(offsetV, offsetH, scaleH, scaleV, quads);
+    }
     void SetDefaultParams(KeyFrame& frame, bool full) override;
 
 protected:
@@ -46,6 +54,14 @@ public:
     int16_t GetParamPagesID() override { return 2300; }
     void GetTypeName(StringPtr out) const override;
     uint8_t GetShapeKind() const override { return kShapeCylinder; }
+    void DrawOutline(PixWorld& target, float offsetV, float offsetH, float scaleH, float scaleV) override
+    {
+        DrawBoxOutline(target, offsetV, offsetH, scaleH, scaleV);
+    }
+    void GetOutlineQuads(float offsetV, float offsetH, float scaleH, float scaleV, FloatQuad* quads) override
+    {
+        GetBoxOutlineQuads(offsetV, offsetH, scaleH, scaleV, quads);
+    }
     void SetDefaultParams(KeyFrame& frame, bool full) override;
 
 protected:

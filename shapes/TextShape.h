@@ -17,6 +17,9 @@ public:
     int16_t GetParamPagesID() override { return 2600; }
     void GetTypeName(StringPtr out) const override;
     uint8_t GetShapeKind() const override { return kShapeText; }
+    // A text shape has no outline.
+    void DrawOutline(PixWorld&, float, float, float, float) override {}
+    void GetOutlineQuads(float, float, float, float, FloatQuad*) override {}
     void ReadStream(Stream& stream) override;
     void WriteStream(Stream& stream) override;
 
