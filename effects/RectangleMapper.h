@@ -36,8 +36,8 @@ public:
     void GetFootprint(int32_t* width, int32_t* height, int64_t* area) const;
 
     // The source position of column c on the current row, 24.8.
-    int32_t SourceH(int32_t c) const { return rowHBase + columnH[c]; }
-    int32_t SourceV(int32_t c) const { return rowVBase + columnV[c]; }
+    int64_t SourceH(int32_t c) const { return int64_t(rowHBase) + columnH[c]; }
+    int64_t SourceV(int32_t c) const { return int64_t(rowVBase) + columnV[c]; }
 
     int32_t* columnH = nullptr;  // W + 1 entries, 24.8
     int32_t* columnV = nullptr;
