@@ -116,6 +116,7 @@ SpotLight::SpotLight(Host* host, const SpotLightSettings& st, const SpotPatternS
             const float d = float(c) - st.lightColumn;
             columnLightDistance[c] = SaturatingTrunc(16.0f * (d * d));
         }
+        BuildAttenuationTable();
         if (patternSettings != nullptr)
             BuildPatternTables(*patternSettings);
     } catch (...) {
@@ -140,6 +141,9 @@ void SpotLight::FreeTables()
     ownsSpans = 0;
     delete[] columnLightDistance;
     columnLightDistance = nullptr;
+    delete[] baseByRoot;
+    baseByRoot = nullptr;
+    rootCount = 0;
     for (int32_t** table : {&alongColumn, &acrossColumn, &acrossRow, &alongRow, &depthColumn, &depthRow}) {
         delete[] *table;
         *table = nullptr;
@@ -297,12 +301,45 @@ inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms)
     return profileA.PlainValue(rho);
 }
 
+uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
+{
+    const uint64_t q = uint64_t(uint32_t(rowDistance16)) + uint32_t(columnDistance16) + uint32_t(height);
+    return q > UINT32_MAX ? UINT32_MAX : q;
+}
+
+void SpotLight::BuildAttenuationTable()
+{
+    // The squared distances of the image's pixels lie between the height term alone and the
+    // farthest row's and column's terms added to it.
+    int32_t farRow = 0, farColumn = 0;
+    const float rowScale = fieldRendering ? 2.0f : 1.0f;
+    for (int32_t row = 0; row < rows; ++row) {
+        const float dyL = (float(row) - lightRow) * rowScale;
+        farRow = std::max(farRow, SaturatingTrunc(16.0f * (dyL * dyL)));
+    }
+    for (int32_t c = 0; c < columns; ++c)
+        farColumn = std::max(farColumn, columnLightDistance[c]);
+    const uint32_t low = uint32_t(FixedDistance(uint32_t(SquaredDistance(0, 0, heightTerm)))) >> 6;
+    const uint32_t high = uint32_t(FixedDistance(uint32_t(SquaredDistance(farRow, farColumn, heightTerm)))) >> 6;
+    // Beyond 65536 distinct distances the division per pixel is cheaper than the table.
+    if (high - low >= 65536u)
+        return;
+    rootLow = low;
+    rootCount = high - low + 1;
+    baseByRoot = NewEffectArrayOrThrow<int32_t>(rootCount);
+    for (uint32_t i = 0; i < rootCount; ++i) {
+        const int32_t atten = FixedDivide(distanceScale, int32_t((low + i) << 6));
+        baseByRoot[i] = int32_t((int64_t(atten) * intensity) >> 15);
+    }
+}
+
 inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
 {
-    uint64_t q = uint64_t(uint32_t(terms.rowDistance16)) + uint32_t(columnLightDistance[c]) + uint32_t(heightTerm);
-    if (q > UINT32_MAX)
-        q = UINT32_MAX;
-    const int32_t atten = FixedDivide(distanceScale, FixedDistance(uint32_t(q)));
+    const uint32_t q = uint32_t(SquaredDistance(terms.rowDistance16, columnLightDistance[c], heightTerm));
+    const uint32_t root = uint32_t(FixedDistance(q)) >> 6;
+    if (root - rootLow < rootCount)
+        return baseByRoot[root - rootLow];
+    const int32_t atten = FixedDivide(distanceScale, FixedDistance(q));
     return int32_t((int64_t(atten) * intensity) >> 15);
 }
 

@@ -170,6 +170,11 @@ public:
     OriginTable depthTable;
     int32_t rows = 0;
     int32_t columns = 0;
+    // The attenuated intensity by integer root of the squared distance, from rootLow on: the
+    // division of every pixel done once per distance.
+    int32_t* baseByRoot = nullptr;
+    uint32_t rootLow = 0;
+    uint32_t rootCount = 0;
 
     SpotLight(const SpotLight&) = delete;
     SpotLight& operator=(const SpotLight&) = delete;
@@ -202,4 +207,6 @@ private:
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
+    void BuildAttenuationTable();
+    static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);
 };
