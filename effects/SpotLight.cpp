@@ -359,9 +359,8 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
 
     // Forward from the span start until the first pixel with the full falloff.
     int32_t forwardStop = -1;
-    int32_t dx8 = terms.dx8;
-    for (int32_t c = first; c < end; ++c, dx8 += 256) {
-        const int32_t F = Falloff(c, dx8, terms);
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
         buffer[c] = value(c, F);
         if (F == 65536) {
             forwardStop = c;
@@ -370,12 +369,10 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
     }
     if (forwardStop < 0)
         return;
-    // Backward from the span end. The offsets continue those of the forward pass, so that a pixel's
-    // value does not depend on the pass that reaches it.
+    // Backward from the span end.
     int32_t backwardStop = forwardStop;
-    dx8 = terms.dx8 + 256 * (end - 1 - first);
-    for (int32_t c = end - 1; c > forwardStop; --c, dx8 -= 256) {
-        const int32_t F = Falloff(c, dx8, terms);
+    for (int32_t c = end - 1; c > forwardStop; --c) {
+        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
         buffer[c] = value(c, F);
         if (F == 65536) {
             backwardStop = c;
@@ -397,10 +394,10 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
 {
     // The ring's centre is dark: each pass stops at the first unlit pixel after a lit one, and the
     // pixels between the two stops are cleared without evaluation.
-    auto pass = [&](int32_t from, int32_t to, int32_t step, int32_t dx8) -> int32_t {
+    auto pass = [&](int32_t from, int32_t to, int32_t step) -> int32_t {
         bool lit = false;
-        for (int32_t c = from; c != to; c += step, dx8 += 256 * step) {
-            const int32_t F = Falloff(c, dx8, terms);
+        for (int32_t c = from; c != to; c += step) {
+            const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
             if (F == 0 && lit) {
                 if (!kModulated)
                     buffer[c] = 0;
@@ -422,10 +419,10 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
         return -1;
     };
 
-    const int32_t forwardStop = pass(first, end, 1, terms.dx8);
+    const int32_t forwardStop = pass(first, end, 1);
     if (forwardStop < 0)
         return;
-    int32_t backwardStop = pass(end - 1, forwardStop - 1, -1, terms.dx8 + 256 * (end - 1 - first));
+    int32_t backwardStop = pass(end - 1, forwardStop - 1, -1);
     if (backwardStop < 0)
         backwardStop = forwardStop;
     for (int32_t c = forwardStop; c <= backwardStop; ++c)

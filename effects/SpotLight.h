@@ -198,6 +198,13 @@ protected:
     void AttachPattern(const PixWorld* image, uint8_t mode);
 
 private:
+    // The 24.8 column offset from the pool's centre of the pixel `step` columns after the span
+    // start: the start's offset advanced by 256 a column, in both passes, so that a pixel's value
+    // does not depend on the pass that reaches it.
+    static int32_t ColumnOffset(const RowTerms& terms, int32_t step)
+    {
+        return int32_t(uint32_t(terms.dx8) + 256u * uint32_t(step));
+    }
     template <bool kModulated>
     void FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     template <bool kModulated>
