@@ -102,12 +102,17 @@ namespace composite = keying::composite;
 TEST(FastKernels, CompositeKeyerMatchesTheSlowLoop)
 {
     std::mt19937 random(2024);
-    for (int run = 0; run < 240; ++run) {
+    for (int run = 0; run < 480; ++run) {
         composite::CntrlRecord r = {};
         composite::CompositeSetDefaults(r);
         if (run % 4 != 0)  // a quarter keep the defaults but for the backing and toggles
             for (int i = 0; i < composite::kSliderCount; ++i)
                 *composite::SliderField(r, i) = RandomSlider(random, composite::SliderDefault(i));
+        if (run % 4 == 1 || run % 4 == 2)  // renders without these take the four-pixel path
+            for (int c = 0; c < 3; ++c) {
+                r.fgSaturation[c] = r.bgSaturation[c] = 1.0f;
+                r.fgBlack[c] = 0;
+            }
         r.sizing = run % 3 == 0 ? 0.0f : run % 3 == 1 ? 1.0f : float(Pick(random, 100)) / 100;
         RandomBacking(random, r.backingRed, r.backingGreen, r.backingBlue, r.backingType);
         r.backingType = int16_t(run % 3);
