@@ -63,12 +63,18 @@ public:
 private:
     template <int S, int P1, int P2>
     void KeyRows(const CompositeFrame& frame, int32_t firstRow, int32_t rows) const;
+    // The same rows four pixels at a time, for renders without the saturation and black-lift
+    // corrections (the per-pixel arithmetic is the tables' own, worked in the vector lanes).
+    template <int S, int P1, int P2>
+    void KeyRowsWide(const CompositeFrame& frame, int32_t firstRow, int32_t rows) const;
 
     CntrlRecord mRecord{};  // the record as the tables were built, fields clamped
     float mBackingMatteLevel = 1;
     float mMatteScale = 1;        // 255 / backingMatteLevel
     int32_t mSampleScale = 0;     // trunc(65280 / backingMatteLevel)
     float mSizing = 0;            // C: 0 when sizing is off
+    float mLimitRatio = 1;        // the ceiling's slope: mLimit[i] = trunc(i x ratio) + 1
+    float mScreenUnit[3] = {};    // the screen tables' slopes: mScreen[ch][k] = trunc(unit x k)
     int mS = 2, mP1 = 0, mP2 = 1;
     int mBlackGloss = 0;          // trunc(blackGloss)
     bool mAnyFgSaturation = false;
@@ -81,6 +87,8 @@ private:
     bool mBackgroundIsIdentity = false;
     // FLARE and G13 map every value to itself, G13C and G2 to 0 (gates 1 and 0, the defaults).
     bool mFlareIsPlain = false;
+    // G13 maps every value to itself, G13C and G2 to 0 (gates 1 and 0): FLARE alone is a table.
+    bool mGatesArePlain = false;
     float mBgGain = 1;
 
     uint8_t mMD[256], mDA[256], mDB[256];
