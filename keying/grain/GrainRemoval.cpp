@@ -1,7 +1,10 @@
 #include "keying/grain/GrainRemoval.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace keying {
 namespace grain {
@@ -10,6 +13,16 @@ namespace {
 
 // Channel values of a pixel by colour (red 0, green 1, blue 2).
 inline int Channel(const uint8_t* p, int colour) { return p[2 - colour]; }
+
+inline __m128i ByteLane(__m128i pixels, int byte)
+{
+    return _mm_and_si128(_mm_srli_epi32(pixels, 8 * byte), _mm_set1_epi32(255));
+}
+inline __m128i Max32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
 
 }  // namespace
 
@@ -32,50 +45,103 @@ void GrainRemoval::Prepare(const CntrlRecord& record)
     mTolerance[2] = int(r.blueOffset + r.masterOffset);
 }
 
+// Four pixels at a time, each lane working the per-pixel arithmetic in the same order.
 void GrainRemoval::MattePass(const GrainFrame& f, int32_t firstRow, int32_t rows) const
 {
     const CntrlRecord& r = mRecord;
-    const int backing[3] = {r.backingRed, r.backingGreen, r.backingBlue};
+    const __m128i zero = _mm_setzero_si128(), v255 = _mm_set1_epi32(255);
+    const __m128 gloss = _mm_set1_ps(r.blackGloss), density = _mm_set1_ps(r.matteDensity);
+    const __m128 scale = _mm_set1_ps(mScale), f255 = _mm_set1_ps(255.0f);
+    const __m128 backing[3] = {_mm_set1_ps(float(r.backingRed)), _mm_set1_ps(float(r.backingGreen)),
+                               _mm_set1_ps(float(r.backingBlue))};
+    const __m128i tolerance[3] = {_mm_set1_epi32(mTolerance[0]), _mm_set1_epi32(mTolerance[1]),
+                                  _mm_set1_epi32(mTolerance[2])};
+    const int domByte = 2 - mDom, o1Byte = 2 - mO1, o2Byte = 2 - mO2;
     for (int32_t y = firstRow; y < firstRow + rows; ++y) {
         const uint8_t* src = f.source + y * f.sourceStride;
         uint8_t* out = f.output + y * f.outputStride;
         uint8_t* matte = f.preview ? f.matteView + y * f.viewStride : nullptr;
         uint8_t* area = f.preview ? f.areaView + y * f.viewStride : nullptr;
-        for (int32_t x = 0; x < f.width; ++x) {
-            const uint8_t* p = src + 4 * x;
-            const int dom = Channel(p, mDom);
-            const int o = std::max(Channel(p, mO1), Channel(p, mO2));
-            int d = int(float(dom) - r.blackGloss - r.matteDensity * float(o));
-            if (d <= 0)
-                d = 0;
-            const float level = float(d) * mScale;
-            bool inArea = true;
-            for (int c = 0; c < 3; ++c) {
-                const int residual = Channel(p, c) - (int(float(backing[c]) * level) + mTolerance[c]);
-                if (residual > 0)
-                    inArea = false;
+        for (int32_t x = 0; x < f.width; x += 4) {
+            const int n = std::min(4, int(f.width - x));
+            alignas(16) uint8_t staged[16] = {};
+            const uint8_t* ps = src + 4 * x;
+            if (n < 4) {
+                std::memcpy(staged, ps, size_t(n) * 4);
+                ps = staged;
             }
-            int a = int(level * 255);
-            if (a > 255)
-                a = 255;
-            inArea = inArea && a != 0;
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps));
+            const __m128 dom = _mm_cvtepi32_ps(ByteLane(p, domByte));
+            const __m128 o = _mm_cvtepi32_ps(Max32(ByteLane(p, o1Byte), ByteLane(p, o2Byte)));
+            __m128i d = _mm_cvttps_epi32(_mm_sub_ps(_mm_sub_ps(dom, gloss), _mm_mul_ps(density, o)));
+            d = _mm_and_si128(d, _mm_cmpgt_epi32(d, zero));
+            const __m128 level = _mm_mul_ps(_mm_cvtepi32_ps(d), scale);
+            __m128i outside = zero;
+            for (int c = 0; c < 3; ++c) {
+                const __m128i allowed = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(backing[c], level)), tolerance[c]);
+                outside = _mm_or_si128(outside, _mm_cmpgt_epi32(_mm_sub_epi32(ByteLane(p, 2 - c), allowed), zero));
+            }
+            __m128i a = _mm_cvttps_epi32(_mm_mul_ps(level, f255));
+            a = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi32(a, v255), v255), _mm_andnot_si128(_mm_cmpgt_epi32(a, v255), a));
+            // 0 or 255 in every byte of the lane.
+            const __m128i flag = _mm_andnot_si128(_mm_or_si128(outside, _mm_cmpeq_epi32(a, zero)), _mm_set1_epi32(-1));
+            alignas(16) uint8_t result[16];
             if (f.preview) {
-                uint8_t* pm = matte + 4 * x;
-                pm[0] = pm[1] = pm[2] = pm[3] = uint8_t(a);
-                uint8_t* pa = area + 4 * x;
-                pa[0] = pa[1] = pa[2] = pa[3] = inArea ? 255 : 0;
+                const __m128i grey = _mm_and_si128(a, v255);
+                const __m128i all = _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)),
+                                                 _mm_or_si128(_mm_slli_epi32(grey, 16), _mm_slli_epi32(grey, 24)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(result), all);
+                std::memcpy(matte + 4 * x, result, size_t(n) * 4);
+                _mm_store_si128(reinterpret_cast<__m128i*>(result), flag);
+                std::memcpy(area + 4 * x, result, size_t(n) * 4);
             } else {
-                out[4 * x + 3] = inArea ? 255 : 0;
+                uint8_t* po = out + 4 * x;
+                if (n < 4) {
+                    std::memcpy(result, po, size_t(n) * 4);
+                    po = result;
+                }
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(po));
+                const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(po),
+                                 _mm_or_si128(_mm_andnot_si128(alphaMask, old), _mm_and_si128(alphaMask, flag)));
+                if (n < 4)
+                    std::memcpy(out + 4 * x, result, size_t(n) * 4);
             }
         }
     }
 }
+
+namespace {
+
+// n / count for the tap counts (1 x 3, 1 x 5, 3 x 3, 5 x 5) and sums up to 25 x 255:
+// n x ceil(2^20 / count) >> 20 is exact while n x count < 2^20.
+inline int DivideByCount(uint32_t n, uint32_t reciprocal) { return int((n * reciprocal) >> 20); }
+inline uint32_t Reciprocal(uint32_t count) { return ((1u << 20) + count - 1) / count; }
+
+// Blue and red of four pixels in the two halves of each lane, green in another lane set.
+inline void AddPixels(const uint8_t* p, __m128i& blueRed, __m128i& green)
+{
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    blueRed = _mm_add_epi32(blueRed, _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF)));
+    green = _mm_add_epi32(green, _mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFF)));
+}
+
+}  // namespace
 
 void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t rows) const
 {
     const int32_t w = f.width, h = f.height;
     const uint8_t* flags = f.FlagBase() + 3;
     const ptrdiff_t flagStride = f.FlagStride();
+    const uint32_t reciprocal3 = Reciprocal(3), reciprocal5 = Reciprocal(5), reciprocal9 = Reciprocal(9),
+                   reciprocal25 = Reciprocal(25);
+    // Column sums of each row's three and five taps; room for a whole last group of four.
+    const size_t columns = size_t(w) + 4;
+    std::vector<uint32_t> sums(columns * 4);
+    uint32_t* blueRed3 = sums.data();
+    uint32_t* green3 = blueRed3 + columns;
+    uint32_t* blueRed5 = green3 + columns;
+    uint32_t* green5 = blueRed5 + columns;
     for (int32_t y = firstRow; y < firstRow + rows; ++y) {
         // A missing neighbour row falls back to the centre's own row; rows are tested against
         // the frame's edges, so no band reads outside the frame however thin it is.
@@ -83,57 +149,98 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
         const int d1 = y == h - 1 ? 0 : 1;
         const int u2 = y < 2 ? 0 : -2;
         const int d2 = y > h - 3 ? 0 : 2;
-        const int rowOffsets[5] = {u2, u1, 0, d1, d2};
         const uint8_t* src = f.source + y * f.sourceStride;
         const uint8_t* flagRow = flags + y * flagStride;
         uint8_t* out = f.output + y * f.outputStride;
+
+        const uint8_t* tapRows[5] = {src + u2 * f.sourceStride, src + u1 * f.sourceStride, src,
+                                     src + d1 * f.sourceStride, src + d2 * f.sourceStride};
+        for (int32_t x = 0; x < w; x += 4) {
+            const int n = std::min(4, int(w - x));
+            __m128i br3 = _mm_setzero_si128(), g3 = br3;
+            for (int t = 1; t <= 3; ++t) {
+                alignas(16) uint8_t staged[16] = {};
+                const uint8_t* p = tapRows[t] + 4 * x;
+                if (n < 4) {
+                    std::memcpy(staged, p, size_t(n) * 4);
+                    p = staged;
+                }
+                AddPixels(p, br3, g3);
+            }
+            __m128i br5 = br3, g5 = g3;
+            for (int t = 0; t <= 4; t += 4) {
+                alignas(16) uint8_t staged[16] = {};
+                const uint8_t* p = tapRows[t] + 4 * x;
+                if (n < 4) {
+                    std::memcpy(staged, p, size_t(n) * 4);
+                    p = staged;
+                }
+                AddPixels(p, br5, g5);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blueRed3 + x), br3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(green3 + x), g3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blueRed5 + x), br5);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(green5 + x), g5);
+        }
+
         for (int32_t x = 0; x < w; ++x) {
             const int l1 = x == 0 ? 0 : -1;
             const int r1 = x == w - 1 ? 0 : 1;
             const int l2 = x < 2 ? 0 : -2;
             const int r2 = x > w - 3 ? 0 : 2;
-            const int cols[5] = {l2, l1, 0, r1, r2};
             auto in = [&](int dx, int dy) { return flagRow[dy * flagStride + (x + dx) * 4] != 0; };
             const uint8_t* centre = src + 4 * x;
             uint8_t* po = out + 4 * x;
-            int firstRowTap = 2, lastRowTap = 2, firstCol = 1, lastCol = 3;
             if (!in(0, 0) || !in(l1, 0) || !in(r1, 0)) {
                 po[0] = centre[0];
                 po[1] = centre[1];
                 po[2] = centre[2];
                 continue;
             }
+            // Blue and red summed in the two halves of one word, green in another: at most 25
+            // taps of 255 fit in 16 bits.
+            uint32_t blueRed = 0, green = 0, reciprocal;
+            auto addCentre = [&](int dx) {
+                uint32_t pixel;
+                std::memcpy(&pixel, centre + dx * 4, 4);
+                blueRed += pixel & 0x00FF00FFu;
+                green += (pixel >> 8) & 0xFFu;
+            };
             if (!in(l2, 0) || !in(r2, 0)) {
                 // 3 taps: left, centre, right.
+                addCentre(l1);
+                addCentre(0);
+                addCentre(r1);
+                reciprocal = reciprocal3;
             } else if (!in(l1, u1) || !in(0, u1) || !in(r1, u1) || !in(l1, d1) || !in(0, d1) || !in(r1, d1)) {
-                firstCol = 0;
-                lastCol = 4;
+                addCentre(l2);
+                addCentre(l1);
+                addCentre(0);
+                addCentre(r1);
+                addCentre(r2);
+                reciprocal = reciprocal5;
             } else {
+                const int cols[5] = {l2, l1, 0, r1, r2};
                 bool all = in(l2, u1) && in(r2, u1) && in(l2, d1) && in(r2, d1);
                 for (int c = 0; c < 5 && all; ++c)
                     all = in(cols[c], u2) && in(cols[c], d2);
-                firstRowTap = all ? 0 : 1;
-                lastRowTap = all ? 4 : 3;
-                firstCol = all ? 0 : 1;
-                lastCol = all ? 4 : 3;
-            }
-            // Blue and red summed in the two halves of one word, green in another: at most 25
-            // taps of 255 fit in 16 bits.
-            uint32_t blueRed = 0, green = 0;
-            int count = 0;
-            for (int ry = firstRowTap; ry <= lastRowTap; ++ry) {
-                const uint8_t* row = centre + rowOffsets[ry] * f.sourceStride;
-                for (int cx = firstCol; cx <= lastCol; ++cx) {
-                    uint32_t pixel;
-                    std::memcpy(&pixel, row + cols[cx] * 4, 4);
-                    blueRed += pixel & 0x00FF00FFu;
-                    green += (pixel >> 8) & 0xFFu;
-                    ++count;
+                if (all) {
+                    for (int c = 0; c < 5; ++c) {
+                        blueRed += blueRed5[x + cols[c]];
+                        green += green5[x + cols[c]];
+                    }
+                    reciprocal = reciprocal25;
+                } else {
+                    for (int c = 1; c <= 3; ++c) {
+                        blueRed += blueRed3[x + cols[c]];
+                        green += green3[x + cols[c]];
+                    }
+                    reciprocal = reciprocal9;
                 }
             }
-            po[0] = uint8_t(int(blueRed & 0xFFFFu) / count);
-            po[1] = uint8_t(int(green) / count);
-            po[2] = uint8_t(int(blueRed >> 16) / count);
+            po[0] = uint8_t(DivideByCount(blueRed & 0xFFFFu, reciprocal));
+            po[1] = uint8_t(DivideByCount(green, reciprocal));
+            po[2] = uint8_t(DivideByCount(blueRed >> 16, reciprocal));
         }
     }
 }
