@@ -1,6 +1,7 @@
 // Milliseconds per 720 x 486 frame of the three keying effects (Premiere build), rendered
 // through their zone-thread frames on one zone and on four zones.
 #include "keying/composite/CompositeEffect.h"
+#include "keying/composite/CompositeKeyer.h"
 #include "keying/correction/CorrectionEffect.h"
 #include "keying/grain/GrainEffect.h"
 #include "keying/shell/ShellState.h"
@@ -98,5 +99,32 @@ int main(int argc, char** argv)
                     "%.2f / %.2f; grain removal %.2f / %.2f; backing correction %.2f / %.2f\n",
                     zones, zones == 1 ? "" : "s", c.mean, c.best, s.mean, s.best, g.mean, g.best, k.mean, k.best);
     }
+
+    // The keyer's row loop alone on this thread (tables built once): what is left of a frame's
+    // time is the zone threads' start and the host calls.
+    keying::composite::CompositeKeyer keyer;
+    keying::composite::CompositeFrame frame;
+    frame.imageA = a.At(0, 0);
+    frame.imageB = b.At(0, 0);
+    frame.output = d.At(0, 0);
+    frame.strideA = frame.strideB = frame.outputStride = ptrdiff_t(a.Width()) * 4;
+    frame.width = a.Width();
+    frame.height = a.Height();
+    double rowLoop[2];
+    for (int sized = 0; sized < 2; ++sized) {
+        composite.sizing = sized != 0 ? 0.5f : 0.0f;
+        keyer.PrePass(composite, false, frame.width);
+        keyer.ProcessRows(frame, 0, frame.height);  // warm
+        rowLoop[sized] = 1e30;
+        for (int i = 0; i < frames; ++i) {
+            const double start = Now();
+            keyer.ProcessRows(frame, 0, frame.height);
+            const double ms = Now() - start;
+            rowLoop[sized] = ms < rowLoop[sized] ? ms : rowLoop[sized];
+        }
+    }
+    composite.sizing = 0;
+    std::printf("compositing keyer row loop alone, ms per 720x486 frame (best): %.2f, with sizing %.2f\n",
+                rowLoop[0], rowLoop[1]);
     return 0;
 }
