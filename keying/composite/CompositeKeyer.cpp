@@ -325,7 +325,9 @@ void CompositeKeyer::KeyRowsWide(const CompositeFrame& f, int32_t firstRow, int3
             const __m128 mif = _mm_cvtepi32_ps(mi);
             for (int c = 0; c < 3; ++c) {
                 const __m128i screen = Min32(Clamp0V(_mm_cvttps_epi32(_mm_mul_ps(unit[c], mif))), v255);
-                ch[c] = Select(_mm_cmpeq_epi32(m, zero), ch[c], Clamp0V(_mm_sub_epi32(ch[c], screen)));
+                const __m128i removed = Clamp0V(_mm_sub_epi32(ch[c], screen));
+                // Only a lowered backing channel can be below 0, and it stays so under a matte of 0.
+                ch[c] = c == S && !loweredIsIdentity ? Select(_mm_cmpeq_epi32(m, zero), ch[c], removed) : removed;
             }
 
             // 6: flare suppression of the backing channel. A backing channel below 0 (lowered,
@@ -398,9 +400,14 @@ void CompositeKeyer::KeyRowsWide(const CompositeFrame& f, int32_t firstRow, int3
                 pixels = _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)),
                                       _mm_or_si128(_mm_slli_epi32(grey, 16), keptAlpha));
             } else {
-                const __m128i alpha = matteOutEnable ? _mm_slli_epi32(shown, 24) : zero;
-                pixels = _mm_or_si128(_mm_or_si128(Min32(ch[2], v255), _mm_slli_epi32(Min32(ch[1], v255), 8)),
-                                      _mm_or_si128(_mm_slli_epi32(Min32(ch[0], v255), 16), alpha));
+                // Channels are at least 0 here; the packs saturate them at 255 and interleave the
+                // four pixels' blue, green, red and alpha.
+                const __m128i alpha = matteOutEnable ? shown : zero;
+                const __m128i blueGreen = _mm_packs_epi32(ch[2], ch[1]);
+                const __m128i redAlpha = _mm_packs_epi32(ch[0], alpha);
+                const __m128i blueRed = _mm_unpacklo_epi16(blueGreen, redAlpha);
+                const __m128i greenAlpha = _mm_unpackhi_epi16(blueGreen, redAlpha);
+                pixels = _mm_packus_epi16(_mm_unpacklo_epi16(blueRed, greenAlpha), _mm_unpackhi_epi16(blueRed, greenAlpha));
             }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(po), pixels);
             if (n < 4)
