@@ -197,13 +197,12 @@ inline __m128i AbsV(__m128i v)
 // trunc(f x v), as int(f * float(v)) does it.
 inline __m128i TruncMul(__m128 f, __m128i v) { return _mm_cvttps_epi32(_mm_mul_ps(f, _mm_cvtepi32_ps(v))); }
 
-// Table entries of four indices (each within the table).
+// Table entries of four indices (each within the table, so below 65536).
 template <typename T>
 inline __m128i Gather(const T* table, __m128i index)
 {
-    alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-    return _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+    return _mm_setr_epi32(table[_mm_extract_epi16(index, 0)], table[_mm_extract_epi16(index, 2)],
+                          table[_mm_extract_epi16(index, 4)], table[_mm_extract_epi16(index, 6)]);
 }
 
 inline __m128i ByteLane(__m128i pixels, int byte)
