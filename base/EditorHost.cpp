@@ -25,13 +25,12 @@ void EditorHost::SetEffectWriter(EffectWriter writer)
 
 EditorHost::EditorHost(int32_t kind) : Host(kind), parentWasEnabled(1), resultWord(1)
 {
-    InstallTiffHandlers();
+    BeginReaderLayerCall();
 }
 
 EditorHost::~EditorHost()
 {
-    ReleaseMovieLayer();
-    ReleaseTiffHandlers();
+    EndReaderLayerCall();
 }
 
 void EditorHost::ShowAlert(int16_t item)

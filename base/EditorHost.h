@@ -12,9 +12,9 @@ class Stream;
 
 class EditorHost : public Host {
 public:
-    // Registers the readers' TIFF handlers for this call.
+    // Installs the readers' TIFF handlers for this call.
     explicit EditorHost(int32_t hostKind);
-    // Releases the movie layer and the TIFF handlers.
+    // Unloads the QuickTime layer when a reader loaded it, and releases the TIFF handlers.
     ~EditorHost() override;
 
     // Shown only in a set-up call while no error is pending.

@@ -2,21 +2,31 @@
 
 namespace {
 int32_t gTiffRegistrations = 0;
+const ReaderLayerServices* gServices = nullptr;
 }  // namespace
 
-void InstallTiffHandlers()
+void SetReaderLayerServices(const ReaderLayerServices* services)
 {
-    ++gTiffRegistrations;
+    gServices = services;
 }
 
-void ReleaseTiffHandlers()
+void BeginReaderLayerCall()
+{
+    ++gTiffRegistrations;
+    if (gServices != nullptr && gServices->installTiffHandlers != nullptr)
+        gServices->installTiffHandlers();
+}
+
+void EndReaderLayerCall()
 {
     if (gTiffRegistrations > 0)
         --gTiffRegistrations;
-}
-
-void ReleaseMovieLayer()
-{
+    if (gServices == nullptr)
+        return;
+    if (gServices->releaseQuickTime != nullptr)
+        gServices->releaseQuickTime();
+    if (gServices->releaseTiffHandlers != nullptr)
+        gServices->releaseTiffHandlers();
 }
 
 int32_t TiffHandlerRegistrations()

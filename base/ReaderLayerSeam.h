@@ -1,13 +1,21 @@
-// Calls a host makes into the image and movie readers' layer around one host call. The readers
-// install their own TIFF handlers and load the movie layer on demand; until they exist these keep
-// the registration count only.
+// Calls a host makes into the image and movie readers' layer around one host call. The readers lie
+// above this layer and install their operations when the engine is loaded (InstallEngineServices);
+// until then a call is only counted.
 #pragma once
 #include <cstdint>
 
-// The first call installs the readers' TIFF warning and error handlers; counts calls.
-void InstallTiffHandlers();
-void ReleaseTiffHandlers();
-// Unloads the movie layer when it was loaded.
-void ReleaseMovieLayer();
-// Current number of registrations (for tests).
+struct ReaderLayerServices {
+    void (*installTiffHandlers)();  // the readers' libtiff error and warning handlers
+    void (*releaseTiffHandlers)();
+    void (*releaseQuickTime)();     // unloads the QuickTime layer when a reader loaded it
+};
+
+// Not owned; null puts the counting-only calls back.
+void SetReaderLayerServices(const ReaderLayerServices* services);
+
+// At the start of a host call: installs the TIFF handlers.
+void BeginReaderLayerCall();
+// At its end: unloads the QuickTime layer and releases the TIFF handlers.
+void EndReaderLayerCall();
+// Calls begun and not yet ended (for tests).
 int32_t TiffHandlerRegistrations();

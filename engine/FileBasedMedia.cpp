@@ -2,7 +2,7 @@
 #include "base/Stream.h"
 #include "base/EditorHost.h"
 #include "engine/EffectContext.h"
-#include "media/ImageFile.h"
+#include "media/PictureFile.h"
 
 namespace {
 

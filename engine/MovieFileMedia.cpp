@@ -2,7 +2,7 @@
 #include "base/Stream.h"
 #include "base/EditorHost.h"
 #include "engine/EffectContext.h"
-#include "media/ImageFile.h"
+#include "media/MovieFile.h"
 #include <algorithm>
 
 MovieFileMedia::MovieFileMedia(EffectContext* context, const FileSpec& file, int32_t startFrame, int32_t firstMovieFrame)

@@ -8,6 +8,7 @@
 #include "filters/framework/FilterCatalogueTable.h"
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 #include "imaging/FilterMatteEdge.h"
+#include "media/ReaderLayer.h"
 #include "particles/ParticleFilterCatalogue.h"
 #include "shapes/PolygonServicesInstall.h"
 #include "shapes/ShapeFactory.h"
@@ -47,4 +48,5 @@ void InstallEngineServices()
         InstallFilterCatalogue();
     EffectContext::SetVideoLevelClamp(ClampWorldToVideoLevels);
     InstallAEPluginHost();
+    InstallReaderLayer();
 }

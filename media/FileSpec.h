@@ -1,130 +1,95 @@
-// A file named by its path, and its record in saved media.
+// The engine's reference to a file: one full path kept as a Str255 in a memory handle of its own,
+// with value semantics. Saved inside the records of the objects that own it.
 #pragma once
-#include "base/Stream.h"
 #include "port/MacTypes.h"
-#include "port/StringHelpers.h"
+#include "port/MemoryHandles.h"
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <windows.h>
 
+class FileOpen;
+class Stream;
+
+// String-table id of a file chooser's filter list; the default extension is the next id.
+typedef int16_t FileTypeList;
+
 class FileSpec {
 public:
-    // Paths longer than this are not opened by anything here; a record that claims one is refused.
-    static constexpr int32_t kMaxPathBytes = 4096;
+    FileSpec();
+    explicit FileSpec(ConstStr255Param path);
+    // A NUL-terminated path; one longer than 255 characters gives an empty spec.
+    explicit FileSpec(const char* path);
+    FileSpec(const FileSpec& other);
+    FileSpec& operator=(const FileSpec& other);
+    ~FileSpec();
 
-    FileSpec() = default;
-    explicit FileSpec(ConstStr255Param path)
-    {
-        if (path != nullptr)
-            SetPath(reinterpret_cast<const char*>(path + 1), path[0]);
-    }
-    explicit FileSpec(const char* path) { SetPath(path, path != nullptr ? int32_t(std::strlen(path)) : 0); }
-    FileSpec(const FileSpec&) = default;
-    FileSpec& operator=(const FileSpec&) = default;
-
-    bool operator==(const FileSpec& other) const { return mPath == other.mPath; }
+    // The same block, or two paths equal byte for byte (case matters).
+    bool operator==(const FileSpec& other) const;
     bool operator!=(const FileSpec& other) const { return !(*this == other); }
 
-    // The bytes up to the first NUL, at most kMaxPathBytes of them.
-    void SetPath(const char* bytes, int32_t length)
-    {
-        mPath.clear();
-        if (bytes == nullptr || length <= 0)
-            return;
-        if (length > kMaxPathBytes)
-            length = kMaxPathBytes;
-        const void* nul = std::memchr(bytes, 0, size_t(length));
-        if (nul != nullptr)
-            length = int32_t(static_cast<const char*>(nul) - bytes);
-        mPath.assign(bytes, size_t(length));
-    }
-    const char* GetPath() const { return mPath.c_str(); }
-    int32_t GetPathLength() const { return int32_t(mPath.size()); }
-    bool IsEmpty() const { return mPath.empty(); }
+    bool IsEmpty() const { return mPath == nullptr; }
+    // Replaces the path; false (spec unchanged) when the new block cannot be had.
+    bool SetPath(ConstStr255Param path);
+    void Clear();
 
-    // The path names an existing file (not a folder).
-    bool Exists() const
-    {
-        if (mPath.empty())
-            return false;
-        DWORD attributes = GetFileAttributesA(mPath.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    }
-    // The part after the last separator, cut at 255 characters.
-    void GetFileName(StringPtr out) const
-    {
-        size_t cut = mPath.find_last_of("\\/:");
-        std::string name = cut == std::string::npos ? mPath : mPath.substr(cut + 1);
-        StringToPString(name, out);
-    }
-    // Lower-case extension without the dot; empty when the file name has none.
-    std::string GetExtension() const
-    {
-        size_t cut = mPath.find_last_of("\\/:");
-        size_t start = cut == std::string::npos ? 0 : cut + 1;
-        size_t dot = mPath.find_last_of('.');
-        if (dot == std::string::npos || dot < start)
-            return std::string();
-        std::string extension = mPath.substr(dot + 1);
-        LowerCaseString(extension);
-        return extension;
-    }
+    // Parts of the path, split at the last '\' or '/': name without extension, extension with its
+    // dot, drive and directory joined.
+    void GetFileName(StringPtr out) const;
+    void GetExtension(StringPtr out) const;
+    void GetFolderPath(StringPtr out) const;
+    // The whole Str255, length byte included.
+    void CopyPathTo(StringPtr out) const;
+    void GetPathString(std::string& out) const;
+    std::string GetPath() const;
+
+    // Opens the file through the opener; a reading opener that fails is tried once more with the
+    // same name in the default media folder, and the spec then names that file.
+    bool OpenWith(FileOpen& opener);
+    // GetFileAttributesA knows the path (a folder counts).
+    bool Exists() const;
+    // Shows the file's folder in the system shell.
+    void ExploreFolder(HWND owner) const;
+    // Searches the fixed drives for the file's name; found, the spec names the match.
+    bool LocateMissingFile(HWND owner);
+
+    // The file chooser (open mode, or save mode with the settings list); folderSelector 0 is the
+    // media folder, any other value the settings folder.
+    bool ChooseToOpen(HWND owner, FileTypeList list, uint8_t folderSelector);
+    bool ChooseSettingsToSave(HWND owner, uint8_t folderSelector);
+
+    // Size of the path block (length byte included), 0 when empty.
+    int32_t GetBlockSize() const;
+
+    // Record of a spec inside its owner's record (see ReadFileSpec).
+    friend Stream& ReadFileSpec(Stream& stream, FileSpec& spec);
+    friend Stream& WriteFileSpec(Stream& stream, const FileSpec& spec);
 
 private:
-    std::string mPath;
+    // Takes over the block (which may be null).
+    void Adopt(Handle block);
+
+    Handle mPath = nullptr;
 };
 
-// The file-spec record inside a record of version v (the stream's version word): v >= 4 starts with
-// an int16 file-spec version f (else f = 1); v >= 3 then holds an int32 length n and, for n >= 1, n
-// path bytes; f = 1 ends with the old location: int16, int32 (both dropped) and a 64-byte
-// length-prefixed name, which becomes the path when it is not empty. A length beyond the stream's
-// end (-39) or beyond kMaxPathBytes (-50) is refused and leaves the FileSpec unchanged.
-inline void ReadFileSpec(Stream& stream, FileSpec& spec)
-{
-    const int16_t v = stream.GetVersion();
-    int16_t f = 1;
-    if (v >= 4 && stream.ReadInt16(f) != noErr)
-        return;
-    FileSpec result;
-    if (v >= 3) {
-        int32_t n = 0;
-        if (stream.ReadInt32(n) != noErr)
-            return;
-        if (n >= 1) {
-            if (n > FileSpec::kMaxPathBytes) {
-                stream.SetError(paramErr);
-                return;
-            }
-            if (!stream.CheckCount(n))
-                return;
-            std::string bytes(size_t(n), '\0');
-            if (stream.ReadBytes(&bytes[0], n) != noErr)
-                return;
-            result.SetPath(bytes.data(), n);
-        } else {
-            result = FileSpec();
-        }
-    }
-    if (f == 1) {
-        int16_t volume = 0;
-        int32_t folder = 0;
-        uint8_t name[64] = {};
-        if (stream.ReadInt16(volume) != noErr || stream.ReadInt32(folder) != noErr ||
-            stream.ReadBytes(name, sizeof name) != noErr)
-            return;
-        int32_t length = name[0] < 63 ? name[0] : 63;
-        if (length > 0)
-            result.SetPath(reinterpret_cast<const char*>(name + 1), length);
-    }
-    spec = result;
-}
+// The spec record: int16 own version S (only inside owners of version 4 and up; else S = 1),
+// int32 N and N path bytes (owners of version 3 and up), and for S = 1 the old volume record whose
+// 63-character name becomes the path. A path is taken only for 1 <= N <= 256 with a length byte
+// below N; anything else is refused with the stream's error word and leaves the spec empty.
+Stream& ReadFileSpec(Stream& stream, FileSpec& spec);
+// int16 2, int32 N (0 for an empty spec), the N bytes of the block.
+Stream& WriteFileSpec(Stream& stream, const FileSpec& spec);
 
-// Version 2: int16 2, int32 length, the path bytes (only inside records of version 4 and up).
-inline void WriteFileSpec(Stream& stream, const FileSpec& spec)
-{
-    stream.WriteInt16(2);
-    stream.WriteInt32(spec.GetPathLength());
-    if (spec.GetPathLength() > 0)
-        stream.WriteBytes(spec.GetPath(), spec.GetPathLength());
-}
+// Path parts as FileSpec cuts them: drive ("C:" or empty), directory (up to and including the last
+// '\' or '/'), name (up to its last '.'), extension (from that '.').
+struct FilePathParts {
+    std::string drive;
+    std::string directory;
+    std::string name;
+    std::string extension;
+
+    static FilePathParts Split(const std::string& path);
+    // Drive (with ':'), directory (with a separator at its end), name, extension (with its '.');
+    // empty parts are skipped; never more than 1024 characters.
+    static std::string Join(const std::string& drive, const std::string& directory, const std::string& name,
+                            const std::string& extension);
+};

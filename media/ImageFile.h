@@ -1,7 +1,12 @@
-// An open picture or movie file as the media see it: the reader is chosen by the file, and every
-// failure is kept as an error code.
+// The interface of every picture, movie and sequence reader: built over a file specification, it
+// opens its file, and on request draws the picture (or the current frame) into the caller's world,
+// sizing the world to the picture. Operations answer OSErr codes and never throw.
 #pragma once
-#include "media/ImageReader.h"
+#include "port/MacTypes.h"
+#include "port/XGWorld.h"
+#include <cstdint>
+
+class FileSpec;
 
 class ImageFile {
 public:
@@ -9,76 +14,35 @@ public:
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    virtual bool IsOpen() const = 0;
-    // Reads the picture (or the current frame) into the image; the answer is also kept as the error.
-    virtual OSErr Read(XGWorld* into) = 0;
-    // -36 when no reader took the file.
-    OSErr GetError() const { return mError; }
+    // Sizes the world to {0, 0, height, width} and draws every pixel; -50 without a world.
+    virtual OSErr Read(XGWorld* world) = 0;
+    // Why the reader failed to open, or its last failed read; 0 otherwise.
+    virtual OSErr GetError() = 0;
+    // The reader holds what it needs to draw.
+    virtual bool IsOpen() = 0;
 
 protected:
     ImageFile() = default;
-    OSErr mError = noErr;
 };
 
-// A still picture, its reader chosen by the file's extension.
-class PictureFile : public ImageFile {
-public:
-    explicit PictureFile(const FileSpec& file)
-    {
-        const StillReaderOpener* opener = ImageReaderRegistry::Get().FindStillReader(file);
-        if (opener == nullptr) {
-            mError = ioErr;
-            return;
-        }
-        OSErr error = noErr;
-        mReader = (*opener)(file, &error);
-        mError = mReader ? OSErr(noErr) : (error != noErr ? error : OSErr(ioErr));
-    }
-
-    bool IsOpen() const override { return mReader != nullptr; }
-    OSErr Read(XGWorld* into) override
-    {
-        mError = mReader && into != nullptr ? mReader->Read(into) : OSErr(ioErr);
-        return mError;
-    }
-
-private:
-    std::unique_ptr<StillImageReader> mReader;
-};
-
+// Movie and sequence readers. Frame numbers count the host's frames at the given rate; with the
+// option flag (the host renders fields) they count fields, two to a frame.
 class VideoFile : public ImageFile {
 public:
     virtual int32_t GetFrameCount() = 0;
-    void SetCurrentFrame(int32_t frame) { mCurrentFrame = frame; }
-    int32_t GetCurrentFrame() const { return mCurrentFrame; }
+    virtual void SetCurrentFrame(int32_t frame) { mCurrentFrame = frame; }
+    virtual int32_t GetCurrentFrame() { return mCurrentFrame; }
+    virtual float GetFrameRate() { return mFrameRate; }
+    virtual bool GetOptionFlag() { return mOptionFlag != 0; }
 
 protected:
+    VideoFile(float frameRate, bool optionFlag) : mFrameRate(frameRate), mOptionFlag(optionFlag ? 1 : 0) {}
+
     int32_t mCurrentFrame = 0;
+    float mFrameRate;
+    uint8_t mOptionFlag;
 };
 
-// A movie or image sequence, its reader chosen by the file's extension.
-class MovieFile : public VideoFile {
-public:
-    MovieFile(const FileSpec& file, float frameRate, uint8_t fields)
-    {
-        const MovieReaderOpener* opener = ImageReaderRegistry::Get().FindMovieReader(file);
-        if (opener == nullptr) {
-            mError = ioErr;
-            return;
-        }
-        OSErr error = noErr;
-        mReader = (*opener)(file, frameRate, fields != 0, &error);
-        mError = mReader ? OSErr(noErr) : (error != noErr ? error : OSErr(ioErr));
-    }
-
-    bool IsOpen() const override { return mReader != nullptr; }
-    int32_t GetFrameCount() override { return mReader ? mReader->GetFrameCount() : 0; }
-    OSErr Read(XGWorld* into) override
-    {
-        mError = mReader && into != nullptr ? mReader->ReadFrame(mCurrentFrame, into) : OSErr(ioErr);
-        return mError;
-    }
-
-private:
-    std::unique_ptr<MovieReader> mReader;
-};
+// The readers' name test: the extension of the file-name part (what follows the last '\', '/' or
+// ':'), from its last '.', lower-cased in ASCII, begins with one of the texts.
+bool ExtensionBeginsWithAny(const FileSpec& file, const char* const* texts, int count);

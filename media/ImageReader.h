@@ -1,7 +1,8 @@
-// The interface through which media reach the image and movie readers, and the registry that maps a
-// file to its reader. Readers register themselves by extension; nothing is registered by default.
+// Readers added at run time for extensions no built-in reader takes (tests, later formats). The
+// fronts ask them only after every built-in reader declined the file's name.
 #pragma once
 #include "media/FileSpec.h"
+#include "media/ImageFile.h"
 #include "port/MacTypes.h"
 #include "port/XGWorld.h"
 #include <cstdint>
@@ -34,43 +35,48 @@ typedef std::function<std::unique_ptr<MovieReader>(const FileSpec& file, float f
 
 class ImageReaderRegistry {
 public:
-    static ImageReaderRegistry& Get()
-    {
-        static ImageReaderRegistry registry;
-        return registry;
-    }
+    static ImageReaderRegistry& Get();
 
     // Extensions without the dot, any case; a later registration of an extension replaces the earlier.
-    void RegisterStillReader(const std::string& extension, StillReaderOpener opener)
-    {
-        mStill[Lower(extension)] = std::move(opener);
-    }
-    void RegisterMovieReader(const std::string& extension, MovieReaderOpener opener)
-    {
-        mMovie[Lower(extension)] = std::move(opener);
-    }
-    void UnregisterStillReader(const std::string& extension) { mStill.erase(Lower(extension)); }
-    void UnregisterMovieReader(const std::string& extension) { mMovie.erase(Lower(extension)); }
+    void RegisterStillReader(const std::string& extension, StillReaderOpener opener);
+    void RegisterMovieReader(const std::string& extension, MovieReaderOpener opener);
+    void UnregisterStillReader(const std::string& extension);
+    void UnregisterMovieReader(const std::string& extension);
 
-    // Null when no reader takes the file's extension.
-    const StillReaderOpener* FindStillReader(const FileSpec& file) const { return Find(mStill, file); }
-    const MovieReaderOpener* FindMovieReader(const FileSpec& file) const { return Find(mMovie, file); }
+    // Null when no reader takes the file's extension (that of the file-name part, lower-cased).
+    const StillReaderOpener* FindStillReader(const FileSpec& file) const;
+    const MovieReaderOpener* FindMovieReader(const FileSpec& file) const;
 
 private:
     ImageReaderRegistry() = default;
 
-    static std::string Lower(std::string text)
-    {
-        LowerCaseString(text);
-        return text;
-    }
-    template <class M>
-    static const typename M::mapped_type* Find(const M& map, const FileSpec& file)
-    {
-        auto it = map.find(file.GetExtension());
-        return it != map.end() && it->second ? &it->second : nullptr;
-    }
-
     std::map<std::string, StillReaderOpener> mStill;
     std::map<std::string, MovieReaderOpener> mMovie;
+};
+
+// A registered still reader behind the reader interface.
+class RegisteredStillFile : public ImageFile {
+public:
+    RegisteredStillFile(const StillReaderOpener& opener, const FileSpec& file);
+    OSErr Read(XGWorld* world) override;
+    OSErr GetError() override { return mError; }
+    bool IsOpen() override { return mReader != nullptr; }
+
+private:
+    std::unique_ptr<StillImageReader> mReader;
+    OSErr mError = noErr;
+};
+
+// A registered movie reader behind the reader interface; the current frame is the movie frame.
+class RegisteredMovieFile : public VideoFile {
+public:
+    RegisteredMovieFile(const MovieReaderOpener& opener, const FileSpec& file, float frameRate, bool optionFlag);
+    OSErr Read(XGWorld* world) override;
+    OSErr GetError() override { return mError; }
+    bool IsOpen() override { return mReader != nullptr; }
+    int32_t GetFrameCount() override { return mReader ? mReader->GetFrameCount() : 0; }
+
+private:
+    std::unique_ptr<MovieReader> mReader;
+    OSErr mError = noErr;
 };

@@ -66,7 +66,7 @@ TEST_F(ChannelTest, OlderChannelRecordsConvert)
         {"v2 solid colour", Record().I16(2).I16(0).I16(0).U8(1).U8(4).I32(7).I32(8).I32(0x80FF0000).bytes, 2, 1, 0,
          0x80FF0000u, "", 0, 0, 0, 0x18},
         {"v3 movie: path then old location",
-         Record().I16(3).I16(0).I16(0).U8(0).U8(2).I32(10).I32(5).I32(6).Text("C:\\m.m").Location("").bytes, 0, 0,
+         Record().I16(3).I16(0).I16(0).U8(0).U8(2).I32(10).I32(5).I32(7).U8(6).Text("C:\\m.m").Location("").bytes, 0, 0,
          0, 0, "C:\\m.m", 10, 5, 0, 0x18},
         {"v3 host input 1 with its dropped word",
          Record().I16(3).I16(0).I16(0).U8(1).U8(1).I32(0).I32(0).I32(-1).bytes, 3, 1, 1, 0, "", 0, 0, 0, 0x18},

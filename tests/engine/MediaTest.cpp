@@ -200,15 +200,17 @@ TEST_F(MediaTest, FilePathsFromARecordAreBoundsChecked)
     };
     const Case cases[] = {
         {"plain", Record().I16(5).FileSpec2("C:\\a.zst").I32(0).bytes, noErr, "C:\\a.zst"},
-        {"length beyond the record", Record().I16(5).I16(2).I32(50).Text("C:\\short").bytes, eofErr, ""},
+        {"length beyond the record", Record().I16(5).I16(2).I32(50).U8(8).Text("C:\\short").bytes, eofErr, ""},
         {"length beyond any path", Record().I16(5).I16(2).I32(0x7FFFFFFF).Text("C:\\x").bytes, paramErr, ""},
         {"negative length", Record().I16(5).I16(2).I32(-4).I32(0).bytes, noErr, ""},
-        {"embedded NUL ends the path", Record().I16(5).I16(2).I32(6).Text("C:\\b").U8(0).Text("z").I32(0).bytes,
+        {"length byte beyond the block", Record().I16(5).I16(2).I32(5).U8(5).Text("C:\\b").I32(0).bytes, paramErr,
+         ""},
+        {"embedded NUL ends the path", Record().I16(5).I16(2).I32(7).U8(6).Text("C:\\b").U8(0).Text("z").I32(0).bytes,
          noErr, "C:\\b"},
         {"version 1: the old location", Record().I16(1).Location("old.zst").bytes, noErr, "old.zst"},
-        {"version 3: path, then an empty location", Record().I16(3).I32(5).Text("C:\\p3").Location("").bytes, noErr,
-         "C:\\p3"},
-        {"version 4: path only", Record().I16(4).I16(2).I32(5).Text("C:\\p4").bytes, noErr, "C:\\p4"},
+        {"version 3: path, then an empty location",
+         Record().I16(3).I32(6).U8(5).Text("C:\\p3").Location("").bytes, noErr, "C:\\p3"},
+        {"version 4: path only", Record().I16(4).I16(2).I32(6).U8(5).Text("C:\\p4").bytes, noErr, "C:\\p4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,7 +340,7 @@ TEST_F(MediaTest, MissingFileIsToldOnceAndMemoryFailureIsRetried)
     media.Update(false);
     EXPECT_TRUE(media.IsMissing());
     EXPECT_EQ(watcher.Count(), 1);
-    EXPECT_EQ(watcher.LastCaption(), "missing.zst");
+    EXPECT_EQ(watcher.LastCaption(), "missing");  // the name without its extension
     EXPECT_EQ(still.opens, 1);  // a failed file is not tried again
 
     media.SetFile(FileSpec("C:\\other.zst"));
@@ -463,7 +465,7 @@ TEST_F(MediaTest, MovieFailuresPickTheirAlerts)
     broken.Update(false);
     EXPECT_TRUE(broken.IsMissing());
     EXPECT_EQ(watcher.Count(), 1);
-    EXPECT_EQ(watcher.LastCaption(), "b.zmv");
+    EXPECT_EQ(watcher.LastCaption(), "b");
 }
 
 TEST_F(MediaTest, VectorFileNeverHoldsPixelsAndIsNeverMissing)

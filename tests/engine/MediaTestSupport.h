@@ -43,8 +43,11 @@ struct Record {
     // Track list of version 2 with no tracks.
     Record& EmptyTrackList() { return I16(2).I16(0).I16(0); }
     Record& EmptyMask() { return I16(1).EmptyTrackList().Flags(0x18); }
-    // File-spec record of version 2 (inside records of version 4 and up).
-    Record& FileSpec2(const std::string& path) { return I16(2).I32(int64_t(path.size())).Text(path); }
+    // File-spec record of version 2 (inside records of version 4 and up): the path as a Str255.
+    Record& FileSpec2(const std::string& path)
+    {
+        return I16(2).I32(int64_t(path.size()) + 1).U8(int(path.size())).Text(path);
+    }
     // The old location: int16, int32, 64-byte length-prefixed name.
     Record& Location(const std::string& name)
     {
