@@ -11,6 +11,9 @@
 #include "port/LException.h"
 #include "base/EditorHost.h"
 #include "imaging/VideoLevels.h"
+#include "base/EditorSeam.h"
+#include "media/FileData.h"
+#include "media/FileSpec.h"
 #include "port/StringHelpers.h"
 
 #include <climits>
@@ -246,6 +249,47 @@ void EffectContext::WriteToHandle()
     }
     if (data != nullptr)
         DisposeMemHandle(data);
+}
+
+bool EffectContext::SaveToFile(HWND owner, bool ask)
+{
+    const uint8_t kSettingsFolder = 1;
+    const int16_t kCannotOpenSettingsFile = 1;
+    FileSpec file(mName);
+    if (!file.Exists() || ask) {
+        if (!file.ChooseSettingsToSave(owner, kSettingsFolder))
+            return false;
+    }
+    Str255 name;
+    file.GetFileName(name);
+    SetName(name);
+    FileData data(file, true);
+    if (!data.IsOpen()) {
+        GetCallHost().ShowAlert(kCannotOpenSettingsFile);
+        return false;
+    }
+    Handle blob = nullptr;
+    OSErr error;
+    {
+        StreamOutHandle<BigEndian> stream(blob, kHandleGrowth);
+        Write(stream, *this);
+        error = stream.GetError();
+    }
+    if (blob == nullptr)
+        error = memFullErr;
+    // A write that fails, or comes up short, is no save: the user is told and the effect stays
+    // marked as modified.
+    if (error == noErr)
+        error = data.WriteHandle(blob);
+    if (blob != nullptr)
+        DisposeMemHandle(blob);
+    data.Close();
+    if (error != noErr) {
+        GetCallHost().ShowAlert(kCannotOpenSettingsFile);
+        return false;
+    }
+    EditorSettingsModified = 0;
+    return true;
 }
 
 void EffectContext::ResetToDefault()

@@ -11,6 +11,7 @@
 #include "engine/RenderTreeNode.h"
 #include "port/MacTypes.h"
 #include "port/MemoryHandles.h"
+#include <windows.h>
 
 class BaseMedia;
 class EditorHost;
@@ -41,6 +42,11 @@ public:
     void ReadFromHandle(Handle data);
     // Writes the effect as a default-settings resource, which the engine does not keep.
     void WriteToHandle();
+    // Saves the effect to a settings file: the file named after the effect when it exists and ask
+    // is false, otherwise the one the user chooses in the settings folder; the effect then takes
+    // the file's name. False when nothing was saved: cancelled, or the file could not be opened or
+    // written (alert 1).
+    bool SaveToFile(HWND owner, bool ask);
     // Versions 9 and below stored sphere tumble and spin and cylinder tumble with the other sign.
     static void UpgradeLegacyParams(EffectContext& context, int16_t version);
 

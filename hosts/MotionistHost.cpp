@@ -2,6 +2,7 @@
 
 #include "base/StreamInPointer.h"
 #include "base/EditorSeam.h"
+#include "engine/EffectContext.h"
 #include "port/QuestionBox.h"
 #include "port/Resources.h"
 
@@ -19,6 +20,8 @@ void SaveToFile(EffectContext& effect, HWND owner, bool ask)
 {
     if (gFileSaver != nullptr)
         gFileSaver(effect, owner, ask);
+    else
+        effect.SaveToFile(owner, ask);
 }
 
 }  // namespace

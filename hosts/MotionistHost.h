@@ -9,8 +9,8 @@ class EffectContext;
 // Writes the effect to its settings file ("*.zfx"), letting the user choose the file when ask is
 // set or the file does not exist yet.
 typedef void (*MotionistFileSaver)(EffectContext& effect, HWND owner, bool ask);
-// Installs the settings-file writer the close-editor operations use; null (the default) saves
-// nothing. Not owned.
+// Replaces the settings-file writer the close-editor operations use (tests record the calls);
+// null (the default) saves through EffectContext::SaveToFile. Not owned.
 void SetMotionistFileSaver(MotionistFileSaver saver);
 
 class MotionistHost : public PremiereHost {

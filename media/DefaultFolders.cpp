@@ -23,10 +23,11 @@ void ReadFolder(const char* key, std::string& cache, StringPtr out)
             if (RegQueryValueExA(opened, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
                 type == REG_SZ && size <= kLargestValue) {
                 std::string value(size_t(size) + 1, '\0');
-                DWORD got = size;
+                // Room for a terminator the stored value may lack.
+                DWORD got = size + 1;
                 if (RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(&value[0]), &got) ==
                         ERROR_SUCCESS &&
-                    type == REG_SZ && got <= size) {
+                    type == REG_SZ && got <= size + 1) {
                     TrimStringToCLength(value);
                     cache = value;
                 }

@@ -1,0 +1,120 @@
+#include "media/FileChooser.h"
+#include "media/CPreviewFileDialog.h"
+#include "media/DefaultFolders.h"
+#include "port/MemoryHandles.h"
+#include "port/StringHelpers.h"
+#include <cstring>
+
+const FileTypeList gSettingsFileTypes = 140;
+const FileTypeList gPictureFileTypes = 142;
+const FileTypeList gMovieFileTypes = 144;
+const FileTypeList gVectorFileTypes = 146;
+
+namespace {
+
+struct RememberedFolder {
+    std::string text;
+    bool notLoaded = true;
+};
+
+RememberedFolder gMediaFolder;
+RememberedFolder gSettingsFolder;
+
+RememberedFolder& FolderOf(uint8_t selector)
+{
+    return selector == 0 ? gMediaFolder : gSettingsFolder;
+}
+
+std::string LoadTableText(int id)
+{
+    std::string text(1024, '\0');
+    const int n = LoadStringA(GetResourceModule(), UINT(id), &text[0], 1024);
+    text.resize(n > 0 ? size_t(n) : 0);
+    TrimStringToCLength(text);
+    return text;
+}
+
+}  // namespace
+
+std::string GetChooserFolder(uint8_t folderSelector)
+{
+    return FolderOf(folderSelector).text;
+}
+
+void ForgetChooserFolders()
+{
+    gMediaFolder = RememberedFolder();
+    gSettingsFolder = RememberedFolder();
+}
+
+bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec)
+{
+    const std::string filter = LoadTableText(request.list);
+    const std::string extension = LoadTableText(request.list + 1);
+    RememberedFolder& folder = FolderOf(request.folderSelector);
+
+    std::string initialName;
+    if (!spec.IsEmpty()) {
+        const std::string path = spec.GetPath();
+        const size_t slash = path.find_last_of('\\');
+        if (slash != std::string::npos) {
+            folder.text = path.substr(0, slash + 1);
+            folder.notLoaded = false;
+            initialName = path.substr(slash + 1);
+        } else {
+            initialName = path;
+        }
+    }
+    // A '/' is no character of a file name: "A/B" is offered as "A-B".
+    const size_t stroke = initialName.find('/', 1);
+    if (stroke != std::string::npos)
+        initialName[stroke] = '-';
+
+    CPreviewFileDialog dialog(request.mode == 0 ? 1 : 0, initialName, extension, filter, request.owner);
+    if (folder.notLoaded) {
+        Str255 stored;
+        if (request.folderSelector == 0)
+            GetDefaultMediaFolder(stored);
+        else
+            GetDefaultSettingsFolder(stored);
+        PStringToString(stored, folder.text);
+        folder.notLoaded = false;
+    }
+    dialog.SetInitialFolder(folder.text);
+
+    if (dialog.DoModal() != 1) {
+        CommDlgExtendedError();
+        return false;
+    }
+    const std::string chosen = dialog.GetPathName();
+    if (chosen.empty() || chosen.size() > 255)
+        return false;
+    const size_t offset = size_t(dialog.GetFileOffset()) <= chosen.size() ? size_t(dialog.GetFileOffset()) : 0;
+    folder.text = chosen.substr(0, offset);
+
+    HKEY key = nullptr;
+    const char* name = request.folderSelector == 0 ? kDefaultMediaPathKey : kDefaultSettingsPathKey;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.text.data()),
+                       DWORD(folder.text.size()));
+        RegCloseKey(key);
+    }
+    Str255 path;
+    StringToPString(chosen, path);
+    if (!spec.SetPath(path))
+        spec.Clear();
+    return !spec.IsEmpty();
+}
+
+bool FileSpec::ChooseToOpen(HWND owner, FileTypeList list, uint8_t folderSelector)
+{
+    const FileDialogRequest request = {0, list, owner, folderSelector};
+    return ChooseFileWithDialog(request, *this);
+}
+
+bool FileSpec::ChooseSettingsToSave(HWND owner, uint8_t folderSelector)
+{
+    const FileDialogRequest request = {1, gSettingsFileTypes, owner, folderSelector};
+    return ChooseFileWithDialog(request, *this);
+}

@@ -1,0 +1,30 @@
+// The file chooser: the common open or save dialog with a filter list from the string table,
+// starting in a remembered folder (one for media, one for settings), pre-filled from the spec. On
+// OK the spec names the chosen file and the registry remembers its folder.
+#pragma once
+#include "media/FileSpec.h"
+#include <cstdint>
+#include <string>
+#include <windows.h>
+
+// Filter lists (string ids; the default extension is the next id).
+extern const FileTypeList gSettingsFileTypes;  // 140
+extern const FileTypeList gPictureFileTypes;   // 142
+extern const FileTypeList gMovieFileTypes;     // 144
+extern const FileTypeList gVectorFileTypes;    // 146
+
+struct FileDialogRequest {
+    uint8_t mode;            // 0 open, any other value save
+    FileTypeList list;
+    HWND owner;              // may be null
+    uint8_t folderSelector;  // 0 media folder, any other value settings folder
+};
+
+// True when the user pressed OK and the spec now names the chosen file. A path longer than a
+// Str255 holds is refused (false, spec unchanged).
+bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec);
+
+// The chooser's remembered folders ('\' at their end, or empty).
+std::string GetChooserFolder(uint8_t folderSelector);
+// Forgets them, as a new load of the engine would.
+void ForgetChooserFolders();
