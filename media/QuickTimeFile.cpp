@@ -1,5 +1,6 @@
 #include "media/QuickTimeFile.h"
 #include "media/FileSpec.h"
+#include "media/MediaErrors.h"
 #include "media/QuickTimeBinding.h"
 
 bool QuickTimeFile::IsQuickTimeName(const FileSpec& file)
@@ -39,12 +40,19 @@ QuickTimeFile::QuickTimeFile(FileSpec& file, float frameRate, bool optionFlag) :
         return;
     Opener opener;
     file.OpenWith(opener);
-    if (opener.IsOpen() && mMovie == nullptr) {
+    // The reason is kept here: later calls (closing the file) change QuickTime's last error.
+    if (!opener.IsOpen()) {
+        const OSErr error = GetMoviesError();
+        mError = error != noErr ? error : OSErr(fnfErr);
+    } else if (mMovie == nullptr) {
         Movie movie = nullptr;
-        if (NewMovieFromFile(&movie, int16_t(opener.GetHandle()), nullptr, nullptr, newMovieActive, nullptr) != noErr) {
+        const OSErr error =
+            NewMovieFromFile(&movie, int16_t(opener.GetHandle()), nullptr, nullptr, newMovieActive, nullptr);
+        if (error != noErr) {
             if (movie != nullptr)
                 DisposeMovie(movie);
             movie = nullptr;
+            mError = error;
         }
         mMovie = movie;
     }

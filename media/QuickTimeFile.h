@@ -19,7 +19,7 @@ public:
     bool IsAccepted() const { return mAccepted; }
     static bool IsQuickTimeName(const FileSpec& file);
 
-    // Without a movie: its error (never 0). -50 no world, -108 a world that cannot be sized, or
+    // Without a movie: why it could not be opened (never 0). -50 no world, -108 a world that cannot be sized, or
     // QuickTime's error of the failing step.
     OSErr Read(XGWorld* world) override;
     // The error word, else QuickTime's last error (-4 when QuickTime is missing).
