@@ -67,8 +67,12 @@ Handle FileData::ReadAll()
     Handle block = NewMemHandle(size);
     if (block == nullptr)
         return nullptr;
-    // A short read would hand the caller bytes that were never in the file.
-    if (block->data == nullptr || Read(block->data, size) != noErr) {
+    // From the start every time, so that a reader may read its file again; a short read would
+    // hand the caller bytes that were never in the file.
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    if (block->data == nullptr || !SetFilePointerEx(reinterpret_cast<HANDLE>(mHandle), start, nullptr, FILE_BEGIN) ||
+        Read(block->data, size) != noErr) {
         DisposeMemHandle(block);
         return nullptr;
     }

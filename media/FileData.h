@@ -22,8 +22,8 @@ public:
     // -23 when not open; 0 when exactly count bytes moved, -36 otherwise (what moved stays).
     OSErr Read(void* buffer, int32_t count);
     OSErr Write(const void* buffer, int32_t count);
-    // The whole file in a new handle the caller owns; null for an empty file, a failed allocation
-    // or a read that failed or came up short.
+    // The whole file, from its start, in a new handle the caller owns; null for an empty file, a
+    // failed allocation, or a read that failed or came up short.
     Handle ReadAll();
     // The handle's whole contents; 0, or -23 / -36 as Write answers (a null handle writes nothing).
     OSErr WriteHandle(Handle data);

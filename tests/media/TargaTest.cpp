@@ -156,6 +156,15 @@ TEST(TargaFileTest, BadFilesAnswerTheirCodes)
     EXPECT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.Read(&world), ioErr);
     EXPECT_EQ(reader.GetError(), ioErr);
+
+    // A reader reads its file again on every read.
+    LE one = TargaHeaderBytes(2, 1, 1, 24);
+    one.U8(1).U8(2).U8(3);
+    FileSpec small(dir.Write("one.tga", one.bytes).c_str());
+    TargaFile again(small);
+    EXPECT_EQ(again.Read(&world), noErr);
+    EXPECT_EQ(again.Read(&world), noErr);
+    EXPECT_EQ(PixelAt(world, 0, 0), 0xFF030201u);
 }
 
 namespace {
