@@ -14,47 +14,6 @@ using namespace mediatest;
 
 namespace {
 
-// Sets HKCR\Zelko.FX\DefaultMediaPath for one test and puts the old value back afterwards; the
-// engine's kept answer is forgotten on both sides.
-class MediaFolderValue {
-public:
-    explicit MediaFolderValue(const std::string& folder)
-    {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kDefaultMediaPathKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr) == ERROR_SUCCESS) {
-            char old[1024];
-            DWORD size = sizeof old, type = 0;
-            if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS &&
-                type == REG_SZ) {
-                mHad = true;
-                mOld.assign(old, size > 0 && old[size - 1] == 0 ? size - 1 : size);
-            }
-            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                           DWORD(folder.size() + 1));
-            RegCloseKey(key);
-        }
-        ForgetDefaultFolders();
-    }
-    ~MediaFolderValue()
-    {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kDefaultMediaPathKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-            if (mHad)
-                RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(mOld.c_str()),
-                               DWORD(mOld.size() + 1));
-            else
-                RegDeleteValueA(key, nullptr);
-            RegCloseKey(key);
-        }
-        ForgetDefaultFolders();
-    }
-
-private:
-    bool mHad = false;
-    std::string mOld;
-};
-
 std::string PString(ConstStr255Param text)
 {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
@@ -217,7 +176,7 @@ TEST(FileSpecOpen, AMovedFileIsFoundInTheDefaultMediaFolderAndTheSpecFollowsIt)
 {
     ScratchDir media;
     const std::string moved = media.Write("a.tga", SmallTarga());
-    MediaFolderValue folder(media.Folder());
+    FolderValue folder(kDefaultMediaPathKey, media.Folder());
 
     FileSpec spec("D:\\gone\\a.tga");
     TargaFile reader(spec);
@@ -250,7 +209,7 @@ TEST(FileSpecOpen, TheDefaultFolderIsReadOncePerLoad)
     ScratchDir a, b;
     Str255 out;
     {
-        MediaFolderValue first(a.Folder());
+        FolderValue first(kDefaultMediaPathKey, a.Folder());
         GetDefaultMediaFolder(out);
         EXPECT_EQ(PString(out), a.Folder());
         HKEY key;

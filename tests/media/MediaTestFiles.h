@@ -1,6 +1,8 @@
 // Shared by the reader tests: a scratch folder emptied when it goes, byte builders for the file
 // formats (little- and big-endian), hand-built Targa files, and pixel access by row from the top.
 #pragma once
+#include "media/DefaultFolders.h"
+#include "media/FileChooser.h"
 #include "media/FileSpec.h"
 #include "media/TiffFile.h"
 #include "port/XGWorld.h"
@@ -156,6 +158,75 @@ inline LE TargaHeaderBytes(int type, int width, int height, int depth, int descr
     h.U8(depth).U8(descriptor);
     return h;
 }
+
+// The unnamed value of one of the engine's folder keys under HKEY_CLASSES_ROOT, set for one test
+// (or removed, for a null folder) and put back afterwards; the engine's kept folders are forgotten
+// on both sides, as a new load of the engine would.
+class FolderValue {
+public:
+    FolderValue(const char* key, const char* folder) : mKey(key)
+    {
+        HKEY opened;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr) ==
+            ERROR_SUCCESS) {
+            char old[1024];
+            DWORD size = sizeof old, type = 0;
+            if (RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ) {
+                mHad = true;
+                mOld.assign(old, size > 0 && old[size - 1] == 0 ? size - 1 : size);
+            }
+            if (folder != nullptr)
+                RegSetValueExA(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                               DWORD(std::strlen(folder) + 1));
+            else
+                RegDeleteValueA(opened, nullptr);
+            RegCloseKey(opened);
+        }
+        ForgetDefaultFolders();
+        ForgetChooserFolders();
+    }
+    FolderValue(const char* key, const std::string& folder) : FolderValue(key, folder.c_str()) {}
+    ~FolderValue()
+    {
+        HKEY opened;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, mKey, 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+            if (mHad)
+                RegSetValueExA(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(mOld.c_str()),
+                               DWORD(mOld.size() + 1));
+            else
+                RegDeleteValueA(opened, nullptr);
+            RegCloseKey(opened);
+        }
+        ForgetDefaultFolders();
+        ForgetChooserFolders();
+    }
+    FolderValue(const FolderValue&) = delete;
+    FolderValue& operator=(const FolderValue&) = delete;
+
+    // What the value holds now; "(none)" when it is absent.
+    static std::string Read(const char* key)
+    {
+        HKEY opened;
+        std::string value = "(none)";
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+            char text[1024] = {};
+            DWORD size = sizeof text - 1, type = 0;
+            if (RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ)
+                value = text;
+            RegCloseKey(opened);
+        }
+        return value;
+    }
+
+private:
+    const char* mKey;
+    bool mHad = false;
+    std::string mOld;
+};
 
 // The libtiff handlers a host call installs, for the life of a test.
 struct TiffHandlersInstalled {
