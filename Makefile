@@ -1,10 +1,11 @@
-# The two commands: `make demo` (the main job) and `make test` (the whole suite).
+# The two commands: `make demo` (the main job) and `make test` (the whole suite); `make fuzz` runs
+# the readers' fuzz loops for as long as asked.
 # Both install what is missing (as root), build, then run.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 TOOLCHAIN := cmake/mingw-i686.cmake
 
-.PHONY: demo test setup build clean
+.PHONY: demo test fuzz setup build clean
 
 setup:
 	@bash scripts/setup.sh
@@ -19,6 +20,11 @@ demo: build
 
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
+
+# Every reader of outside input against ITERATIONS mutated inputs (make fuzz ITERATIONS=1000000).
+ITERATIONS ?= 100000
+fuzz: build
+	@bash scripts/fuzz.sh $(BUILD) $(ITERATIONS) $(SEED)
 
 clean:
 	rm -rf $(BUILD) out

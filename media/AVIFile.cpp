@@ -1,4 +1,5 @@
 #include "media/AVIFile.h"
+#include "media/AviStructure.h"
 #include "media/FileSpec.h"
 #include "port/StringHelpers.h"
 #include "port/XDibImage.h"
@@ -19,7 +20,9 @@ AVIFile::AVIFile(FileSpec& file, float frameRate, bool optionFlag) : VideoFile(f
     file.CopyPathTo(path);
     char text[256];
     CopyPascalToC(text, path);
-    if (path[0] == 0 || AVIStreamOpenFromFileA(&mStream, text, streamtypeVIDEO, 0, OF_READ, nullptr) != 0) {
+    // The system's parser is given only files whose structure holds together.
+    if (path[0] == 0 || !IsWellFormedAviFile(text) ||
+        AVIStreamOpenFromFileA(&mStream, text, streamtypeVIDEO, 0, OF_READ, nullptr) != 0) {
         mStream = nullptr;
         mError = ioErr;
         return;

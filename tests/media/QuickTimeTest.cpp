@@ -7,6 +7,7 @@
 #include "media/QuickTimeBinding.h"
 #include "media/QuickTimeFile.h"
 #include "tests/loader/ScratchFolder.h"
+#include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
 #include "testhosts/quicktime/ToyQuickTimeFiles.h"
 #include <gtest/gtest.h>
@@ -53,22 +54,6 @@ protected:
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("qtmlClient.dll"), name)));
     }
 
-    static Bytes Movie(int32_t scale, int32_t duration, Rect box, std::vector<OSType> tracks)
-    {
-        BE m;
-        m.U32(toyqt::kMovieMagic).U32(uint32_t(scale)).U32(uint32_t(duration));
-        m.U16(box.top).U16(box.left).U16(box.bottom).U16(box.right).U16(int(tracks.size()));
-        for (OSType t : tracks)
-            m.U32(t);
-        return m.bytes;
-    }
-    static Bytes Picture(Rect bounds, uint32_t flags, uint32_t seed)
-    {
-        BE p;
-        p.U32(toyqt::kPictureMagic).U16(bounds.top).U16(bounds.left).U16(bounds.bottom).U16(bounds.right);
-        p.U32(flags).U32(seed);
-        return p.bytes;
-    }
     // The paint rules, worked independently of the stand-in.
     static uint32_t MoviePixel(uint32_t x, uint32_t y, uint32_t t)
     {
@@ -87,7 +72,7 @@ protected:
 TEST_F(QuickTimeTest, WithoutTheLibraryPictNamesAndMoviesFindNoReader)
 {
     SetQuickTimeLibraryPathForTests(dir.PathOf("qtmlClient.dll"));
-    FileSpec pict(dir.Write("a.pict", Picture({0, 0, 1, 1}, 0, 0)).c_str());
+    FileSpec pict(dir.Write("a.pict", ToyPicture({0, 0, 1, 1}, 0, 0)).c_str());
     {
         // The first request of the call fails: the name is not taken for a PICT name.
         PictureFile first(pict);
@@ -104,7 +89,7 @@ TEST_F(QuickTimeTest, WithoutTheLibraryPictNamesAndMoviesFindNoReader)
         XGWorld world;
         EXPECT_EQ(next.Read(&world), unimpErr);
     }
-    FileSpec mov(dir.Write("a.mov", Movie(600, 600, {0, 0, 2, 2}, {kVideoMediaType})).c_str());
+    FileSpec mov(dir.Write("a.mov", ToyMovie(600, 600, {0, 0, 2, 2}, {kVideoMediaType})).c_str());
     MovieFile movie(mov, 25.0f, false);
     EXPECT_EQ(movie.GetReader(), nullptr);
     EXPECT_EQ(movie.GetError(), ioErr);
@@ -144,7 +129,7 @@ TEST_F(QuickTimeTest, AMovieFrameIsDrawnAtItsTimeWithOnlyPictureTracksEnabled)
 {
     SetQuickTimeLibraryPathForTests(kStandIn);
     // A box away from the origin: the world gets its size, from (0, 0).
-    FileSpec spec(dir.Write("clip.mov", Movie(600, 6000, {10, 20, 58, 84}, {kVideoMediaType, kSoundMediaType})).c_str());
+    FileSpec spec(dir.Write("clip.mov", ToyMovie(600, 6000, {10, 20, 58, 84}, {kVideoMediaType, kSoundMediaType})).c_str());
     struct Case {
         bool fields;
         int32_t frame;
@@ -199,7 +184,7 @@ TEST_F(QuickTimeTest, MovieFailuresAreNeverAnsweredAsSuccess)
         XGWorld world;
         EXPECT_NE(reader.Read(&world), noErr);
     }
-    FileSpec good(dir.Write("good.mov", Movie(600, 600, {0, 0, 2, 2}, {kVideoMediaType})).c_str());
+    FileSpec good(dir.Write("good.mov", ToyMovie(600, 600, {0, 0, 2, 2}, {kVideoMediaType})).c_str());
     {
         QuickTimeFile reader(good, 25.0f, false);
         EXPECT_EQ(reader.Read(nullptr), paramErr);
@@ -233,7 +218,7 @@ TEST_F(QuickTimeTest, APictureKeepsItsBoundsAwayFromTheOrigin)
                  {"broken.pic", toyqt::kDrawFails, ioErr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileSpec spec(dir.Write(c.name, Picture({10, 20, 110, 220}, c.flags, 0x0305)).c_str());
+        FileSpec spec(dir.Write(c.name, ToyPicture({10, 20, 110, 220}, c.flags, 0x0305)).c_str());
         PictureFile picture(spec);
         ASSERT_NE(dynamic_cast<PictFile*>(picture.GetReader()), nullptr);
         ASSERT_TRUE(picture.IsOpen());

@@ -3,46 +3,13 @@
 #include "media/AVIFile.h"
 #include "media/FileSpec.h"
 #include "media/TiffFile.h"
+#include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 using namespace mediatest;
 
 namespace {
-
-// An 8-bit-per-sample contiguous TIFF, rows top first, whose sample s of pixel (x, y) is
-// sample(x, y, s); extra: 0 none, else the kind of the fourth sample.
-template <class F>
-bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, int samples, uint16_t extra, F sample)
-{
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    if (extra != 0) {
-        uint16_t kinds[1] = {extra};
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
-    }
-    std::vector<uint8_t> row(size_t(width) * samples);
-    bool ok = true;
-    for (uint32_t y = 0; y < height && ok; ++y) {
-        for (uint32_t x = 0; x < width; ++x)
-            for (int s = 0; s < samples; ++s)
-                row[size_t(x) * samples + s] = sample(x, y, s);
-        ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
-    }
-    TIFFClose(tif);
-    return ok;
-}
 
 uint32_t LE32At(const Bytes& b, size_t at)
 {
@@ -158,51 +125,6 @@ TEST(TiffFileTest, HandlersAreInstalledOnceAndStay)
     EXPECT_EQ(GetTiffErrorWord(), ioErr);
     EXPECT_NE(std::string(GetTiffMessage()), "");
 }
-
-namespace {
-
-// An uncompressed 24-bit AVI of `count` 2 x 2 frames at 25 per second, written through AVIFile.
-// Frame i: bottom row (i, 255 - i, 0x40), top row (i, 255 - i, 0x80) as blue, green, red.
-bool WriteAvi(const std::string& path, int count)
-{
-    AVIFileInit();
-    PAVIFILE file = nullptr;
-    bool ok = AVIFileOpenA(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr) == 0;
-    PAVISTREAM stream = nullptr;
-    if (ok) {
-        AVISTREAMINFOA info = {};
-        info.fccType = streamtypeVIDEO;
-        info.dwScale = 1;
-        info.dwRate = 25;
-        info.dwSuggestedBufferSize = 16;
-        SetRect(&info.rcFrame, 0, 0, 2, 2);
-        ok = AVIFileCreateStreamA(file, &stream, &info) == 0;
-    }
-    if (ok) {
-        BITMAPINFOHEADER format = {};
-        format.biSize = sizeof format;
-        format.biWidth = 2;
-        format.biHeight = 2;
-        format.biPlanes = 1;
-        format.biBitCount = 24;
-        format.biCompression = BI_RGB;
-        format.biSizeImage = 16;
-        ok = AVIStreamSetFormat(stream, 0, &format, sizeof format) == 0;
-    }
-    for (int i = 0; ok && i < count; ++i) {
-        const uint8_t b = uint8_t(i), g = uint8_t(255 - i);
-        uint8_t bits[16] = {b, g, 0x40, b, g, 0x40, 0, 0, b, g, 0x80, b, g, 0x80, 0, 0};
-        ok = AVIStreamWrite(stream, i, 1, bits, sizeof bits, AVIIF_KEYFRAME, nullptr, nullptr) == 0;
-    }
-    if (stream != nullptr)
-        AVIStreamRelease(stream);
-    if (file != nullptr)
-        AVIFileRelease(file);
-    AVIFileExit();
-    return ok;
-}
-
-}  // namespace
 
 TEST(AVIFileTest, FramesAreFoundByTimeAndPastTheEndShowTheLast)
 {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every reader's fuzz loop for ITERATIONS mutated inputs under Wine and prints, per reader,
+# the inputs read, those refused, and any crash or hang.
+# usage: fuzz.sh BUILD_DIR ITERATIONS [SEED]
+set -uo pipefail
+build=$(realpath "$1"); iterations=${2:-1000000}; seed=${3:-1}
+fuzz="$build/tests/media/media_fuzz.exe"
+quicktime="Z:$build/testhosts/quicktime/qtmlClient.dll"
+[ -f "$fuzz" ] || { echo "fuzz: $fuzz is missing; build first" >&2; exit 1; }
+export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bash "$(dirname "$0")/wine-prefix.sh"
+disp=""
+for n in $(seq 90 140); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then disp=$n; break; fi
+done
+Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$disp ] && break; sleep 0.1; done
+export DISPLAY=:$disp
+cleanup() { wineserver -k >/dev/null 2>&1; kill $xpid >/dev/null 2>&1; wait $xpid 2>/dev/null; }
+trap cleanup EXIT
+status=0
+printf '%-12s %12s %12s %8s %6s %9s\n' reader iterations refusals crashes hangs seconds
+for reader in filespec targa targaseq bmp tiff avi quicktime vector; do
+  line=$(wine "$fuzz" "$reader" "$iterations" "$seed" "${quicktime//\//\\}" 2>&1 | tr -d '\r')
+  summary=$(echo "$line" | grep '^reader=' | tail -1)
+  get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
+  if [ -z "$summary" ]; then
+    printf '%-12s %s\n' "$reader" "no report: $line"; status=1; continue
+  fi
+  printf '%-12s %12s %12s %8s %6s %9s\n' "$reader" "$(get iterations)" "$(get refusals)" "$(get crashes)" \
+    "$(get hangs)" "$(get seconds)"
+  if [ "$(get crashes)" != 0 ] || [ "$(get hangs)" != 0 ]; then
+    echo "$line" | grep -v '^reader=' | sed 's/^/    /'; status=1
+  fi
+done
+exit $status

@@ -1,0 +1,108 @@
+// The readers' fuzz loops for as long as asked, one reader per run:
+//
+//     media_fuzz.exe READER ITERATIONS [SEED]
+//
+// READER is one of filespec, targa, targaseq, bmp, tiff, avi, quicktime, vector. Prints one line
+// "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S"; a crash or a hang (no input
+// finished for 30 seconds) ends the run with that line, the iteration reached and the seed.
+#include "tests/media/MediaFuzzLoops.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include <windows.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string gReader;
+uint32_t gSeed = 1;
+DWORD gStart = 0;
+
+void Report(uint64_t iterations, uint64_t refusals, int crashes, int hangs)
+{
+    std::printf("reader=%s iterations=%llu refusals=%llu crashes=%d hangs=%d seconds=%.1f seed=%u\n", gReader.c_str(),
+                (unsigned long long)iterations, (unsigned long long)refusals, crashes, hangs,
+                double(GetTickCount() - gStart) / 1000.0, gSeed);
+    std::fflush(stdout);
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* info)
+{
+    Report(mediafuzz::Progress().load(), 0, 1, 0);
+    std::printf("crash: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
+                info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stdout);
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void OnAbort(int)
+{
+    Report(mediafuzz::Progress().load(), 0, 1, 0);
+    std::printf("crash: abort\n");
+    std::fflush(stdout);
+    ExitProcess(3);
+}
+
+DWORD WINAPI Watchdog(void*)
+{
+    uint64_t last = mediafuzz::Progress().load();
+    DWORD since = GetTickCount();
+    for (;;) {
+        Sleep(1000);
+        const uint64_t now = mediafuzz::Progress().load();
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since > 30000) {
+            Report(now, 0, 0, 1);
+            ExitProcess(4);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: media_fuzz READER ITERATIONS [SEED]\n");
+        return 2;
+    }
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(OnCrash);
+    std::signal(SIGABRT, OnAbort);
+    gReader = argv[1];
+    const uint64_t iterations = std::strtoull(argv[2], nullptr, 10);
+    gSeed = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
+    const double forever = 1e9;
+    // A world too large for memory shows the system's box: answered, and counted by the watcher.
+    MessageBoxWatcher boxes("ZFX API Error", IDOK);
+    CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    gStart = GetTickCount();
+    mediafuzz::Stats stats;
+    if (gReader == "filespec")
+        stats = mediafuzz::FileSpecRecords(iterations, forever, gSeed);
+    else if (gReader == "targa")
+        stats = mediafuzz::TargaFiles(iterations, forever, gSeed);
+    else if (gReader == "targaseq")
+        stats = mediafuzz::TargaSequences(iterations, forever, gSeed);
+    else if (gReader == "bmp")
+        stats = mediafuzz::BmpFiles(iterations, forever, gSeed);
+    else if (gReader == "tiff")
+        stats = mediafuzz::TiffFiles(iterations, forever, gSeed);
+    else if (gReader == "avi")
+        stats = mediafuzz::AviFiles(iterations, forever, gSeed);
+    else if (gReader == "quicktime")
+        stats = mediafuzz::QuickTimeFiles(iterations, forever, gSeed, argc > 4 ? argv[4] : "");
+    else if (gReader == "vector")
+        stats = mediafuzz::VectorFiles(iterations, forever, gSeed);
+    else {
+        std::fprintf(stderr, "unknown reader %s\n", gReader.c_str());
+        return 2;
+    }
+    Report(stats.iterations, stats.refusals, 0, 0);
+    return 0;
+}
