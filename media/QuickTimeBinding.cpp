@@ -1,4 +1,5 @@
 #include "media/QuickTimeBinding.h"
+#include <cstddef>
 #include <cstring>
 #include <windows.h>
 
@@ -29,6 +30,19 @@ HMODULE gLibrary = nullptr;
 FARPROC gSlots[kSlotCount] = {};
 int32_t gLoadCount = 0;
 std::string gPathForTests;
+
+// The engine's rectangles go to the library as they are.
+static_assert(sizeof(Rect) == sizeof(QTRect) && offsetof(Rect, bottom) == offsetof(QTRect, bottom), "Rect layout");
+
+inline QTRect* AsQT(Rect* r)
+{
+    return reinterpret_cast<QTRect*>(r);
+}
+
+inline const QTRect* AsQT(const Rect* r)
+{
+    return reinterpret_cast<const QTRect*>(r);
+}
 
 template <class Proc>
 Proc Bound(Slot slot)
@@ -114,7 +128,7 @@ GWorldPtr NewGWorldFromWorld(XGWorld* world)
     if (make == nullptr || world == nullptr || world->pixels == nullptr)
         return nullptr;
     GWorldPtr gworld = nullptr;
-    make(&gworld, k32BGRAPixelFormat, &world->bounds, nullptr, nullptr, 0, reinterpret_cast<Ptr>(world->pixels),
+    make(&gworld, k32BGRAPixelFormat, AsQT(&world->bounds), nullptr, nullptr, 0, reinterpret_cast<Ptr>(world->pixels),
          int32_t(world->rowBytes));
     return gworld;
 }
@@ -210,12 +224,12 @@ void GetMediaHandlerDescription(Media media, OSType* mediaType, StringPtr creato
 
 void GetMovieBox(Movie movie, Rect* box)
 {
-    QT_GUARD_VOID(kGetMovieBox, GetMovieBoxProc, movie, box);
+    QT_GUARD_VOID(kGetMovieBox, GetMovieBoxProc, movie, AsQT(box));
 }
 
 void SetMovieBox(Movie movie, const Rect* box)
 {
-    QT_GUARD_VOID(kSetMovieBox, SetMovieBoxProc, movie, box);
+    QT_GUARD_VOID(kSetMovieBox, SetMovieBoxProc, movie, AsQT(box));
 }
 
 void SetMovieActive(Movie movie, Boolean active)
@@ -251,7 +265,7 @@ OSErr GetGraphicsImporterForFile(const FSSpec* file, ComponentInstance* importer
 ComponentResult GraphicsImportGetBoundsRect(GraphicsImportComponent importer, Rect* bounds)
 {
     QT_GUARD_RESULT(kGraphicsImportGetBoundsRect, GraphicsImportGetBoundsRectProc, ComponentResult(0), importer,
-                    bounds);
+                    AsQT(bounds));
 }
 
 ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent importer, CGrafPtr port, GDHandle device)

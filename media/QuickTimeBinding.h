@@ -3,6 +3,7 @@
 // entry point is not bound, so a missing QuickTime becomes an ordinary error code (-4).
 #pragma once
 #include "port/XGWorld.h"
+#include "port/MacTypes.h"
 #include "sdk/quicktime/QuickTimeClient.h"
 #include <string>
 

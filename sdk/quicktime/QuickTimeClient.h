@@ -2,8 +2,23 @@
 // its opaque handles, the records passed through it, and the type of every entry point bound by
 // name. The library uses the C calling convention.
 #pragma once
-#include "port/MacTypes.h"
 #include <cstdint>
+
+// The Mac value types the library's calls take, as the engine's porting layer lays them out.
+typedef int16_t OSErr;
+typedef uint32_t OSType;
+typedef unsigned char Boolean;
+typedef char* Ptr;
+typedef unsigned char Str255[256];
+typedef const unsigned char* ConstStr255Param;
+typedef unsigned char* StringPtr;
+// A QuickDraw rectangle: top, left, bottom, right.
+struct QTRect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
 
 #define QT_CALL __cdecl
 
@@ -33,11 +48,11 @@ struct FSSpec {
 };
 
 // Pixel format of the engine's worlds: bytes blue, green, red, alpha in memory.
-const OSType k32BGRAPixelFormat = FourCC('B', 'G', 'R', 'A');
+const OSType k32BGRAPixelFormat = 0x42475241;  // 'BGRA'
 // Media types of picture tracks.
-const OSType kVideoMediaType = FourCC('v', 'i', 'd', 'e');
-const OSType kMPEGVideoMediaType = FourCC('m', '1', 'v', ' ');
-const OSType kSoundMediaType = FourCC('s', 'o', 'u', 'n');
+const OSType kVideoMediaType = 0x76696465;      // 'vide'
+const OSType kMPEGVideoMediaType = 0x6D317620;  // 'm1v '
+const OSType kSoundMediaType = 0x736F756E;      // 'soun'
 const int16_t newMovieActive = 1;
 const int8_t fsRdPerm = 1;
 
@@ -56,16 +71,16 @@ typedef TimeValue(QT_CALL* GetMovieDurationProc)(Movie movie);
 typedef OSErr(QT_CALL* GetGraphicsImporterForFileProc)(const FSSpec* file, ComponentInstance* importer);
 typedef OSErr(QT_CALL* CloseComponentProc)(ComponentInstance importer);
 typedef OSErr(QT_CALL* FSMakeFSSpecProc)(int16_t vRefNum, int32_t dirID, ConstStr255Param name, FSSpec* spec);
-typedef ComponentResult(QT_CALL* GraphicsImportGetBoundsRectProc)(GraphicsImportComponent importer, Rect* bounds);
+typedef ComponentResult(QT_CALL* GraphicsImportGetBoundsRectProc)(GraphicsImportComponent importer, QTRect* bounds);
 typedef void(QT_CALL* DisposeGWorldProc)(GWorldPtr world);
-typedef OSErr(QT_CALL* NewGWorldFromPtrProc)(GWorldPtr* world, uint32_t pixelFormat, const Rect* bounds,
+typedef OSErr(QT_CALL* NewGWorldFromPtrProc)(GWorldPtr* world, uint32_t pixelFormat, const QTRect* bounds,
                                              CTabHandle colours, GDHandle device, GWorldFlags flags, Ptr base,
                                              int32_t rowBytes);
 typedef ComponentResult(QT_CALL* GraphicsImportSetGWorldProc)(GraphicsImportComponent importer, CGrafPtr port,
                                                               GDHandle device);
 typedef ComponentResult(QT_CALL* GraphicsImportDrawProc)(GraphicsImportComponent importer);
-typedef void(QT_CALL* GetMovieBoxProc)(Movie movie, Rect* box);
-typedef void(QT_CALL* SetMovieBoxProc)(Movie movie, const Rect* box);
+typedef void(QT_CALL* GetMovieBoxProc)(Movie movie, QTRect* box);
+typedef void(QT_CALL* SetMovieBoxProc)(Movie movie, const QTRect* box);
 typedef void(QT_CALL* SetMovieActiveProc)(Movie movie, Boolean active);
 typedef int32_t(QT_CALL* GetMovieTrackCountProc)(Movie movie);
 typedef Track(QT_CALL* GetMovieIndTrackProc)(Movie movie, int32_t index);

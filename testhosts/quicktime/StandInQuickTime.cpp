@@ -1,6 +1,7 @@
 // A stand-in for the QuickTime Media Layer client library: the entry points the engine binds,
 // over the small movie and picture files described in ToyQuickTimeFiles.h, with a call log and
 // calls that can be made to fail, for tests. Every record handed out is checked when it comes back.
+#include "port/MacTypes.h"
 #include "sdk/quicktime/QuickTimeClient.h"
 #include "testhosts/quicktime/ToyQuickTimeFiles.h"
 
@@ -25,19 +26,19 @@ struct QTTrackRecord {
 struct QTMovieRecord {
     TimeScale scale;
     TimeValue duration;
-    Rect box;
+    QTRect box;
     std::vector<QTTrackRecord*> tracks;
     GWorldPtr gworld = nullptr;
     TimeValue time = 0;
     bool active = false;
 };
 struct QTGWorldRecord {
-    Rect bounds;
+    QTRect bounds;
     uint8_t* base;
     int32_t rowBytes;
 };
 struct QTComponentRecord {
-    Rect bounds;
+    QTRect bounds;
     uint32_t flags;
     uint32_t seed;
     GWorldPtr gworld = nullptr;
@@ -90,9 +91,9 @@ int16_t BE16(const uint8_t* p)
     return int16_t(uint16_t(p[0] << 8 | p[1]));
 }
 
-Rect ReadRect(const uint8_t* p)
+QTRect ReadRect(const uint8_t* p)
 {
-    return Rect{BE16(p), BE16(p + 2), BE16(p + 4), BE16(p + 6)};
+    return QTRect{BE16(p), BE16(p + 2), BE16(p + 4), BE16(p + 6)};
 }
 
 // The whole file, or false when it is missing, empty or too large.
@@ -117,7 +118,7 @@ std::string SpecPath(const FSSpec* spec)
     return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
 }
 
-void Paint(QTGWorldRecord* world, const Rect& area, uint32_t (*pixel)(int x, int y, uint32_t key), uint32_t key)
+void Paint(QTGWorldRecord* world, const QTRect& area, uint32_t (*pixel)(int x, int y, uint32_t key), uint32_t key)
 {
     const int top = area.top > world->bounds.top ? area.top : world->bounds.top;
     const int bottom = area.bottom < world->bounds.bottom ? area.bottom : world->bounds.bottom;
@@ -390,7 +391,7 @@ QT_EXPORT void GetMediaHandlerDescription(Media media, OSType* mediaType, String
     Finish("GetMediaHandlerDescription", noErr);
 }
 
-QT_EXPORT void GetMovieBox(Movie movie, Rect* box)
+QT_EXPORT void GetMovieBox(Movie movie, QTRect* box)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);
     Log("GetMovieBox");
@@ -402,7 +403,7 @@ QT_EXPORT void GetMovieBox(Movie movie, Rect* box)
     Finish("GetMovieBox", noErr);
 }
 
-QT_EXPORT void SetMovieBox(Movie movie, const Rect* box)
+QT_EXPORT void SetMovieBox(Movie movie, const QTRect* box)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);
     if (box != nullptr)
@@ -500,7 +501,7 @@ QT_EXPORT OSErr GetGraphicsImporterForFile(const FSSpec* file, ComponentInstance
     return Finish("GetGraphicsImporterForFile", (made->flags & toyqt::kAnswerSuccessCode) ? OSErr(-9995) : OSErr(noErr));
 }
 
-QT_EXPORT ComponentResult GraphicsImportGetBoundsRect(GraphicsImportComponent importer, Rect* bounds)
+QT_EXPORT ComponentResult GraphicsImportGetBoundsRect(GraphicsImportComponent importer, QTRect* bounds)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);
     if (gImporters.count(importer) == 0 || bounds == nullptr)
@@ -541,7 +542,7 @@ QT_EXPORT OSErr CloseComponent(ComponentInstance importer)
     return Finish("CloseComponent", noErr);
 }
 
-QT_EXPORT OSErr NewGWorldFromPtr(GWorldPtr* world, uint32_t pixelFormat, const Rect* bounds, CTabHandle, GDHandle,
+QT_EXPORT OSErr NewGWorldFromPtr(GWorldPtr* world, uint32_t pixelFormat, const QTRect* bounds, CTabHandle, GDHandle,
                                  GWorldFlags, Ptr base, int32_t rowBytes)
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);

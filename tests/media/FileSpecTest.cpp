@@ -1,7 +1,7 @@
 // File specifications: their record inside an owner's record, path parts, equality, and opening
 // through an opener with the retry in the default media folder.
-#include "engine/Stream.h"
-#include "engine/StreamInPointer.h"
+#include "base/Stream.h"
+#include "base/StreamInPointer.h"
 #include "media/DefaultFolders.h"
 #include "media/FileData.h"
 #include "media/FileSpec.h"

@@ -4,8 +4,8 @@
 // comes first, and counts the inputs the reader refused. The suite runs each loop for a second or
 // two; the fuzz program runs them for as long as asked.
 #pragma once
-#include "engine/Stream.h"
-#include "engine/StreamInPointer.h"
+#include "base/Stream.h"
+#include "base/StreamInPointer.h"
 #include "media/AVIFile.h"
 #include "media/BitmapFile.h"
 #include "media/FileSpec.h"

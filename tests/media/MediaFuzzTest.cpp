@@ -3,7 +3,7 @@
 #include "tests/loader/ScratchFolder.h"
 #include "tests/media/MediaFuzzLoops.h"
 #include "tests/support/BoundedRun.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
 
 namespace {

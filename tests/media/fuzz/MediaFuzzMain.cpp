@@ -6,7 +6,7 @@
 // "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S"; a crash or a hang (no input
 // finished for 30 seconds) ends the run with that line, the iteration reached and the seed.
 #include "tests/media/MediaFuzzLoops.h"
-#include "tests/support/MessageBoxWatcher.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include <windows.h>
 #include <csignal>
 #include <cstdio>
