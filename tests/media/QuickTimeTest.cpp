@@ -6,6 +6,10 @@
 #include "media/PictureFile.h"
 #include "media/QuickTimeBinding.h"
 #include "media/QuickTimeFile.h"
+#include "media/ReaderLayer.h"
+#include "media/TiffFile.h"
+#include "base/ReaderLayerSeam.h"
+#include "tests/support/TestHost.h"
 #include "tests/loader/ScratchFolder.h"
 #include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
@@ -263,4 +267,23 @@ TEST_F(QuickTimeTest, EachHostCallLoadsTheLibraryAgainAndTheUnusedNamesMayBeMiss
         EXPECT_EQ(QuickTimeLoadCount(), 0);
         EXPECT_EQ(GetModuleHandleA("qtmlClient.dll"), nullptr);
     }
+}
+
+TEST_F(QuickTimeTest, AHostCallInstallsTheTiffHandlersAndReleasesTheLayerWhenItEnds)
+{
+    InstallReaderLayer();
+    SetQuickTimeLibraryPathForTests(kStandIn);
+    const int32_t handlers = TiffHandlerInstallCount();
+    {
+        TestHost host;
+        EXPECT_EQ(TiffHandlerInstallCount(), handlers + 1);
+        FileSpec pict(dir.Write("a.pict", ToyPicture({0, 0, 1, 1}, 0, 0)).c_str());
+        PictureFile picture(pict);
+        EXPECT_TRUE(picture.IsOpen());
+        EXPECT_NE(GetModuleHandleA("qtmlClient.dll"), nullptr);
+    }
+    EXPECT_EQ(TiffHandlerInstallCount(), handlers);
+    EXPECT_EQ(QuickTimeLoadCount(), 0);
+    EXPECT_EQ(GetModuleHandleA("qtmlClient.dll"), nullptr);
+    SetReaderLayerServices(nullptr);
 }
