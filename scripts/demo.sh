@@ -41,13 +41,17 @@ fi
 
 # The saved effects kept readable under demo/effects/: each is written as a settings file by
 # MakeEffect and rendered by the same host at five times. Both register the stand-in hosted
-# plug-in under filter number 42, by its full path, for the effects that use it.
+# plug-in under filter number 42, by its full path, for the effects that use it. The picture and
+# movie files the effects show are painted into out/demo/media/ first.
 hosted="42,ZF Invert,$(winpath "$fakeplugin")"
+mkdir -p "$out/media"
+"$build/wine-run" "$build/testhosts/bin/PaintDemoPictures.exe" "$(winpath "$out/media")"
 for description in "$root"/demo/effects/*.txt; do
   [ -f "$description" ] || continue
   stem=$(basename "$description" .txt)
   echo "Rendering demo/effects/$stem.txt..."
-  "$build/wine-run" "$maker" "$(winpath "$description")" "$(winpath "$out/$stem.zfx")" --hosted-plugin "$hosted"
+  "$build/wine-run" "$maker" "$(winpath "$description")" "$(winpath "$out/$stem.zfx")" --hosted-plugin "$hosted" \
+    --media-folder "$(winpath "$out/media")"
   status=0
   "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
     --no-setup --size 720x486 --frames 40 --times 0.1,0.3,0.5,0.7,0.9 --hosted-plugin "$hosted" \

@@ -4,11 +4,13 @@
 #include "engine/ChannelList.h"
 #include "engine/EffectTrack.h"
 #include "engine/EffectTrackList.h"
+#include "engine/FileBasedMedia.h"
 #include "engine/FilterTrack.h"
 #include "engine/HostMedia.h"
 #include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "engine/MediaNode.h"
+#include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
 #include "base/Stream.h"
 #include "base/StreamOutHandle.h"
@@ -38,7 +40,8 @@ void OrderedKeys(KeyFrameList* keys, KeyFrame*& first, KeyFrame*& second)
 
 }  // namespace
 
-bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector<uint8_t>& blob, std::string& error)
+bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector<uint8_t>& blob, std::string& error,
+                          const std::string& mediaFolder)
 {
     blob.clear();
     EffectContext effect(host, false);
@@ -134,6 +137,20 @@ bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector
                 return Fail(error, number, "solid needs a shape track and AARRGGBB");
             shape->GetChannelList().GetChannel(1)->GetMediaNode()->SetMedia(
                 new SolidColorMedia(effect, uint32_t(std::stoul(hex, nullptr, 16))));
+        } else if (word == "still" || word == "movie") {
+            std::string file;
+            auto* shape = dynamic_cast<EffectTrack*>(track);
+            if (shape == nullptr || !(words >> file))
+                return Fail(error, number, word + " needs a shape track and a file");
+            const bool named = file.size() >= 2 && (file[1] == ':' || file[0] == '\\');
+            if (!named && !mediaFolder.empty())
+                file = mediaFolder + "\\" + file;
+            if (file.size() > 255)
+                return Fail(error, number, "the file's path is longer than 255 characters");
+            const FileSpec spec(file.c_str());
+            BaseMedia* media = word == "movie" ? static_cast<BaseMedia*>(new MovieFileMedia(&effect, spec, 0, 0))
+                                               : new FileBasedMedia(&effect, spec, BaseMedia::kStillPicture);
+            shape->GetChannelList().GetChannel(1)->GetMediaNode()->SetMedia(media);
         } else {
             return Fail(error, number, "unknown statement '" + word + "'");
         }

@@ -12,6 +12,9 @@
 //   setting ID V               a setting of the current track's filter
 //   input N                    the current shape track shows host input N (1 or 2)
 //   solid AARRGGBB             the current shape track shows a solid colour
+//   still FILE                 the current shape track shows a picture file
+//   movie FILE                 ... a movie or numbered image sequence, its frame n at effect frame n
+// A FILE without a drive or a leading '\' is named in the media folder given.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,4 +24,5 @@ class EditorHost;
 
 // The settings blob a host would keep for the described effect. False, with a message naming the
 // line, when a statement cannot be understood.
-bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector<uint8_t>& blob, std::string& error);
+bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector<uint8_t>& blob, std::string& error,
+                          const std::string& mediaFolder = std::string());

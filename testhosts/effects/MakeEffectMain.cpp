@@ -1,6 +1,7 @@
-// MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]...: writes the saved effect a
-// readable description stands for (see EffectDescription.h), as a host keeps it and the stand-in
-// hosts read it. A hosted plug-in registered here is saved by its match name with its filters.
+// MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]... [--media-folder FOLDER]:
+// writes the saved effect a readable description stands for (see EffectDescription.h), as a host
+// keeps it and the stand-in hosts read it. A hosted plug-in registered here is saved by its match
+// name with its filters; picture and movie files named without a folder are in FOLDER.
 #include "aehost/PluginRegistry.h"
 #include "base/EditorHost.h"
 #include "hosts/EngineServices.h"
@@ -41,7 +42,8 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]...\n");
+        std::fprintf(stderr, "usage: MakeEffect DESCRIPTION.txt OUT.zfx [--hosted-plugin ID,MATCH,PATH]... "
+                             "[--media-folder FOLDER]\n");
         return 2;
     }
     try {
@@ -52,8 +54,13 @@ int main(int argc, char** argv)
         }
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         InstallEngineServices();
+        std::string mediaFolder;
         for (int i = 3; i + 1 < argc; i += 2) {
             const std::string option = argv[i], text = argv[i + 1];
+            if (option == "--media-folder") {
+                mediaFolder = text;
+                continue;
+            }
             const size_t first = text.find(','), second = first == std::string::npos ? first : text.find(',', first + 1);
             if (option != "--hosted-plugin" || second == std::string::npos) {
                 std::fprintf(stderr, "MakeEffect: --hosted-plugin wants ID,MATCH,PATH\n");
@@ -70,7 +77,7 @@ int main(int argc, char** argv)
         WritingHost host;
         std::vector<uint8_t> blob;
         std::string error;
-        if (!WriteDescribedEffect(text, host, blob, error)) {
+        if (!WriteDescribedEffect(text, host, blob, error, mediaFolder)) {
             std::fprintf(stderr, "MakeEffect: %s: %s\n", argv[1], error.c_str());
             return 1;
         }
