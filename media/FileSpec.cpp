@@ -102,7 +102,7 @@ FileSpec::FileSpec() = default;
 FileSpec::FileSpec(ConstStr255Param path)
 {
     if (path != nullptr)
-        mPath = NewPathBlock(path);
+        Adopt(NewPathBlock(path));
 }
 
 FileSpec::FileSpec(const char* path)
@@ -111,7 +111,7 @@ FileSpec::FileSpec(const char* path)
         return;
     Str255 text;
     CopyCToPascal(text, path);
-    mPath = NewPathBlock(text);
+    Adopt(NewPathBlock(text));
 }
 
 FileSpec::FileSpec(const FileSpec& other)
@@ -125,7 +125,7 @@ FileSpec& FileSpec::operator=(const FileSpec& other)
         return *this;
     Clear();
     if (other.mPath != nullptr)
-        mPath = NewPathBlock(PathBytes(other.mPath));
+        Adopt(NewPathBlock(PathBytes(other.mPath)));
     return *this;
 }
 
@@ -147,12 +147,14 @@ void FileSpec::Clear()
 {
     DisposeMemHandle(mPath);
     mPath = nullptr;
+    mText.clear();
 }
 
 void FileSpec::Adopt(Handle block)
 {
     Clear();
     mPath = block;
+    mText = PathText(mPath);
 }
 
 bool FileSpec::SetPath(ConstStr255Param path)
@@ -205,10 +207,6 @@ void FileSpec::GetPathString(std::string& out) const
     out = PathText(mPath);
 }
 
-std::string FileSpec::GetPath() const
-{
-    return PathText(mPath);
-}
 
 bool FileSpec::OpenWith(FileOpen& opener)
 {

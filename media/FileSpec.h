@@ -40,7 +40,9 @@ public:
     // The whole Str255, length byte included.
     void CopyPathTo(StringPtr out) const;
     void GetPathString(std::string& out) const;
-    std::string GetPath() const;
+    // The path as text up to its first NUL; empty for an empty spec. Valid while the spec lives
+    // unchanged.
+    const char* GetPath() const { return mText.c_str(); }
 
     // Opens the file through the opener; a reading opener that fails is tried once more with the
     // same name in the default media folder, and the spec then names that file.
@@ -69,6 +71,7 @@ private:
     void Adopt(Handle block);
 
     Handle mPath = nullptr;
+    std::string mText;  // the block's text, kept with it
 };
 
 // The spec record: int16 own version S (only inside owners of version 4 and up; else S = 1),

@@ -22,10 +22,18 @@ struct Record {
             I8(c);
         return *this;
     }
+    // A file-spec record of version 2: the path as a Str255 (length byte and characters).
+    Record& Spec(const std::string& path)
+    {
+        I16(2).I32(uint32_t(path.size() + 1)).I8(int(path.size()));
+        for (char c : path)
+            I8(c);
+        return *this;
+    }
     // A bound record: module id, names, file and the parameter pairs.
     Record& Bound(uint32_t id, const std::string& match, const std::string& path, uint32_t pairs)
     {
-        I16(42).I16(0).I32(id).Text(match).Text("Shown").I16(2).Text(path).I32(pairs);
+        I16(42).I16(0).I32(id).Text(match).Text("Shown").Spec(path).I32(pairs);
         for (uint32_t i = 0; i < pairs; ++i)
             I32(i == 0 ? 0 : 1).I32(100 + i);
         return *this;
@@ -76,7 +84,7 @@ TEST_F(HandlerRecordTest, ABoundRecordReadBackRebindsByMatchNameUnderAnotherId)
     ASSERT_EQ(handler->GetParamCount(), 2u);
     const Bytes written = WriteOf(*handler);
     Record expected;
-    expected.I16(42).I16(0).I32(kId).Text("ZF Invert").Text("Fake Invert").I16(2).Text(FakePluginPath()).I32(2);
+    expected.I16(42).I16(0).I32(kId).Text("ZF Invert").Text("Fake Invert").Spec(FakePluginPath()).I32(2);
     expected.I32(0).I32(0).I32(1).I32(100 + PF_Param_SLIDER);
     EXPECT_EQ(written, expected.bytes);
 

@@ -25,7 +25,7 @@ TEST(FileChooserTest, ChoosingAMediaFileStoresThePathAndItsFolder)
         EXPECT_EQ(watcher.FirstFileType(),
                   "All Picture Types (*.bmp;*.pic;*.pct;*.pict;*.tif;*.tiff;*.tga;*.eps;*.ai)");
     }
-    EXPECT_EQ(spec.GetPath(), chosen);
+    EXPECT_EQ(std::string(spec.GetPath()), chosen);
     EXPECT_EQ(FolderValue::Read(kDefaultMediaPathKey), dir.Folder());
     EXPECT_EQ(GetChooserFolder(0), dir.Folder());
     EXPECT_EQ(FolderValue::Read(kDefaultSettingsPathKey), "C:\\settings\\");
@@ -42,7 +42,7 @@ TEST(FileChooserTest, CancelChangesNeitherTheSpecNorTheRegistry)
         EXPECT_EQ(watcher->InitialName(), "a.mov");
         EXPECT_EQ(watcher->FirstFileType(), "All Movie Types (*.mov;*.qt;*.avi;*.tga)");
     }
-    EXPECT_EQ(spec.GetPath(), "D:\\Clips\\a.mov");
+    EXPECT_EQ(std::string(spec.GetPath()), "D:\\Clips\\a.mov");
     EXPECT_EQ(FolderValue::Read(kDefaultMediaPathKey), "C:\\media\\");
     // The spec's folder became the remembered media folder all the same.
     EXPECT_EQ(GetChooserFolder(0), "D:\\Clips\\");
@@ -75,7 +75,7 @@ TEST(FileChooserTest, SavingAddsTheDefaultExtensionAndRemembersOnlyTheSettingsFo
         EXPECT_TRUE(spec.ChooseSettingsToSave(nullptr, 1));
         EXPECT_EQ(watcher.FirstFileType(), "Zelko FX Files (*.zfx)");
     }
-    EXPECT_EQ(spec.GetPath(), dir.PathOf("saved.zfx"));
+    EXPECT_EQ(std::string(spec.GetPath()), dir.PathOf("saved.zfx"));
     EXPECT_EQ(FolderValue::Read(kDefaultSettingsPathKey), dir.Folder());
     EXPECT_EQ(FolderValue::Read(kDefaultMediaPathKey), "C:\\media\\");
     EXPECT_EQ(GetChooserFolder(1), dir.Folder());

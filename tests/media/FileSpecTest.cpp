@@ -100,7 +100,7 @@ TEST(FileSpecRecord, ReadsEveryOwnerVersionAndRefusesLyingLengths)
         int32_t next;
         const FileSpec spec = ReadInside(c.record, c.owner, &error, &next);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(spec.GetPath(), c.path);
+        EXPECT_EQ(std::string(spec.GetPath()), c.path);
         if (c.nextReads) {
             EXPECT_EQ(uint32_t(next), 0x0BADF00Du);
         }
@@ -183,7 +183,7 @@ TEST(FileSpecOpen, AMovedFileIsFoundInTheDefaultMediaFolderAndTheSpecFollowsIt)
     EXPECT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.GetError(), noErr);
     // The stored folder ends in '\': the new path holds two in a row, which the system accepts.
-    EXPECT_EQ(spec.GetPath(), media.Folder() + "\\a.tga");
+    EXPECT_EQ(std::string(spec.GetPath()), media.Folder() + "\\a.tga");
     XGWorld world;
     EXPECT_EQ(reader.Read(&world), noErr);
     EXPECT_EQ(PixelAt(world, 1, 0), 0xFFFF0000u);
@@ -192,7 +192,7 @@ TEST(FileSpecOpen, AMovedFileIsFoundInTheDefaultMediaFolderAndTheSpecFollowsIt)
     FileSpec written("Q:\\nowhere\\a.tga");
     FileData writer(written, true);
     EXPECT_FALSE(writer.IsOpen());
-    EXPECT_EQ(written.GetPath(), "Q:\\nowhere\\a.tga");
+    EXPECT_EQ(std::string(written.GetPath()), "Q:\\nowhere\\a.tga");
     EXPECT_EQ(ReadFileBytes(moved), SmallTarga());
 
     // Nowhere to be found: -43, and the spec is unchanged.
@@ -201,7 +201,7 @@ TEST(FileSpecOpen, AMovedFileIsFoundInTheDefaultMediaFolderAndTheSpecFollowsIt)
     EXPECT_FALSE(none.IsOpen());
     EXPECT_EQ(none.GetError(), -43);
     EXPECT_EQ(none.Read(&world), -43);
-    EXPECT_EQ(missing.GetPath(), "D:\\gone\\b.tga");
+    EXPECT_EQ(std::string(missing.GetPath()), "D:\\gone\\b.tga");
 }
 
 TEST(FileSpecOpen, TheDefaultFolderIsReadOncePerLoad)
