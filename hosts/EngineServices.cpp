@@ -9,9 +9,9 @@
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 #include "imaging/FilterMatteEdge.h"
 #include "media/ReaderLayer.h"
+#include "mapping/MappingShapeFactory.h"
 #include "particles/ParticleFilterCatalogue.h"
 #include "shapes/PolygonServicesInstall.h"
-#include "shapes/ShapeFactory.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void InstallFilterRows()
 void InstallEngineServices()
 {
     InstallFilterRows();
-    InstallShapeFactory();
+    InstallMappingShapeFactory();
     InstallPolygonServices(FilterMatteEdgeOf);
     FileBasedMedia::SetAspectResampler(ResampleAspect);
     // A catalogue already in use (a test's own) stays.

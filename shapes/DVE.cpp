@@ -238,6 +238,12 @@ void DVE::CopyToTarget(BaseShapeRenderer& renderer, PixWorld& image, PixWorld* m
     image.CompositeLit(&world, mask, r, r, 255, nullptr);
 }
 
+void DVE::PutRenderedImage(BaseShapeRenderer& renderer, PixWorld& image, PixWorld* mask)
+{
+    CompositeToTarget(renderer, image, mask);
+    CopyToTarget(renderer, image, mask);
+}
+
 // ---- The renderer's passes ----
 
 bool DVE::Draw(PixWorld& source, bool seeThrough, uint8_t orientation, PixWorld* mask)

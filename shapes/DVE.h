@@ -92,6 +92,9 @@ public:
     static void CompositeToTarget(BaseShapeRenderer& renderer, PixWorld& image, PixWorld* mask);
     // The image over the world, where the two overlap.
     static void CopyToTarget(BaseShapeRenderer& renderer, PixWorld& image, PixWorld* mask);
+    // An image rendered apart at the world's size into the world: its drop shadow, then the image,
+    // both through the mask.
+    static void PutRenderedImage(BaseShapeRenderer& renderer, PixWorld& image, PixWorld* mask);
 
     bool IsSeeThrough() const { return mSeeThrough; }
     void SetSeeThrough(bool seeThrough) { mSeeThrough = seeThrough; }

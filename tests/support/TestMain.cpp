@@ -1,8 +1,8 @@
 // Entry of every test program: a crash ends the process with a failure instead of a debugger dialog.
-// The engine's shape tracks get their shapes from the shape library, as they do once the engine
-// library is loaded, and plug-in filter slots get the real plug-in handler.
+// The engine's shape tracks get their shapes from the full shape factory, as they do once the
+// engine library is loaded, and plug-in filter slots get the real plug-in handler.
 #include "aehost/AEPluginHostInstall.h"
-#include "shapes/ShapeFactory.h"
+#include "mapping/MappingShapeFactory.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdio>
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(ExitOnCrash);
-    InstallShapeFactory();
+    InstallMappingShapeFactory();
     InstallAEPluginHost();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,265 @@
+#include "effects/PageTurnEffect.h"
+
+#include "base/Host.h"
+#include "effects/PageTurnProfiles.h"
+#include "imaging/JobBatch.h"
+#include "imaging/LookupTables.h"
+#include "imaging/PixWorld.h"
+
+#include <cmath>
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+inline uint32_t Byte(uint32_t p, int shift)
+{
+    return (p >> shift) & 255u;
+}
+
+// A over B, both with their own alpha.
+inline uint32_t Over(uint32_t a, uint32_t b)
+{
+    const uint32_t aa = a >> 24;
+    const uint32_t ba = b >> 24;
+    if (aa == 0)
+        return b;
+    if (aa == 255 || ba == 0)
+        return a;
+    uint32_t out = 0;
+    if (ba == 255) {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t ac = int32_t(Byte(a, s)), bc = int32_t(Byte(b, s));
+            out |= (uint32_t(bc + (((ac - bc) * int32_t(aa)) >> 8)) & 255u) << s;
+        }
+        return out | 0xFF000000u;
+    }
+    const uint32_t w = ((255u - aa) * ba) >> 8;
+    const uint32_t alpha = (aa + w) & 255u;  // 1..254: aa is 1..254 here
+    for (int s = 0; s < 24; s += 8)
+        out |= (((Byte(a, s) * aa + Byte(b, s) * w) / alpha) & 255u) << s;
+    return out | alpha << 24;
+}
+
+inline int32_t RoundToFixed16(float v)
+{
+    return int32_t(std::floor(double(v) * 65536.0 + 0.5));
+}
+
+}  // namespace
+
+void PageTurnLine::Run()
+{
+    effect->RenderRow(y, row);
+}
+
+PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, PixWorld* back_, PixWorld* result_,
+                               float lightPercent, float shadePercent, float transparency, float offset,
+                               float direction, float radiusPercent)
+    : HostDependent(host), front(front_), back(back_), result(result_), rowCount(front_->Height() + 1),
+      columnCount(front_->Width() + 1), quality(quality_)
+{
+    if (host->GetWorkerPool() != nullptr)
+        lines.reset(new PageTurnLine[size_t(rowCount)]);
+    light = lightPercent * 0.01f;
+    shade = shadePercent * 0.01f;
+    int32_t drop = int32_t(transparency * 2.555f);
+    opacity = int16_t(255 - drop);
+    if (opacity < 0)
+        opacity = 0;
+    else if (opacity > 255)
+        opacity = 255;
+    maxX = float(columnCount);
+    maxY = float(rowCount);
+    mLightProfile = PageTurnLightProfile();
+    mShadeProfile = PageTurnShadeProfile();
+    SetGeometry(offset, direction, radiusPercent, host->IsFieldRendering());
+    gArcSinTable.BuildArcSinTable();
+}
+
+PageTurnEffect::~PageTurnEffect() = default;
+
+void PageTurnEffect::SetGeometry(float offset, float direction, float radiusPercent, bool field)
+{
+    const float s = field ? 2.0f : 1.0f;
+    const float a = kPi * direction / 180.0f;
+    const float w1 = float(columnCount);
+    const float h1 = float(rowCount);
+    Matrix3::SetIdentity(toCurl);
+    toCurl.Translate(-w1 / 2.0f, -h1 / 2.0f);
+    toCurl.Scale(1.0f / s, 1.0f);
+    toCurl.Rotate(a);
+    toPage = toCurl;
+    toPage.Invert();  // translation, scaling by 1 or 1/2 and rotation: always invertible
+    const float diagonal = std::sqrt(w1 * w1 + (h1 / s) * (h1 / s));
+    const float half = diagonal / 2.0f;
+    radius = half * radiusPercent * 0.01f;
+    quarter = 2.0f * kPi * radius * 0.25f;
+    if (radius != 0.0f)
+        inverseRadius = 1.0f / radius;
+    fold = half - (diagonal + radius) * offset * 0.01f;
+}
+
+bool PageTurnEffect::Render()
+{
+    Host* host = GetHost();
+    JobBatch batch(lines ? host->GetWorkerPool() : nullptr);
+    bool finished = true;
+    for (int32_t y = 1; y < rowCount; ++y) {
+        if (host->CheckAbort(0, 0) != 0) {
+            finished = false;
+            break;
+        }
+        uint32_t* row = result->PixelRow(y - 1);
+        if (lines) {
+            PageTurnLine& job = lines[size_t(y)];
+            job.effect = this;
+            job.y = y;
+            job.row = row;
+            if (batch.Post(&job))
+                continue;
+        }
+        RenderRow(y, row);
+    }
+    batch.Wait();
+    return finished;
+}
+
+void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
+{
+    uint32_t backSample = 0xFF000000u;
+    uint32_t frontSample = 0xFF000000u;
+    const float r = radius;
+    for (int32_t x = 0; x < columnCount; ++x) {
+        PagePoint curl;
+        toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
+        const float d = curl.x - fold;
+        int32_t lightAmount = 0, shadeAmount = 0;
+        float s1 = 0.0f, s2 = 0.0f;
+        uint32_t coverage = 255;
+        const bool flat = d <= 0.0f;
+        if (!flat && d > r) {
+            backSample = 0;
+            frontSample = 0;
+        } else {
+            if (flat) {
+                s2 = fold + 2.0f * quarter - d;
+            } else {
+                const float e = r - d;
+                if (e <= 1.0f && r > d)
+                    coverage = uint32_t(int32_t(255.0f * e));
+                const float ratio = d * inverseRadius;
+                const int32_t t = int32_t((ratio + 1.0f) * 200.0f * 65536.0f);
+                int32_t index = t >> 16;
+                if (index > 400)
+                    index = 400;
+                const int32_t f = (t & 65535) >> 8;
+                const int32_t value =
+                    (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
+                const float theta = float(value) / 65536.0f;
+                s1 = fold + r * theta;
+                s2 = fold + quarter + r * (kPi / 2.0f - theta);
+                int32_t k = int32_t(int16_t(int32_t(1024.0f * ratio)));
+                if (k < 0)
+                    k = 0;
+                else if (k >= kPageTurnProfileEntries)
+                    k = kPageTurnProfileEntries - 1;
+                lightAmount = int32_t(light * mLightProfile[k]);
+                shadeAmount = int32_t(shade * mShadeProfile[k]);
+            }
+            PagePoint backPoint;
+            toPage.TransformPoint(backPoint, PagePoint{s2, curl.y, 1.0f});
+            const bool hasBack =
+                !(backPoint.x < minX || backPoint.x >= maxX || backPoint.y < minY || backPoint.y >= maxY);
+            PagePoint frontPoint{float(x), float(y), 1.0f};
+            bool hasFront = true;
+            if (!flat) {
+                toPage.TransformPoint(frontPoint, PagePoint{s1, curl.y, 1.0f});
+                hasFront = !(frontPoint.x < minX || frontPoint.x >= maxX || frontPoint.y < minY ||
+                             frontPoint.y >= maxY);
+            }
+            backSample = (backSample & 0x00FFFFFFu) | coverage << 24;
+            frontSample = (frontSample & 0x00FFFFFFu) | coverage << 24;
+            ShadeSample(true, &backSample, hasBack, backPoint.x, backPoint.y, lightAmount);
+            ShadeSample(false, &frontSample, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
+        }
+        if (x >= 1)
+            row[x - 1] = Over(backSample, frontSample);
+    }
+}
+
+void PageTurnEffect::ShadeSample(bool useBack, uint32_t* out, bool has, float x, float y, int32_t amount) const
+{
+    if (!has) {
+        *out = 0;
+        return;
+    }
+    const uint32_t coverage = *out >> 24;
+    uint32_t p;
+    SampleFace(&p, useBack ? back : front, x, y);
+    uint32_t alpha = p >> 24;
+    uint32_t colour = 0;
+    if (useBack) {
+        if (opacity < 255)
+            alpha = (alpha * uint32_t(opacity)) >> 8;
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) + amount;
+            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
+        }
+    } else {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) - amount;
+            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
+        }
+    }
+    if (coverage < 255)
+        alpha = (alpha * coverage) >> 8;
+    *out = colour | alpha << 24;
+}
+
+void PageTurnEffect::SampleFace(uint32_t* out, const PixWorld* image, float x, float y) const
+{
+    if (quality == 2) {
+        const int32_t fx16 = RoundToFixed16(x);
+        const int32_t fy16 = RoundToFixed16(y);
+        const int32_t c = fx16 >> 16, r = fy16 >> 16;
+        const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+        uint32_t p00, p01, p10, p11;
+        FetchPixel(&p00, image, r, c);
+        FetchPixel(&p01, image, r, c + 1);
+        FetchPixel(&p10, image, r + 1, c);
+        FetchPixel(&p11, image, r + 1, c + 1);
+        if (fx == 0 && fy == 0) {
+            *out = p00;
+            return;
+        }
+        uint32_t p = 0;
+        for (int s = 0; s < 32; s += 8) {
+            const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
+            const int32_t c0 = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
+            const int32_t top = a + (((b - a) * fx) >> 16);
+            const int32_t bottom = c0 + (((d - c0) * fx) >> 16);
+            p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
+        }
+        *out = p;
+        return;
+    }
+    FetchPixel(out, image, int32_t(y), int32_t(x));
+}
+
+void PageTurnEffect::FetchPixel(uint32_t* out, const PixWorld* image, int32_t row, int32_t column) const
+{
+    const int32_t w = image->Width(), h = image->Height();
+    if (w <= 0 || h <= 0) {
+        *out = 0;
+        return;
+    }
+    if (row >= 1 && row <= h && column >= 1 && column <= w) {
+        *out = image->PixelRow(row - 1)[column - 1];
+        return;
+    }
+    // Outside the page: the nearest edge pixel, fully transparent, so edges fade over one pixel.
+    const int32_t r = row < 1 ? 1 : (row > h ? h : row);
+    const int32_t c = column < 1 ? 1 : (column > w ? w : column);
+    *out = image->PixelRow(r - 1)[c - 1] & 0x00FFFFFFu;
+}

@@ -1,0 +1,384 @@
+#include "mapping/MeshResampler.h"
+
+#include "effects/EffectAllocation.h"
+#include "effects/FixedPoint.h"
+#include "effects/QuadSampler.h"
+#include "imaging/PixWorld.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Boxes beyond a million source pixels come only from vertices that are not positions at all.
+const int64_t kLargestBox = int64_t(1) << 28;
+
+// The pixels k0 .. k1 that a span [p, p + e) covers and the first and last one's weights.
+struct Coverage {
+    int32_t k0, k1;
+    int32_t first, last;
+};
+
+inline Coverage CoverageOf(int32_t p, int32_t e)
+{
+    Coverage c;
+    const int32_t end = p + e;
+    c.k0 = p >> 8;
+    c.k1 = end >> 8;
+    if (c.k0 == c.k1) {
+        c.first = (end & 255) - (p & 255);
+        c.last = c.first;
+    } else {
+        c.first = 256 - (p & 255);
+        c.last = end & 255;
+    }
+    return c;
+}
+
+inline int32_t WeightAt(const Coverage& c, int32_t k)
+{
+    return k == c.k0 ? c.first : (k == c.k1 ? c.last : 256);
+}
+
+struct Box {
+    int32_t x0, w, y0, h;
+    bool sane;
+};
+
+inline Box BoxOf(const MappedPoint c[4])
+{
+    int32_t top = c[0].v, bottom = c[0].v, left = c[0].h, right = c[0].h;
+    for (int i = 1; i < 4; ++i) {
+        top = std::min(top, c[i].v);
+        bottom = std::max(bottom, c[i].v);
+        left = std::min(left, c[i].h);
+        right = std::max(right, c[i].h);
+    }
+    const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+    Box b{left, int32_t(w), top, int32_t(h), w < kLargestBox && h < kLargestBox};
+    return b;
+}
+
+inline bool CornerInside(const SamplerScratch* s, const MappedPoint& p)
+{
+    switch (s->insideTest) {
+    case kMeshAllInside:
+        return true;
+    case kMeshRowsInside:
+        return p.v >= s->top && p.v < s->bottom;
+    default:
+        return p.v >= s->top && p.v < s->bottom && p.h >= s->left && p.h < s->right;
+    }
+}
+
+// Corners on the left half of the rectangle move one width right: a box across the seam becomes
+// the short way round.
+inline void UnwrapColumns(const SamplerScratch* s, MappedPoint c[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (c[i].h < s->centreX24)
+            c[i].h += s->width24;
+}
+
+inline void UnwrapRows(const SamplerScratch* s, MappedPoint c[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (c[i].v < s->centreY24)
+            c[i].v += s->height24;
+}
+
+// A row index of the rectangle, or -1 when the row lies outside it and rows do not wrap.
+inline int32_t SourceRow(const SamplerScratch* s, int32_t r, bool wrapRows)
+{
+    if (wrapRows)
+        return s->height > 0 ? s->firstRow + WrapModulo(r - s->firstRow, s->height) : -1;
+    return (r >= s->firstRow && r < s->rowCount) ? r : -1;
+}
+
+// Weighted row sums over rows [y, y + h), each row's sum scaled by its weight.
+void SumBoxRows(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h, bool wrapRows,
+                uint64_t total[4])
+{
+    total[0] = total[1] = total[2] = total[3] = 0;
+    const Coverage rows = CoverageOf(y, h);
+    const int32_t from = wrapRows ? rows.k0 : std::max(rows.k0, s->firstRow);
+    const int32_t to = wrapRows ? rows.k1 : std::min(rows.k1, s->rowCount - 1);
+    for (int32_t r = from; r <= to; ++r) {
+        const int32_t weight = WeightAt(rows, r);
+        if (weight <= 0)
+            continue;
+        const int32_t sr = SourceRow(s, r, wrapRows);
+        if (sr < 0)
+            continue;
+        uint64_t sums[4];
+        AccumulateWrappedSpan(s, s->source->PixelRow(sr), x, w, sums);
+        for (int k = 0; k < 4; ++k)
+            total[k] += (sums[k] * uint64_t(weight)) >> 8;
+    }
+}
+
+// Colour over the covered area, alpha over the whole box, as the quad sampler's edge average.
+uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t area)
+{
+    if (w < 65536 && h < 65536) {
+        const uint64_t colour[4] = {total[0], total[1], total[2], 0};
+        const uint64_t alpha[4] = {0, 0, 0, total[3]};
+        uint32_t colourPixel, alphaPixel;
+        NormalizeWideSample(&colourPixel, colour, area);
+        NormalizeWideSample(&alphaPixel, alpha, uint64_t(uint32_t(w)) * uint64_t(uint32_t(h)));
+        return (colourPixel & 0x00FFFFFFu) | (alphaPixel & 0xFF000000u);
+    }
+    uint32_t pixel = 0;
+    const uint64_t divisor = (((area >> 8) * 255u) >> 8);
+    uint32_t sliver = 0;
+    if (divisor == 0) {
+        // A wide box touching the image in a sliver: the sliver's own colour.
+        const uint64_t colour[4] = {total[0], total[1], total[2], 0};
+        NormalizeWideSample(&sliver, colour, area);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const uint64_t c = divisor == 0 ? ((sliver >> (8 * k)) & 255u) : total[k] / divisor;
+        pixel |= uint32_t(c > 255u ? 255u : c) << (8 * k);
+    }
+    const double a = double(total[3]) / (double(h) * double(w) * 0.0038909912109375);
+    pixel |= uint32_t(a >= 255.0 ? 255.0 : (a > 0.0 ? a : 0.0)) << 24;
+    return pixel;
+}
+
+// A box with every corner on the image, no wrap: widened to a pixel, then averaged. A box that
+// reaches past the rectangle (possible where every corner counts as inside) is averaged over the
+// part on it.
+void SampleWhole(SamplerScratch* s, Box b, uint32_t* out)
+{
+    BalanceCoverage(s, &b.x0, &b.w, &b.y0, &b.h);
+    const bool within = b.x0 >= 0 && b.y0 >= 0 && (b.x0 >> 8) >= s->firstColumn && (b.y0 >> 8) >= s->firstRow &&
+                        ((b.x0 + b.w) >> 8) <= s->lastColumn && ((b.y0 + b.h) >> 8) <= s->rowCount - 1;
+    if (within) {
+        AccumulateQuadArea(s, b.x0, b.w, b.y0, b.h, out);
+        return;
+    }
+    const int64_t cw = std::min<int64_t>(int64_t(b.x0) + b.w, s->right) - std::max<int64_t>(s->left, b.x0);
+    const int64_t ch = std::min<int64_t>(int64_t(b.y0) + b.h, s->bottom) - std::max<int64_t>(s->top, b.y0);
+    if (cw <= 0 || ch <= 0) {
+        *out = 0;
+        return;
+    }
+    SampleQuadEdgeSpan(s, out, b.x0, b.w, b.y0, b.h, uint64_t(cw) * uint64_t(ch));
+}
+
+// One to three corners on the image, no wrap.
+void SamplePartialQuad(const SamplerScratch* s, MappedPoint c[4], Box b, uint32_t* out)
+{
+    if (b.w > s->width24) {
+        for (int i = 0; i < 4; ++i)
+            if (c[i].h >= s->foldLimit24)
+                c[i].h -= 2 * s->width24;
+        b = BoxOf(c);
+    }
+    const int64_t cw = std::min<int64_t>(int64_t(b.x0) + b.w, s->right) - std::max<int64_t>(s->left, b.x0);
+    const int64_t ch = std::min<int64_t>(int64_t(b.y0) + b.h, s->bottom) - std::max<int64_t>(s->top, b.y0);
+    if (!b.sane || cw <= 0 || ch <= 0) {
+        *out = 0;
+        return;
+    }
+    SampleQuadEdgeSpan(s, out, b.x0, b.w, b.y0, b.h, uint64_t(cw) * uint64_t(ch));
+}
+
+// One to three corners on the image, columns wrapping: clipped by rows only.
+void SampleWrappedPartialQuad(const SamplerScratch* s, MappedPoint c[4], Box b, uint32_t* out)
+{
+    if (b.w > s->halfWidth24) {
+        UnwrapColumns(s, c);
+        b = BoxOf(c);
+    }
+    const int64_t ch = std::min<int64_t>(int64_t(b.y0) + b.h, s->bottom) - std::max<int64_t>(s->top, b.y0);
+    if (!b.sane || ch <= 0 || b.w <= 0) {
+        *out = 0;
+        return;
+    }
+    SampleWrappedEdgeSpan(s, out, b.x0, b.w, b.y0, b.h, uint64_t(uint32_t(b.w)) * uint64_t(ch));
+}
+
+// One destination pixel from its quad's corners (upper left, upper right, lower left, lower
+// right) and how many of them are on the image. The first row of a job and the rows after it
+// take exactly the same path.
+void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* out)
+{
+    if (inside == 0) {
+        *out = 0;
+        return;
+    }
+    Box b = BoxOf(c);
+    if (!b.sane) {
+        *out = 0;
+        return;
+    }
+    const uint8_t wrap = s->wrapHandling;
+    const bool wraps = wrap == kMeshWrapColumns || wrap == kMeshWrapBoth;
+    if (inside < 4) {
+        if (wraps)
+            SampleWrappedPartialQuad(s, c, b, out);
+        else
+            SamplePartialQuad(s, c, b, out);
+        return;
+    }
+    if (wraps) {
+        bool rowsWrapped = false, columnsWrapped = false;
+        if (wrap == kMeshWrapBoth && b.h > s->halfHeight24) {
+            UnwrapRows(s, c);
+            rowsWrapped = true;
+        }
+        if (b.w > s->halfWidth24) {
+            UnwrapColumns(s, c);
+            columnsWrapped = true;
+        }
+        if (rowsWrapped || columnsWrapped) {
+            b = BoxOf(c);
+            if (rowsWrapped) {
+                AccumulateQuadAreaWrapXY(s, b.x0, b.w, b.y0, b.h, out);
+                return;
+            }
+            if (wrap == kMeshWrapColumns && b.h < 256) {
+                // Only rows are widened to a pixel across the seam, as BalanceCoverage does them.
+                const int32_t pad = (256 - b.h) >> 1;
+                if (b.y0 >= pad) {
+                    b.y0 -= pad;
+                    b.h += pad;
+                }
+                if (b.y0 + b.h + pad < s->bottom)
+                    b.h += pad;
+            }
+            AccumulateQuadAreaWrapX(s, b.x0, b.w, b.y0, b.h, out);
+            return;
+        }
+    }
+    SampleWhole(s, b, out);
+}
+
+void ResampleRow(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t first,
+                 int32_t end)
+{
+    uint8_t* next = s->insideFlagsB;
+    if (first < end) {
+        bool inA = CornerInside(s, upper[0]);
+        bool inC = CornerInside(s, lower[0]);
+        for (int32_t j = first; j < end; ++j) {
+            const int32_t k = j - first;
+            const bool inB = CornerInside(s, upper[k + 1]);
+            const bool inD = CornerInside(s, lower[k + 1]);
+            next[j] = inC ? 1 : 0;
+            MappedPoint c[4] = {upper[k], upper[k + 1], lower[k], lower[k + 1]};
+            SampleMeshQuad(s, c, int(inA) + int(inB) + int(inC) + int(inD), out + k);
+            inA = inB;
+            inC = inD;
+        }
+        next[end] = inC ? 1 : 0;
+    }
+    std::swap(s->insideFlagsA, s->insideFlagsB);
+    s->previousFirst = first;
+    s->previousLast = end;
+}
+
+}  // namespace
+
+void InitMeshResampler(SamplerScratch* s, PixWorld* source, int32_t firstColumn, int32_t firstRow,
+                       int32_t endColumn, int32_t endRow, int32_t rowWidth, PixWorld* destination)
+{
+    // The rectangle is kept to the source: every read below is inside it.
+    firstColumn = std::max<int32_t>(firstColumn, 0);
+    firstRow = std::max<int32_t>(firstRow, 0);
+    endColumn = std::min<int32_t>(endColumn, source->Width());
+    endRow = std::min<int32_t>(endRow, source->Height());
+    s->firstColumn = firstColumn;
+    s->firstRow = firstRow;
+    s->endColumn = endColumn;
+    s->rowCount = endRow;
+    s->left = firstColumn << 8;
+    s->top = firstRow << 8;
+    s->right = endColumn << 8;
+    s->bottom = endRow << 8;
+    s->height24 = s->bottom - s->top;
+    s->width24 = s->right - s->left;
+    s->sourceWidth24 = int32_t(float(source->Width()) * 256.0f);
+    s->source = source;
+    s->destination = destination;
+    s->width = endColumn - firstColumn;
+    s->lastColumn = endColumn - 1;
+    s->halfWidth24 = (s->width << 8) / 2;
+    s->centreX24 = ((firstColumn + endColumn) << 8) / 2;
+    s->foldLimit24 = s->centreX24 + s->sourceWidth24;
+    s->height = endRow - firstRow;
+    s->halfHeight24 = (s->height << 8) / 2;
+    s->centreY24 = ((firstRow + endRow) << 8) / 2;
+    s->rowWidth = rowWidth;
+    s->previousFirst = 0;
+    s->previousLast = 0;
+    s->FreeBuffers();
+    s->insideFlagsA = NewEffectArray<uint8_t>(int64_t(rowWidth) + 1);
+    s->insideFlagsB = NewEffectArray<uint8_t>(int64_t(rowWidth) + 1);
+    s->ok = (s->insideFlagsA != nullptr && s->insideFlagsB != nullptr && s->width > 0 && s->height > 0) ? 1 : 0;
+}
+
+void ResampleMesh(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t,
+                  int32_t first, int32_t end, int32_t)
+{
+    ResampleRow(s, upper, lower, out, first, end);
+}
+
+void ResampleMeshClipped(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out,
+                         int32_t, int32_t first, int32_t end, int32_t)
+{
+    // The corner tests are cheap beside the boxes: made afresh, they cannot disagree with the
+    // first row's.
+    ResampleRow(s, upper, lower, out, first, end);
+}
+
+void AccumulateWrappedSpan(const SamplerScratch* s, const uint32_t* row, int32_t x, int32_t w, uint64_t sums[4])
+{
+    sums[0] = sums[1] = sums[2] = sums[3] = 0;
+    if (s->width <= 0 || w < 0)
+        return;
+    if (w > s->width24)
+        w = s->width24;
+    const Coverage c = CoverageOf(x, w);
+    int32_t column = s->firstColumn + WrapModulo(c.k0 - s->firstColumn, s->width);
+    for (int32_t k = c.k0; k <= c.k1; ++k) {
+        const int32_t weight = WeightAt(c, k);
+        if (weight > 0) {
+            const uint32_t p = row[column];
+            sums[0] += uint64_t(p & 255u) * uint32_t(weight);
+            sums[1] += uint64_t((p >> 8) & 255u) * uint32_t(weight);
+            sums[2] += uint64_t((p >> 16) & 255u) * uint32_t(weight);
+            sums[3] += uint64_t(p >> 24) * uint32_t(weight);
+        }
+        if (++column >= s->endColumn)
+            column -= s->width;
+    }
+}
+
+void AccumulateQuadAreaWrapX(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h, uint32_t* out)
+{
+    // A box wider than the rectangle covers each column once.
+    w = std::min(w, s->width24);
+    uint64_t total[4];
+    SumBoxRows(s, x, w, y, h, false, total);
+    NormalizeWideSample(out, total, uint64_t(uint32_t(w)) * uint64_t(uint32_t(h)));
+}
+
+void AccumulateQuadAreaWrapXY(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h, uint32_t* out)
+{
+    // A box wider or taller than the rectangle covers each column or row once.
+    w = std::min(w, s->width24);
+    h = std::min(h, s->height24);
+    uint64_t total[4];
+    SumBoxRows(s, x, w, y, h, true, total);
+    NormalizeWideSample(out, total, uint64_t(uint32_t(w)) * uint64_t(uint32_t(h)));
+}
+
+void SampleWrappedEdgeSpan(const SamplerScratch* s, uint32_t* out, int32_t x, int32_t w, int32_t y, int32_t h,
+                           uint64_t area)
+{
+    uint64_t total[4];
+    SumBoxRows(s, x, w, y, h, false, total);
+    *out = NormalizeEdge(total, w, h, area);
+}

@@ -1,0 +1,169 @@
+#include "mapping/SphereGeometry.h"
+
+#include "base/Host.h"
+#include "imaging/JobBatch.h"
+#include "mapping/SphereSupport.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+const int32_t kLinePollMask = 127;
+const int32_t kTablePollMask = 63;
+}  // namespace
+
+void SphereGeometryLineSequence::Init(Host*, SphereSupport* support_, bool multiprocessor_)
+{
+    support = support_;
+    multiprocessor = multiprocessor_ ? 1 : 0;
+    host = support_->GetHost();
+}
+
+void SphereGeometryLineSequence::Run()
+{
+    SphereSupport& s = *support;
+    const int32_t H = s.lastRowIndex;
+    const int32_t cy = s.centre.v;
+    for (int32_t line = firstLine; line <= lastLine; ++line) {
+        if (!multiprocessor && host != nullptr && (line & kLinePollMask) == 0 && host->CheckAbort(0, 0) != 0)
+            s.aborted.store(1, std::memory_order_relaxed);
+        if (s.aborted.load(std::memory_order_relaxed))
+            return;
+        if (s.centredMode) {
+            if (line <= H && s.rowSpans[line].interior)
+                s.MapMirroredRows(line, H - line);
+        } else {
+            s.MapRowPair(cy - line, cy + line);
+        }
+    }
+}
+
+SphereGeometryProcess::SphereGeometryProcess(Host* host, SphereSupport* support_)
+    : LineGroup(host), support(support_)
+{
+}
+
+SphereGeometryProcess::~SphereGeometryProcess() = default;
+
+void SphereGeometryProcess::Process()
+{
+    Host* host = GetHost();
+    WorkerPool* pool = host->GetWorkerPool();
+    const bool multiprocessor = pool != nullptr;
+    const SphereSupport& s = *support;
+    const int32_t H = s.lastRowIndex;
+    const int32_t cy = s.centre.v;
+    const int32_t lines = s.centredMode ? s.imageCentre.v + 1 : std::max(cy + 1, H + 1 - cy);
+    SetLineCountAndGroups(lines, multiprocessor ? kMaxGroups : 1);
+    if (groupCount <= 0)
+        return;
+    std::unique_ptr<SphereGeometryLineSequence[]> jobs(TryNewArray<SphereGeometryLineSequence>(size_t(groupCount)));
+    if (!jobs) {
+        host->ShowOutOfMemoryAlert();
+        ready = 0;
+        return;
+    }
+    for (int32_t g = 0; g < groupCount; ++g)
+        jobs[g].Init(host, support, multiprocessor);
+    JobBatch batch(pool);
+    for (int32_t g = 0; g < groupCount; ++g) {
+        SphereGeometryLineSequence& job = jobs[g];
+        job.firstLine = firstLine[g];
+        job.lastLine = lastLine[g];
+        if (!batch.Post(&job)) {
+            // Not taken by the pool: it runs here and may poll the host.
+            job.multiprocessor = 0;
+            job.Run();
+        }
+    }
+    batch.Wait();
+}
+
+bool SphereSupport::RunSphereGeometry()
+{
+    Host* host = GetHost();
+    const int32_t W = lastColumn, H = lastRowIndex;
+    const int32_t cx = centre.h, cy = centre.v;
+
+    // 1. The table's side: the largest offset a vertex can have, or the radius when smaller.
+    const int32_t a = std::max<int32_t>(int16_t(cx), int16_t(W - cx));
+    const int32_t b = std::max<int32_t>(int16_t(cy), int16_t(H - cy));
+    const float bb = fieldRendering ? 2.0f * float(b) : float(b);
+    const float m = std::max(float(a), bb);
+    const float x = screenRadius < m ? screenRadius : m;
+    const int32_t n = (x > 0.0f ? int32_t(std::min(x, 40000.0f)) : 0) + 2;
+    tableSide = n;
+    tableEntries = n * n;
+
+    // 2, 3.
+    screenRadiusSquared = screenRadius * screenRadius;
+    BuildRowSpans();
+
+    // 4. Nothing to draw.
+    if (cropEmpty || firstRow >= H || lastRow < 0)
+        return true;
+
+    // 5.
+    delete[] surfacePoints;
+    surfacePoints = TryNewArray<SurfacePoint>(size_t(n) * size_t(n));
+    if (surfacePoints == nullptr) {
+        host->ShowOutOfMemoryAlert();
+        return false;
+    }
+
+    // 6. The ray of offset (j, i) is t (j, i, a) from the eye at distance a; the front pass takes
+    // the nearer hit, the back pass the farther. A ray that misses gives its point nearest the
+    // centre.
+    const float va = viewDistance, vb = sphereRadius;
+    const float s = va * va;
+    const float d = va * va - vb * vb;
+    const int32_t z0 = int32_t(vb * 256.0f);
+    surfacePoints[0] = SurfacePoint{1, 1, backPass ? -z0 : z0};
+    bool stopped = false;
+    for (int32_t i = 1; i < n; ++i) {
+        if ((i & kTablePollMask) == 0 && host->CheckAbort(0, 0) != 0) {
+            aborted.store(1, std::memory_order_relaxed);
+            stopped = true;
+            break;
+        }
+        const float fi = float(i);
+        const float ii = fi * fi;
+        const float p = fi * s;
+        const float p2 = p * p;
+        SurfacePoint* row = surfacePoints + ptrdiff_t(i) * n;
+        for (int32_t j = 0; j <= i; ++j) {
+            const float fj = float(j);
+            const float q = fj * fj + ii + s;
+            float g = p2 - ii * q * d;
+            if (g < 0.0f)
+                g = 0.0f;
+            const float hs = float(std::sqrt(double(g)));
+            const float v = (backPass ? p + hs : p - hs) / q;
+            row[j] = SurfacePoint{int32_t(fj * v / fi * 256.0f), int32_t(v * 256.0f),
+                                  int32_t((1.0f - v / fi) * va * 256.0f)};
+        }
+    }
+
+    // 8. Stopped while the table was built.
+    if (stopped) {
+        delete[] surfacePoints;
+        surfacePoints = nullptr;
+        return false;
+    }
+
+    // 7, 9.
+    bool ready;
+    {
+        SphereGeometryProcess process(host, this);
+        process.Process();
+        ready = process.ready != 0;
+    }
+    delete[] surfacePoints;
+    surfacePoints = nullptr;
+    if (!ready)
+        return false;
+    MapEdgeBands();
+    return true;
+}

@@ -1,0 +1,258 @@
+#include "mapping/SphereResample.h"
+
+#include "effects/EffectAllocation.h"
+#include "imaging/SampledPixWorld.h"
+#include "mapping/MeshResampler.h"
+#include "mapping/SphereSupport.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const uint32_t kClear = 0;
+
+inline uint32_t Byte(uint32_t p, int shift)
+{
+    return (p >> shift) & 255u;
+}
+
+// s over d at the pass's opacity o (255 full).
+inline uint32_t BlendOver(uint32_t s, uint32_t d, int32_t o)
+{
+    uint32_t t = s >> 24;
+    if (o != 255) {
+        t = (t * uint32_t(o)) >> 8;
+        s = (s & 0x00FFFFFFu) | t << 24;
+    }
+    if (t == 0)
+        return d;
+    const uint32_t da = d >> 24;
+    if (t == 255 || da == 0)
+        return s;
+    uint32_t out = 0;
+    if (da == 255) {
+        for (int k = 0; k < 24; k += 8) {
+            const int32_t cs = int32_t(Byte(s, k)), cd = int32_t(Byte(d, k));
+            out |= (uint32_t(cd + (((cs - cd) * int32_t(t)) >> 8)) & 255u) << k;
+        }
+        return out | 0xFF000000u;
+    }
+    const uint32_t a = ((255u - t) * da) >> 8;
+    const uint32_t n = t + a;  // 1..254
+    for (int k = 0; k < 24; k += 8)
+        out |= (((t * Byte(s, k) + a * Byte(d, k)) / n) & 255u) << k;
+    return out | (n & 255u) << 24;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// SphereSupport's row helpers
+
+void SphereSupport::FillBackground(uint32_t* row, int32_t count) const
+{
+    if (!composite && count > 0)
+        std::fill_n(row, count, kClear);
+}
+
+uint8_t SphereSupport::EdgeCoverage(int32_t y, int32_t x) const
+{
+    double dy = std::fabs((double(y) + 0.5) - double(centre.v));
+    if (fieldRendering)
+        dy *= 2.0;
+    const double dx = (double(x) + 0.5) - double(centre.h);
+    const double d = std::sqrt(dx * dx + dy * dy);
+    const double a = ((double(screenRadius) + 0.7) - d) * 182.0;
+    if (a >= 255.0)
+        return 255;
+    if (a < 0.0)
+        return 0;
+    return uint8_t(int32_t(a));
+}
+
+void SphereSupport::RunSphereResample(Host* host, PixWorld* image)
+{
+    if (aborted.load(std::memory_order_relaxed) || !ok)
+        return;
+    SphereResampleProcess process(host, image, source, mesh, sampler, bestQuality != 0, this);
+    process.Process();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SphereResampleProcess
+
+SphereResampleProcess::SphereResampleProcess(Host* host, PixWorld* destination, PixWorld* source,
+                                             CoordinateMap* mesh_, SampledPixWorld* sampler_, bool best,
+                                             SphereSupport* support_)
+    : FilterProcess(host, destination, source), mesh(mesh_), sampler(sampler_), bestQuality(best ? 1 : 0),
+      support(support_)
+{
+}
+
+void SphereResampleProcess::Process()
+{
+    // The jobs index the mesh and the destination by the support's sizes.
+    const SphereSupport& s = *support;
+    if (!destination->HasPixels() || destination->Width() != s.destWidth || destination->Height() != s.destHeight ||
+        mesh == nullptr || !mesh->ok || !source->HasPixels())
+        return;
+    if (!bestQuality && (sampler == nullptr || sampler->rowTable == nullptr))
+        return;
+    RunWorkers<SphereResampleLineSequence>([this](SphereResampleLineSequence& job, int32_t) {
+        job.Init(this);
+        return job.ok != 0;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// SphereResampleLineSequence
+
+SphereResampleLineSequence::~SphereResampleLineSequence()
+{
+    delete meshScratch;
+    delete[] rowBuffer;
+}
+
+void SphereResampleLineSequence::Init(SphereResampleProcess* owner)
+{
+    support = owner->support;
+    mesh = owner->mesh;
+    sourceSampler = owner->sampler;
+    bestQuality = owner->bestQuality;
+    process = owner;
+    host = owner->GetHost();
+    width = owner->destination->Width();
+    bufferLength = width + 1;
+    multiprocessor = owner->multiprocessor;
+    ok = 1;
+    const SphereSupport& s = *support;
+    if (s.composite) {
+        rowBuffer = NewEffectArray<uint32_t>(width);
+        if (rowBuffer == nullptr) {
+            ok = 0;
+            return;
+        }
+        std::fill_n(rowBuffer, width, 0xFF000000u);
+    }
+    uint8_t wrapHandling, insideTest;
+    if (s.fullWrap) {
+        wrapHandling = s.wrapMode == SphereSupport::kWrapTile
+                           ? kMeshWrapBoth
+                           : (s.wrapMode == SphereSupport::kWrapMirror ? kMeshNoWrap : kMeshWrapColumns);
+        insideTest = kMeshAllInside;
+    } else if (s.wrapMode == SphereSupport::kWrapRepeat || s.wrapMode == SphereSupport::kWrapTile) {
+        wrapHandling = kMeshWrapColumns;
+        insideTest = kMeshRowsInside;
+    } else if (s.wrapMode == SphereSupport::kWrapMirror) {
+        wrapHandling = kMeshNoWrap;
+        insideTest = kMeshRowsInside;
+    } else {
+        wrapHandling = kMeshNoWrap;
+        insideTest = kMeshRowsAndColumnsInside;
+    }
+    meshScratch = TryNew<SamplerScratch>();
+    if (meshScratch == nullptr) {
+        ok = 0;
+        return;
+    }
+    InitMeshResampler(meshScratch, owner->source, s.cropLeftInt, s.cropTopInt, s.cropRightInt, s.cropBottomInt,
+                      width, owner->destination);
+    meshScratch->wrapHandling = wrapHandling;
+    meshScratch->insideTest = insideTest;
+    if (!meshScratch->ok)
+        ok = 0;
+}
+
+void SphereResampleLineSequence::Run()
+{
+    if (mesh->aborted.load(std::memory_order_relaxed) || !ok)
+        return;
+    SphereSupport& s = *support;
+    PixWorld* destination = process->destination;
+    const int32_t W = width;
+    const bool compositing = s.composite != 0;
+    const bool nearest = sourceSampler != nullptr && sourceSampler->sampleMode == SampledPixWorld::kNearestSampling;
+    bool drewRow = false;
+    for (int32_t i = firstLine; i <= lastLine; ++i) {
+        if (mesh->aborted.load(std::memory_order_relaxed))
+            return;
+        if (AbortRequested(i)) {
+            mesh->aborted.store(1, std::memory_order_relaxed);
+            return;
+        }
+        uint32_t* destinationRow = destination->PixelRow(i);
+        uint32_t* target = compositing ? rowBuffer : destinationRow;
+        const SphereRowSpan& span = s.rowSpans[i];
+        int32_t g, end, last, j;
+        bool twoBands;
+        if (bestQuality) {
+            g = span.meshFirst;
+            end = span.meshEnd;
+            last = span.meshLeftEnd;
+            j = span.meshRightStart;
+            twoBands = span.meshTwoBands != 0;
+        } else {
+            g = span.outerLeft;
+            end = span.outerRight + 1;
+            last = span.innerLeft + 1;
+            j = span.discRight;
+            twoBands = span.interior != 0;
+        }
+        g = std::max(0, std::min(g, W - 1));
+        j = std::max(0, std::min(j, W - 1));
+        end = std::min(end, W);
+        last = std::min(last, W);
+        if (!span.visible || g >= end) {
+            if (!compositing)
+                std::fill_n(destinationRow, W, kClear);
+            continue;
+        }
+        s.FillBackground(target, g);
+        if (bestQuality) {
+            const MappedPoint* upper = mesh->Row(i) + g;
+            const MappedPoint* lower = mesh->Row(i + 1) + g;
+            if (drewRow)
+                ResampleMeshClipped(meshScratch, upper, lower, target + g, i, g, end, 0);
+            else
+                ResampleMesh(meshScratch, upper, lower, target + g, i, g, end, 0);
+            drewRow = true;
+        } else {
+            const MappedPoint* cells = mesh->Row(i);
+            uint32_t* const* rows = sourceSampler->rowTable;
+            for (int32_t k = g; k < end; ++k) {
+                const int32_t r = int32_t(uint32_t(cells[k].v) + 128u) / 256;
+                const int32_t c = int32_t(uint32_t(cells[k].h) + 128u) / 256;
+                const bool inside = r >= s.cropTopInt && r < s.cropBottomInt && c >= s.cropLeftInt &&
+                                    c < s.cropRightInt && r < sourceSampler->sampleHeight &&
+                                    c < sourceSampler->sampleWidth;
+                target[k] = inside ? rows[r][c] : kClear;
+            }
+        }
+        s.FillBackground(target + end, W - end);
+        if (bestQuality && !nearest) {
+            auto fade = [&](int32_t from, int32_t to) {
+                for (int32_t k = from; k < to; ++k) {
+                    const uint32_t a = s.EdgeCoverage(i, k);
+                    if (a != 255)
+                        target[k] = (target[k] & 0x00FFFFFFu) | (((target[k] >> 24) * a) >> 8) << 24;
+                }
+            };
+            if (twoBands) {
+                fade(g, last);
+                fade(std::max(j, last), end);
+            } else {
+                fade(g, end);
+            }
+        }
+        if (s.lightingOn && s.light != nullptr)
+            s.light->ApplyShadingToRow(target, s.lightGrid + ptrdiff_t(i) * s.meshColumns, g, end);
+        if (compositing) {
+            const int32_t o = s.opacity;
+            for (int32_t k = g; k < end; ++k)
+                destinationRow[k] = BlendOver(target[k], destinationRow[k], o);
+        }
+    }
+}
