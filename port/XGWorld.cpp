@@ -2,9 +2,13 @@
 #include "port/LException.h"
 #include "port/ErrorBox.h"
 #include <cstdlib>
+#include <cstring>
+#include <atomic>
 #include <utility>
 
 namespace {
+
+std::atomic<int> gNewPixelFill{-1};
 
 // A Win32 failure is shown with the system's text and thrown with its number; none at all is 'nilP'.
 [[noreturn]] void FailWithLastError(DWORD error)
@@ -17,6 +21,11 @@ namespace {
 }
 
 } // namespace
+
+void SetNewPixelFillForTest(int value)
+{
+    gNewPixelFill = value >= 0 && value <= 255 ? value : -1;
+}
 
 XGWorld::XGWorld()
 {
@@ -122,6 +131,9 @@ void XGWorld::AllocatePixels(const Rect* rect)
             FailWithLastError(error);
         }
         pixels = static_cast<uint8_t*>(locked);
+        const int fill = gNewPixelFill.load();
+        if (fill >= 0)
+            std::memset(pixels, fill, size);
     } else {
         HGLOBAL block = GlobalHandle(pixels);
         GlobalUnlock(block);

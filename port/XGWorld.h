@@ -60,3 +60,8 @@ public:
 private:
     void MakeEmpty();
 };
+
+// Test seam: every pixel block allocated from now on starts with each byte set to `value` (0..255),
+// as a poisoned allocator would leave it, so that a pixel read before it is written shows; -1 leaves
+// new blocks as the system gives them.
+void SetNewPixelFillForTest(int value);

@@ -7,11 +7,13 @@
 #include "engine/FileBasedMedia.h"
 #include "engine/FilterTrack.h"
 #include "engine/HostMedia.h"
+#include "engine/IdRegistry.h"
 #include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "engine/MediaNode.h"
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
+#include "engine/TrackAction.h"
 #include "base/Stream.h"
 #include "base/StreamOutHandle.h"
 #include "engine/BaseFilter.h"
@@ -118,11 +120,17 @@ bool WriteDescribedEffect(const std::string& text, EditorHost& host, std::vector
             uint32_t id = 0;
             int32_t value = 0;
             auto* filter = dynamic_cast<FilterTrack*>(track);
-            if (filter == nullptr || filter->GetFilter() == nullptr)
-                return Fail(error, number, "setting needs a filter track");
+            auto* shape = dynamic_cast<EffectTrack*>(track);
+            IdRegistry* settings = nullptr;
+            if (filter != nullptr && filter->GetFilter() != nullptr)
+                settings = &filter->GetFilter()->GetParams();
+            else if (shape != nullptr && shape->GetTrackAction() != nullptr)
+                settings = &shape->GetTrackAction()->GetParams();
+            if (settings == nullptr)
+                return Fail(error, number, "setting needs a filter or shape track");
             if (!(words >> id >> value) || id < 10000)
                 return Fail(error, number, "setting needs an id from 10000 and a value");
-            filter->GetFilter()->GetParams().Insert(id, value);
+            settings->Insert(id, value);
         } else if (word == "input") {
             int input = 0;
             auto* shape = dynamic_cast<EffectTrack*>(track);

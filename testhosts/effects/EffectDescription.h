@@ -9,7 +9,7 @@
 //   param ID V                 a parameter of the current track at V on both keyframes
 //   param ID V0 V1             ... V0 on the first keyframe, V1 on the second
 //   colour ID AARRGGBB         a colour parameter on both keyframes
-//   setting ID V               a setting of the current track's filter
+//   setting ID V               a setting of the current track's filter or shape
 //   input N                    the current shape track shows host input N (1 or 2)
 //   solid AARRGGBB             the current shape track shows a solid colour
 //   still FILE                 the current shape track shows a picture file
