@@ -81,8 +81,54 @@ void SphereGeometryProcess::Process()
     batch.Wait();
 }
 
+bool SphereSupport::BuildSurfaceTable()
+{
+    Host* host = GetHost();
+    const int32_t n = tableSide;
+    delete[] surfacePoints;
+    surfacePoints = n > 0 ? TryNewArray<SurfacePoint>(size_t(n) * size_t(n)) : nullptr;
+    if (surfacePoints == nullptr) {
+        host->ShowOutOfMemoryAlert();
+        return false;
+    }
+    // The ray of offset (j, i) is t (j, i, a) from the eye at distance a; the front pass takes the
+    // nearer hit, the back pass the farther. A ray that misses gives its point nearest the centre.
+    const float va = viewDistance, vb = sphereRadius;
+    const float s = va * va;
+    const float d = va * va - vb * vb;
+    const int32_t z0 = int32_t(vb * 256.0f);
+    surfacePoints[0] = SurfacePoint{1, 1, backPass ? -z0 : z0};
+    for (int32_t i = 1; i < n; ++i) {
+        if ((i & kTablePollMask) == 0 && host->CheckAbort(0, 0) != 0) {
+            aborted.store(1, std::memory_order_relaxed);
+            delete[] surfacePoints;
+            surfacePoints = nullptr;
+            return false;
+        }
+        const float fi = float(i);
+        const float ii = fi * fi;
+        const float p = fi * s;
+        const float p2 = p * p;
+        SurfacePoint* row = surfacePoints + ptrdiff_t(i) * n;
+        for (int32_t j = 0; j <= i; ++j) {
+            const float fj = float(j);
+            const float q = fj * fj + ii + s;
+            float g = p2 - ii * q * d;
+            if (g < 0.0f)
+                g = 0.0f;
+            const float hs = float(std::sqrt(double(g)));
+            const float v = (backPass ? p + hs : p - hs) / q;
+            row[j] = SurfacePoint{int32_t(fj * v / fi * 256.0f), int32_t(v * 256.0f),
+                                  int32_t((1.0f - v / fi) * va * 256.0f)};
+        }
+    }
+    return true;
+}
+
 bool SphereSupport::RunSphereGeometry()
 {
+    if (!ok)
+        return false;
     Host* host = GetHost();
     const int32_t W = lastColumn, H = lastRowIndex;
     const int32_t cx = centre.h, cy = centre.v;
@@ -105,53 +151,9 @@ bool SphereSupport::RunSphereGeometry()
     if (cropEmpty || firstRow >= H || lastRow < 0)
         return true;
 
-    // 5.
-    delete[] surfacePoints;
-    surfacePoints = TryNewArray<SurfacePoint>(size_t(n) * size_t(n));
-    if (surfacePoints == nullptr) {
-        host->ShowOutOfMemoryAlert();
+    // 5, 6, 8. No memory, or stopped while the table was built.
+    if (!BuildSurfaceTable())
         return false;
-    }
-
-    // 6. The ray of offset (j, i) is t (j, i, a) from the eye at distance a; the front pass takes
-    // the nearer hit, the back pass the farther. A ray that misses gives its point nearest the
-    // centre.
-    const float va = viewDistance, vb = sphereRadius;
-    const float s = va * va;
-    const float d = va * va - vb * vb;
-    const int32_t z0 = int32_t(vb * 256.0f);
-    surfacePoints[0] = SurfacePoint{1, 1, backPass ? -z0 : z0};
-    bool stopped = false;
-    for (int32_t i = 1; i < n; ++i) {
-        if ((i & kTablePollMask) == 0 && host->CheckAbort(0, 0) != 0) {
-            aborted.store(1, std::memory_order_relaxed);
-            stopped = true;
-            break;
-        }
-        const float fi = float(i);
-        const float ii = fi * fi;
-        const float p = fi * s;
-        const float p2 = p * p;
-        SurfacePoint* row = surfacePoints + ptrdiff_t(i) * n;
-        for (int32_t j = 0; j <= i; ++j) {
-            const float fj = float(j);
-            const float q = fj * fj + ii + s;
-            float g = p2 - ii * q * d;
-            if (g < 0.0f)
-                g = 0.0f;
-            const float hs = float(std::sqrt(double(g)));
-            const float v = (backPass ? p + hs : p - hs) / q;
-            row[j] = SurfacePoint{int32_t(fj * v / fi * 256.0f), int32_t(v * 256.0f),
-                                  int32_t((1.0f - v / fi) * va * 256.0f)};
-        }
-    }
-
-    // 8. Stopped while the table was built.
-    if (stopped) {
-        delete[] surfacePoints;
-        surfacePoints = nullptr;
-        return false;
-    }
 
     // 7, 9.
     bool ready;

@@ -101,6 +101,9 @@ public:
     // firstRow, lastRow and the row spans, from the centre and screenRadiusSquared.
     void BuildRowSpans();
 
+    // The surface table (tableSide as set): false when memory ran out (the alert shown) or the
+    // host asked to stop (aborted set), the table then freed.
+    bool BuildSurfaceTable();
     // The geometry step: the mesh and the light grid. False when memory ran out or the host asked
     // to stop while the surface table was built.
     bool RunSphereGeometry();
