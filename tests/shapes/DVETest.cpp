@@ -599,6 +599,40 @@ TEST_F(DVETest, CompositeToTargetPaintsTheImagesShadowAtTheOffset)
         }
 }
 
+TEST_F(DVETest, RenderedImageGetsItsSoftShadowThenTheImageThroughTheMask)
+{
+    // A 10 x 10 opaque square at rows 5..14, columns 5..14, rendered apart at the world's size; a
+    // mask that lets through rows 0..9 only; a soft shadow 10 pixels to the right.
+    Image image(64, 48, kClear);
+    image.world.FillRect(Rect{5, 5, 15, 15}, kRed);
+    Image mask(64, 48, kClear);
+    mask.world.FillRect(Rect{0, 0, 10, 64}, 0xFF000000u);
+    frame.PutFloatValue(DVE::kParamShadowDistance, 10.0f);
+    frame.PutFloatValue(DVE::kParamShadowAngle, 0.0f);
+    frame.PutFloatValue(DVE::kParamShadowIntensity, 100.0f);
+    frame.PutFloatValue(DVE::kParamShadowSoftness, 3.0f);
+    DVE dve = Renderer();
+    DVE::PutRenderedImage(dve, image.world, &mask.world);
+
+    EXPECT_EQ(target.At(7, 7), kRed);    // the image, where the mask lets it through
+    EXPECT_EQ(target.At(7, 14), kRed);   // over its own shadow's soft edge
+    EXPECT_EQ(target.At(12, 7), kClear); // the mask keeps the image out
+    EXPECT_EQ(target.At(12, 20), kClear);  // ... and its shadow
+    EXPECT_EQ(target.At(7, 40), kClear);
+    // The shadow: black, 10 pixels right of the square, its edge softened.
+    const uint32_t inside = target.At(8, 20);
+    EXPECT_EQ(inside & 0x00FFFFFFu, 0u);
+    EXPECT_GT(inside >> 24, 0u);
+    bool soft = false;
+    for (int x = 15; x < 40; ++x) {
+        const uint32_t a = target.At(8, x) >> 24;
+        EXPECT_EQ(target.At(8, x) & 0x00FFFFFFu, 0u) << x;
+        soft = soft || (a > 0 && a < 255);
+    }
+    EXPECT_TRUE(soft);
+    EXPECT_EQ(target.At(8, 36) >> 24, 0u);  // nothing beyond the softened edge
+}
+
 // ---- Anti-aliased lines ----
 
 namespace {

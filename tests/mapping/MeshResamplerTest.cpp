@@ -1,0 +1,113 @@
+#include "mapping/MeshResampler.h"
+
+#include "tests/support/PixWorldHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+MappedPoint At(double row, double column)
+{
+    return MappedPoint{int32_t(row * 256.0), int32_t(column * 256.0)};
+}
+
+struct Resampler {
+    Resampler(PixWorld& source, uint8_t wrap, uint8_t inside, int32_t width = 4)
+    {
+        InitMeshResampler(&scratch, &source, 0, 0, source.Width(), source.Height(), width, nullptr);
+        scratch.wrapHandling = wrap;
+        scratch.insideTest = inside;
+    }
+    // The one pixel of the quad with these corners.
+    uint32_t Quad(MappedPoint a, MappedPoint b, MappedPoint c, MappedPoint d)
+    {
+        const MappedPoint upper[2] = {a, b}, lower[2] = {c, d};
+        uint32_t out = 0xDEADBEEFu;
+        ResampleMesh(&scratch, upper, lower, &out, 0, 0, 1, 0);
+        return out;
+    }
+    SamplerScratch scratch;
+};
+
+}  // namespace
+
+TEST(MeshResampler, QuadAcrossTheSeamIsTheShortBoxRound)
+{
+    // 100 columns; columns 97, 98, 99, 0 and 1 hold blue 100, the rest black. Corners at columns
+    // 2 and 97 make a 5-pixel box across the seam, not a 95-pixel box: its average is blue 100
+    // (sum 5 x 100 x 256, area 5 x 256 x 256: 100 x 65536 / 65280 = 100.4).
+    auto source = pixworld_test::FilledWorld(100, 4, 0xFF000000u);
+    for (int y = 0; y < 4; ++y)
+        for (int x : {97, 98, 99, 0, 1})
+            source->PixelRow(y)[x] = 0xFF000064u;
+    for (uint8_t inside : {kMeshAllInside, kMeshRowsInside, kMeshRowsAndColumnsInside}) {
+        Resampler r(*source, kMeshWrapColumns, inside);
+        EXPECT_EQ(r.Quad(At(1, 97), At(1, 2), At(2, 97), At(2, 2)), 0xFF000064u) << int(inside);
+    }
+    // Without the wrap the same corners span the 95 black columns between.
+    Resampler plain(*source, kMeshNoWrap, kMeshRowsAndColumnsInside);
+    EXPECT_LT(plain.Quad(At(1, 97), At(1, 2), At(2, 97), At(2, 2)) & 255u, 10u);
+}
+
+TEST(MeshResampler, QuadAcrossBothSeamsTilesRowsAndColumns)
+{
+    // The four corner pixels of a 10 x 10 image hold blue 100; a box from row and column 9 to 1
+    // round both seams covers exactly those four.
+    auto source = pixworld_test::FilledWorld(10, 10, 0xFF000000u);
+    for (int y : {0, 9})
+        for (int x : {0, 9})
+            source->PixelRow(y)[x] = 0xFF000064u;
+    Resampler r(*source, kMeshWrapBoth, kMeshAllInside);
+    EXPECT_EQ(r.Quad(At(9, 9), At(9, 1), At(1, 9), At(1, 1)), 0xFF000064u);
+}
+
+TEST(MeshResampler, EdgeQuadsTakeTheirClippedCoverage)
+{
+    // Uniform blue 200. One corner inside, the quad half a pixel past the top and left edges:
+    // the colour of the covered quarter, alpha a quarter: 255 x 128 x 128 / 65536 gives 16320,
+    // x 256 / 65280 = 64.
+    auto source = pixworld_test::FilledWorld(4, 4, 0xFF0000C8u);
+    Resampler r(*source, kMeshNoWrap, kMeshRowsAndColumnsInside);
+    EXPECT_EQ(r.Quad(At(-0.5, -0.5), At(-0.5, 0.5), At(0.5, -0.5), At(0.5, 0.5)), 0x400000C8u);
+    // No corner inside: transparent black, whatever lies under the box.
+    EXPECT_EQ(r.Quad(At(-2, 1), At(-2, 2), At(-1, 1), At(-1, 2)), 0u);
+    // Every corner counts as inside: a box reaching one pixel past the bottom edge is averaged
+    // over the part on the image, never read beyond it.
+    Resampler all(*source, kMeshNoWrap, kMeshAllInside);
+    EXPECT_EQ(all.Quad(At(3.5, 1), At(3.5, 2), At(4.5, 1), At(4.5, 2)) & 0x00FFFFFFu, 0xC8u);
+    // Columns wrapping, rows not: a quad half above the top keeps half its alpha.
+    Resampler wrapped(*source, kMeshWrapColumns, kMeshRowsInside);
+    EXPECT_EQ(wrapped.Quad(At(-0.5, 1), At(-0.5, 2), At(0.5, 1), At(0.5, 2)), 0x800000C8u);
+}
+
+TEST(MeshResampler, ContinuationRowsGiveTheFirstRowsPixels)
+{
+    // A mesh of three vertex rows with seam (one of them magnified), edge and inside quads; the
+    // second row drawn as a continuation of the first equals the same row drawn as a job's first.
+    auto source = pixworld_test::FilledWorld(16, 12, 0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            source->PixelRow(y)[x] = 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 20) << 8 | uint32_t(x * y);
+    const MappedPoint rows[3][6] = {
+        {At(-0.5, 14.5), At(-0.5, 0.7), At(0.2, 3), At(0.2, 3.1), At(1, 15.9), At(1, 0.2)},
+        {At(2, 14.5), At(2, 0.7), At(3.5, 3), At(3.5, 3.1), At(4, 15.9), At(4, 0.2)},
+        {At(2.5, 14.5), At(2.5, 0.7), At(12.5, 3), At(12.5, 3.1), At(13, 15.9), At(13, 0.2)},
+    };
+    for (uint8_t wrap : {kMeshNoWrap, kMeshWrapColumns, kMeshWrapBoth})
+        for (uint8_t inside : {kMeshAllInside, kMeshRowsInside, kMeshRowsAndColumnsInside}) {
+            SamplerScratch continued, fresh;
+            for (SamplerScratch* s : {&continued, &fresh}) {
+                InitMeshResampler(s, source.get(), 0, 0, 16, 12, 5, nullptr);
+                s->wrapHandling = wrap;
+                s->insideTest = inside;
+            }
+            uint32_t first[5], second[5], alone[5];
+            ResampleMesh(&continued, rows[0], rows[1], first, 0, 0, 5, 0);
+            ResampleMeshClipped(&continued, rows[1], rows[2], second, 1, 0, 5, 0);
+            ResampleMesh(&fresh, rows[1], rows[2], alone, 1, 0, 5, 0);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(second[k], alone[k]) << "wrap " << int(wrap) << " inside " << int(inside) << " column " << k;
+        }
+}
