@@ -11,6 +11,7 @@
 namespace {
 
 const float kPi = 3.14159265358979f;
+const int32_t kRowGroups = 16;
 
 inline uint32_t Byte(uint32_t p, int shift)
 {
@@ -41,16 +42,102 @@ inline uint32_t Over(uint32_t a, uint32_t b)
     return out | alpha << 24;
 }
 
+// Rows of a face image by address: row r (0 = top) starts at first + r * step.
+struct FaceRows {
+    const uint8_t* first;
+    ptrdiff_t step;
+    int32_t width, height;
+
+    explicit FaceRows(const PixWorld* image)
+        : first(image->HasPixels() && image->Height() > 0 ? image->RowBase(0) : nullptr), step(image->RowStep()),
+          width(image->Width()), height(image->Height())
+    {
+    }
+    // Row and column 1-based; outside the page the nearest edge pixel with alpha 0.
+    uint32_t Fetch(int32_t row, int32_t column) const
+    {
+        if (first == nullptr || width <= 0)
+            return 0;
+        if (uint32_t(row - 1) < uint32_t(height) && uint32_t(column - 1) < uint32_t(width))
+            return reinterpret_cast<const uint32_t*>(first + (row - 1) * step)[column - 1];
+        const int32_t r = row < 1 ? 1 : (row > height ? height : row);
+        const int32_t c = column < 1 ? 1 : (column > width ? width : column);
+        return reinterpret_cast<const uint32_t*>(first + (r - 1) * step)[c - 1] & 0x00FFFFFFu;
+    }
+};
+
+// Nearest 16.16 value, halves up, without a library call.
 inline int32_t RoundToFixed16(float v)
 {
-    return int32_t(std::floor(double(v) * 65536.0 + 0.5));
+    const double t = double(v) * 65536.0 + 0.5;
+    int32_t i = int32_t(t);
+    if (double(i) > t)
+        --i;
+    return i;
+}
+
+inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy)
+{
+    uint32_t p = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
+        const int32_t c = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
+        const int32_t top = a + (((b - a) * fx) >> 16);
+        const int32_t bottom = c + (((d - c) * fx) >> 16);
+        p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
+    }
+    return p;
+}
+
+inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
+{
+    if (!best)
+        return face.Fetch(int32_t(y), int32_t(x));
+    const int32_t fx16 = RoundToFixed16(x);
+    const int32_t fy16 = RoundToFixed16(y);
+    const int32_t c = fx16 >> 16, r = fy16 >> 16;
+    const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+    const uint32_t p00 = face.Fetch(r, c);
+    if (fx == 0 && fy == 0)
+        return p00;
+    return Bilinear(p00, face.Fetch(r, c + 1), face.Fetch(r + 1, c), face.Fetch(r + 1, c + 1), fx, fy);
+}
+
+
+// A face sample shaded by amount: the back lightened and faded by the turned part's opacity, the
+// front darkened; then the coverage. Without a face point, transparent black.
+inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
+                      float x, float y, int32_t amount)
+{
+    if (!has)
+        return 0;
+    const uint32_t p = Sample(face, best, x, y);
+    uint32_t alpha = p >> 24;
+    uint32_t colour = 0;
+    if (useBack) {
+        if (opacity < 255)
+            alpha = (alpha * uint32_t(opacity)) >> 8;
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) + amount;
+            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
+        }
+    } else {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) - amount;
+            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
+        }
+    }
+    if (coverage < 255)
+        alpha = (alpha * coverage) >> 8;
+    return colour | alpha << 24;
 }
 
 }  // namespace
 
 void PageTurnLine::Run()
 {
-    effect->RenderRow(y, row);
+    for (int32_t y = firstY; y <= lastY; ++y)
+        effect->RenderRow(y, effect->result->PixelRow(y - 1));
 }
 
 PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, PixWorld* back_, PixWorld* result_,
@@ -60,7 +147,7 @@ PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, P
       columnCount(front_->Width() + 1), quality(quality_)
 {
     if (host->GetWorkerPool() != nullptr)
-        lines.reset(new PageTurnLine[size_t(rowCount)]);
+        lines.reset(new PageTurnLine[kRowGroups]);
     light = lightPercent * 0.01f;
     shade = shadePercent * 0.01f;
     int32_t drop = int32_t(transparency * 2.555f);
@@ -103,23 +190,33 @@ void PageTurnEffect::SetGeometry(float offset, float direction, float radiusPerc
 bool PageTurnEffect::Render()
 {
     Host* host = GetHost();
-    JobBatch batch(lines ? host->GetWorkerPool() : nullptr);
+    const int32_t rows = rowCount - 1;
+    WorkerPool* pool = lines ? host->GetWorkerPool() : nullptr;
+    if (pool == nullptr) {
+        for (int32_t y = 1; y <= rows; ++y) {
+            if (host->CheckAbort(0, 0) != 0)
+                return false;
+            RenderRow(y, result->PixelRow(y - 1));
+        }
+        return true;
+    }
+    // A job per row costs more to hand over than the row takes: rows go in groups.
+    const int32_t groups = rows < kRowGroups ? rows : kRowGroups;
     bool finished = true;
-    for (int32_t y = 1; y < rowCount; ++y) {
+    JobBatch batch(pool);
+    int32_t next = 1;
+    for (int32_t g = 0; g < groups; ++g) {
         if (host->CheckAbort(0, 0) != 0) {
             finished = false;
             break;
         }
-        uint32_t* row = result->PixelRow(y - 1);
-        if (lines) {
-            PageTurnLine& job = lines[size_t(y)];
-            job.effect = this;
-            job.y = y;
-            job.row = row;
-            if (batch.Post(&job))
-                continue;
-        }
-        RenderRow(y, row);
+        PageTurnLine& job = lines[g];
+        job.effect = this;
+        job.firstY = next;
+        job.lastY = next + (rows - next + 1) / (groups - g) - 1;
+        next = job.lastY + 1;
+        if (!batch.Post(&job))
+            job.Run();
     }
     batch.Wait();
     return finished;
@@ -130,6 +227,8 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
     uint32_t backSample = 0xFF000000u;
     uint32_t frontSample = 0xFF000000u;
     const float r = radius;
+    const FaceRows frontRows(front), backRows(back);
+    const bool best = quality == 2;
     for (int32_t x = 0; x < columnCount; ++x) {
         PagePoint curl;
         toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
@@ -178,10 +277,9 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                 hasFront = !(frontPoint.x < minX || frontPoint.x >= maxX || frontPoint.y < minY ||
                              frontPoint.y >= maxY);
             }
-            backSample = (backSample & 0x00FFFFFFu) | coverage << 24;
-            frontSample = (frontSample & 0x00FFFFFFu) | coverage << 24;
-            ShadeSample(true, &backSample, hasBack, backPoint.x, backPoint.y, lightAmount);
-            ShadeSample(false, &frontSample, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
+            backSample = Shade(backRows, true, best, opacity, coverage, hasBack, backPoint.x, backPoint.y, lightAmount);
+            frontSample =
+                Shade(frontRows, false, best, opacity, coverage, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
         }
         if (x >= 1)
             row[x - 1] = Over(backSample, frontSample);
@@ -190,76 +288,15 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
 
 void PageTurnEffect::ShadeSample(bool useBack, uint32_t* out, bool has, float x, float y, int32_t amount) const
 {
-    if (!has) {
-        *out = 0;
-        return;
-    }
-    const uint32_t coverage = *out >> 24;
-    uint32_t p;
-    SampleFace(&p, useBack ? back : front, x, y);
-    uint32_t alpha = p >> 24;
-    uint32_t colour = 0;
-    if (useBack) {
-        if (opacity < 255)
-            alpha = (alpha * uint32_t(opacity)) >> 8;
-        for (int s = 0; s < 24; s += 8) {
-            const int32_t c = int32_t(Byte(p, s)) + amount;
-            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
-        }
-    } else {
-        for (int s = 0; s < 24; s += 8) {
-            const int32_t c = int32_t(Byte(p, s)) - amount;
-            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
-        }
-    }
-    if (coverage < 255)
-        alpha = (alpha * coverage) >> 8;
-    *out = colour | alpha << 24;
+    *out = Shade(FaceRows(useBack ? back : front), useBack, quality == 2, opacity, *out >> 24, has, x, y, amount);
 }
 
 void PageTurnEffect::SampleFace(uint32_t* out, const PixWorld* image, float x, float y) const
 {
-    if (quality == 2) {
-        const int32_t fx16 = RoundToFixed16(x);
-        const int32_t fy16 = RoundToFixed16(y);
-        const int32_t c = fx16 >> 16, r = fy16 >> 16;
-        const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
-        uint32_t p00, p01, p10, p11;
-        FetchPixel(&p00, image, r, c);
-        FetchPixel(&p01, image, r, c + 1);
-        FetchPixel(&p10, image, r + 1, c);
-        FetchPixel(&p11, image, r + 1, c + 1);
-        if (fx == 0 && fy == 0) {
-            *out = p00;
-            return;
-        }
-        uint32_t p = 0;
-        for (int s = 0; s < 32; s += 8) {
-            const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
-            const int32_t c0 = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
-            const int32_t top = a + (((b - a) * fx) >> 16);
-            const int32_t bottom = c0 + (((d - c0) * fx) >> 16);
-            p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
-        }
-        *out = p;
-        return;
-    }
-    FetchPixel(out, image, int32_t(y), int32_t(x));
+    *out = Sample(FaceRows(image), quality == 2, x, y);
 }
 
 void PageTurnEffect::FetchPixel(uint32_t* out, const PixWorld* image, int32_t row, int32_t column) const
 {
-    const int32_t w = image->Width(), h = image->Height();
-    if (w <= 0 || h <= 0) {
-        *out = 0;
-        return;
-    }
-    if (row >= 1 && row <= h && column >= 1 && column <= w) {
-        *out = image->PixelRow(row - 1)[column - 1];
-        return;
-    }
-    // Outside the page: the nearest edge pixel, fully transparent, so edges fade over one pixel.
-    const int32_t r = row < 1 ? 1 : (row > h ? h : row);
-    const int32_t c = column < 1 ? 1 : (column > w ? w : column);
-    *out = image->PixelRow(r - 1)[c - 1] & 0x00FFFFFFu;
+    *out = FaceRows(image).Fetch(row, column);
 }

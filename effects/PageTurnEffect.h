@@ -1,7 +1,7 @@
 // Curls a flat page in screen space round a cylinder: the part of the page beyond a fold line wraps
 // round the cylinder and comes back flat on top, showing the back face. The bending front is
 // shaded, the back lit with a highlight, the curl's silhouette antialiased, and the turned part
-// may be made partly transparent. One job per row on the host's worker pool.
+// may be made partly transparent. Groups of rows run as jobs on the host's worker pool.
 //
 // Page coordinates are floats: pixel column c and row r sit at (c + 1, r + 1); the page covers
 // [0, W + 1) x [0, H + 1) for W x H face images.
@@ -16,14 +16,14 @@
 class PageTurnEffect;
 class PixWorld;
 
-// One row of the result.
+// Page rows firstY..lastY (1..H) of the result: a group of rows, run on the worker pool.
 class PageTurnLine : public Job {
 public:
     void Run() override;
 
     const PageTurnEffect* effect = nullptr;
-    int32_t y = 0;            // page row, 1..H
-    uint32_t* row = nullptr;  // the result's row y - 1
+    int32_t firstY = 1;
+    int32_t lastY = 0;
 };
 
 class PageTurnEffect : public HostDependent {
@@ -36,8 +36,8 @@ public:
     ~PageTurnEffect() override;
 
     void SetGeometry(float offset, float direction, float radius, bool field);
-    // Every row of the result; false when the host asked to stop, the rows not rendered then keep
-    // what the result held.
+    // Every row of the result; false when the host asked to stop (asked before each row, or before
+    // each group of rows handed to the pool), the rows not rendered then keep what the result held.
     bool Render();
     void RenderRow(int32_t y, uint32_t* row) const;
 
@@ -63,7 +63,7 @@ public:
     float minX = 0.0f, minY = 0.0f, maxX, maxY;
     int32_t rowCount;
     int32_t columnCount;
-    std::unique_ptr<PageTurnLine[]> lines;  // rowCount jobs, with a pool only
+    std::unique_ptr<PageTurnLine[]> lines;  // one job per row group, with a pool only
     int16_t quality;
     int16_t opacity;  // of the turned part, 0..255
 

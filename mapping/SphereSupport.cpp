@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/FixedPoint.h"
+#include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
@@ -38,6 +39,33 @@ int32_t LightLevel(float percent)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// FixedDivisor
+
+void FixedDivisor::Set(int32_t divisor)
+{
+    mDivisor = divisor;
+    mFloat = divisor <= 0 || divisor >= 262144;
+    if (divisor > 0 && divisor < 16384) {
+        mShift = 16;
+        mBand.Set(divisor);
+    } else if (divisor > 0 && divisor < 65536) {
+        mShift = 14;
+        mBand.Set((divisor + 3) >> 2);
+    } else if (!mFloat) {
+        mShift = 12;
+        mBand.Set((divisor + 15) >> 4);
+    }
+}
+
+int32_t FixedDivisor::Divide(int32_t a) const
+{
+    if (mFloat)
+        return FixedDivide(a, mDivisor);
+    const int64_t q = mBand.Divide(int64_t(a) * (int64_t(1) << mShift));
+    return q > INT32_MAX ? INT32_MAX : (q < INT32_MIN ? INT32_MIN : int32_t(q));
+}
 
 // ---------------------------------------------------------------------------------------------
 // SphereRotation
@@ -260,6 +288,7 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
     // 12.
     radiusMargin = sphereRadius * 1.0010000467f;
     radius24 = SaturatingTrunc(double(radiusMargin * 256.0f));
+    radiusDivisor.Set(radius24);
 
     // 13. Centre.
     centredMode = (std::fabs(offsetX) <= 0.01f && std::fabs(offsetY) <= 0.01f && (W & 1) == 0 && (H & 1) == 0 &&

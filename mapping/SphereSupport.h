@@ -10,6 +10,7 @@
 #pragma once
 #include "base/HostDependent.h"
 #include "effects/CoordinateMap.h"
+#include "effects/FixedPoint.h"
 #include "effects/RowShading.h"
 #include "port/MacTypes.h"
 
@@ -73,6 +74,20 @@ struct SphereRowSpan {
     int32_t meshLeftEnd;
     int32_t meshRightStart;
     int32_t meshEnd;
+};
+
+// a / b in 16.16 by the fixed-point divide's bands for a divisor fixed for a whole pass: the same
+// quotients, without a 64-bit division per vertex.
+class FixedDivisor {
+public:
+    void Set(int32_t divisor);
+    int32_t Divide(int32_t a) const;
+
+private:
+    int32_t mDivisor = 1;
+    int32_t mShift = 16;        // the numerator's scale, 2^shift
+    bool mFloat = false;        // the band computed in floating point
+    TruncatingDivider mBand;
 };
 
 // The specular highlight's fall-off, 16.16, indexed by 100 x the cosine.
@@ -207,6 +222,7 @@ public:
     SurfacePoint* surfacePoints = nullptr;  // the geometry step's, while it runs
     uint8_t aroundMode = 0;
     float spinBase = 0, spinBaseDouble = 0;
+    FixedDivisor radiusDivisor;  // by radius24
 
     SphereSupport(const SphereSupport&) = delete;
     SphereSupport& operator=(const SphereSupport&) = delete;

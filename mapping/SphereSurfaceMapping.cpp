@@ -152,7 +152,7 @@ void SphereSupport::AnglesToSource(int32_t theta, int32_t phi, MappedPoint* cell
 void SphereSupport::AnglesOf(const SurfacePoint& turned, int32_t* theta, int32_t* phi) const
 {
     *phi = kDeg180 - FixedAtan2(turned.y, turned.x);
-    *theta = ArcCosDegrees(FixedDivide(turned.z, radius24));
+    *theta = ArcCosDegrees(radiusDivisor.Divide(turned.z));
 }
 
 const SurfacePoint& SphereSupport::Entry(int32_t i, int32_t j) const
@@ -250,7 +250,7 @@ void SphereSupport::MapHalfRowUnrotated(int32_t row, int32_t mirrorRow, int32_t 
         const SurfacePoint p = HalfRowPoint(*this, dy, cx - col, col < left);
         const SurfacePoint r = aroundMode ? SurfacePoint{p.z, p.x, p.y} : SurfacePoint{-p.x, p.z, p.y};
         const int32_t phi = kDeg180 - FixedAtan2(r.y, r.x);
-        const int32_t theta = ArcCosDegrees(FixedDivide(r.z, radius24));
+        const int32_t theta = ArcCosDegrees(radiusDivisor.Divide(r.z));
         MappedPoint m;
         AnglesToSource(theta, phi, &m);
         upper[col] = m;

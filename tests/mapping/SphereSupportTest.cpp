@@ -1,5 +1,6 @@
 #include "mapping/SphereSupport.h"
 
+#include "imaging/FixedMath.h"
 #include "tests/mapping/SphereTestSupport.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/TestHost.h"
@@ -231,4 +232,15 @@ TEST(SphereSupport, WithoutItsLightRecordThePassIsNotUsable)
     b.support->RunSphereResample(&host, b.destination.get());
     for (uint32_t px : pixworld_test::Pixels(*b.destination))
         ASSERT_EQ(px, 0xFF123456u);
+}
+
+TEST(FixedDivisor, GivesTheFixedPointDividesQuotients)
+{
+    // One divisor per band of the fixed-point divide, numerators across the sphere's range.
+    for (int32_t b : {1, 7, 16383, 16384, 40001, 65535, 65536, 200003, 262143, 262144, 900000}) {
+        FixedDivisor divisor;
+        divisor.Set(b);
+        for (int32_t a : {0, 1, -1, 255, -256, 12345, -54321, b - 1, -b, b + b / 100, 1 << 20, -(1 << 22)})
+            ASSERT_EQ(divisor.Divide(a), FixedDivide(a, b)) << a << " / " << b;
+    }
 }
