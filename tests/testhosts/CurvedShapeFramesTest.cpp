@@ -1,0 +1,82 @@
+// The sphere and the page turn end to end: the demo's saved effects rendered by the stand-in
+// Premiere host through the loader and the engine library.
+#include "hosts/EngineServices.h"
+#include "testhosts/effects/EffectDescription.h"
+#include "tests/loader/EngineRegistryValue.h"
+#include "tests/support/BmpPixels.h"
+#include "tests/support/TestHost.h"
+#include "tests/testhosts/StandInRun.h"
+
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace {
+
+const std::string kLoader = ScratchFolder::WindowsPath(ZFX_LOADER_PRM);
+const std::string kEngine = ScratchFolder::WindowsPath(ZFX_ENGINE_DLL);
+const std::string kDemoEffects = ScratchFolder::WindowsPath(ZFX_DEMO_EFFECTS);
+
+class CurvedShapeFrames : public ::testing::Test {
+protected:
+    // The demo effect `stem` at the times, 160 x 120.
+    std::vector<BmpPixels> Render(const std::string& stem, const std::string& times, int count)
+    {
+        std::ifstream in(kDemoEffects + "\\" + stem + ".txt", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(text.empty()) << stem;
+        InstallEngineServices();
+        TestHost host;
+        std::vector<uint8_t> blob;
+        std::string error;
+        EXPECT_TRUE(WriteDescribedEffect(text, host, blob, error)) << error;
+        const std::string file = run.Folder().PathOf(stem + ".zfx");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+        }
+        EXPECT_EQ(run.Run("--prm \"" + kLoader + "\" --no-setup --size 160x120 --frames 100 --times " + times +
+                          " --name " + stem + " \"" + file + "\""),
+                  0);
+        std::vector<BmpPixels> frames;
+        for (int i = 1; i <= count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s-%02d.bmp", stem.c_str(), i);
+            frames.push_back(ReadBmpPixels(run.Folder().PathOf(name)));
+            EXPECT_EQ(frames.back().width, 160) << name;
+        }
+        return frames;
+    }
+
+    EngineRegistryValue engine{"PRM", kEngine};
+    StandInRun run{"Adobe Premiere 5.1.exe", ZFX_PREMINFO_PLAIN};
+};
+
+}  // namespace
+
+TEST_F(CurvedShapeFrames, SphereTurnsInTheMiddleOfAnEmptyFrame)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    const std::vector<BmpPixels> frames = Render("sphere", "0.1,0.9", 2);
+    ASSERT_EQ(frames.size(), 2u);
+    for (const BmpPixels& f : frames) {
+        ASSERT_FALSE(f.rgb.empty());
+        EXPECT_EQ(f.At(2, 2), 0u);      // beyond the sphere: the frame's black
+        EXPECT_EQ(f.At(157, 117), 0u);
+        EXPECT_NE(f.At(80, 60), 0u);    // the sphere
+    }
+    EXPECT_FALSE(frames[0].rgb == frames[1].rgb) << "the sphere turns";
+}
+
+TEST_F(CurvedShapeFrames, PageTurnUncoversTheSecondInput)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    const std::vector<BmpPixels> frames = Render("page-turn", "0,0.5", 2);
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_FALSE(frames[0].rgb.empty());
+    ASSERT_FALSE(frames[1].rgb.empty());
+    // At first the whole page lies flat; later its lower right corner is gone and input 2 shows.
+    EXPECT_EQ(frames[0].At(10, 10), frames[1].At(10, 10));
+    EXPECT_NE(frames[0].At(150, 110), frames[1].At(150, 110));
+}
