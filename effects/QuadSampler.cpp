@@ -183,6 +183,35 @@ inline void AccumulateSmall(const SamplerScratch* s, const Box& box, uint32_t* d
     *dst = NormalizeSums(total, uint32_t(box.width) * uint32_t(box.height));
 }
 
+// Two neighbouring pixels' channels under the weights (w0, w1, w0, w1, ...): interleaved as
+// words b0 b1 g0 g1 r0 r1 a0 a1, one multiply-add gives each channel's sum.
+inline __m128i SumPair(__m128i pair, __m128i weights)
+{
+    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
+}
+
+// The usual box of a gentle warp: at most two source columns and two rows. Same sums as
+// AccumulateSmall; a single column weighs its neighbour 0, read only where it exists.
+inline void AccumulateTwoByTwo(const SamplerScratch* s, const Box& box, uint32_t* dst)
+{
+    const SpanWeights cw = Weights(box.left, box.width);
+    const SpanWeights rw = Weights(box.top, box.height);
+    const PixWorld* source = s->source;
+    const uint8_t* rowBase = source->RowBase(rw.k0);
+    const int32_t second = cw.k1 == cw.k0 ? 0 : cw.last;
+    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(cw.first)) | uint32_t(second) << 16));
+    auto load = [&cw](const uint8_t* base) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(base) + cw.k0;
+        return cw.k1 == cw.k0 ? _mm_cvtsi32_si128(int(row[0]))
+                              : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    };
+    __m128i total = WeighRow(SumPair(load(rowBase), weights), rw.first);
+    if (rw.k1 != rw.k0)
+        total = _mm_add_epi32(total, WeighRow(SumPair(load(rowBase + source->RowStep()), weights), rw.last));
+    *dst = NormalizeSums(total, uint32_t(box.width) * uint32_t(box.height));
+}
+
 // The same in 64 bits, for boxes of strong minification.
 void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
@@ -209,7 +238,9 @@ void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 
 inline void AccumulateBox(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    if (box.width < 32768 && box.height < 32768)
+    if (((box.left & 255) + box.width) < 512 && ((box.top & 255) + box.height) < 512)
+        AccumulateTwoByTwo(s, box, dst);
+    else if (box.width < 32768 && box.height < 32768)
         AccumulateSmall(s, box, dst);
     else if (box.width <= 65536 && uint64_t(uint32_t(box.width)) * uint64_t(uint32_t(box.height)) < (uint64_t(1) << 32))
         AccumulateNarrow(s, box, dst);
