@@ -248,17 +248,17 @@ inline void AccumulateBox(const SamplerScratch* s, const Box& box, uint32_t* dst
         AccumulateWide(s, box, dst);
 }
 
+// Without branches: a gentle warp's extents fall either side of 256 at random. A pad of 0 (an
+// extent of a pixel or more) changes nothing, and growing backwards keeps lo + ext.
 inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
 {
-    if (*ext >= 256)
-        return;
-    const int32_t pad = (256 - *ext) >> 1;
-    if (*lo >= pad) {
-        *lo -= pad;
-        *ext += pad;
-    }
-    if (*lo + *ext + pad < limit)
-        *ext += pad;
+    const int32_t lo0 = *lo;
+    const int32_t ext0 = *ext;
+    const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
+    const int32_t back = lo0 >= pad ? pad : 0;
+    const int32_t forward = lo0 + ext0 + pad < limit ? pad : 0;
+    *lo = lo0 - back;
+    *ext = ext0 + back + forward;
 }
 
 // One quad of a row whose four corner flags are known.
