@@ -221,7 +221,7 @@ int32_t __cdecl PI_SetUserData(const mcx::UserDataBlob* blob)
     }
 }
 
-int32_t __cdecl PI_GetUserData()
+intptr_t __cdecl PI_GetUserData()
 {
     try {
         MCXpressState& state = TheMCXpressState();
@@ -242,7 +242,7 @@ int32_t __cdecl PI_GetUserData()
         std::memcpy(blob->bytes, state.settings->data, size_t(n));
         state.handedOutBlob = block;
         state.edited = false;
-        return int32_t(reinterpret_cast<intptr_t>(block));
+        return reinterpret_cast<intptr_t>(block);
     } catch (...) {
         return 0;
     }

@@ -11,5 +11,5 @@ int32_t __cdecl PI_ComputeFrame(const mcx::FrameRecord* frame, void* const* buff
 int32_t __cdecl PI_GetSize();
 int32_t __cdecl PI_SetContext(int32_t context);
 int32_t __cdecl PI_SetUserData(const mcx::UserDataBlob* blob);
-int32_t __cdecl PI_GetUserData();
+intptr_t __cdecl PI_GetUserData();  // the blob's address, pointer-sized
 }

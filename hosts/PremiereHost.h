@@ -83,7 +83,7 @@ protected:
     PrFrameBufferHandle source1Frame = nullptr;
     PrFrameBufferHandle source2Frame = nullptr;
     PrFrameBufferHandle destinationFrame = nullptr;
-    int32_t privateData = 0;
+    PrPrivateData privateData = 0;
     PrEffectFrameProc effectFrameProc = nullptr;
     PrFilterFrameProc filterFrameProc = nullptr;
     int16_t selector = 0;

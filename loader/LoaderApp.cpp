@@ -82,7 +82,7 @@ void LoaderApp::ReportMissingEngine(bool showBox)
 // Premiere-family calls read the path only when they have to load the engine, the others on
 // every call; both under the same lock as the load that uses it.
 LoaderApp::Outcome LoaderApp::Call(LoaderEntry entry, const char* valueName, bool premiere, EngineCall call,
-                                   const uint32_t* args, int32_t* result)
+                                   const uintptr_t* args, intptr_t* result)
 {
     FARPROC proc = nullptr;
     bool loadedHere = false;
@@ -110,9 +110,9 @@ LoaderApp::Outcome LoaderApp::Call(LoaderEntry entry, const char* valueName, boo
     return kCalled;
 }
 
-int32_t LoaderApp::ForwardPremiere(LoaderEntry entry, bool showBox, EngineCall call, const uint32_t* args)
+intptr_t LoaderApp::ForwardPremiere(LoaderEntry entry, bool showBox, EngineCall call, const uintptr_t* args)
 {
-    int32_t result = 0;
+    intptr_t result = 0;
     switch (Call(entry, "PRM", true, call, args, &result)) {
     case kCalled:
         return result;
@@ -125,9 +125,9 @@ int32_t LoaderApp::ForwardPremiere(LoaderEntry entry, bool showBox, EngineCall c
     return 1;
 }
 
-int32_t LoaderApp::ForwardRazor(LoaderEntry entry, bool showBox, EngineCall call, const uint32_t* args)
+intptr_t LoaderApp::ForwardRazor(LoaderEntry entry, bool showBox, EngineCall call, const uintptr_t* args)
 {
-    int32_t result = 0;
+    intptr_t result = 0;
     switch (Call(entry, "RZR", false, call, args, &result)) {
     case kCalled:
         return result;
@@ -140,10 +140,10 @@ int32_t LoaderApp::ForwardRazor(LoaderEntry entry, bool showBox, EngineCall call
     return -1;
 }
 
-int32_t LoaderApp::ForwardQuiet(LoaderEntry entry, const char* valueName, int32_t lacking, EngineCall call,
-                                const uint32_t* args)
+intptr_t LoaderApp::ForwardQuiet(LoaderEntry entry, const char* valueName, int32_t lacking, EngineCall call,
+                                const uintptr_t* args)
 {
-    int32_t result = 0;
+    intptr_t result = 0;
     switch (Call(entry, valueName, false, call, args, &result)) {
     case kCalled:
         return result;

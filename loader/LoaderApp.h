@@ -7,8 +7,9 @@
 
 class LoaderApp {
 public:
-    // Calls an engine entry with the export's arguments (32-bit slots, in the caller's order).
-    typedef int32_t (*EngineCall)(FARPROC entry, const uint32_t* args);
+    // Calls an engine entry with the export's arguments (pointer-sized slots, in the caller's
+    // order); the answer is pointer-sized for the one entry that answers an address.
+    typedef intptr_t (*EngineCall)(FARPROC entry, const uintptr_t* args);
 
     LoaderApp();
     explicit LoaderApp(bool unloadAfterCall);
@@ -24,14 +25,14 @@ public:
     // Premiere family ("PRM"): 1 when the engine cannot be loaded (the box when showBox),
     // 2 when it lacks the entry; frees the engine after the call that loaded it when the
     // unload-after-call flag is set.
-    int32_t ForwardPremiere(LoaderEntry entry, bool showBox, EngineCall call, const uint32_t* args);
+    intptr_t ForwardPremiere(LoaderEntry entry, bool showBox, EngineCall call, const uintptr_t* args);
     // Razor families ("RZR"): -1 when the engine cannot be loaded (the box when showBox), -2 when
     // it lacks the entry.
-    int32_t ForwardRazor(LoaderEntry entry, bool showBox, EngineCall call, const uint32_t* args);
+    intptr_t ForwardRazor(LoaderEntry entry, bool showBox, EngineCall call, const uintptr_t* args);
     // Ulead ("ULD") and MCXpress ("MCX"): 0 when the engine cannot be loaded, `lacking` when it
     // lacks the entry; never a box.
-    int32_t ForwardQuiet(LoaderEntry entry, const char* valueName, int32_t lacking, EngineCall call,
-                         const uint32_t* args);
+    intptr_t ForwardQuiet(LoaderEntry entry, const char* valueName, int32_t lacking, EngineCall call,
+                         const uintptr_t* args);
 
     const EngineLibrary& Engine() const { return mEngine; }
     FARPROC CachedEntry(LoaderEntry entry) const { return mEntries[entry]; }
@@ -44,7 +45,7 @@ private:
     enum Outcome { kCalled, kNotLoaded, kNoEntry };
 
     Outcome Call(LoaderEntry entry, const char* valueName, bool premiere, EngineCall call,
-                 const uint32_t* args, int32_t* result);
+                 const uintptr_t* args, intptr_t* result);
     void ReportMissingEngine(bool showBox);
     FARPROC Lookup(LoaderEntry entry);
     void FreeEngine();

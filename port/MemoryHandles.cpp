@@ -326,7 +326,10 @@ OSErr Gestalt(OSType selector, int32_t* response)
         return noErr;
     case 'mach':
         switch (system.wProcessorArchitecture) {
-        case PROCESSOR_ARCHITECTURE_INTEL: *response = -3; return noErr;
+        case PROCESSOR_ARCHITECTURE_INTEL:
+        case PROCESSOR_ARCHITECTURE_AMD64:  // what an x86-64 process is told of the same machine
+            *response = -3;
+            return noErr;
         case PROCESSOR_ARCHITECTURE_MIPS: *response = -2; return noErr;
         case PROCESSOR_ARCHITECTURE_ALPHA: *response = -1; return noErr;
         default: return unimpErr;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds libtiff for the 32-bit Windows target from Debian's source package, once per build folder.
-# usage: build-tiff.sh BUILD_DIR TOOLCHAIN_FILE
+# Builds libtiff for the Windows target of one build folder (the toolchain file names it: 32-bit or
+# x86-64) from Debian's source package, once per build folder.
+# usage: build-tiff.sh BUILD_DIR TOOLCHAIN_FILE   (JOBS: parallel jobs, all cores by default)
 set -euo pipefail
 build=$(realpath -m "$1"); toolchain=$(realpath "$2")
 root=$build/third_party/tiff
@@ -18,5 +19,5 @@ cmake -S "$src" -B "$root/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUI
   -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dpixarlog=OFF -Dwin32-io=ON \
   -DCMAKE_C_FLAGS="-msse2 -mfpmath=sse -ffp-contract=off" >"$root/configure.log" 2>&1 \
   || { tail -30 "$root/configure.log" >&2; exit 1; }
-cmake --build "$root/build" -j"$(nproc)" >"$root/build.log" 2>&1 || { tail -30 "$root/build.log" >&2; exit 1; }
+cmake --build "$root/build" -j"${JOBS:-$(nproc)}" >"$root/build.log" 2>&1 || { tail -30 "$root/build.log" >&2; exit 1; }
 cmake --install "$root/build" >/dev/null

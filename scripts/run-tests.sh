@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs the suite of one build under Wine and Xvfb, then stops what it started.
+# Runs the suite of one build (32-bit or x86-64) under Wine and Xvfb, then stops what it started:
+# the build prefix's wineserver and the Xvfb.
 # usage: run-tests.sh BUILD_DIR [ctest args...]
 set -uo pipefail
 build=$(realpath "$1"); shift
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$build/wine-env.sh" ] || { echo "run-tests: $build is not configured; build it first" >&2; exit 1; }
+# The build's own prefix, architecture and Wine loader (win32 and wine, or win64 and wine64).
+. "$build/wine-env.sh"
+export WINEDEBUG=-all
 bash "$(dirname "$0")/wine-prefix.sh"
 disp=""
 for n in $(seq 90 140); do

@@ -106,6 +106,6 @@ typedef int32_t(__cdecl* ComputeFrameProc)(const FrameRecord* frame, void* const
 typedef int32_t(__cdecl* GetSizeProc)();
 typedef int32_t(__cdecl* SetContextProc)(int32_t context);
 typedef int32_t(__cdecl* SetUserDataProc)(const UserDataBlob* blob);
-typedef int32_t(__cdecl* GetUserDataProc)();  // the blob's address, or 0
+typedef intptr_t(__cdecl* GetUserDataProc)();  // the blob's address (32 bits in the host), or 0
 
 }  // namespace mcx

@@ -37,10 +37,10 @@ typedef HWND(PR_CALL* PrGetMainWindowProc)();
 #define PR_EXPORT_SET_TLC_EX "SetTLCEx"        // the same, with a show-frame flag
 #define PR_EXPORT_GET_TLC "GetTLC"             // reads the timeline cursor
 #define PR_EXPORT_GET_VIDEO_SPECS "GetVideoSpecs"
-typedef int32_t(PR_CALL* PrTakeFrameProc)(PrFrameBufferHandle frame, int32_t privateData);
+typedef int32_t(PR_CALL* PrTakeFrameProc)(PrFrameBufferHandle frame, PrPrivateData privateData);
 // Non-zero (true) when text (256 bytes, NUL-terminated) was filled.
-typedef int32_t(PR_CALL* PrGetTimeCodeProc)(char* text, int32_t privateData);
-typedef int32_t(PR_CALL* PrSetTimeCursorProc)(int32_t frame, int32_t privateData);
-typedef int32_t(PR_CALL* PrSetTimeCursorExProc)(int32_t frame, int32_t showFrame, int32_t privateData);
-typedef int32_t(PR_CALL* PrGetTimeCursorProc)(int32_t* frame, int32_t privateData);
-typedef int32_t(PR_CALL* PrGetVideoSpecsProc)(int32_t* width, int32_t* height, float* rate, int32_t privateData);
+typedef int32_t(PR_CALL* PrGetTimeCodeProc)(char* text, PrPrivateData privateData);
+typedef int32_t(PR_CALL* PrSetTimeCursorProc)(int32_t frame, PrPrivateData privateData);
+typedef int32_t(PR_CALL* PrSetTimeCursorExProc)(int32_t frame, int32_t showFrame, PrPrivateData privateData);
+typedef int32_t(PR_CALL* PrGetTimeCursorProc)(int32_t* frame, PrPrivateData privateData);
+typedef int32_t(PR_CALL* PrGetVideoSpecsProc)(int32_t* width, int32_t* height, float* rate, PrPrivateData privateData);

@@ -57,12 +57,16 @@ struct PrRect {
     int32_t left, top, right, bottom;
 };
 
+// The host's own word in the records, handed back to every callback: pointer-sized, so that a
+// host may keep an address there (32 bits in the host's records).
+typedef intptr_t PrPrivateData;
+
 // Frame callbacks: fill *frame (or replace the record it points to) with source frame `frame`.
 // 0 answers success.
 typedef int32_t(PR_CALL* PrEffectFrameProc)(int32_t frame, int16_t source, PrFrameBufferHandle* buffer,
-                                            PrRect* area, int32_t privateData);
+                                            PrRect* area, PrPrivateData privateData);
 typedef int32_t(PR_CALL* PrFilterFrameProc)(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area,
-                                            int32_t privateData);
+                                            PrPrivateData privateData);
 
 // Copies the pixels of one frame record into another over the given areas; the last two
 // arguments are a mode and a mask, 0 for a plain copy.
@@ -87,7 +91,7 @@ struct PrEffectRecord {
     uint8_t reserved25[2];               // 25
     uint8_t swapSources;                 // 27: non-zero fetches image A as source 1, B as source 0
     uint8_t reserved28[24];              // 28
-    int32_t privateData;                 // 52: handed back to every callback
+    PrPrivateData privateData;           // 52: handed back to every callback
     PrEffectFrameProc frameProc;         // 56: null when the host cannot fetch frames
     union {
         struct PrM100Block* extension;   // 60: Media 100 hosts only
@@ -108,7 +112,7 @@ struct PrFilterRecord {
     int32_t part;                        // 12
     int32_t total;                       // 16
     uint8_t draft;                       // 20
-    int32_t privateData;                 // 21 (unaligned)
+    PrPrivateData privateData;           // 21 (unaligned)
     PrFilterFrameProc frameProc;         // 25 (unaligned)
     struct PrUtilityFuncs* utilities;    // 29 (unaligned): the host's utility table, or null
     uint8_t reserved33[2];               // 33
@@ -128,7 +132,7 @@ struct PrEffectQueryRecord {
 
 // The Media 100 extension block, reached through PrEffectRecord::extension.
 typedef void(PR_CALL* PrM100NotifyProc)();
-typedef int32_t(PR_CALL* PrM100ShowFrameProc)(PrFrameBufferHandle frame, int32_t privateData);
+typedef int32_t(PR_CALL* PrM100ShowFrameProc)(PrFrameBufferHandle frame, PrPrivateData privateData);
 struct PrM100Block {
     uint8_t reserved0[82];
     int32_t signature;                   // 82: kPrM100Signature when the fields below are there
@@ -150,7 +154,8 @@ constexpr int32_t kPrM100Signature = 0x4D313030;  // 'M100', first character in 
 
 #pragma pack(pop)
 
-static_assert(sizeof(void*) == 4, "the Premiere records are 32-bit layouts");
+// The host's 32-bit layouts; an x86-64 test build lays the records out naturally.
+#if !defined(_WIN64)
 static_assert(sizeof(PrFrameBufferRecord) == 48, "frame-buffer record");
 static_assert(offsetof(PrFrameBufferRecord, rowBytes) == 16 && offsetof(PrFrameBufferRecord, bitsPerPixel) == 20 &&
                   offsetof(PrFrameBufferRecord, baseAddr) == 28,
@@ -179,13 +184,11 @@ static_assert(offsetof(PrM100Block, signature) == 82 && offsetof(PrM100Block, ve
                   offsetof(PrM100Block, draft) == 106 && offsetof(PrM100Block, showFrame) == 110 &&
                   offsetof(PrM100Block, aspectA) == 114 && offsetof(PrM100Block, aspectB) == 116,
               "Media 100 block");
-
-#if !defined(_WIN64)
 static_assert(offsetof(PrEffectRecord, swapSources) == 27 && offsetof(PrEffectRecord, utilities) == 60,
               "effect record");
 static_assert(offsetof(PrFilterRecord, utilities) == 29, "filter record");
 static_assert(offsetof(PrUtilityFuncs, copyPixels) == 30, "utility table");
-#endif
+#endif  // !_WIN64
 
 // The engine's entries (ZelkoFX.dll ordinals 32, 35, 36; the loader forwards 32 and 36).
 typedef int32_t(PR_CALL* PrEffectEntry)(int16_t selector, PrEffectRecord** record);

@@ -136,6 +136,11 @@ static_assert(sizeof(QueryRecord) == 224, "layout");
 static_assert(offsetof(QueryRecord, interfaceId2) == 104, "layout");
 static_assert(offsetof(QueryRecord, valueCC) == 204, "layout");
 static_assert(offsetof(QueryRecord, valueD4) == 212, "layout");
+static_assert(sizeof(PlaylistInfo) == 1056, "layout");
+static_assert(offsetof(PlaylistInfo, busy) == 24, "layout");
+
+// Records holding pointers: the host's 32-bit layouts; an x86-64 test build lays them out naturally.
+#if !defined(_WIN64)
 static_assert(sizeof(InfoRecord) == 1116, "layout");
 static_assert(offsetof(InfoRecord, name) == 12, "layout");
 static_assert(offsetof(InfoRecord, thumbnail) == 32, "layout");
@@ -167,9 +172,8 @@ static_assert(sizeof(ParamRecord) == 0x854, "layout");
 static_assert(sizeof(FrameRequest) == 496, "layout");
 static_assert(offsetof(FrameRequest, format) == 24, "layout");
 static_assert(offsetof(FrameRequest, format) + offsetof(FormatRecord, imageSize) == 144, "layout");
-static_assert(sizeof(PlaylistInfo) == 1056, "layout");
-static_assert(offsetof(PlaylistInfo, busy) == 24, "layout");
 static_assert(sizeof(DisplayBlock) == 280, "layout");
 static_assert(offsetof(DisplayBlock, format) == 12, "layout");
+#endif  // !_WIN64
 
 }  // namespace razor4

@@ -81,6 +81,8 @@ typedef void* (__cdecl* GetCallBackProcAddressProc)(const char* name);
 typedef int32_t (__cdecl* FrameProc)(int32_t frame, int32_t source, void* pixels, int32_t width,
                                      int32_t height, uint32_t cookie);
 
+// The host's 32-bit layouts; an x86-64 test build lays the records out naturally.
+#if !defined(_WIN64)
 static_assert(offsetof(EffectRecord, settings) == 0x004, "layout");
 static_assert(offsetof(EffectRecord, sourceCount) == 0x00C, "layout");
 static_assert(offsetof(EffectRecord, source0) == 0x010, "layout");
@@ -105,5 +107,6 @@ static_assert(offsetof(InfoRecord, thumbnail) == 0x1C, "layout");
 static_assert(offsetof(InfoRecord, value3C) == 0x3C, "layout");
 static_assert(offsetof(FormatTestRecord, answer) == 4, "layout");
 static_assert(offsetof(FormatTestRecord, header) == 8, "layout");
+#endif  // !_WIN64
 
 }  // namespace razor

@@ -62,11 +62,13 @@ struct TransitionSetupRecord {
     TransitionFrameProc frameProc;
     void* settings;       // host buffer holding the settings block
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(offsetof(TransitionSetupRecord, sourceOrder) == 0x04, "transition set-up");
 static_assert(offsetof(TransitionSetupRecord, frameCount) == 0x08, "transition set-up");
 static_assert(offsetof(TransitionSetupRecord, context) == 0x0C, "transition set-up");
 static_assert(offsetof(TransitionSetupRecord, frameProc) == 0x10, "transition set-up");
 static_assert(offsetof(TransitionSetupRecord, settings) == 0x14, "transition set-up");
+#endif
 
 // vxDLLApplyEffect mode 1.
 struct TransitionRenderRecord {
@@ -81,9 +83,11 @@ struct TransitionRenderRecord {
     uint8_t unused38[0x4C - 0x38];
     void* settings;
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(offsetof(TransitionRenderRecord, source1Bits) == 0x14, "transition render");
 static_assert(offsetof(TransitionRenderRecord, position) == 0x34, "transition render");
 static_assert(offsetof(TransitionRenderRecord, settings) == 0x4C, "transition render");
+#endif
 
 enum : int32_t { kApplySetup = 0, kApplyRender = 1 };
 
@@ -113,7 +117,9 @@ struct ParamEntry {
     int32_t kind;
     void* buffer;
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(sizeof(ParamEntry) == 8, "parameter entry");
+#endif
 
 struct ParamList {
     int32_t word0;
@@ -122,8 +128,10 @@ struct ParamList {
     ParamEntry* entries;
     int32_t word16;
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(offsetof(ParamList, count) == 8, "parameter list");
 static_assert(offsetof(ParamList, entries) == 12, "parameter list");
+#endif
 
 // vfAction.
 struct FilterActionRecord {
@@ -146,6 +154,7 @@ struct FilterActionRecord {
     int32_t notifyA;     // the host wants new settings when notifyA is 0 and notifyB is not
     int32_t notifyB;
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(offsetof(FilterActionRecord, quality) == 0x0C, "filter action");
 static_assert(offsetof(FilterActionRecord, frameCount) == 0x18, "filter action");
 static_assert(offsetof(FilterActionRecord, currentFrame) == 0x1C, "filter action");
@@ -156,6 +165,7 @@ static_assert(offsetof(FilterActionRecord, sourceHeader) == 0x30, "filter action
 static_assert(offsetof(FilterActionRecord, outputBits) == 0x3C, "filter action");
 static_assert(offsetof(FilterActionRecord, notifyA) == 0x44, "filter action");
 static_assert(offsetof(FilterActionRecord, notifyB) == 0x48, "filter action");
+#endif
 
 enum : int32_t { kActionSetup = 0, kActionRender = 2 };
 
@@ -167,8 +177,10 @@ struct FilterPreviewRecord {
     int32_t currentFrame;         // -1: the settings are not read
     int32_t frameCount;
 };
+#if !defined(_WIN64)  // holds pointers: the host's 32-bit layout
 static_assert(offsetof(FilterPreviewRecord, currentFrame) == 0x0C, "filter preview");
 static_assert(offsetof(FilterPreviewRecord, frameCount) == 0x10, "filter preview");
+#endif
 
 enum : int32_t { kInfoEmptySettings = 0, kInfoPreview = 1, kInfoAbout = 2 };
 

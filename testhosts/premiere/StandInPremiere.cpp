@@ -144,7 +144,7 @@ bool StandInPremiere::LoadSettings()
 }
 
 int32_t PR_CALL StandInPremiere::FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer,
-                                            PrRect*, int32_t privateData)
+                                            PrRect*, PrPrivateData privateData)
 {
     try {
         StandInPremiere* host = reinterpret_cast<StandInPremiere*>(privateData);
@@ -163,7 +163,7 @@ void PR_CALL StandInPremiere::M100Notify()
     ++gM100Notifications;
 }
 
-int32_t PR_CALL StandInPremiere::M100ShowFrame(PrFrameBufferHandle frame, int32_t)
+int32_t PR_CALL StandInPremiere::M100ShowFrame(PrFrameBufferHandle frame, PrPrivateData)
 {
     ++gM100Frames;
     return frame != nullptr ? 0 : -1;
@@ -177,7 +177,7 @@ int32_t StandInPremiere::CallEffect(int16_t selector, int32_t part)
     mRecord.part = part;
     mRecord.total = mOptions.frames;
     mRecord.draft = mOptions.draft ? 1 : 0;
-    mRecord.privateData = int32_t(reinterpret_cast<intptr_t>(this));
+    mRecord.privateData = reinterpret_cast<PrPrivateData>(this);
     mRecord.frameProc = FetchFrame;
     mRecord.flags = mOptions.fieldFlags;
     mRecord.rate = 30;

@@ -40,9 +40,9 @@ private:
     std::string FramePath(size_t index) const;
 
     static int32_t PR_CALL FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area,
-                                      int32_t privateData);
+                                      PrPrivateData privateData);
     static void PR_CALL M100Notify();
-    static int32_t PR_CALL M100ShowFrame(PrFrameBufferHandle frame, int32_t privateData);
+    static int32_t PR_CALL M100ShowFrame(PrFrameBufferHandle frame, PrPrivateData privateData);
 
     void Note(const std::string& key, const std::string& value);
     void Say(const std::string& line);

@@ -308,12 +308,12 @@ void PR_CALL StandIn_KeyingState(StandInKeyingState* state)
 // The extended services under one prefix; the log names the prefix, so a caller can tell which
 // host's services the engine took.
 #define STANDIN_SERVICES(P)                                                                          \
-    extern "C" int32_t PR_CALL P##TakeEx(PrFrameBufferHandle frame, int32_t)                         \
+    extern "C" int32_t PR_CALL P##TakeEx(PrFrameBufferHandle frame, PrPrivateData)                   \
     {                                                                                                \
         Log(#P "TakeEx");                                                                            \
         return TakeFrame(frame);                                                                     \
     }                                                                                                \
-    extern "C" int32_t PR_CALL P##GetTimeCode(char* text, int32_t)                                   \
+    extern "C" int32_t PR_CALL P##GetTimeCode(char* text, PrPrivateData)                             \
     {                                                                                                \
         Log(#P "GetTimeCode");                                                                       \
         if (text == nullptr)                                                                         \
@@ -322,19 +322,19 @@ void PR_CALL StandIn_KeyingState(StandInKeyingState* state)
         text[255] = '\0';                                                                            \
         return 1;                                                                                    \
     }                                                                                                \
-    extern "C" int32_t PR_CALL P##SetTLC(int32_t frame, int32_t)                                     \
+    extern "C" int32_t PR_CALL P##SetTLC(int32_t frame, PrPrivateData)                               \
     {                                                                                                \
         Log(#P "SetTLC");                                                                            \
         gServices.timeCursor = frame;                                                                \
         return 0;                                                                                    \
     }                                                                                                \
-    extern "C" int32_t PR_CALL P##SetTLCEx(int32_t frame, int32_t, int32_t)                          \
+    extern "C" int32_t PR_CALL P##SetTLCEx(int32_t frame, int32_t, PrPrivateData)                    \
     {                                                                                                \
         Log(#P "SetTLCEx");                                                                          \
         gServices.timeCursor = frame;                                                                \
         return 0;                                                                                    \
     }                                                                                                \
-    extern "C" int32_t PR_CALL P##GetTLC(int32_t* frame, int32_t)                                    \
+    extern "C" int32_t PR_CALL P##GetTLC(int32_t* frame, PrPrivateData)                              \
     {                                                                                                \
         Log(#P "GetTLC");                                                                            \
         if (frame == nullptr)                                                                        \
@@ -342,7 +342,7 @@ void PR_CALL StandIn_KeyingState(StandInKeyingState* state)
         *frame = gServices.timeCursor;                                                               \
         return 0;                                                                                    \
     }                                                                                                \
-    extern "C" int32_t PR_CALL P##GetVideoSpecs(int32_t* width, int32_t* height, float* rate, int32_t) \
+    extern "C" int32_t PR_CALL P##GetVideoSpecs(int32_t* width, int32_t* height, float* rate, PrPrivateData) \
     {                                                                                                \
         Log(#P "GetVideoSpecs");                                                                     \
         if (width != nullptr)                                                                        \

@@ -138,7 +138,7 @@ TEST(EngineDllFamilies, McxpressThroughTheLoader)
         auto setUserData = loader.Entry<mcx::SetUserDataProc>("PI_SetUserData");
         auto getUserData = loader.Entry<mcx::GetUserDataProc>("PI_GetUserData");
         EXPECT_EQ(setUserData(reinterpret_cast<const mcx::UserDataBlob*>(blob)), 0);
-        const uint8_t* out = reinterpret_cast<const uint8_t*>(intptr_t(getUserData()));
+        const uint8_t* out = reinterpret_cast<const uint8_t*>(getUserData());
         ASSERT_NE(out, nullptr);
         const uint8_t expected[12] = {12, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
         EXPECT_EQ(std::memcmp(out, expected, 12), 0);

@@ -34,10 +34,10 @@ const mcx::UserDataBlob* AsBlob(const std::vector<uint8_t>& bytes)
 // The settings the engine hands out now, without the size word and padding.
 Bytes HandedOutSettings(int32_t* total = nullptr)
 {
-    const int32_t address = PI_GetUserData();
+    const intptr_t address = PI_GetUserData();
     if (address == 0)
         return Bytes();
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(intptr_t(address));
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(address);
     int32_t size = 0;
     std::memcpy(&size, p, 4);
     if (total != nullptr)
@@ -148,10 +148,10 @@ TEST_F(MCXEntriesTest, SettingsAreHandedOutAsASizedZeroPaddedBlob)
     const Bytes five = {1, 2, 3, 4, 5};
     const std::vector<uint8_t> blob = HostBlob(five);
     EXPECT_EQ(PI_SetUserData(AsBlob(blob)), 0);
-    const int32_t address = PI_GetUserData();
+    const intptr_t address = PI_GetUserData();
     ASSERT_NE(address, 0);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(intptr_t(address));
-    EXPECT_GE(GlobalSize(reinterpret_cast<HGLOBAL>(intptr_t(address))), SIZE_T(12));
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(address);
+    EXPECT_GE(GlobalSize(reinterpret_cast<HGLOBAL>(address)), SIZE_T(12));
     const uint8_t expected[12] = {12, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
     EXPECT_EQ(std::memcmp(p, expected, 12), 0);
     // The host may hand the very block back; its padding is then part of the settings.

@@ -19,13 +19,16 @@ struct FetchLog {
     int calls = 0;
     int32_t frame = -1;
     int16_t source = -1;
-    int32_t privateData = 0;
+    PrPrivateData privateData = 0;
     PrFrameBufferRecord record = {};
     PrRect area = {};
     uint32_t paint = 0;                      // written into every pixel of the frame asked for
     PrFrameBufferRecord* replacement = nullptr;  // handed back in place of the engine's record
 };
 FetchLog gFetch;
+
+// The host's word comes back whole, also where it is as wide as an x86-64 pointer.
+const PrPrivateData kHostWord = PrPrivateData(UINT64_C(0x2468ACE013572468));
 
 void Serve(PrFrameBufferHandle* buffer, PrRect* area)
 {
@@ -46,7 +49,7 @@ void Serve(PrFrameBufferHandle* buffer, PrRect* area)
     }
 }
 
-int32_t PR_CALL EffectFetch(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area, int32_t priv)
+int32_t PR_CALL EffectFetch(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area, PrPrivateData priv)
 {
     gFetch.frame = frame;
     gFetch.source = source;
@@ -55,7 +58,7 @@ int32_t PR_CALL EffectFetch(int32_t frame, int16_t source, PrFrameBufferHandle* 
     return 0;
 }
 
-int32_t PR_CALL FilterFetch(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area, int32_t priv)
+int32_t PR_CALL FilterFetch(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area, PrPrivateData priv)
 {
     gFetch.frame = frame;
     gFetch.privateData = priv;
@@ -146,7 +149,7 @@ TEST_F(PremiereHostTest, FilterRecordReadsItsUnalignedFieldsAndFetchesWithoutASo
     filter.destination = destination.Handle();
     filter.part = 7;
     filter.total = 20;
-    filter.privateData = 0x13572468;
+    filter.privateData = kHostWord;
     filter.frameProc = FilterFetch;
     filter.flags = 0x0200;
     PrFilterRecord* pointer = &filter;
@@ -164,14 +167,14 @@ TEST_F(PremiereHostTest, FilterRecordReadsItsUnalignedFieldsAndFetchesWithoutASo
     host.FetchFrameAt(25, 3, out);
     EXPECT_EQ(gFetch.calls, 1);
     EXPECT_EQ(gFetch.frame, 19);
-    EXPECT_EQ(gFetch.privateData, 0x13572468);
+    EXPECT_EQ(gFetch.privateData, kHostWord);
     EXPECT_EQ(out.PixelRow(3)[7], 0xFFABCDEFu);
 }
 
 TEST_F(PremiereHostTest, FetchClampsFrameAndSourceAndDescribesTheEngineImage)
 {
     record.frameProc = EffectFetch;
-    record.privateData = 77;
+    record.privateData = kHostWord;
     PremiereHost host(prSelectorExecute, &recordPointer, 0x40001, true);
     PixWorld out(nullptr);
     ASSERT_TRUE(out.SetBounds(Rect{0, 0, 6, 10}));
@@ -179,7 +182,7 @@ TEST_F(PremiereHostTest, FetchClampsFrameAndSourceAndDescribesTheEngineImage)
     host.FetchFrameAt(100, 5, out);
     EXPECT_EQ(gFetch.frame, 29);
     EXPECT_EQ(gFetch.source, 1);
-    EXPECT_EQ(gFetch.privateData, 77);
+    EXPECT_EQ(gFetch.privateData, kHostWord);
     const PrFrameBufferRecord& r = gFetch.record;
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 10);

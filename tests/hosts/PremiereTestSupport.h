@@ -109,7 +109,7 @@ inline int32_t PR_CALL Present()
 {
     return 1;
 }
-inline int32_t PR_CALL GetVideoSpecs(int32_t* w, int32_t* h, float* rate, int32_t)
+inline int32_t PR_CALL GetVideoSpecs(int32_t* w, int32_t* h, float* rate, PrPrivateData)
 {
     Current()->calls.push_back("GetVideoSpecs");
     *w = Current()->videoWidth;
@@ -117,30 +117,30 @@ inline int32_t PR_CALL GetVideoSpecs(int32_t* w, int32_t* h, float* rate, int32_
     *rate = Current()->videoRate;
     return 0;
 }
-inline int32_t PR_CALL TakeFrame(PrFrameBufferHandle, int32_t)
+inline int32_t PR_CALL TakeFrame(PrFrameBufferHandle, PrPrivateData)
 {
     Current()->calls.push_back("TakeEx");
     return 0;
 }
-inline int32_t PR_CALL SetTLC(int32_t frame, int32_t)
+inline int32_t PR_CALL SetTLC(int32_t frame, PrPrivateData)
 {
     Current()->calls.push_back("SetTLC");
     Current()->timeCursor = frame;
     return 0;
 }
-inline int32_t PR_CALL SetTLCEx(int32_t frame, int32_t, int32_t)
+inline int32_t PR_CALL SetTLCEx(int32_t frame, int32_t, PrPrivateData)
 {
     Current()->calls.push_back("SetTLCEx");
     Current()->timeCursor = frame;
     return 0;
 }
-inline int32_t PR_CALL GetTLC(int32_t* frame, int32_t)
+inline int32_t PR_CALL GetTLC(int32_t* frame, PrPrivateData)
 {
     Current()->calls.push_back("GetTLC");
     *frame = Current()->timeCursor;
     return 0;
 }
-inline int32_t PR_CALL GetTimeCode(char* text, int32_t)
+inline int32_t PR_CALL GetTimeCode(char* text, PrPrivateData)
 {
     std::strcpy(text, "00:00:00:00");
     return 1;

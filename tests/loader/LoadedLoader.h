@@ -16,7 +16,7 @@ public:
     FARPROC Proc(const char* name) const { return mModule ? GetProcAddress(mModule, name) : nullptr; }
 
     // Calls the export like a host; a missing export answers 0x7FFFFFFF without calling.
-    RawCallResult Call(const char* name, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0) const
+    RawCallResult Call(const char* name, uintptr_t a0 = 0, uintptr_t a1 = 0, uintptr_t a2 = 0) const
     {
         FARPROC proc = Proc(name);
         if (proc == nullptr)

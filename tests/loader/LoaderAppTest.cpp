@@ -13,23 +13,23 @@ namespace {
 
 const std::string kTestEngine = ScratchFolder::WindowsPath(ZFX_TEST_ENGINE);
 
-int32_t CallTwo(FARPROC entry, const uint32_t* a)
+intptr_t CallTwo(FARPROC entry, const uintptr_t* a)
 {
-    return reinterpret_cast<int32_t(__cdecl*)(uint32_t, uint32_t)>(reinterpret_cast<void*>(entry))(a[0], a[1]);
+    return reinterpret_cast<int32_t(__cdecl*)(uintptr_t, uintptr_t)>(reinterpret_cast<void*>(entry))(a[0], a[1]);
 }
 
-int32_t CallNone(FARPROC entry, const uint32_t*)
+intptr_t CallNone(FARPROC entry, const uintptr_t*)
 {
     return reinterpret_cast<int32_t(__cdecl*)()>(reinterpret_cast<void*>(entry))();
 }
 
-int32_t CallStd3(FARPROC entry, const uint32_t* a)
+intptr_t CallStd3(FARPROC entry, const uintptr_t* a)
 {
-    return reinterpret_cast<int32_t(__stdcall*)(uint32_t, uint32_t, uint32_t)>(reinterpret_cast<void*>(entry))(
+    return reinterpret_cast<int32_t(__stdcall*)(uintptr_t, uintptr_t, uintptr_t)>(reinterpret_cast<void*>(entry))(
         a[0], a[1], a[2]);
 }
 
-const uint32_t kArgs[3] = {0, 0, 0};
+const uintptr_t kArgs[3] = {0, 0, 0};
 
 class LoaderAppTest : public testing::Test {
 protected:
@@ -59,7 +59,7 @@ LoaderApp* gApp = nullptr;
 
 // An engine call that first re-enters the loader through an MCXpress export, as a host may do
 // from inside the engine's call.
-int32_t CallTwoAfterReentry(FARPROC entry, const uint32_t* a)
+intptr_t CallTwoAfterReentry(FARPROC entry, const uintptr_t* a)
 {
     gApp->ForwardQuiet(kEntryPiGetSize, "MCX", 0, CallNone, kArgs);
     return CallTwo(entry, a);

@@ -8,12 +8,16 @@
 #include "tests/loader/TestEngineProbe.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const std::string kLoaderPath = ScratchFolder::WindowsPath(ZFX_LOADER_PRM);
 const std::string kTestEngine = ScratchFolder::WindowsPath(ZFX_TEST_ENGINE);
 const std::string kEmptyEngine = ScratchFolder::WindowsPath(ZFX_EMPTY_ENGINE);
+// The bits above 32 of an x86-64 pointer (none in 32-bit code).
+const uintptr_t kHigh = uintptr_t(UINT64_C(0x5A5A5A5A00000000));
 
 class LoaderForwarding : public testing::Test {
 protected:
@@ -50,19 +54,18 @@ TEST_F(LoaderForwarding, EveryExportReachesItsOrdinalWithArgumentsAndResultUncha
         for (const LoaderExportCase& e : kLoaderExports) {
             SCOPED_TRACE(e.name);
             // High bits above a 16-bit selector are the caller's garbage; the engine gets the
-            // selector sign-extended.
-            const uint32_t a0 = e.premiereSelector ? 0x1234F001u : 0xA0000000u + e.ordinal;
-            const uint32_t a1 = 0xB0000000u + e.ordinal;
-            const uint32_t a2 = 0xC0000000u + e.ordinal;
+            // selector sign-extended. Slots carry whole pointers: on x86-64 the bits above 32 too.
+            const uintptr_t a0 = e.premiereSelector ? kHigh | 0x1234F001u : kHigh | (0xA0000000u + e.ordinal);
+            const uintptr_t a1 = kHigh | (0xB0000000u + e.ordinal);
+            const uintptr_t a2 = kHigh | (0xC0000000u + e.ordinal);
             const int32_t expected = int32_t(0x80000000u | (uint32_t(e.ordinal) << 8));
             log->result = expected;
             RawCallResult r = loader.Call(e.name, a0, a1, a2);
             ++calls;
             EXPECT_EQ(r.result, expected);
-            EXPECT_EQ(r.stackMoved, e.calleePops ? 0 : -12);
             EXPECT_EQ(log->calls, calls);
             EXPECT_EQ(log->ordinal, e.ordinal);
-            const uint32_t sent[3] = {e.premiereSelector ? 0xFFFFF001u : a0, a1, a2};
+            const uintptr_t sent[3] = {e.premiereSelector ? uintptr_t(intptr_t(int16_t(0xF001))) : a0, a1, a2};
             for (int i = 0; i < e.argCount; ++i)
                 EXPECT_EQ(log->args[i], sent[i]) << "argument " << i;
         }
@@ -74,6 +77,26 @@ TEST_F(LoaderForwarding, EveryExportReachesItsOrdinalWithArgumentsAndResultUncha
     EXPECT_EQ(TestEngineProbe::Detaches(), 1);
     EXPECT_FALSE(TestEngineProbe::IsLoaded(kTestEngine));
     EXPECT_EQ(boxes.Count(), 0);
+}
+
+// Hosts call with the 32-bit conventions: ENTRYPOINT pops its three arguments, every other export
+// leaves them to the caller, whether the engine is there or not.
+TEST_F(LoaderForwarding, EachExportPopsItsArgumentsAsItsHostExpects)
+{
+    if (!kRawCallMeasuresStack)
+        GTEST_SKIP() << "callee-pops and caller-pops are conventions of 32-bit code only";
+    MessageBoxWatcher boxes("", IDOK);  // the missing engine's box
+    for (bool withEngine : {false, true}) {
+        SCOPED_TRACE(withEngine ? "engine loaded" : "no engine");
+        std::vector<std::unique_ptr<EngineRegistryValue>> values;
+        for (const char* family : {"PRM", "RZR", "ULD", "MCX"})
+            if (withEngine)
+                values.emplace_back(new EngineRegistryValue(family, kTestEngine));
+        LoadedLoader loader(mLoaderCopy);
+        ASSERT_NE(loader.Module(), nullptr);
+        for (const LoaderExportCase& e : kLoaderExports)
+            EXPECT_EQ(loader.Call(e.name, 1, 2, 3).stackMoved, e.calleePops ? 0 : -12) << e.name;
+    }
 }
 
 // Each family finds the engine through its own value only.

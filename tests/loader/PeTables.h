@@ -8,11 +8,11 @@
 
 namespace pe_tables {
 
-inline const IMAGE_NT_HEADERS32* Headers(HMODULE module)
+inline const IMAGE_NT_HEADERS* Headers(HMODULE module)
 {
     const BYTE* base = reinterpret_cast<const BYTE*>(module);
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
 }
 
 inline const BYTE* At(HMODULE module, DWORD rva)

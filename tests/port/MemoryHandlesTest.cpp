@@ -1,4 +1,5 @@
 #include "port/MemoryHandles.h"
+#include "tests/support/AddressSpace.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -47,6 +48,7 @@ TEST(MemoryHandles, ResizingKeepsTheCommonPrefix)
 
 TEST(MemoryHandles, FailedAllocationGivesAnEmptyHandleThatCanGrowLater)
 {
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
     Handle h = NewMemHandle(kImpossible);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(MemError(), memFullErr);
@@ -76,6 +78,7 @@ TEST(MemoryHandles, FailedAllocationGivesAnEmptyHandleThatCanGrowLater)
 
 TEST(MemoryHandles, FailedGrowKeepsOldBytesAndSize)
 {
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
     Handle h = NewMemHandle(10);
     Fill(h, 10);
     SetMemHandleSize(h, kImpossible);
@@ -113,6 +116,7 @@ TEST(MemoryHandles, ZeroSizedBlockGrows)
 
 TEST(MemoryHandles, DisposeOfNullDoesNothing)
 {
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
     Handle failed = NewMemHandle(kImpossible);  // leaves -108 behind
     DisposeMemHandle(nullptr);
     EXPECT_EQ(MemError(), memFullErr);
@@ -192,7 +196,6 @@ TEST(MemoryHandles, FixedBlocks)
     EXPECT_EQ(std::memcmp(p, "ababcdef", 8), 0);
     DisposePtr(p);
     DisposePtr(nullptr);
-    EXPECT_EQ(NewPtr(kImpossible), nullptr);
 
     int32_t grow = 123;
     EXPECT_GT(MaxMem(&grow), 0);
@@ -200,11 +203,17 @@ TEST(MemoryHandles, FixedBlocks)
     EXPECT_GT(FreeMem(), 0);
 }
 
+TEST(MemoryHandles, FixedBlockThatCannotBeHadIsNull)
+{
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
+    EXPECT_EQ(NewPtr(kImpossible), nullptr);
+}
+
 TEST(Gestalt, AnswersTheKnownSelectorsOnly)
 {
     int32_t r = 77;
     EXPECT_EQ(Gestalt('mach', &r), noErr);
-    EXPECT_EQ(r, -3);  // an x86 machine
+    EXPECT_EQ(r, -3);  // an x86 machine, also to the x86-64 build
 
     OSVERSIONINFOA v = {};
     v.dwOSVersionInfoSize = sizeof v;

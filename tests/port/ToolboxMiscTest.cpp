@@ -27,9 +27,16 @@ TEST(TickCount, FollowsTheMillisecondCounter)
 
 TEST(ToolboxMisc, MouseIsInScreenCoordinates)
 {
-    ASSERT_TRUE(SetCursorPos(123, 45));
+    // The suite's other programs share the display and its pointer, which they may set back: the
+    // move is made again until it holds.
     Point where = {-1, -1};
-    GetMouse(&where);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_TRUE(SetCursorPos(123, 45));
+        GetMouse(&where);
+        if (where.h == 123 && where.v == 45)
+            break;
+        Sleep(50);
+    }
     EXPECT_EQ(where.h, 123);
     EXPECT_EQ(where.v, 45);
 }

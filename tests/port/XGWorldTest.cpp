@@ -1,6 +1,7 @@
 #include "port/XGWorld.h"
 #include "port/LException.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/AddressSpace.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -107,6 +108,7 @@ TEST(XGWorld, UpdateWithNewSizeReallocates)
 
 TEST(XGWorld, FailedReallocationKeepsTheOldWorld)
 {
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
     Rect r = {0, 0, 3, 4};
     XGWorld w(&r);
     FillPattern(w);

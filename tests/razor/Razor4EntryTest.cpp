@@ -4,6 +4,7 @@
 #include "port/XSync.h"
 #include "tests/razor/RazorTestSupport.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/OwnResourcesTest.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST(Razor4EntryTest, InfoNeedsAnInstanceAndAFullRecord)
         for (int32_t zero : info->zeros)
             EXPECT_EQ(zero, 0);
         if (kind == 3) {  // only kinds 1 and 2 have a thumbnail
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(info->thumbnail), uintptr_t(0xCCCCCCCC));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(info->thumbnail), uintptr_t(UINT64_C(0xCCCCCCCCCCCCCCCC)));
         } else {
             ASSERT_NE(info->thumbnail, nullptr);
             for (const ThumbnailProbe& probe : kind == 1 ? kTransitionThumbnail : kFilterThumbnail)
@@ -200,21 +201,30 @@ TEST(Razor4EntryTest, OpenCopiesTheHostsBlobAndCloseFreesIt)
 
 // An instance or a settings copy that cannot be made is a failed open, never a null instance
 // answered as success.
+static void ExpectOpenFailsForSettingsSize(int32_t size)
+{
+    SCOPED_TRACE(size);
+    Razor4Params params;
+    int marker = 0;
+    params.record.settingsCopy = &marker;
+    params.record.hostSettings = &marker;
+    params.record.hostSettingsSize = size;
+    params.instance = reinterpret_cast<razor4::FormatRecord*>(&marker);
+    EXPECT_EQ(AVFILE_OpenEffect(&params.instance, 0, &params.record), 0);
+    EXPECT_EQ(params.instance, nullptr);
+    EXPECT_EQ(params.record.settingsCopy, &marker);
+    params.record.settingsCopy = nullptr;
+}
+
 TEST(Razor4EntryTest, OpenThatCannotAllocateFails)
 {
-    for (int32_t size : {0x7FFFFFF0, -5}) {
-        SCOPED_TRACE(size);
-        Razor4Params params;
-        int marker = 0;
-        params.record.settingsCopy = &marker;
-        params.record.hostSettings = &marker;
-        params.record.hostSettingsSize = size;
-        params.instance = reinterpret_cast<razor4::FormatRecord*>(&marker);
-        EXPECT_EQ(AVFILE_OpenEffect(&params.instance, 0, &params.record), 0);
-        EXPECT_EQ(params.instance, nullptr);
-        EXPECT_EQ(params.record.settingsCopy, &marker);
-        params.record.settingsCopy = nullptr;
-    }
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
+    ExpectOpenFailsForSettingsSize(0x7FFFFFF0);
+}
+
+TEST(Razor4EntryTest, OpenWithANegativeSettingsSizeFails)
+{
+    ExpectOpenFailsForSettingsSize(-5);
     EXPECT_EQ(AVFILE_OpenEffect(nullptr, 0, nullptr), 0);
 }
 
@@ -450,7 +460,7 @@ TEST(Razor4EntryTest, FetchFillsTheRequestBlock)
         ASSERT_EQ(calls, 1);
         EXPECT_EQ(seenInstance, params.instance);
         EXPECT_EQ(seenKind, 7);
-        EXPECT_EQ(seen.size, 496);
+        EXPECT_EQ(seen.size, int32_t(sizeof(razor4::FrameRequest)));  // 496 in the host's 32-bit layout
         EXPECT_EQ(seen.source, 1);
         EXPECT_EQ(seen.frame, 109);
         EXPECT_EQ(seen.zero, 0);
@@ -491,7 +501,7 @@ TEST(Razor4EntryTest, FramesAreShownThroughTheHostModulesExports)
     EXPECT_TRUE(host.CanShowFrame());
     EXPECT_TRUE(host.ShowFrame(frame));
     ASSERT_EQ(gDisplayCalls, 1);
-    EXPECT_EQ(gShown.size, 280);
+    EXPECT_EQ(gShown.size, int32_t(sizeof(razor4::DisplayBlock)));  // 280 in the host's 32-bit layout
     EXPECT_EQ(gShown.format.size, 236);
     EXPECT_EQ(gShown.format.width, 8);
     EXPECT_EQ(gShown.format.height, 6);

@@ -32,14 +32,13 @@ protected:
         registry.reset();
     }
 
-    RawCallResult Call(const char* name, const void* a0 = nullptr, uint32_t a1 = 0, const void* a2 = nullptr)
+    RawCallResult Call(const char* name, const void* a0 = nullptr, uintptr_t a1 = 0, const void* a2 = nullptr)
     {
-        return loader->Call(name, uint32_t(reinterpret_cast<uintptr_t>(a0)), a1,
-                            uint32_t(reinterpret_cast<uintptr_t>(a2)));
+        return loader->Call(name, reinterpret_cast<uintptr_t>(a0), a1, reinterpret_cast<uintptr_t>(a2));
     }
     RawCallResult EntryPoint(uint32_t argument, uint32_t request, const void* record)
     {
-        return loader->Call("ENTRYPOINT", argument, request, uint32_t(reinterpret_cast<uintptr_t>(record)));
+        return loader->Call("ENTRYPOINT", argument, request, reinterpret_cast<uintptr_t>(record));
     }
 
     std::unique_ptr<EngineRegistryValue> registry;
@@ -75,11 +74,37 @@ TEST_F(RazorThroughLoaderTest, EntriesAreFoundByNameAndOrdinalInBothModules)
     FreeLibrary(engine);
 }
 
-TEST_F(RazorThroughLoaderTest, EntryPointPopsItsArgumentsAndAnswersTheFormatTest)
+// The host's conventions through the loader to the engine: ENTRYPOINT pops its three arguments,
+// the AVFILE_ entries leave them to the caller.
+TEST_F(RazorThroughLoaderTest, EntriesPopTheirArgumentsAsTheHostExpects)
+{
+    if (!kRawCallMeasuresStack)
+        GTEST_SKIP() << "callee-pops and caller-pops are conventions of 32-bit code only";
+    EXPECT_EQ(EntryPoint(0, razor::kRequestInitialise, nullptr).stackMoved, 0);
+    BITMAPINFOHEADER header = {};
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    razor::FormatTestRecord test = {0, -1, &header};
+    EXPECT_EQ(EntryPoint(0, razor::kRequestFormatTest, &test).stackMoved, 0);
+    RazorRecord frames(8, 6, 25, 1);
+    EXPECT_EQ(EntryPoint(0, razor::kRequestRender, &frames.record).stackMoved, 0);
+
+    razor4::QueryRecord query;
+    std::memset(&query, 0, sizeof query);
+    query.size = 223;
+    EXPECT_EQ(Call("AVFILE_QueryInterfaceEffect", &query).stackMoved, -12);
+    razor4::FormatRecord* instance = nullptr;
+    RawCallResult open = Call("AVFILE_OpenEffect", &instance, 0, nullptr);
+    EXPECT_EQ(open.stackMoved, -12);
+    ASSERT_EQ(open.result, 1);
+    EXPECT_EQ(Call("AVFILE_ExecuteEffectVideo", instance, 1, nullptr).stackMoved, -12);
+    EXPECT_EQ(Call("AVFILE_CloseEffect", instance, 0, nullptr).stackMoved, -12);
+}
+
+TEST_F(RazorThroughLoaderTest, EntryPointAnswersTheFormatTest)
 {
     RawCallResult init = EntryPoint(0, razor::kRequestInitialise, nullptr);
     EXPECT_EQ(init.result, 1);
-    EXPECT_EQ(init.stackMoved, 0);
 
     BITMAPINFOHEADER header = {};
     header.biPlanes = 1;
@@ -87,7 +112,6 @@ TEST_F(RazorThroughLoaderTest, EntryPointPopsItsArgumentsAndAnswersTheFormatTest
     razor::FormatTestRecord test = {0, -1, &header};
     RawCallResult format = EntryPoint(0, razor::kRequestFormatTest, &test);
     EXPECT_EQ(format.result, 0);
-    EXPECT_EQ(format.stackMoved, 0);
     EXPECT_EQ(test.answer, 1);
     header.biBitCount = 24;
     EntryPoint(0, razor::kRequestFormatTest, &test);
@@ -113,7 +137,6 @@ TEST_F(RazorThroughLoaderTest, FieldRenderDoublesTheRecordsFrames)
         frames.record.flags = razor::kFlagFields | razor::kFlagFieldOrder;
         RawCallResult r = EntryPoint(0, razor::kRequestRender, &frames.record);
         EXPECT_EQ(r.result, 0);
-        EXPECT_EQ(r.stackMoved, 0);
         EXPECT_EQ(frames.record.currentFrame, 11);
         EXPECT_EQ(frames.record.frameCount, 60);
         EXPECT_NE(frames.record.flags & razor::kFlagTransition, 0u);
@@ -145,7 +168,6 @@ TEST_F(RazorThroughLoaderTest, Razor4InstanceLivesFromOpenToClose)
     query.size = 223;
     RawCallResult refused = Call("AVFILE_QueryInterfaceEffect", &query);
     EXPECT_EQ(refused.result, 0);
-    EXPECT_EQ(refused.stackMoved, -12);
     EXPECT_EQ(static_cast<uint8_t>(query.interfaceId1[0]), 0xCC);
     query.size = 224;
     EXPECT_EQ(Call("AVFILE_QueryInterfaceEffect", &query).result, 1);
@@ -190,7 +212,6 @@ TEST_F(RazorThroughLoaderTest, Razor4InstanceLivesFromOpenToClose)
     razor4::FormatRecord* instance = nullptr;
     RawCallResult open = Call("AVFILE_OpenEffect", &instance, 0, &record);
     EXPECT_EQ(open.result, 1);
-    EXPECT_EQ(open.stackMoved, -12);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->size, 236);
     ASSERT_NE(record.settingsCopy, nullptr);
@@ -212,7 +233,6 @@ TEST_F(RazorThroughLoaderTest, Razor4InstanceLivesFromOpenToClose)
     // ForceFields: two passes, the record's numbers doubled, every row written.
     RawCallResult execute = Call("AVFILE_ExecuteEffectVideo", instance, 1, &record);
     EXPECT_EQ(execute.result, 1);
-    EXPECT_EQ(execute.stackMoved, -12);
     EXPECT_EQ(record.currentFrame, 7);
     EXPECT_EQ(record.frameCount, 40);
     for (int y = 0; y < height; ++y)

@@ -19,6 +19,7 @@
 #include "shapes/ShapeFactory.h"
 #include "shapes/ShapeObjectLists.h"
 #include "shapes/TextShape.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,7 @@ TEST_F(ShapeModelTest, TextShapeClearsTheLayoutItHolds)
 
 TEST_F(ShapeModelTest, TextBytesThatCannotBeAllocatedAreSkippedInStep)
 {
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
     host.callKind = TestHost::kSetupCall;
     std::unique_ptr<TextShape> shape(static_cast<TextShape*>(CreateShape(Context(), kShapeText, nullptr, nullptr)));
     const int64_t run = 0x7FFFFFF0;  // no 32-bit process can hold this

@@ -47,7 +47,7 @@ struct EffectCall {
 
 // The frame numbers the host's effect callback was asked for.
 std::vector<int32_t> gFetched;
-int32_t PR_CALL RecordFetch(int32_t frame, int16_t, PrFrameBufferHandle*, PrRect*, int32_t)
+int32_t PR_CALL RecordFetch(int32_t frame, int16_t, PrFrameBufferHandle*, PrRect*, PrPrivateData)
 {
     gFetched.push_back(frame);
     return 0;
@@ -60,7 +60,7 @@ void PR_CALL CountNotification()
 }
 
 int32_t gShownWidth = 0, gShownHeight = 0;
-int32_t PR_CALL RecordShownFrame(PrFrameBufferHandle frame, int32_t)
+int32_t PR_CALL RecordShownFrame(PrFrameBufferHandle frame, PrPrivateData)
 {
     gShownWidth = (*frame)->right - (*frame)->left;
     gShownHeight = (*frame)->bottom - (*frame)->top;
@@ -384,7 +384,7 @@ TEST_F(M100HostTest, AFilterRecordIsReadAsAFilterRecord)
     record->destination = destination.Handle();
     record->part = 7;
     record->total = 50;
-    record->frameProc = [](int32_t, PrFrameBufferHandle*, PrRect*, int32_t) -> int32_t { return 0; };
+    record->frameProc = [](int32_t, PrFrameBufferHandle*, PrRect*, PrPrivateData) -> int32_t { return 0; };
     record->flags = 0x0200;
     record->rate = 25;
     PrFilterRecord* pointer = record;

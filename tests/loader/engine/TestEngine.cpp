@@ -18,7 +18,7 @@ void Count(const char* name)
     SetEnvironmentVariableA(name, text);
 }
 
-int32_t Record(int32_t ordinal, uint32_t a0, uint32_t a1, uint32_t a2)
+int32_t Record(int32_t ordinal, uintptr_t a0, uintptr_t a1, uintptr_t a2)
 {
     ++gLog.calls;
     gLog.ordinal = ordinal;
@@ -31,7 +31,7 @@ int32_t Record(int32_t ordinal, uint32_t a0, uint32_t a1, uint32_t a2)
 } // namespace
 
 #define TEST_ENTRY(n) \
-    extern "C" int32_t __cdecl TestEntry##n(uint32_t a0, uint32_t a1, uint32_t a2) { return Record(n, a0, a1, a2); }
+    extern "C" int32_t __cdecl TestEntry##n(uintptr_t a0, uintptr_t a1, uintptr_t a2) { return Record(n, a0, a1, a2); }
 
 TEST_ENTRY(1)
 TEST_ENTRY(2)
@@ -57,7 +57,7 @@ TEST_ENTRY(65)
 TEST_ENTRY(66)
 
 // Callee-pops, like the engine's own.
-extern "C" int32_t __stdcall TestEntry34(uint32_t a0, uint32_t a1, uint32_t a2)
+extern "C" int32_t __stdcall TestEntry34(uintptr_t a0, uintptr_t a1, uintptr_t a2)
 {
     return Record(34, a0, a1, a2);
 }

@@ -6,7 +6,7 @@
 struct TestEngineLog {
     int32_t calls;      // entries called since the engine was loaded
     int32_t ordinal;    // the entry called last
-    uint32_t args[3];   // its first three 32-bit argument slots
+    uintptr_t args[3];  // its first three argument slots (pointer-sized)
     int32_t result;     // what every entry answers; set by the test
 };
 
