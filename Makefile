@@ -1,30 +1,34 @@
 # The two commands: `make demo` (the main job) and `make test` (the whole suite); `make fuzz` runs
 # the readers' fuzz loops for as long as asked.
-# Both install what is missing (as root), build, then run.
+# Both install what is missing (as root), build, then run. The product is 32-bit (BUILD); the same
+# sources are also built for x86-64 (BUILD64), whose suite runs on every machine, also on those
+# that cannot run 32-bit x86 code.
 BUILD ?= build
+BUILD64 ?= $(BUILD)64
 JOBS ?= $(shell nproc)
 TOOLCHAIN := cmake/mingw-i686.cmake
+TOOLCHAIN64 := cmake/mingw-x86_64.cmake
 
 .PHONY: demo test fuzz setup build clean
 
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh $(BUILD)
 
 build: setup
-	@bash scripts/build-tiff.sh $(BUILD) $(TOOLCHAIN)
-	@cmake -S . -B $(BUILD) -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN) >$(BUILD)/configure.log 2>&1 || { cat $(BUILD)/configure.log; exit 1; }
-	@cmake --build $(BUILD) -j$(JOBS)
+	@JOBS=$(JOBS) bash scripts/build.sh $(BUILD) $(TOOLCHAIN)
+	@JOBS=$(JOBS) bash scripts/build.sh $(BUILD64) $(TOOLCHAIN64)
 
 demo: build
-	@bash scripts/demo.sh $(BUILD)
+	@bash scripts/demo.sh $(BUILD) $(BUILD64)
 
 test: build
-	@bash scripts/run-tests.sh $(BUILD)
+	@bash scripts/test-all.sh $(BUILD) $(BUILD64)
 
 # Every reader of outside input against ITERATIONS mutated inputs (make fuzz ITERATIONS=1000000).
 ITERATIONS ?= 100000
+# With the 32-bit build where 32-bit code runs, else with the x86-64 build.
 fuzz: build
-	@bash scripts/fuzz.sh $(BUILD) $(ITERATIONS) $(SEED)
+	@bash scripts/fuzz.sh $$(if [ "$$(cat $(BUILD)/runs-32bit)" = yes ]; then echo $(BUILD); else echo $(BUILD64); fi) $(ITERATIONS) $(SEED)
 
 clean:
-	rm -rf $(BUILD) out
+	rm -rf $(BUILD) $(BUILD64) out

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # The main job: the stand-in Premiere host loads the loader plug-in FX-Zelko.prm, which finds the
 # engine ZelkoFX.dll through its registry value, and renders the default effect as a transition
-# from colour bars to a gradient (720x486) at five points in time into out/demo/.
-# usage: demo.sh BUILD_DIR
+# from colour bars to a gradient (720x486) at five points in time into out/demo/. It runs the
+# 32-bit build where this machine runs 32-bit x86 code (the answer scripts/probe-32bit.sh recorded),
+# else the x86-64 build, and says which.
+# usage: demo.sh BUILD_DIR [BUILD64_DIR]
 set -euo pipefail
-build=$(realpath "$1")
 root=$(realpath "$(dirname "$0")/..")
+[ -f "$1/runs-32bit" ] || bash "$root/scripts/probe-32bit.sh" "$1" >/dev/null
+if [ "$(cat "$1/runs-32bit")" = yes ] || [ $# -lt 2 ]; then
+  build=$(realpath "$1")
+  echo "The main job runs with the 32-bit build (${build#$root/}/)."
+else
+  build=$(realpath "$2")
+  echo "The main job runs with the x86-64 build (${build#$root/}/): this machine cannot run 32-bit x86 code."
+fi
 out="$root/out/demo"
 host="$build/testhosts/bin/StandInPremiere.exe"
 prm="$build/loader/FX-Zelko.prm"

@@ -7,7 +7,10 @@ build=$(realpath "$1"); iterations=${2:-1000000}; seed=${3:-1}
 fuzz="$build/tests/media/media_fuzz.exe"
 quicktime="Z:$build/testhosts/quicktime/qtmlClient.dll"
 [ -f "$fuzz" ] || { echo "fuzz: $fuzz is missing; build first" >&2; exit 1; }
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$build/wine-env.sh" ] || { echo "fuzz: $build is not configured; build first" >&2; exit 1; }
+# The build's own prefix, architecture and Wine loader (win32 and wine, or win64 and wine64).
+. "$build/wine-env.sh"
+export WINEDEBUG=-all
 bash "$(dirname "$0")/wine-prefix.sh"
 disp=""
 for n in $(seq 90 140); do
@@ -22,7 +25,7 @@ trap cleanup EXIT
 status=0
 printf '%-12s %12s %12s %8s %6s %9s\n' reader iterations refusals crashes hangs seconds
 for reader in filespec targa targaseq bmp tiff avi quicktime vector; do
-  line=$(wine "$fuzz" "$reader" "$iterations" "$seed" "${quicktime//\//\\}" 2>&1 | tr -d '\r')
+  line=$("$ZFX_WINE" "$fuzz" "$reader" "$iterations" "$seed" "${quicktime//\//\\}" 2>&1 | tr -d '\r')
   summary=$(echo "$line" | grep '^reader=' | tail -1)
   get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
   if [ -z "$summary" ]; then

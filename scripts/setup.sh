@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a Debian machine; skips what is present.
+# Installs what the builds need on a Debian machine, skipping what is present: the 32-bit and
+# x86-64 cross compilers, Wine for both (wine32 runs the 32-bit build, wine64 the x86-64 one), and
+# the test tools. Then finds out whether this machine runs 32-bit x86 code (scripts/probe-32bit.sh)
+# and records the answer in BUILD_DIR/runs-32bit.
+# usage: setup.sh [BUILD_DIR]   (the 32-bit build folder, build by default)
 set -euo pipefail
+build="${1:-build}"
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   NEED_UPDATE=1
 fi
-for p in wine wine32:i386 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-         googletest xvfb xauth cmake make python3 python3-yaswfp dpkg-dev g++; do
+for p in wine wine32:i386 wine64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+         g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+         googletest xvfb xauth cmake make python3 python3-yaswfp dpkg-dev g++ binutils; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -31,3 +37,4 @@ SRC
     apt-get update -q
   fi
 fi
+bash "$(dirname "$0")/probe-32bit.sh" "$build"

@@ -147,7 +147,8 @@ TEST_F(PremiereEntriesTest, OtherSelectorsAnswerZeroWithoutLoadingAnything)
 TEST_F(PremiereEntriesTest, RenderCallDrawsTheFirstSourceAtTheStartAndAnswersZero)
 {
     ASSERT_EQ(zfxEffect(prSelectorExecute, &recordPointer), 0);
-    // Part 0 of the default transition: the first source's card at its defaults covers the frame.
+    // At the start of the default transition (the record's current frame, part, is 0) the first
+    // source's card at its defaults covers the frame.
     EXPECT_EQ(destination.pixels[24 * 64 + 32], kSource1);
     EXPECT_EQ(process.loadedPaths.size(), 1u);
     ASSERT_EQ(zfxEffect(prSelectorExecute, &recordPointer), 0);

@@ -170,3 +170,29 @@ TEST(StandInPremiereFrames, TheDefaultTransitionMatchesItsReferenceFrames)
         for (size_t b = a + 1; b < frames.size(); ++b)
             EXPECT_FALSE(frames[a].rgb == frames[b].rgb) << "frames " << a + 1 << " and " << b + 1 << " are alike";
 }
+
+// Both builds render the same bytes: these frames were made by the 32-bit build, and the x86-64
+// build's host, loader and engine must give them again. Field rendering (the first field of each
+// pair of rows rendered at its own time) at 160x120.
+TEST(StandInPremiereFrames, FieldRenderedFramesAreTheBytesOfThe32BitBuild)
+{
+    EngineRegistryValue engine("PRM", kEngine);
+    ASSERT_TRUE(engine.Written());
+    StandInRun run("Adobe Premiere 5.1.exe", ZFX_PREMINFO_PLAIN);
+    ASSERT_TRUE(run.Ready());
+    ASSERT_EQ(run.Run("--prm " + Quoted(kLoader) + " --no-setup --size 160x120 --frames 30 --times 0.2,0.4,0.8 "
+                      "--fields 1 --name fields"),
+              0);
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "fields-%02d.bmp", i);
+        const BmpPixels expected = ReadBmp(kFixtures + "\\" + name);
+        ASSERT_EQ(expected.width, 160) << "fixture " << name;
+        ASSERT_EQ(expected.height, 120);
+        const BmpPixels frame = ReadBmp(run.Folder().PathOf(name));
+        EXPECT_EQ(frame.width, 160);
+        EXPECT_EQ(frame.height, 120);
+        EXPECT_TRUE(frame.rgb == expected.rgb) << name << " differs from the 32-bit build's frame";
+    }
+}
