@@ -16,7 +16,7 @@ struct HostCall {
     PrFrameBufferHandle destination = nullptr;
     int32_t frameCount = 0;
     bool swapSources = false;
-    int32_t privateData = 0;
+    PrPrivateData privateData = 0;
     PrEffectFrameProc effectFetch = nullptr;
     PrFilterFrameProc filterFetch = nullptr;
     PrUtilityFuncs* utilities = nullptr;

@@ -7,7 +7,7 @@ namespace {
 // The host whose call is running: callbacks reach it through this (the records' private value
 // is 32 bits wide, too narrow for a pointer on every build).
 StandInKeyingHost* gActive = nullptr;
-const int32_t kPrivateValue = 0x4B455931;  // "KEY1"
+const PrPrivateData kPrivateValue = 0x4B455931;  // "KEY1"
 
 }  // namespace
 
@@ -163,7 +163,7 @@ void StandInKeyingHost::Fill(PrFrameBufferRecord& target, const KeyingFrame& sou
 }
 
 int32_t PR_CALL StandInKeyingHost::FetchEffectFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer,
-                                                    PrRect*, int32_t privateData)
+                                                    PrRect*, PrPrivateData privateData)
 {
     try {
         StandInKeyingHost* host = gActive;
@@ -179,7 +179,7 @@ int32_t PR_CALL StandInKeyingHost::FetchEffectFrame(int32_t frame, int16_t sourc
 }
 
 int32_t PR_CALL StandInKeyingHost::FetchFilterFrame(int32_t frame, PrFrameBufferHandle* buffer, PrRect*,
-                                                    int32_t privateData)
+                                                    PrPrivateData privateData)
 {
     try {
         StandInKeyingHost* host = gActive;

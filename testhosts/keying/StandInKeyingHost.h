@@ -66,9 +66,9 @@ private:
     }
     void Fill(PrFrameBufferRecord& target, const KeyingFrame& source);
     static int32_t PR_CALL FetchEffectFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area,
-                                            int32_t privateData);
+                                            PrPrivateData privateData);
     static int32_t PR_CALL FetchFilterFrame(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area,
-                                            int32_t privateData);
+                                            PrPrivateData privateData);
     static int32_t PR_CALL CopyPixels(PrFrameBufferRecord* source, PrFrameBufferRecord* destination,
                                       PrRect* sourceArea, PrRect* destinationArea, int32_t mode, int32_t mask);
 
