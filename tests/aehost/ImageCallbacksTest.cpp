@@ -2,6 +2,7 @@
 #include "aehost/AECallbackTable.h"
 #include "aehost/AEImageCallbacks.h"
 #include "tests/aehost/AEHostTestSupport.h"
+#include "tests/support/AddressSpace.h"
 
 namespace {
 
@@ -185,10 +186,15 @@ TEST_F(ImageCallbacksTest, CheckoutAndHandlesAnswerForBadRequests)
     EXPECT_EQ(AEHostLockHandle(reinterpret_cast<PF_Handle>(notAHandle)), nullptr);
     EXPECT_EQ(AEHostGetHandleSize(reinterpret_cast<PF_Handle>(notAHandle)), 0u);
     AEHostDisposeHandle(reinterpret_cast<PF_Handle>(notAHandle));
-    EXPECT_EQ(AEHostNewHandle(0x7FFFFFF0u), nullptr);  // no memory: no handle
     int32_t untouched = 77;
     EXPECT_EQ(AEGetPlatformData(ref(), 3, &untouched), 0);
     EXPECT_EQ(untouched, 77);
+}
+
+TEST_F(ImageCallbacksTest, AHandleThatCannotBeHadIsNull)
+{
+    SKIP_WHERE_HUGE_BLOCKS_FIT();
+    EXPECT_EQ(AEHostNewHandle(0x7FFFFFF0u), nullptr);  // no memory: no handle
 }
 
 TEST_F(ImageCallbacksTest, PlatformDataGivesTheModulesPathTerminated)
