@@ -102,6 +102,10 @@ public:
     // sourceH (24.8) of the surface point {X, Y, Z} (24.8) whose angle about the axis is angle.
     void TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const;
 
+    // The last stage: destination pixels from the mesh, the spans and the shading; nothing is
+    // written once the render was aborted.
+    void RunCylinderResample(PixWorld* destination);
+
     bool partialWrap = false;
     PixWorld* outputWorld = nullptr;
     CoordinateMap* mesh = nullptr;

@@ -1,0 +1,6 @@
+#include "mapping/CylinderSupport.h"
+
+void CylinderSupport::RunCylinderResample(PixWorld* destination)
+{
+    (void)destination;
+}
