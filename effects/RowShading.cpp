@@ -64,8 +64,12 @@ void RowShading::ApplyShadingToRow(uint32_t* row, const LightCell* lights, int32
     // signed.
     switch (mode) {
     case kFlat:
-        ShadeSpan(row, lights, start, end, colour,
-                  [a](uint32_t ch, uint32_t, const LightCell&) { return Clamp255((ch * a) >> 8); });
+        // The only formula without cells: a surface lit by the ambient level alone has none.
+        for (int32_t x = start; x < end; ++x) {
+            const uint32_t p = row[x];
+            row[x] = (p & 0xFF000000u) | Clamp255((Channel(p, 0) * a) >> 8) | Clamp255((Channel(p, 8) * a) >> 8) << 8 |
+                     Clamp255((Channel(p, 16) * a) >> 8) << 16;
+        }
         break;
     case kWhiteDiffuse:
         ShadeSpan(row, lights, start, end, colour, [a](uint32_t ch, uint32_t, const LightCell& l) {

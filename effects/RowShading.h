@@ -26,7 +26,8 @@ public:
     // Fills the record: ambient 256 = full; colour a pixel (B, G, R, A); the mode follows.
     void Set(int32_t ambientLevel, bool diffuse, bool specular, uint32_t lightColour, bool subtract);
 
-    // Pixels start .. end - 1 of the row with the cells lights[start .. end - 1].
+    // Pixels start .. end - 1 of the row with the cells lights[start .. end - 1]; lights may be null
+    // in the flat mode, which reads no cell.
     void ApplyShadingToRow(uint32_t* row, const LightCell* lights, int32_t start, int32_t end) const;
 
     uint8_t subtractSpecular = 0;

@@ -103,7 +103,7 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
     CoordinateMap& m = *mesh;
     CylinderRowTables& t = *rowTables;
     MappedPoint* points = m.Row(r);
-    CylinderShade* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
+    LightCell* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
     const ShadingModel* model = shadingModel;
     const float d = eyeDistance;
     const float dy = float(r - centreRow) * (fieldMode ? 2.0f : 1.0f);
@@ -239,7 +239,7 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     CoordinateMap& m = *mesh;
     CylinderRowTables& t = *rowTables;
     MappedPoint* points = m.Row(r);
-    CylinderShade* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
+    LightCell* shades = perPointShading ? shadeRows + ptrdiff_t(r) * columns : nullptr;
     const ShadingModel* model = shadingModel;
     const float dy = float(r - centreRow) * (fieldMode ? 2.0f : 1.0f);
     const int32_t cc = centreColumn;

@@ -1,6 +1,284 @@
+#include "mapping/CylinderResampleProcess.h"
+
+#include "base/Host.h"
+#include "effects/CoordinateMap.h"
+#include "effects/EffectAllocation.h"
+#include "effects/RowShading.h"
+#include "imaging/JobBatch.h"
+#include "imaging/SampledPixWorld.h"
 #include "mapping/CylinderSupport.h"
+#include "mapping/MeshResampler.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+const uint32_t kClear = 0;
+const uint32_t kOpaqueBlack = 0xFF000000u;
+
+MeshRowRoutine gFirstRowRoutine = nullptr;
+MeshRowRoutine gLaterRowRoutine = nullptr;
+
+inline int32_t Byte(uint32_t p, int shift)
+{
+    return int32_t((p >> shift) & 255u);
+}
+
+// s over d at the face's opacity op (255 full); colours are straight, not premultiplied.
+inline uint32_t CompositeOver(uint32_t s, uint32_t d, uint32_t op)
+{
+    const uint32_t a = op == 255 ? s >> 24 : ((op * (s >> 24)) >> 8) & 255u;
+    if (a == 0)
+        return d;
+    const uint32_t da = d >> 24;
+    if (a == 255 || da == 0)
+        return (s & 0x00FFFFFFu) | a << 24;
+    uint32_t out = 0;
+    if (da == 255) {
+        // The signed difference shifts arithmetically, so the step floors.
+        for (int k = 0; k < 24; k += 8) {
+            const int32_t cs = Byte(s, k), cd = Byte(d, k);
+            out |= (uint32_t(cd + (((cs - cd) * int32_t(a)) >> 8)) & 255u) << k;
+        }
+        return out | kOpaqueBlack;
+    }
+    const uint32_t k = ((255u - a) * da) >> 8;
+    const uint32_t n = a + k;  // 1 .. 254
+    for (int c = 0; c < 24; c += 8)
+        out |= (((a * uint32_t(Byte(s, c)) + k * uint32_t(Byte(d, c))) / n) & 255u) << c;
+    return out | n << 24;
+}
+
+// The alpha of p scaled by the coverage byte; colour kept.
+inline uint32_t Soften(uint32_t p, uint32_t coverage)
+{
+    return (p & 0x00FFFFFFu) | (((p >> 24) * coverage) >> 8) << 24;
+}
+
+// The source pixel under a 24.8 position, rounded half up and truncated toward zero.
+inline int32_t NearestIndex(int32_t position)
+{
+    return int32_t((int64_t(position) + 128) / 256);
+}
+
+}  // namespace
+
+void SetCylinderMeshRoutinesForTest(MeshRowRoutine first, MeshRowRoutine later)
+{
+    gFirstRowRoutine = first;
+    gLaterRowRoutine = later;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CylinderSupport's part of the stage
+
+void CylinderSupport::ClearSpan(uint32_t* row, int32_t count) const
+{
+    // Composited over, the destination keeps what lies outside the cylinder.
+    if (!compositeOver && count > 0)
+        std::fill_n(row, count, kClear);
+}
 
 void CylinderSupport::RunCylinderResample(PixWorld* destination)
 {
-    (void)destination;
+    // The geometry stage saw the host's abort: the mesh is incomplete.
+    if (aborted.load(std::memory_order_relaxed))
+        return;
+    if (!ok || mesh == nullptr || destination == nullptr)
+        return;
+    SampledPixWorld standIn;  // the sampler of a support that was given none: never read
+    CylinderResampleProcess process(GetHost(), destination, &source, mesh, sampler ? sampler : &standIn,
+                                    meshSampling, this);
+    process.Process();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CylinderResampleProcess
+
+CylinderResampleProcess::CylinderResampleProcess(Host* host, PixWorld* destination, PixWorld* source,
+                                                 CoordinateMap* mesh_, SampledPixWorld* sampler_, bool meshSampling_,
+                                                 CylinderSupport* support_)
+    : FilterProcess(host, destination, source), mesh(mesh_), sampler(sampler_), meshSampling(meshSampling_),
+      support(support_)
+{
+}
+
+void CylinderResampleProcess::Fail()
+{
+    Rect bounds;
+    destination->GetBounds(&bounds);
+    destination->FillRect(bounds, kOpaqueBlack);
+    GetHost()->ShowOutOfMemoryAlert();
+}
+
+void CylinderResampleProcess::Process()
+{
+    if (!ok || groupCount <= 0)
+        return;
+    // The jobs index the mesh, its row tables and the destination by one another's sizes.
+    if (!destination->HasPixels() || mesh == nullptr || !mesh->ok || support->rowTables == nullptr ||
+        destination->Width() + 1 != mesh->cols || destination->Height() + 1 != mesh->rows)
+        return;
+    // A nearest lookup reads through the sampler's row table: a sampler that could not make one
+    // cannot draw the face.
+    if (!meshSampling && support->sampler != nullptr && sampler->rowTable == nullptr) {
+        Fail();
+        return;
+    }
+    bool complete = true;
+    {
+        std::unique_ptr<CylinderResampleLineSequence[]> jobs(
+            TryAllocationAllowed() ? new (std::nothrow) CylinderResampleLineSequence[groupCount] : nullptr);
+        if (!jobs) {
+            Fail();
+            return;
+        }
+        const int32_t width = destination->Width();
+        for (int32_t k = 0; k < groupCount && complete; ++k) {
+            CylinderResampleLineSequence& job = jobs[k];
+            job.support = support;
+            job.mesh = mesh;
+            job.sourceSampler = sampler;
+            job.meshSampling = meshSampling;
+            if (support->compositeOver) {
+                job.rowBuffer = NewEffectArray<uint32_t>(width);
+                if (job.rowBuffer == nullptr)
+                    job.ok = 0;
+                else
+                    std::fill_n(job.rowBuffer, width, kOpaqueBlack);
+            }
+            if (job.ok)
+                job.Init(this);
+            complete = job.ok != 0;
+        }
+        if (complete) {
+            // The pool may have been parked since the split was made: then everything runs here.
+            JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr);
+            for (int32_t k = 0; k < groupCount; ++k) {
+                CylinderResampleLineSequence& job = jobs[k];
+                job.firstLine = firstLine[k];
+                job.lastLine = lastLine[k];
+                // Set before the post: the thread that takes the job reads it.
+                job.onPool = batch.HasPool();
+                if (!batch.Post(&job)) {
+                    job.onPool = false;
+                    job.Run();
+                }
+            }
+            batch.Wait();
+        }
+    }
+    // What the jobs made is freed before the face is given up.
+    if (!complete)
+        Fail();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CylinderResampleLineSequence
+
+CylinderResampleLineSequence::~CylinderResampleLineSequence()
+{
+    delete resampler;  // frees its buffers
+    delete[] rowBuffer;
+}
+
+void CylinderResampleLineSequence::Init(CylinderResampleProcess* owner)
+{
+    process = owner;
+    host = owner->GetHost();
+    width = owner->destination->Width();
+    bufferLength = width + 1;
+    multiprocessor = owner->multiprocessor;
+    const CylinderSupport& s = *support;
+    resampler = TryNew<SamplerScratch>();
+    if (resampler == nullptr) {
+        ok = 0;
+        return;
+    }
+    InitMeshResampler(resampler, owner->source, s.cropLeftInt, s.cropTopInt, s.cropRightInt, s.cropBottomInt, width,
+                      owner->destination);
+    resampler->wrapHandling = s.meshEdgeMode;
+    resampler->insideTest = s.meshBoundsMode;
+    if (!resampler->ok)
+        ok = 0;
+}
+
+void CylinderResampleLineSequence::NearestRow(const MappedPoint* points, uint32_t* out, int32_t start,
+                                             int32_t end) const
+{
+    const CylinderSupport& s = *support;
+    uint32_t* const* rows = s.sampler != nullptr ? sourceSampler->rowTable : nullptr;
+    if (rows == nullptr) {
+        std::fill(out + start, out + end, kClear);
+        return;
+    }
+    // The crop and the sampler's limits together: every read is a pixel of the source.
+    const int32_t top = std::max(s.cropTopInt, 0), bottom = std::min(s.cropBottomInt, sourceSampler->sampleHeight);
+    const int32_t left = std::max(s.cropLeftInt, 0), right = std::min(s.cropRightInt, sourceSampler->sampleWidth);
+    for (int32_t c = start; c < end; ++c) {
+        // The cell's top-left corner, not its centre.
+        const int32_t r = NearestIndex(points[c].v);
+        const int32_t h = NearestIndex(points[c].h);
+        out[c] = (r >= top && r < bottom && h >= left && h < right) ? rows[r][h] : kClear;
+    }
+}
+
+void CylinderResampleLineSequence::Run()
+{
+    if (mesh->aborted.load(std::memory_order_relaxed) || !ok)
+        return;
+    const CylinderSupport& s = *support;
+    const CylinderRowTables& edges = *s.rowTables;
+    PixWorld* destination = process->destination;
+    const int32_t W = width;
+    const bool compositing = s.compositeOver;
+    const bool softenEdges = sourceSampler->sampleMode != SampledPixWorld::kNearestSampling;
+    // Only the flat formula works without per-point entries.
+    const bool shading = s.shadingOn && s.rowShading != nullptr &&
+                         (s.shadeTable != nullptr || s.rowShading->mode == RowShading::kFlat);
+    const uint32_t opacity = s.opacity;
+    const MeshRowRoutine first = gFirstRowRoutine ? gFirstRowRoutine : ResampleMesh;
+    const MeshRowRoutine later = gLaterRowRoutine ? gLaterRowRoutine : ResampleMeshClipped;
+    bool resampledRow = false;
+    for (int32_t y = firstLine; y <= lastLine; ++y) {
+        if (AbortRequested(y)) {
+            mesh->aborted.store(1, std::memory_order_relaxed);
+            return;
+        }
+        uint32_t* destinationRow = destination->PixelRow(y);
+        uint32_t* out = compositing ? rowBuffer : destinationRow;
+        if (!mesh->rowActive[y]) {
+            s.ClearSpan(out, W);
+            continue;
+        }
+        const int32_t start = std::clamp(mesh->rowFirst[y], int32_t(0), W);
+        const int32_t end = std::clamp(mesh->rowLast[y], start, W);
+        s.ClearSpan(out, start);
+        if (meshSampling) {
+            // Each job starts afresh: the later routine continues from the previous row's state.
+            (resampledRow ? later : first)(resampler, mesh->Row(y) + start, mesh->Row(y + 1) + start, out + start, y,
+                                           start, end, 0);
+        } else {
+            NearestRow(mesh->Row(y), out, start, end);
+        }
+        s.ClearSpan(out + end, W - end);
+        if (softenEdges && end > start) {
+            const uint32_t left = edges.leftEdgeAlpha[y] & 255u, right = edges.rightEdgeAlpha[y] & 255u;
+            if (edges.leftEdgeCol[y] != -1 && left != 255)
+                out[start] = Soften(out[start], left);
+            if (edges.rightEdgeCol[y] != -1 && right != 255)
+                out[end - 1] = Soften(out[end - 1], right);
+        }
+        resampledRow = true;
+        if (shading)
+            s.rowShading->ApplyShadingToRow(out, s.shadeTable ? s.shadeTable + ptrdiff_t(y) * s.columns : nullptr,
+                                            start, end);
+        if (compositing) {
+            for (int32_t k = start; k < end; ++k)
+                destinationRow[k] = CompositeOver(out[k], destinationRow[k], opacity);
+        }
+    }
 }

@@ -275,7 +275,7 @@ CylinderSupport::~CylinderSupport()
         shadingModel->Free();
         delete shadingModel;
     }
-    delete[] rowShading;
+    delete rowShading;
     delete[] columnTable;
     delete[] shadeRows;
     delete outputWorld;

@@ -4,6 +4,7 @@
 #pragma once
 #include "base/HostDependent.h"
 #include "effects/CoordinateMap.h"
+#include "effects/RowShading.h"
 #include "imaging/PixWorld.h"
 #include "port/MacTypes.h"
 
@@ -42,27 +43,6 @@ struct CylinderRowTables {
     float* leftX = nullptr;
     uint8_t* inRange = nullptr;
     bool ok = false;
-};
-
-// How a destination row is combined with the ambient level, the light colour and the shading
-// entries; kind 0 uses no entries.
-struct CylinderRowShading {
-    uint8_t subtractSpecular = 0;
-    int32_t ambientLevel = 0;
-    int32_t ambientLevel256 = 0;
-    uint8_t diffuseOn = 0;
-    uint8_t specularOn = 0;
-    uint32_t lightColour = 0;
-    uint8_t colouredLight = 0;
-    uint8_t kind = 0;
-
-    // Pixels start .. end - 1 of a row; entries hold one shading entry per pixel (unused by kind 0).
-    void ApplyToRow(uint32_t* pixels, const struct CylinderShade* entries, int32_t start, int32_t end) const;
-};
-
-struct CylinderShade {
-    int32_t diffuse;
-    int32_t specular;
 };
 
 class CylinderSupport : public HostDependent {
@@ -105,13 +85,15 @@ public:
     // The last stage: destination pixels from the mesh, the spans and the shading; nothing is
     // written once the render was aborted.
     void RunCylinderResample(PixWorld* destination);
+    // Transparent black into count pixels from row, unless the face is composited over.
+    void ClearSpan(uint32_t* row, int32_t count) const;
 
     bool partialWrap = false;
     PixWorld* outputWorld = nullptr;
     CoordinateMap* mesh = nullptr;
     CylinderRowTables* rowTables = nullptr;
-    CylinderShade* shadeRows = nullptr;
-    const CylinderShade* shadeTable = nullptr;
+    LightCell* shadeRows = nullptr;
+    const LightCell* shadeTable = nullptr;
     uint8_t meshEdgeMode = 0;
     uint8_t meshBoundsMode = 0;
     int32_t angleOffset = 0;
@@ -127,7 +109,7 @@ public:
     int32_t sinTilt16 = 0;
     int32_t cosTilt16 = 0;
     float sinTiltSq = 0, sinCosTilt = 0, eyeCosSq = 0, eyeExcess = 0;
-    CylinderRowShading* rowShading = nullptr;
+    RowShading* rowShading = nullptr;
     ShadingModel* shadingModel = nullptr;
     int32_t meshRows = 0;
     CylinderColumn* columnTable = nullptr;

@@ -47,7 +47,7 @@ TEST(CylinderGeometryProcess, SameMeshWithAndWithoutThePool)
         RunGeometry(*many.support, &multi);
         EXPECT_EQ(Cells(*one.support), Cells(*many.support)) << tilt;
         const size_t n = size_t(one.support->meshRows) * size_t(one.support->columns);
-        EXPECT_EQ(0, std::memcmp(one.support->shadeRows, many.support->shadeRows, n * sizeof(CylinderShade))) << tilt;
+        EXPECT_EQ(0, std::memcmp(one.support->shadeRows, many.support->shadeRows, n * sizeof(LightCell))) << tilt;
         int mapped = 0;
         for (int32_t y = 0; y < one.support->meshRows; ++y)
             mapped += one.support->mesh->rowActive[y] ? 1 : 0;

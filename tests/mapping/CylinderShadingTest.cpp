@@ -47,44 +47,39 @@ TEST(CylinderShading, SwitchesAndKinds)
             continue;
         }
         ASSERT_NE(nullptr, s.rowShading);
-        EXPECT_EQ(c.kind, s.rowShading->kind) << c.ambient << " " << c.diffuse << " " << c.specular;
-        EXPECT_EQ(c.ambientLevel, s.rowShading->ambientLevel);
+        EXPECT_EQ(c.kind, s.rowShading->mode) << c.ambient << " " << c.diffuse << " " << c.specular;
+        EXPECT_EQ(c.ambientLevel, s.rowShading->ambient);
     }
 }
 
 TEST(CylinderShading, RowArithmetic)
 {
-    CylinderRowShading rs;
-    const CylinderShade entries[3] = {{128, 0}, {128, 0}, {0, 40}};
+    const LightCell entries[3] = {{128, 0}, {128, 0}, {0, 40}};
     struct {
-        uint8_t kind;
         int32_t ambient;
-        uint8_t subtract;
+        bool diffuse, specular;
         uint32_t in, out0, out2;
     } cases[] = {
         // Ambient 50: every colour byte halved, alpha kept.
-        {0, 128, 0, 0x80FF6402, 0x807F3201, 0x807F3201},
+        {128, false, false, 0x80FF6402, 0x807F3201, 0x807F3201},
         // White light, diffuse 128 over ambient 256: one and a half times, capped.
-        {1, 256, 0, 0xFFC86402, 0xFFFF9603, 0xFFC86402},
+        {256, true, false, 0xFFC86402, 0xFFFF9603, 0xFFC86402},
         // Specular added in colour units: (p * a + s * 256) >> 8.
-        {5, 128, 0, 0xFF000000, 0xFF000000, 0xFF282828},
+        {128, false, true, 0xFF000000, 0xFF000000, 0xFF282828},
     };
     for (const auto& c : cases) {
-        rs.kind = c.kind;
-        rs.ambientLevel = c.ambient;
-        rs.ambientLevel256 = c.ambient << 8;
-        rs.subtractSpecular = c.subtract;
-        rs.lightColour = 0xFFFFFFFF;
+        RowShading rs;
+        rs.Set(c.ambient, c.diffuse, c.specular, 0xFFFFFFFF, false);
         uint32_t row[3] = {c.in, c.in, c.in};
-        rs.ApplyToRow(row, entries, 0, 3);
-        EXPECT_EQ(c.out0, row[0]) << int(c.kind);
-        EXPECT_EQ(c.out2, row[2]) << int(c.kind);
+        rs.ApplyShadingToRow(row, entries, 0, 3);
+        EXPECT_EQ(c.out0, row[0]) << int(rs.mode);
+        EXPECT_EQ(c.out2, row[2]) << int(rs.mode);
     }
-    // Only start .. end - 1 changes.
+    // Ambient only: no per-point table is made, and only start .. end - 1 changes.
     uint32_t row[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    rs.kind = 0;
-    rs.ambientLevel = 128;
-    rs.ApplyToRow(row, nullptr, 1, 2);
+    RowShading rs;
+    rs.Set(128, false, false, 0xFFFFFFFF, false);
+    rs.ApplyShadingToRow(row, nullptr, 1, 2);
     EXPECT_EQ(0xFFFFFFFFu, row[0]);
     EXPECT_EQ(0xFF7F7F7Fu, row[1]);
     EXPECT_EQ(0xFFFFFFFFu, row[2]);

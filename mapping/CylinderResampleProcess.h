@@ -1,0 +1,56 @@
+// The last stage of a cylinder face: destination pixels from the support's mesh. Each row is read
+// from the source under its mesh cells (area resampling through the mesh resampler, or the
+// nearest source pixel), its outline ends are softened, it is lit, and it is written or
+// composited over the destination. Row groups run as jobs on the host's worker pool when there
+// is one. A job that cannot have its buffers fails the whole face: the host's out-of-memory alert
+// and an opaque black destination, never a half-drawn or silently unchanged one.
+#pragma once
+#include "imaging/FilterProcess.h"
+
+#include <cstdint>
+
+class CoordinateMap;
+class CylinderSupport;
+class SampledPixWorld;
+
+class CylinderResampleProcess : public FilterProcess {
+public:
+    CylinderResampleProcess(Host* host, PixWorld* destination, PixWorld* source, CoordinateMap* mesh,
+                            SampledPixWorld* sampler, bool meshSampling, CylinderSupport* support);
+
+    void Process() override;
+
+    CoordinateMap* mesh;
+    SampledPixWorld* sampler;
+    bool meshSampling;
+    CylinderSupport* support;
+
+private:
+    // The face could not be drawn: opaque black over the destination and the out-of-memory alert.
+    void Fail();
+};
+
+class CylinderResampleLineSequence : public FilterLineSequence {
+public:
+    ~CylinderResampleLineSequence() override;
+
+    // The job's width and mesh resampler; ok is 0 when the resampler or its buffers could not be had.
+    void Init(CylinderResampleProcess* owner);
+    void Run() override;
+
+    uint32_t* rowBuffer = nullptr;  // destination width pixels, only when the support composites
+    SamplerScratch* resampler = nullptr;
+    CylinderSupport* support = nullptr;
+    CoordinateMap* mesh = nullptr;
+    SampledPixWorld* sourceSampler = nullptr;
+    bool meshSampling = false;
+
+private:
+    void NearestRow(const MappedPoint* points, uint32_t* out, int32_t start, int32_t end) const;
+};
+
+// Test seam: the routines a job calls for its first resampled row and for every later one (null
+// restores ResampleMesh and ResampleMeshClipped).
+using MeshRowRoutine = void (*)(SamplerScratch*, const MappedPoint*, const MappedPoint*, uint32_t*, int32_t,
+                                int32_t, int32_t, int32_t);
+void SetCylinderMeshRoutinesForTest(MeshRowRoutine first, MeshRowRoutine later);
