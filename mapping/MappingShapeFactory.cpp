@@ -1,6 +1,7 @@
 #include "mapping/MappingShapeFactory.h"
 
 #include "effects/DrawnPageTurnShape.h"
+#include "mapping/DrawnCylinderShape.h"
 #include "mapping/DrawnSphereShape.h"
 #include "shapes/ShapeFactory.h"
 
@@ -12,6 +13,8 @@ BaseShape* CreateMappedShape(const ContextDependent& context, int32_t kind, Effe
         switch (uint8_t(kind)) {
         case kShapeSphere:
             return new DrawnSphereShape(context, stream, owner);
+        case kShapeCylinder:
+            return new DrawnCylinderShape(context, stream, owner);
         case kShapePageTurn:
             return new DrawnPageTurnShape(context, stream, owner);
         default:
