@@ -1,9 +1,11 @@
 // Milliseconds per 720 x 486 frame of the cylinder's set-up and geometry stage (projection,
-// shading set-up, outline rows, every mesh row mapped and lit), upright and tilted, on the calling
-// thread and with the host's worker pool. Each line also prints a checksum of the mesh and its
-// shading entries, the same on both.
+// shading set-up, outline rows, every mesh row mapped and lit), upright and tilted, and of whole
+// faces (every stage and the way out: straight, shifted by a fractional centre, turned), on the
+// calling thread and with the host's worker pool. Each line also prints a checksum of the mesh and
+// its shading entries, or of the frame, the same on both.
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
+#include "mapping/RenderCylinderFace.h"
 #include "tests/support/TestHost.h"
 
 #include <windows.h>
@@ -66,6 +68,39 @@ double Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int fram
     return (Now() - start) / frames;
 }
 
+struct FaceCase {
+    const char* name;
+    float tumble, rotation, centreOffsetH;
+    uint8_t quality;
+};
+
+uint32_t RenderFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& c)
+{
+    RenderCylinderFace(&host, &source, &target, 0, c.tumble, 40, c.rotation, 0, 0, float(kWidth), float(kHeight), 0.8f,
+                       0.9f, 4, 0.8f, 0, 40, 60, 30, 0xFFFFFFFF, 200, 100, -300, 20, 0, false, false, c.quality,
+                       c.centreOffsetH, 0, false, 100, 0);
+    uint32_t h = 2166136261u;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            h = Mix(h, target.PixelRow(y)[x]);
+    return h;
+}
+
+double TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& c, int frames, uint32_t* sum)
+{
+    RenderFace(host, source, target, c);  // warm up
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double start = Now();
+        RenderCylinderFace(&host, &source, &target, 0, c.tumble, 40, c.rotation, 0, 0, float(kWidth), float(kHeight),
+                           0.8f, 0.9f, 4, 0.8f, 0, 40, 60, 30, 0xFFFFFFFF, 200, 100, -300, 20, 0, false, false,
+                           c.quality, c.centreOffsetH, 0, false, 100, 0);
+        total += Now() - start;
+    }
+    *sum = RenderFace(host, source, target, c);
+    return total / frames;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +120,21 @@ int main(int argc, char** argv)
         uint32_t a = 0, b = 0;
         const double one = Time(serial, source, target, c.tilt, frames, &a);
         const double many = Time(pooled, source, target, c.tilt, frames, &b);
+        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+    }
+    // A card with a pattern, so that the checksums see the mapping.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            source.PixelRow(y)[x] = 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+    const FaceCase faces[] = {{"Cylinder face, upright", 0, 0, 0, 2},
+                              {"Cylinder face, tilted 20", -20, 0, 0, 2},
+                              {"Cylinder face, shifted centre", -20, 0, 0.3f, 2},
+                              {"Cylinder face, turned 25", -20, 25, 0, 2},
+                              {"Cylinder face, tilted, draft", -20, 0, 0, 1}};
+    for (const auto& c : faces) {
+        uint32_t a = 0, b = 0;
+        const double one = TimeFace(serial, source, target, c, frames, &a);
+        const double many = TimeFace(pooled, source, target, c, frames, &b);
         std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
     }
     return 0;
