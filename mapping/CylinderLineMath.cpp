@@ -252,8 +252,11 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     t.leftEdgeAlpha[r] = t.rightEdgeAlpha[r] = edgeCoverage;
     t.leftEdge256[r] = leftEdge256;
     t.rightEdge256[r] = rightEdge256;
-    t.leftEdgeCol[r] = leftEdge256 > 0 ? m.rowFirst[r] : -1;
-    t.rightEdgeCol[r] = int64_t(rightEdge256) < int64_t(columns) * 256 ? m.rowLast[r] : -1;
+    // The silhouette offsets are from the axis: an edge pixel exists where the edge lies inside the
+    // image, on either side alike.
+    const int64_t axis256 = int64_t(cc) * 256;
+    t.leftEdgeCol[r] = axis256 + leftEdge256 > 0 ? m.rowFirst[r] : -1;
+    t.rightEdgeCol[r] = axis256 + rightEdge256 < int64_t(columns) * 256 ? m.rowLast[r] : -1;
     m.rowActive[r] = cylinderVisible ? 1 : 0;
 
     const auto put = [&](int32_t col, float y) {

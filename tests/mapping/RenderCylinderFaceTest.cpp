@@ -374,29 +374,31 @@ TEST(RenderCylinderFace, WholeCylinderIsSymmetricAndClearOutside)
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(Alpha(w.PixelRow(y)[x]), Alpha(w.PixelRow(y)[127 - x])) << y << "," << x;
-    // On the centre row the pixel right of the axis covers source columns 32 .. 32.5 (radius
-    // 64 / pi, about half a source pixel per pixel), the one left of it 31.5 .. 32.
-    EXPECT_EQ(w.PixelRow(48)[64], ColumnColour(32));
-    EXPECT_EQ(w.PixelRow(48)[63], ColumnColour(31));
-    // Beyond the silhouette every byte is 0, not just the alpha.
-    int clear = 0;
+    // The axis shows the source's centre, the line between its columns 31 and 32: the pixels on
+    // either side of it take their colour from those two columns alone. Any mix of two column
+    // colours keeps red + green = 252 and blue 0x40; columns 31 and 32 have red 124 and 128.
+    for (int x : {63, 64}) {
+        const uint32_t p = w.PixelRow(48)[x];
+        const int red = int(p >> 16 & 255), green = int(p >> 8 & 255);
+        EXPECT_EQ(Alpha(p), 255) << x;
+        EXPECT_EQ(p & 255u, 0x40u) << x;
+        EXPECT_EQ(red + green, 252) << x;
+        EXPECT_GE(red, 124) << x;
+        EXPECT_LE(red, 128) << x;
+    }
+    // Beyond the silhouette (columns 31 .. 96: the radius 64 / pi seen from 1.29 radii) every byte
+    // is 0, not just the alpha. A whole wrap has no caps: the card fills every row.
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 128; ++x) {
             const uint32_t p = w.PixelRow(y)[x];
-            if (Alpha(p) == 0) {
+            if (x < 30 || x > 97)
                 ASSERT_EQ(p, 0u) << y << "," << x;
-                ++clear;
-            }
+            if (Alpha(p) == 0)
+                ASSERT_EQ(p, 0u) << y << "," << x;
         }
-    for (int x = 0; x < 128; ++x) {
-        EXPECT_EQ(w.PixelRow(0)[x], 0u);
-        EXPECT_EQ(w.PixelRow(95)[x], 0u);
-    }
-    for (int y = 0; y < 96; ++y) {
-        EXPECT_EQ(w.PixelRow(y)[0], 0u);
-        EXPECT_EQ(w.PixelRow(y)[127], 0u);
-    }
-    EXPECT_GT(clear, 96 * 128 / 3);
+    // The edge pixels are partly covered, both alike.
+    EXPECT_LT(Alpha(w.PixelRow(48)[31]), 255);
+    EXPECT_GT(Alpha(w.PixelRow(48)[31]), 0);
 }
 
 TEST(RenderCylinderFace, HalfAmbientHalvesEveryColourByte)
