@@ -82,17 +82,18 @@ void CylinderSupport::ClearSpan(uint32_t* row, int32_t count) const
         std::fill_n(row, count, kClear);
 }
 
-void CylinderSupport::RunCylinderResample(PixWorld* destination)
+bool CylinderSupport::RunCylinderResample(PixWorld* destination)
 {
     // The geometry stage saw the host's abort: the mesh is incomplete.
     if (aborted.load(std::memory_order_relaxed))
-        return;
+        return false;
     if (!ok || mesh == nullptr || destination == nullptr)
-        return;
+        return false;
     SampledPixWorld standIn;  // the sampler of a support that was given none: never read
     CylinderResampleProcess process(GetHost(), destination, &source, mesh, sampler ? sampler : &standIn,
                                     meshSampling, this);
     process.Process();
+    return process.drawn && mesh->aborted.load() == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,6 +170,7 @@ void CylinderResampleProcess::Process()
                 }
             }
             batch.Wait();
+            drawn = true;
         }
     }
     // What the jobs made is freed before the face is given up.

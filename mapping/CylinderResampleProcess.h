@@ -24,6 +24,7 @@ public:
     SampledPixWorld* sampler;
     bool meshSampling;
     CylinderSupport* support;
+    bool drawn = false;  // every job ran
 
 private:
     // The face could not be drawn: opaque black over the destination and the out-of-memory alert.

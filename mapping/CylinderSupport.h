@@ -83,8 +83,9 @@ public:
     void TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const;
 
     // The last stage: destination pixels from the mesh, the spans and the shading; nothing is
-    // written once the render was aborted.
-    void RunCylinderResample(PixWorld* destination);
+    // written once the render was aborted. False when the face was not drawn (aborted, or filled
+    // black after a failure).
+    bool RunCylinderResample(PixWorld* destination);
     // Transparent black into count pixels from row, unless the face is composited over.
     void ClearSpan(uint32_t* row, int32_t count) const;
 

@@ -130,6 +130,15 @@ CylinderFaceSettings Normalise(Host* host, PixWorld* source, PixWorld* destinati
     return f;
 }
 
+// The resample stage gave up on a work image: after an abort the destination keeps what it held;
+// after a failure (alert already shown) it is filled black as the geometry stage does.
+bool ResampleFailed(const CylinderFaceSettings& f, CylinderSupport& support)
+{
+    if (support.mesh->aborted.load() == 0)
+        FillWhole(f.destination, kOpaqueBlack);
+    return false;
+}
+
 // The work image turned by the rotation into the destination, through a temporary image when the
 // face is laid over what the destination holds.
 bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support)
@@ -138,9 +147,8 @@ bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support)
     PixWorld* destination = f.destination;
     // Rows the resample stage might leave unwritten must not carry what the allocator left.
     FillWhole(support.outputWorld, kTransparent);
-    support.RunCylinderResample(support.outputWorld);
-    if (support.mesh->aborted.load() != 0)
-        return false;
+    if (!support.RunCylinderResample(support.outputWorld))
+        return ResampleFailed(f, support);
 
     std::unique_ptr<PixWorld> temporary;
     if (f.compositeOver) {
@@ -187,9 +195,8 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support)
         return false;
     }
     FillWhole(shifter->scratch, kTransparent);
-    support.RunCylinderResample(shifter->scratch);
-    if (support.mesh->aborted.load() != 0)
-        return false;
+    if (!support.RunCylinderResample(shifter->scratch))
+        return ResampleFailed(f, support);
     shifter->Run();
     return true;
 }
@@ -280,6 +287,5 @@ bool RenderCylinderFace(Host* host, PixWorld* source, PixWorld* destination, uin
         return WriteRotated(f, support);
     if (support.subPixel)
         return WriteShifted(f, support);
-    support.RunCylinderResample(destination);
-    return support.mesh->aborted.load() == 0;
+    return support.RunCylinderResample(destination);
 }

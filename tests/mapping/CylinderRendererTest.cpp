@@ -187,6 +187,11 @@ TEST_F(CylinderRendererTest, FailedFacesAreNotComposited)
         }
         for (uint32_t p : pixworld_test::Pixels(*world))
             ASSERT_NE(p, 0xA5A5A5A5u) << "allocation " << i;
+        // Whatever stage gave up with the alert (the resample stage's buffers too), its black
+        // fill is not composited.
+        if (host.outOfMemoryAlerts.exchange(0) != 0) {
+            EXPECT_TRUE(pixworld_test::SamePixels(*world, *pixworld_test::FilledWorld(64, 64, 0))) << "allocation " << i;
+        }
     }
     SetNewPixelFillForTest(-1);
 }

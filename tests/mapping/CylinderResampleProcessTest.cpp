@@ -394,7 +394,7 @@ TEST(CylinderResampleProcess, AFailedAllocationBlacksOutTheFaceWithOneAlert)
             auto f = HandFixture(a, &host);
             {
                 FailingAllocation fail(i);
-                f->support->RunCylinderResample(f->destination.get());
+                EXPECT_FALSE(f->support->RunCylinderResample(f->destination.get())) << over << " allocation " << i;
             }
             const auto pixels = pixworld_test::Pixels(*f->destination);
             EXPECT_EQ(size_t(std::count(pixels.begin(), pixels.end(), 0xFF000000u)), pixels.size())

@@ -391,10 +391,12 @@ TEST(RenderCylinderFace, WholeCylinderIsSymmetricAndClearOutside)
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 128; ++x) {
             const uint32_t p = w.PixelRow(y)[x];
-            if (x < 30 || x > 97)
+            if (x < 30 || x > 97) {
                 ASSERT_EQ(p, 0u) << y << "," << x;
-            if (Alpha(p) == 0)
+            }
+            if (Alpha(p) == 0) {
                 ASSERT_EQ(p, 0u) << y << "," << x;
+            }
         }
     // The edge pixels are partly covered, both alike.
     EXPECT_LT(Alpha(w.PixelRow(48)[31]), 255);
