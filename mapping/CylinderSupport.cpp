@@ -108,8 +108,8 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
     meshSampling = meshSampling_;
     insideView = insideView_;
     tiled = tileMode == 1 || tileMode == 2;
-    // The sampler carries no field flag of its own: a field is rendered as a frame.
-    fieldMode = false;
+    // The sampler's third byte is the field flag: the destination holds one video field.
+    fieldMode = sampler_ != nullptr && sampler_->edgeMode != 0;
 
     const int32_t sourceWidth = int16_t(sourceImage->bounds.right - sourceImage->bounds.left);
     const int32_t sourceHeight = int16_t(sourceImage->bounds.bottom - sourceImage->bounds.top);

@@ -1,4 +1,5 @@
 #include "tests/mapping/CylinderTestSupport.h"
+#include "imaging/SampledPixWorld.h"
 #include "tests/support/AllocationFailure.h"
 
 #include <gtest/gtest.h>
@@ -230,4 +231,24 @@ TEST(CylinderSupport, NullHostThrows)
     const Point anchor = {4, 4};
     EXPECT_ANY_THROW(CylinderSupport(nullptr, nullptr, anchor, true, source.get(), source.get(), 0, 0, 0, 1, 1, 0, 1,
                                      false, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, false, 255, 0));
+}
+
+TEST(CylinderSupport, FieldSamplerDoublesTheVerticalMapping)
+{
+    // A sampler made with the field flag: one destination row stands for two frame rows.
+    for (uint8_t field : {0, 1}) {
+        TestHost host;
+        auto source = pixworld_test::FilledWorld(64, 64, 0xFF808080);
+        auto destination = pixworld_test::FilledWorld(128, 96, 0);
+        SampledPixWorld sampler(*source, 64, 64, field, SampledPixWorld::kAreaSampling);
+        const Point anchor = {48, 64};
+        CylinderSupport s(&host, &sampler, anchor, true, source.get(), destination.get(), 0, 0, 0, 1, 0.5f, 0, 1,
+                          false, 7, 100, 0, 0, 0xFFFFFFFF, 64, 48, -100, 10, 0, 0, 0, 0, 0, 64, 64, false, 255, 0);
+        ASSERT_TRUE(s.ok);
+        const float k = field ? 2.0f : 1.0f;
+        EXPECT_EQ(s.fieldMode, field != 0);
+        EXPECT_EQ(s.centreRowF, float(s.centreRow) * k);
+        EXPECT_EQ(s.vScaleRows, 0.5f * k);
+        EXPECT_EQ(s.vOffsetRows, 7.0f * k);
+    }
 }
