@@ -1,5 +1,8 @@
 // Milliseconds per 720 x 486 frame of the blur engines, the Basic Blur's box passes and the
 // rotating resampler, on the calling thread (multiprocessing off) and on the host's worker pool.
+// Each figure is the fastest of its frames: the machine is shared, and a slow frame measures the
+// neighbours. Arguments: frames per figure (default 20), then optionally a word that the names of
+// the figures to run must contain.
 #include "tests/support/TestHost.h"
 #include "filters/RotateResample.h"
 #include "filters/blur/BlurFilters.h"
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -33,10 +37,13 @@ double Now()
 double Time(const std::function<void()>& work, int frames)
 {
     work();  // warm-up
-    const double start = Now();
-    for (int i = 0; i < frames; ++i)
+    double fastest = 1e30;
+    for (int i = 0; i < frames; ++i) {
+        const double start = Now();
         work();
-    return (Now() - start) / frames;
+        fastest = std::min(fastest, Now() - start);
+    }
+    return fastest;
 }
 
 FilterGeneralSettings AllPixels()
@@ -114,9 +121,12 @@ int main(int argc, char** argv)
              r.Run();
          }},
     };
-    std::printf("720x486, %d frames per figure, ms/frame\n", frames);
+    std::printf("720x486, %d frames per figure, fastest ms/frame\n", frames);
     std::printf("%-34s %8s %8s\n", "", "thread", "pool");
+    const char* only = argc > 2 ? argv[2] : nullptr;
     for (const Entry& e : entries) {
+        if (only != nullptr && std::strstr(e.name, only) == nullptr)
+            continue;
         host.SetMultiprocessing(false);
         const double single = Time(e.work, frames);
         double pooled = -1.0;
