@@ -1,10 +1,12 @@
 #include "imaging/BoxBlur.h"
 
+#include "imaging/BoxSumPass.h"
 #include "imaging/FixedPointLanes.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -150,23 +152,101 @@ void WeightedLine(Line in, OutLine out, int32_t n, int32_t R, int32_t f)
     }
 }
 
+// A pass's boxes and the normalisation of every output position, for the box-sum passes: the
+// interior divides by multiplying with the reciprocal, every border output exactly by the weight
+// of its window inside the line.
+class BoxPlan {
+public:
+    // Whole pixels: one box of weight 1. The vertical pass counts output n - r - 1 as a border.
+    BoxPlan(int32_t n, int32_t r, bool vertical) : mScales(new (std::nothrow) OutputScale[size_t(std::max(n, 1))])
+    {
+        r = std::min(r, n / 2);
+        mSteps[0] = BoxStep{1, r, -r - 1};
+        mCount = 1;
+        if (mScales == nullptr)
+            return;
+        const int32_t taps = 2 * r + 1;
+        const int32_t k = 65536 / taps;
+        const int32_t bias = (65536 - k * taps) * 255;
+        const int32_t interiorEnd = vertical ? n - r - 1 : n - r;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t count = std::min(n - 1, i + r) - std::max(0, i - r) + 1;
+            mScales[size_t(i)] = i > r && i < interiorEnd ? NarrowScale(uint32_t(k), uint32_t(bias), 16)
+                                                           : DivisionScale(uint32_t(count));
+        }
+    }
+
+    // Fractional: the taps within R - 1 weigh 256 and the two at distance R weigh f, as a box of
+    // weight f over distance R and one of 256 - f over distance R - 1. R is cut to n / 2 >= 1.
+    BoxPlan(int32_t n, int32_t R, int32_t f) : mScales(new (std::nothrow) OutputScale[size_t(std::max(n, 1))])
+    {
+        R = std::min(R, n / 2);
+        mSteps[0] = BoxStep{f, R, -R - 1};
+        mSteps[1] = BoxStep{256 - f, R - 1, -R};
+        mCount = 2;
+        if (mScales == nullptr)
+            return;
+        const int32_t total = (2 * R - 1) * 256 + 2 * f;
+        const int32_t k = 8388608 / total;
+        const int32_t bias = (8388608 - k * total) * 255;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > R && i < n - R) {
+                mScales[size_t(i)] = NarrowScale(uint32_t(k), uint32_t(bias), 23);
+                continue;
+            }
+            const int32_t inner = std::min(n - 1, i + R - 1) - std::max(0, i - R + 1) + 1;
+            const int32_t outer = (i - R >= 0 ? 1 : 0) + (i + R < n ? 1 : 0);
+            mScales[size_t(i)] = DivisionScale(uint32_t(inner * 256 + outer * f));
+        }
+    }
+
+    bool Ready() const { return mScales != nullptr; }
+
+    bool Rows(const PixWorld* source, PixWorld* destination, int32_t n) const
+    {
+        return Ready() && BoxSumsAlongRows(Lines(*source), Lines(*destination), n, 0, source->Height(), mSteps,
+                                           mCount, mScales.get(), 0, n);
+    }
+
+    bool Columns(const PixWorld* source, PixWorld* destination, int32_t n) const
+    {
+        return Ready() && BoxSumsAlongColumns(Lines(*source), Lines(*destination), n, 0, source->Width(), mSteps,
+                                              mCount, mScales.get(), 0, n);
+    }
+
+private:
+    static BoxSumImage Lines(const PixWorld& world) { return BoxSumImage{world.RowBase(0), world.RowStep()}; }
+
+    BoxStep mSteps[2];
+    int32_t mCount = 0;
+    std::unique_ptr<OutputScale[]> mScales;
+};
+
 }  // namespace
 
 void BoxBlurRows(PixWorld* destination, const PixWorld* source, int32_t radius)
 {
     if (!Fits(source, destination))
         return;
+    const int32_t n = source->Width();
+    radius = std::max(radius, 0);
+    if (n > 0 && BoxPlan(n, radius, false).Rows(source, destination, n))
+        return;
     for (int32_t y = 0; y < source->Height(); ++y)
-        WholeLine({source->RowBase(y), 4}, {destination->RowBase(y), 4}, source->Width(), std::max(radius, 0), false);
+        WholeLine({source->RowBase(y), 4}, {destination->RowBase(y), 4}, n, radius, false);
 }
 
 void BoxBlurRowsWeighted(PixWorld* destination, const PixWorld* source, int32_t R, int32_t f)
 {
     if (!Fits(source, destination))
         return;
+    const int32_t n = source->Width();
+    R = std::max(R, 1);
+    f = std::min(std::max(f, 0), 255);
+    if (n >= 2 && BoxPlan(n, R, f).Rows(source, destination, n))
+        return;
     for (int32_t y = 0; y < source->Height(); ++y)
-        WeightedLine({source->RowBase(y), 4}, {destination->RowBase(y), 4}, source->Width(), std::max(R, 1),
-                     std::min(std::max(f, 0), 255));
+        WeightedLine({source->RowBase(y), 4}, {destination->RowBase(y), 4}, n, R, f);
 }
 
 void BoxBlurColumn(const PixWorld* source, PixWorld* destination, int32_t radius, int32_t column)
@@ -187,143 +267,27 @@ void BoxBlurColumnWeighted(const PixWorld* source, PixWorld* destination, int32_
                  std::min(std::max(f, 0), 255));
 }
 
-namespace {
-
-// The vertical passes over all columns at once, row by row: the same sums as column by column,
-// kept per column, so the image is read along its rows.
-class ColumnSweep {
-public:
-    ColumnSweep(const PixWorld* source, PixWorld* destination)
-        : mSource(source), mDestination(destination), mWidth(source->Width()), mHeight(source->Height()),
-          mSums(size_t(mWidth) * 4, 0)
-    {
-    }
-
-    void AddRow(std::vector<int32_t>& sums, int32_t y, int32_t sign)
-    {
-        const uint32_t* row = mSource->PixelRow(y);
-        int32_t* s = sums.data();
-        for (int32_t x = 0; x < mWidth; ++x, s += 4) {
-            __m128i* at = reinterpret_cast<__m128i*>(s);
-            const __m128i lanes = PixelLanes(row[x]);
-            _mm_storeu_si128(at, sign > 0 ? _mm_add_epi32(_mm_loadu_si128(at), lanes)
-                                          : _mm_sub_epi32(_mm_loadu_si128(at), lanes));
-        }
-    }
-
-    void WriteDivided(int32_t y, const std::vector<int32_t>& sums, int32_t count)
-    {
-        uint32_t* out = mDestination->PixelRow(y);
-        for (int32_t x = 0; x < mWidth; ++x)
-            out[x] = Divide(&sums[size_t(x) * 4], count);
-    }
-
-    template <int Shift>
-    void WriteScaled(int32_t y, const std::vector<int32_t>& sums, int32_t k, int32_t bias)
-    {
-        uint32_t* out = mDestination->PixelRow(y);
-        const __m128i vk = _mm_set1_epi32(k), vbias = _mm_set1_epi32(bias);
-        const int32_t* s = sums.data();
-        for (int32_t x = 0; x < mWidth; ++x, s += 4)
-            out[x] = ScaleLanesToPixel<Shift>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), vk, vbias);
-    }
-
-    void Whole(int32_t r)
-    {
-        const int32_t n = mHeight;
-        r = std::min(r, n / 2);
-        const int32_t taps = 2 * r + 1;
-        const int32_t k = 65536 / taps;
-        const int32_t bias = (65536 - k * taps) * 255;
-        int32_t count = 0;
-        for (int32_t j = 0; j <= std::min(r, n - 1); ++j, ++count)
-            AddRow(mSums, j, 1);
-        for (int32_t i = 0; i < n; ++i) {
-            if (i > 0) {
-                if (i + r < n) {
-                    AddRow(mSums, i + r, 1);
-                    ++count;
-                }
-                if (i - r - 1 >= 0) {
-                    AddRow(mSums, i - r - 1, -1);
-                    --count;
-                }
-            }
-            // Row n - r - 1 is a border row of the vertical pass.
-            if (i > r && i < n - r - 1)
-                WriteScaled<16>(i, mSums, k, bias);
-            else
-                WriteDivided(i, mSums, count);
-        }
-    }
-
-    void Weighted(int32_t R, int32_t f)
-    {
-        const int32_t n = mHeight;
-        R = std::min(R, n / 2);
-        if (R < 1) {
-            std::copy(mSource->PixelRow(0), mSource->PixelRow(0) + mWidth, mDestination->PixelRow(0));
-            return;
-        }
-        const int32_t total = (2 * R - 1) * 256 + 2 * f;
-        const int32_t k = 8388608 / total;
-        const int32_t bias = (8388608 - k * total) * 255;
-        int32_t innerCount = 0;
-        for (int32_t j = 0; j <= std::min(R - 1, n - 1); ++j, ++innerCount)
-            AddRow(mSums, j, 1);
-        std::vector<int32_t> window(size_t(mWidth) * 4);
-        const __m128i vf = _mm_set1_epi32(f);
-        for (int32_t i = 0; i < n; ++i) {
-            if (i > 0) {
-                if (i + R - 1 < n) {
-                    AddRow(mSums, i + R - 1, 1);
-                    ++innerCount;
-                }
-                if (i - R >= 0) {
-                    AddRow(mSums, i - R, -1);
-                    --innerCount;
-                }
-            }
-            const uint32_t* above = i - R >= 0 ? mSource->PixelRow(i - R) : nullptr;
-            const uint32_t* below = i + R < n ? mSource->PixelRow(i + R) : nullptr;
-            const int32_t weight = innerCount * 256 + (above != nullptr ? f : 0) + (below != nullptr ? f : 0);
-            for (int32_t x = 0; x < mWidth; ++x) {
-                __m128i outer = _mm_setzero_si128();
-                if (above != nullptr)
-                    outer = PixelLanes(above[x]);
-                if (below != nullptr)
-                    outer = _mm_add_epi32(outer, PixelLanes(below[x]));
-                const __m128i inner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mSums[size_t(x) * 4]));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&window[size_t(x) * 4]),
-                                 _mm_add_epi32(_mm_slli_epi32(inner, 8), _mm_madd_epi16(outer, vf)));
-            }
-            if (i > R && i < n - R)
-                WriteScaled<23>(i, window, k, bias);
-            else
-                WriteDivided(i, window, weight);
-        }
-    }
-
-private:
-    const PixWorld* mSource;
-    PixWorld* mDestination;
-    int32_t mWidth;
-    int32_t mHeight;
-    std::vector<int32_t> mSums;
-};
-
-}  // namespace
-
 void BoxBlurColumns(const PixWorld* source, PixWorld* destination, int32_t radius)
 {
     if (!Fits(source, destination) || source->Height() <= 0)
         return;
-    ColumnSweep(source, destination).Whole(std::max(radius, 0));
+    const int32_t n = source->Height();
+    radius = std::max(radius, 0);
+    if (BoxPlan(n, radius, true).Columns(source, destination, n))
+        return;
+    for (int32_t x = 0; x < source->Width(); ++x)
+        BoxBlurColumn(source, destination, radius, x);
 }
 
 void BoxBlurColumnsWeighted(const PixWorld* source, PixWorld* destination, int32_t R, int32_t f)
 {
     if (!Fits(source, destination) || source->Height() <= 0)
         return;
-    ColumnSweep(source, destination).Weighted(std::max(R, 1), std::min(std::max(f, 0), 255));
+    const int32_t n = source->Height();
+    R = std::max(R, 1);
+    f = std::min(std::max(f, 0), 255);
+    if (n >= 2 && BoxPlan(n, R, f).Columns(source, destination, n))
+        return;
+    for (int32_t x = 0; x < source->Width(); ++x)
+        BoxBlurColumnWeighted(source, destination, R, f, x);
 }

@@ -26,8 +26,13 @@ void ConvolutionLine::Run()
         owner->ConvolveColumnBand(&source, &destination, line, lastLine + 1);
         return;
     }
-    for (int32_t y = line; y <= lastLine; ++y)
-        owner->ConvolveRow(&source, &destination, y);
+    owner->ConvolveRowBand(&source, &destination, line, lastLine + 1);
+}
+
+void OneDConvolution::ConvolveRowBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
+{
+    for (int32_t y = first; y < end; ++y)
+        ConvolveRow(source, destination, y);
 }
 
 void OneDConvolution::ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
@@ -143,15 +148,15 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
         lineJobs = nullptr;
         return;
     }
-    // Here, polling before and after every 64th line; columns go 64 at a time.
+    // Here, 64 lines at a time, polling before and after each group of 64.
     for (int32_t y = first; y < end;) {
-        const int32_t next = columns ? std::min(end, (y / 64 + 1) * 64) : y + 1;
+        const int32_t next = std::min(end, (y / 64 + 1) * 64);
         if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
             break;
         if (columns)
             ConvolveColumnBand(source, destination, y, next);
         else
-            ConvolveRow(source, destination, y);
+            ConvolveRowBand(source, destination, y, next);
         if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
             break;
         y = next;

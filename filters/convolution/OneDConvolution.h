@@ -56,7 +56,8 @@ public:
     // One line; every pixel of it for the direct kernels.
     virtual void ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row);
     virtual void ConvolveColumn(PixWorld* source, PixWorld* destination, int32_t column);
-    // Columns first .. end - 1, each as ConvolveColumn would.
+    // Rows (columns) first .. end - 1, each as ConvolveRow (ConvolveColumn) would.
+    virtual void ConvolveRowBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end);
     virtual void ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end);
 
     ConvolutionKernel* kernel;

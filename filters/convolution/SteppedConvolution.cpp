@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -40,6 +42,12 @@ SteppedConvolution::SteppedConvolution(Host* host, ConvolutionKernel* k, Rect pa
     }
     mNarrowWeights = std::all_of(stepWeights, stepWeights + stepCount,
                                  [](int32_t w) { return w >= -32767 && w <= 32767; });
+    // The box-sum passes take the plain kind whose totals and normalised products fit 32 bits.
+    mBoxSums = !alphaWeighted && mNarrowWeights && stepCount <= kMaxSteps && kernel->allNonNegative &&
+               kernel->weightSum <= (1 << 23);
+    const int32_t c = kernel->halfCount - 1;
+    for (int32_t i = 0; i < stepCount && i < kMaxSteps; ++i)
+        mBoxSteps[i] = BoxStep{stepWeights[i], stepEnds[i] - c, stepStarts[i] - c - 1};
     // The whole kernel's normalisation serves the last leading position.
     leadScales[leadCount] = scale;
     leadRemainders[leadCount] = remainder;
@@ -279,63 +287,56 @@ void SteppedConvolution::ConvolveLineAlphaWeighted(PixelLine in, PixelLine out, 
     }
 }
 
+namespace {
+
+// The image as the box-sum passes address it.
+BoxSumImage Lines(const PixWorld& world)
+{
+    return BoxSumImage{world.RowBase(0), world.RowStep()};
+}
+
+}  // namespace
+
+std::unique_ptr<OutputScale[]> SteppedConvolution::EdgeScales(int32_t n) const
+{
+    std::unique_ptr<OutputScale[]> scales(new (std::nothrow) OutputScale[size_t(std::max<int32_t>(n, 1))]);
+    if (scales == nullptr)
+        return scales;
+    for (int32_t x = 0; x < n; ++x) {
+        int32_t sc = scale, rem = remainder;
+        if (x < leadCount) {
+            sc = leadScales[x];
+            rem = leadRemainders[x];
+        } else if (x >= n - leadCount) {
+            sc = leadScales[n - 1 - x];
+            rem = leadRemainders[n - 1 - x];
+        }
+        scales[size_t(x)] = NarrowScale(uint32_t(sc), uint32_t(rem), 23);
+    }
+    return scales;
+}
+
+void SteppedConvolution::ConvolveRowBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
+{
+    // A strip of rows turned on its side pays for eight rows: a few go one by one.
+    if (mBoxSums && end - first >= 4) {
+        const int32_t n = source->Width();
+        const std::unique_ptr<OutputScale[]> scales = EdgeScales(n);
+        if (scales != nullptr && BoxSumsAlongRows(Lines(*source), Lines(*destination), n, first, end, mBoxSteps,
+                                                  stepCount, scales.get(), area.left, area.right))
+            return;
+    }
+    OneDConvolution::ConvolveRowBand(source, destination, first, end);
+}
+
 void SteppedConvolution::ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
 {
-    if (alphaWeighted || !mNarrowWeights || first >= end) {
-        OneDConvolution::ConvolveColumnBand(source, destination, first, end);
-        return;
+    if (mBoxSums) {
+        const int32_t n = source->Height();
+        const std::unique_ptr<OutputScale[]> scales = EdgeScales(n);
+        if (scales != nullptr && BoxSumsAlongColumns(Lines(*source), Lines(*destination), n, first, end, mBoxSteps,
+                                                     stepCount, scales.get(), area.top, area.bottom))
+            return;
     }
-    // Row by row over the band: the same totals as column by column, read along the rows.
-    const int32_t n = source->Height();
-    const int32_t a0 = std::max<int32_t>(0, area.top), a1 = std::min<int32_t>(n, area.bottom);
-    if (a0 >= a1)
-        return;
-    const int32_t width = end - first;
-    const int32_t c = kernel->halfCount - 1;
-    std::vector<int32_t> totals(size_t(width) * 4, 0);
-    const std::vector<uint32_t> nothing(size_t(width), 0);
-    int32_t enter[kMaxSteps], leave[kMaxSteps];
-    __m128i pairWeights[kMaxSteps];
-    for (int32_t i = 0; i < stepCount; ++i) {
-        enter[i] = stepEnds[i] - c;
-        leave[i] = stepStarts[i] - c - 1;
-        pairWeights[i] = PairWeight(stepWeights[i]);
-        const __m128i weight = _mm_set1_epi32(stepWeights[i] & 0xFFFF);
-        const int32_t from = std::max<int32_t>(a0 + leave[i], 0);
-        const int32_t to = std::min<int32_t>(a0 + enter[i] - 1, n - 1);
-        for (int32_t k = from; k <= to; ++k) {
-            const uint32_t* row = source->PixelRow(k) + first;
-            for (int32_t x = 0; x < width; ++x) {
-                __m128i* at = reinterpret_cast<__m128i*>(&totals[size_t(x) * 4]);
-                _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), _mm_madd_epi16(PixelLanes(row[x]), weight)));
-            }
-        }
-    }
-    const uint32_t* entering[kMaxSteps];
-    const uint32_t* leaving[kMaxSteps];
-    for (int32_t y = a0; y < a1; ++y) {
-        for (int32_t i = 0; i < stepCount; ++i) {
-            const int32_t e = y + enter[i], l = y + leave[i];
-            entering[i] = e < n ? source->PixelRow(e) + first : nothing.data();
-            leaving[i] = l >= 0 ? source->PixelRow(l) + first : nothing.data();
-        }
-        int32_t sc = scale, rem = remainder;
-        if (y < leadCount) {
-            sc = leadScales[y];
-            rem = leadRemainders[y];
-        } else if (y >= n - leadCount) {
-            sc = leadScales[n - 1 - y];
-            rem = leadRemainders[n - 1 - y];
-        }
-        const __m128i vScale = _mm_set1_epi32(sc), vRemainder = _mm_set1_epi32(rem);
-        uint32_t* out = destination->PixelRow(y) + first;
-        int32_t* t = totals.data();
-        for (int32_t x = 0; x < width; ++x, t += 4) {
-            __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-            for (int32_t i = 0; i < stepCount; ++i)
-                total = _mm_add_epi32(total, StepChange(entering[i][x], leaving[i][x], pairWeights[i]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(t), total);
-            out[x] = ScaleLanesToPixel<23>(total, vScale, vRemainder);
-        }
-    }
+    OneDConvolution::ConvolveColumnBand(source, destination, first, end);
 }

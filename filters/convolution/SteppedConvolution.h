@@ -4,6 +4,9 @@
 // only the area's pixels of each line.
 #pragma once
 #include "filters/convolution/OneDConvolution.h"
+#include "imaging/BoxSumPass.h"
+
+#include <memory>
 
 class SteppedConvolution : public OneDConvolution {
 public:
@@ -21,6 +24,8 @@ public:
 
     void ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row) override;
     void ConvolveColumn(PixWorld* source, PixWorld* destination, int32_t column) override;
+    // Many lines at a time through the box-sum passes where they take the kernel.
+    void ConvolveRowBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end) override;
     void ConvolveColumnBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end) override;
 
     int32_t stepCount = 0;
@@ -33,6 +38,12 @@ private:
     void ConvolveLinePlain(PixelLine in, PixelLine out, int32_t n, int32_t a0, int32_t a1) const;
     void ConvolveLineAlphaWeighted(PixelLine in, PixelLine out, int32_t n, int32_t a0, int32_t a1) const;
 
+    // The normalisation of every position of a line n long; null when memory is out.
+    std::unique_ptr<OutputScale[]> EdgeScales(int32_t n) const;
+
     // Every step weight fits 16 bits, so the vector loop may run.
     bool mNarrowWeights = false;
+    // The box-sum passes can run the steps.
+    bool mBoxSums = false;
+    BoxStep mBoxSteps[kMaxSteps] = {};
 };

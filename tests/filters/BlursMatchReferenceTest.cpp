@@ -5,6 +5,7 @@
 #include "filters/convolution/ConvolutionKernel.h"
 #include "filters/convolution/SpreadBlur.h"
 #include "filters/convolution/SteppedConvolution.h"
+#include "imaging/BoxSumPass.h"
 
 #include "tests/filters/ConvolutionTestSupport.h"
 #include "tests/filters/ReferenceBlurs.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -74,10 +76,21 @@ std::string Describe(const Size& s, float rx, float ry, int32_t step, float spre
            std::to_string(region.bottom) + "," + std::to_string(region.right) + (bottomUp ? " bottom-up" : "");
 }
 
+// Runs the checks on the widest lanes the processor has, then held to SSE2.
+void OnEveryLaneWidth(const std::function<void(int32_t)>& checks)
+{
+    for (int32_t lanes : {8, 4}) {
+        SetBoxSumLaneLimitForTest(lanes);
+        checks(BoxSumLanesInUse());
+    }
+    SetBoxSumLaneLimitForTest(8);
+}
+
 }  // namespace
 
 TEST(BlursMatchReference, SpreadAndGaussianBlursGiveTheReferenceBytes)
 {
+    OnEveryLaneWidth([](int32_t lanes) {
     TestHost single(1), four(4);
     ASSERT_NE(four.GetWorkerPool(), nullptr);
     const float radii[] = {0.0f, 0.4f, 1.0f, 2.5f, 5.0f, 9.5f, 20.0f, 47.0f};
@@ -118,14 +131,17 @@ TEST(BlursMatchReference, SpreadAndGaussianBlursGiveTheReferenceBytes)
                 for (int y = region.top; y < region.bottom; ++y)
                     for (int x = region.left; x < region.right; ++x)
                         ASSERT_EQ(fast->PixelRow(y)[x], slow->PixelRow(y)[x])
-                            << what << " at " << x << "," << y << (host == &four ? " pool" : "");
+                            << what << " at " << x << "," << y << (host == &four ? " pool" : "") << " lanes "
+                            << lanes;
             }
         }
     }
+    });
 }
 
 TEST(BlursMatchReference, SteppedPassesOverAreasAndAlphaWeightingGiveTheReferenceBytes)
 {
+    OnEveryLaneWidth([](int32_t lanes) {
     TestHost single(1), four(4);
     ReferenceRandom r(5);
     uint32_t seed = 100;
@@ -169,12 +185,14 @@ TEST(BlursMatchReference, SteppedPassesOverAreasAndAlphaWeightingGiveTheReferenc
                         }
                         ASSERT_EQ(Pixels(*fast), Pixels(*slow))
                             << s.width << "x" << s.height << " " << what << (weighted ? " weighted" : "")
-                            << (columns ? " columns" : " rows") << (host == &four ? " pool" : "");
+                            << (columns ? " columns" : " rows") << (host == &four ? " pool" : "") << " lanes "
+                            << lanes;
                     }
                 }
             }
         }
     }
+    });
 }
 
 TEST(BlursMatchReference, RotationGivesTheReferenceBytes)

@@ -1,4 +1,5 @@
 #include "imaging/BoxBlur.h"
+#include "imaging/BoxSumPass.h"
 
 #include "imaging/PixWorld.h"
 #include "imaging/ReferenceRandom.h"
@@ -162,43 +163,57 @@ TEST(BoxBlur, PassesMatchTheRulesOnRandomImages)
     struct Case {
         int width, height, radius, fraction;
     };
-    const Case cases[] = {{37, 23, 0, 0}, {37, 23, 3, 0}, {37, 23, 4, 77}, {64, 9, 1, 255},
-                          {5, 40, 9, 0},  {5, 40, 9, 1},  {1, 1, 2, 0},   {2, 1, 1, 128}};
-    for (const Case& c : cases) {
-        ReferenceRandom random(uint32_t(c.width * 131 + c.radius));
-        const Rect r{0, 0, int16_t(c.height), int16_t(c.width)};
-        PixWorld source(&r), across(&r), down(&r);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-                source.PixelRow(y)[x] = uint32_t(random.Next()) << 17 ^ uint32_t(random.Next());
-        if (c.fraction == 0) {
-            BoxBlurRows(&across, &source, c.radius);
-            BoxBlurColumns(&across, &down, c.radius);
-        } else {
-            BoxBlurRowsWeighted(&across, &source, c.radius, c.fraction);
-            BoxBlurColumnsWeighted(&across, &down, c.radius, c.fraction);
-        }
-        for (int channel = 0; channel < 4; ++channel) {
-            auto line = [&](const PixWorld& w, bool columns, int index) {
-                std::vector<uint32_t> v;
-                for (int i = 0; i < (columns ? c.height : c.width); ++i)
-                    v.push_back((columns ? w.PixelRow(i)[index] : w.PixelRow(index)[i]) >> (8 * channel) & 255u);
-                return v;
-            };
-            for (int y = 0; y < c.height; ++y) {
-                const auto in = line(source, false, y);
-                const auto expected = c.fraction == 0 ? ReferenceWhole(in, c.radius, false)
-                                                      : ReferenceWeighted(in, c.radius, c.fraction);
-                ASSERT_EQ(line(across, false, y), expected) << c.width << "x" << c.height << " row " << y;
-            }
-            for (int x = 0; x < c.width; ++x) {
-                const auto in = line(across, true, x);
-                const auto expected = c.fraction == 0 ? ReferenceWhole(in, c.radius, true)
-                                                      : ReferenceWeighted(in, c.radius, c.fraction);
-                ASSERT_EQ(line(down, true, x), expected) << c.width << "x" << c.height << " column " << x;
+    const Case cases[] = {{37, 23, 0, 0},  {37, 23, 3, 0},   {37, 23, 4, 77},  {64, 9, 1, 255},  {5, 40, 9, 0},
+                          {5, 40, 9, 1},   {1, 1, 2, 0},     {2, 1, 1, 128},   {101, 67, 5, 0},  {101, 67, 6, 3},
+                          {250, 19, 30, 0}, {19, 250, 30, 0}, {33, 90, 200, 77}, {3, 12, 1, 0},   {12, 3, 2, 90},
+                          {48, 40, 127, 0}};
+    for (int32_t lanes : {8, 4}) {
+        SetBoxSumLaneLimitForTest(lanes);
+        for (const Case& c : cases) {
+            for (bool bottomUp : {true, false}) {
+                ReferenceRandom random(uint32_t(c.width * 131 + c.radius));
+                const Rect r = pixworld_test::Frame(c.width, c.height, bottomUp);
+                PixWorld source(&r), across(&r), down(&r);
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) {
+                        const uint32_t alpha = (x + y) % 3 == 0 ? 0u : (x + y) % 3 == 1 ? 255u : 0u;
+                        const uint32_t bits = uint32_t(random.Next()) << 17 ^ uint32_t(random.Next());
+                        source.PixelRow(y)[x] = (x * y) % 5 == 0 ? (bits & 0x00FFFFFFu) | alpha << 24 : bits;
+                    }
+                if (c.fraction == 0) {
+                    BoxBlurRows(&across, &source, c.radius);
+                    BoxBlurColumns(&across, &down, c.radius);
+                } else {
+                    BoxBlurRowsWeighted(&across, &source, c.radius, c.fraction);
+                    BoxBlurColumnsWeighted(&across, &down, c.radius, c.fraction);
+                }
+                for (int channel = 0; channel < 4; ++channel) {
+                    auto line = [&](const PixWorld& w, bool columns, int index) {
+                        std::vector<uint32_t> v;
+                        for (int i = 0; i < (columns ? c.height : c.width); ++i)
+                            v.push_back((columns ? w.PixelRow(i)[index] : w.PixelRow(index)[i]) >> (8 * channel) &
+                                        255u);
+                        return v;
+                    };
+                    for (int y = 0; y < c.height; ++y) {
+                        const auto in = line(source, false, y);
+                        const auto expected = c.fraction == 0 ? ReferenceWhole(in, c.radius, false)
+                                                              : ReferenceWeighted(in, c.radius, c.fraction);
+                        ASSERT_EQ(line(across, false, y), expected)
+                            << c.width << "x" << c.height << " row " << y << " lanes " << lanes;
+                    }
+                    for (int x = 0; x < c.width; ++x) {
+                        const auto in = line(across, true, x);
+                        const auto expected = c.fraction == 0 ? ReferenceWhole(in, c.radius, true)
+                                                              : ReferenceWeighted(in, c.radius, c.fraction);
+                        ASSERT_EQ(line(down, true, x), expected)
+                            << c.width << "x" << c.height << " column " << x << " lanes " << lanes;
+                    }
+                }
             }
         }
     }
+    SetBoxSumLaneLimitForTest(8);
 }
 
 TEST(BoxBlur, ReadsNothingOutsideGuardedImages)
