@@ -7,6 +7,9 @@
 #include "imaging/SampledPixWorld.h"
 #include "port/TryAllocate.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,14 +109,15 @@ bool RotateResample::Run()
     if (pool != nullptr && lineJobs != nullptr) {
         LineBands bands(host, 0, destinationHeight);
         JobBatch batch(pool);
-        for (int32_t g = 0; g < bands.groupCount; ++g) {
+        for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
             if (host->CheckAbort(0, 0) != 0)
                 break;
+            const int32_t g = bands.GroupAt(turn);
             RotateResampleLine& job = lineJobs[g];
             job.owner = this;
             job.row = bands.firstLine[g];
             job.lastRow = bands.lastLine[g];
-            if (!batch.Post(&job))
+            if (g == 0 || !batch.Post(&job))
                 job.Run();
         }
         batch.Wait();
@@ -165,6 +169,74 @@ uint32_t RotateResample::SampleBilinear(int32_t x, int32_t y) const
     return out;
 }
 
+namespace {
+
+// Source positions of a run of destination pixels, and what is known of their neighbourhoods.
+constexpr int32_t kChunk = 256;
+// Pixels ahead whose source neighbourhood is fetched early.
+constexpr int32_t kAhead = 24;
+
+// Four pixels' 2 x 2 neighbourhoods weighted by the fractions of their positions; false, with
+// nothing written, unless all four neighbourhoods lie inside the source. Each channel's weighted
+// sum stays below 2^16: the four weights add up to 256.
+inline bool BlendFour(const uint32_t* const* rows, int32_t width, int32_t height, const int32_t* xs,
+                      const int32_t* ys, uint32_t* out)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
+    // 0 <= i < width - 1 and 0 <= j < height - 1, compared without sign by moving the sign bit.
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128i column = _mm_xor_si128(_mm_srai_epi32(x, 8), sign);
+    const __m128i row = _mm_xor_si128(_mm_srai_epi32(y, 8), sign);
+    const __m128i inside =
+        _mm_and_si128(_mm_cmplt_epi32(column, _mm_xor_si128(_mm_set1_epi32(width - 1), sign)),
+                      _mm_cmplt_epi32(row, _mm_xor_si128(_mm_set1_epi32(height - 1), sign)));
+    if (_mm_movemask_epi8(inside) != 0xFFFF)
+        return false;
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i fx = _mm_and_si128(x, byte), fy = _mm_and_si128(y, byte);
+    // Fractions below 256: their product fits the low 16 bits of each lane.
+    const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fx, fy), 8);
+    const __m128i w10 = _mm_sub_epi32(fx, w11), w01 = _mm_sub_epi32(fy, w11);
+    const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fx), fy), w11);
+    alignas(16) int32_t i[4], j[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srai_epi32(x, 8));
+    _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_srai_epi32(y, 8));
+    // Each weight as 16-bit lanes, four alike per pixel: pixels 0 and 1 in one vector, 2 and 3 in
+    // the other.
+    auto spread = [](__m128i w, __m128i* first, __m128i* second) {
+        const __m128i words = _mm_packs_epi32(w, w);
+        const __m128i pairs = _mm_unpacklo_epi16(words, words);
+        *first = _mm_unpacklo_epi32(pairs, pairs);
+        *second = _mm_unpackhi_epi32(pairs, pairs);
+    };
+    __m128i weights[4][2];
+    spread(w00, &weights[0][0], &weights[0][1]);
+    spread(w10, &weights[1][0], &weights[1][1]);
+    spread(w01, &weights[2][0], &weights[2][1]);
+    spread(w11, &weights[3][0], &weights[3][1]);
+    const __m128i zero = _mm_setzero_si128();
+    // Pixels k and k + 1: a pixel's left and right neighbours lie side by side in a source row.
+    auto two = [&](int k, int half) {
+        const __m128i upper = _mm_unpacklo_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j[k]] + i[k])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j[k + 1]] + i[k + 1])));
+        const __m128i lower = _mm_unpacklo_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j[k] + 1] + i[k])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[j[k + 1] + 1] + i[k + 1])));
+        __m128i sum = _mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), weights[0][half]);
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), weights[1][half]));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), weights[2][half]));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), weights[3][half]));
+        sum = _mm_srli_epi16(sum, 8);
+        return _mm_packus_epi16(sum, sum);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(two(0, 0), two(2, 1)));
+    return true;
+}
+
+}  // namespace
+
 void RotateResample::ResampleRow(int32_t y, uint32_t* target) const
 {
     if (reserved || !mTablesOk || y < 0 || y >= destinationHeight)
@@ -174,15 +246,57 @@ void RotateResample::ResampleRow(int32_t y, uint32_t* target) const
     const bool whole = rowScale == 1.0f;
     const bool exact = IsPowerOfTwo(rowScale);
     const double inverse = 1.0 / double(rowScale);
-    for (int32_t x = 0; x < destinationWidth; ++x) {
-        const int32_t sx = b + columnCos[x];
-        const int32_t d = a - columnSin[x];
-        const int32_t sy = whole ? d : Trunc(exact ? double(d) * inverse : double(d) / double(rowScale));
-        if (bilinear) {
-            target[x] = SampleBilinear(sx, sy);
+    alignas(16) int32_t xs[kChunk];
+    alignas(16) int32_t ys[kChunk];
+    for (int32_t start = 0; start < destinationWidth; start += kChunk) {
+        const int32_t count = std::min(kChunk, destinationWidth - start);
+        if (whole) {
+            const __m128i across = _mm_set1_epi32(b), down = _mm_set1_epi32(a);
+            int32_t k = 0;
+            for (; k + 4 <= count; k += 4) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnCos + start + k));
+                const __m128i si = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnSin + start + k));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xs + k), _mm_add_epi32(across, c));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ys + k), _mm_sub_epi32(down, si));
+            }
+            for (; k < count; ++k) {
+                xs[k] = b + columnCos[start + k];
+                ys[k] = a - columnSin[start + k];
+            }
+        } else {
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t x = start + k;
+                xs[k] = b + columnCos[x];
+                const int32_t d = a - columnSin[x];
+                ys[k] = Trunc(exact ? double(d) * inverse : double(d) / double(rowScale));
+            }
+        }
+        uint32_t* out = target + start;
+        if (!bilinear) {
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t i = xs[k] / 256, j = ys[k] / 256;
+                out[k] = i >= 0 && i < sourceWidth && j >= 0 && j < sourceHeight ? sampler->rowTable[j][i] : 0u;
+            }
             continue;
         }
-        const int32_t i = sx / 256, j = sy / 256;
-        target[x] = i >= 0 && i < sourceWidth && j >= 0 && j < sourceHeight ? sampler->rowTable[j][i] : 0u;
+        // Four at a time where all four neighbourhoods lie inside the source; the rest one by one.
+        int32_t k = 0;
+        const uint32_t* const* rows = sampler->rowTable;
+        for (; k + 4 <= count; k += 4) {
+            // A turned row walks across source rows, which the processor cannot foresee: ask for
+            // the neighbourhood a few groups ahead.
+            const int32_t ahead = std::min(k + kAhead, count - 1);
+            const int32_t i = xs[ahead] >> 8, j = ys[ahead] >> 8;
+            if (i >= 0 && i + 1 < sourceWidth && j >= 0 && j + 1 < sourceHeight) {
+                __builtin_prefetch(rows[j] + i);
+                __builtin_prefetch(rows[j + 1] + i);
+            }
+            if (BlendFour(sampler->rowTable, sourceWidth, sourceHeight, xs + k, ys + k, out + k))
+                continue;
+            for (int32_t q = k; q < k + 4; ++q)
+                out[q] = SampleBilinear(xs[q], ys[q]);
+        }
+        for (; k < count; ++k)
+            out[k] = SampleBilinear(xs[k], ys[k]);
     }
 }

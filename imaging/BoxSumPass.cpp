@@ -84,11 +84,6 @@ void FindRuns(const OutputScale* scales, int32_t first, int32_t end, int32_t* ru
 
 }  // namespace
 
-OutputScale NarrowScale(uint32_t multiplier, uint32_t addend, uint32_t shift)
-{
-    return OutputScale{multiplier, addend, shift, 0};
-}
-
 OutputScale DivisionScale(uint32_t divisor)
 {
     if (divisor <= 1)

@@ -29,7 +29,10 @@ struct OutputScale {
 };
 
 // The scale of the fixed-point normalisations: total x multiplier + addend must stay below 2^32.
-OutputScale NarrowScale(uint32_t multiplier, uint32_t addend, uint32_t shift);
+inline OutputScale NarrowScale(uint32_t multiplier, uint32_t addend, uint32_t shift)
+{
+    return OutputScale{multiplier, addend, shift, 0};
+}
 // total / divisor truncated toward zero, exact for totals from 0 to 255 x divisor; the divisor is
 // 1 .. 2^23.
 OutputScale DivisionScale(uint32_t divisor);

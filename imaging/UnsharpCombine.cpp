@@ -4,6 +4,8 @@
 #include "imaging/RowKernels.h"
 #include "imaging/SpanTable.h"
 
+#include <emmintrin.h>
+
 namespace {
 
 // Row of weights of the last active chooser, or null when it has no table to read (a chooser
@@ -44,6 +46,40 @@ inline uint32_t StepPixel(uint32_t s, uint32_t d, int32_t limit)
         out |= uint32_t(StepToward(dc, sc, limit) & 255) << shift;
     }
     return out;
+}
+
+// The sharpening of a channel pair-wise: s and d interleaved as 16-bit pairs times (256 + k, -k)
+// give v = (256 + k) s - k d; the saturating packs of v >> 8 are the clamp to 0..255.
+inline __m128i SharpenWords(__m128i s, __m128i d, __m128i factors)
+{
+    const __m128i first = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s, d), factors), 8);
+    const __m128i second = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s, d), factors), 8);
+    return _mm_packs_epi32(first, second);
+}
+
+// The plain sharpening and the threshold of one row in a single pass: BlendRowsOpacity mode 25,
+// then StepRowToward, without writing the sharpened row in between. amount 0..10000 keeps both
+// factors in 16 bits; limit 0..255.
+void SharpenAndStepRow(const uint32_t* S, uint32_t* D, int32_t count, int32_t amount, int32_t limit)
+{
+    const int32_t k = 3 * amount;
+    const __m128i factors = _mm_set1_epi32(int32_t(uint32_t(uint16_t(256 + k)) | uint32_t(uint16_t(-k)) << 16));
+    const __m128i reach = _mm_set1_epi8(int8_t(uint8_t(limit)));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + x));
+        const __m128i low = SharpenWords(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), factors);
+        const __m128i high = SharpenWords(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), factors);
+        const __m128i sharp = _mm_packus_epi16(low, high);
+        // Each byte moved back toward the source by at most the limit.
+        const __m128i down = _mm_min_epu8(_mm_subs_epu8(sharp, s), reach);
+        const __m128i up = _mm_min_epu8(_mm_subs_epu8(s, sharp), reach);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + x), _mm_add_epi8(_mm_sub_epi8(sharp, down), up));
+    }
+    for (; x < count; ++x)
+        D[x] = StepPixel(S[x], SharpenPixel(S[x], D[x], k), limit);
 }
 
 }  // namespace
@@ -98,6 +134,8 @@ bool ApplyUnsharpCombine(CompositeParams* p)
                 StepRowTowardWeighted(S, D, w, base, ChooserWeightRow(p, i));
             else
                 StepRowToward(S, D, w, base);
+        } else if (p->opacity >= 0 && p->opacity <= 10000 && base >= 0 && base <= 255) {
+            SharpenAndStepRow(S, D, w, p->opacity, base);
         } else {
             BlendRowsOpacity(S, D, w, p->opacity, 25);
             StepRowToward(S, D, w, base);

@@ -118,10 +118,12 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
     if (first >= end)
         return;
 
+    PreparePass(length);
     Host* host = GetHost();
     WorkerPool* pool = host->GetWorkerPool();
     if (pool != nullptr) {
-        LineBands bands(host, first, end);
+        // Eight lines to a group where they can: the box-sum passes move eight at a time.
+        LineBands bands(host, first, end, 8);
         lineJobs = TryNewArray<ConvolutionLine>(size_t(bands.groupCount));
         if (lineJobs == nullptr) {
             host->ShowOutOfMemoryAlert();
@@ -130,9 +132,10 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
         }
         {
             JobBatch batch(pool);
-            for (int32_t g = 0; g < bands.groupCount; ++g) {
+            for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
                 if (host->CheckAbort(0, 0) != 0)
                     break;
+                const int32_t g = bands.GroupAt(turn);
                 ConvolutionLine& job = lineJobs[g];
                 job.owner = this;
                 job.column = columns;
@@ -140,7 +143,7 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
                 job.lastLine = first + bands.lastLine[g];
                 job.source = *source;
                 job.destination = *destination;
-                if (!batch.Post(&job))
+                if (g == 0 || !batch.Post(&job))
                     job.Run();
             }
         }
@@ -161,6 +164,10 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
             break;
         y = next;
     }
+}
+
+void OneDConvolution::PreparePass(int32_t)
+{
 }
 
 void OneDConvolution::ConvolveRow(PixWorld* source, PixWorld* destination, int32_t row)

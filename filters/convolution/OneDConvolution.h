@@ -72,6 +72,9 @@ public:
     int32_t* trailScales = nullptr;
 
 protected:
+    // Called once before the lines of a pass run, with the length of its lines.
+    virtual void PreparePass(int32_t length);
+
     // The direct kernels over a line of n pixels.
     void ConvolveLinePositive(PixelLine in, PixelLine out, int32_t n) const;
     void ConvolveLineSigned(PixelLine in, PixelLine out, int32_t n) const;

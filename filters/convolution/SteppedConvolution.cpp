@@ -297,11 +297,14 @@ BoxSumImage Lines(const PixWorld& world)
 
 }  // namespace
 
-std::unique_ptr<OutputScale[]> SteppedConvolution::EdgeScales(int32_t n) const
+void SteppedConvolution::PreparePass(int32_t n)
 {
-    std::unique_ptr<OutputScale[]> scales(new (std::nothrow) OutputScale[size_t(std::max<int32_t>(n, 1))]);
-    if (scales == nullptr)
-        return scales;
+    if (!mBoxSums || n == mScaledLength)
+        return;
+    mScaledLength = -1;
+    mScales.reset(new (std::nothrow) OutputScale[size_t(std::max<int32_t>(n, 1))]);
+    if (mScales == nullptr)
+        return;
     for (int32_t x = 0; x < n; ++x) {
         int32_t sc = scale, rem = remainder;
         if (x < leadCount) {
@@ -311,9 +314,14 @@ std::unique_ptr<OutputScale[]> SteppedConvolution::EdgeScales(int32_t n) const
             sc = leadScales[n - 1 - x];
             rem = leadRemainders[n - 1 - x];
         }
-        scales[size_t(x)] = NarrowScale(uint32_t(sc), uint32_t(rem), 23);
+        mScales[size_t(x)] = NarrowScale(uint32_t(sc), uint32_t(rem), 23);
     }
-    return scales;
+    mScaledLength = n;
+}
+
+const OutputScale* SteppedConvolution::EdgeScales(int32_t n) const
+{
+    return n == mScaledLength ? mScales.get() : nullptr;
 }
 
 void SteppedConvolution::ConvolveRowBand(PixWorld* source, PixWorld* destination, int32_t first, int32_t end)
@@ -321,9 +329,9 @@ void SteppedConvolution::ConvolveRowBand(PixWorld* source, PixWorld* destination
     // A strip of rows turned on its side pays for eight rows: a few go one by one.
     if (mBoxSums && end - first >= 4) {
         const int32_t n = source->Width();
-        const std::unique_ptr<OutputScale[]> scales = EdgeScales(n);
+        const OutputScale* scales = EdgeScales(n);
         if (scales != nullptr && BoxSumsAlongRows(Lines(*source), Lines(*destination), n, first, end, mBoxSteps,
-                                                  stepCount, scales.get(), area.left, area.right))
+                                                  stepCount, scales, area.left, area.right))
             return;
     }
     OneDConvolution::ConvolveRowBand(source, destination, first, end);
@@ -333,9 +341,9 @@ void SteppedConvolution::ConvolveColumnBand(PixWorld* source, PixWorld* destinat
 {
     if (mBoxSums) {
         const int32_t n = source->Height();
-        const std::unique_ptr<OutputScale[]> scales = EdgeScales(n);
+        const OutputScale* scales = EdgeScales(n);
         if (scales != nullptr && BoxSumsAlongColumns(Lines(*source), Lines(*destination), n, first, end, mBoxSteps,
-                                                     stepCount, scales.get(), area.top, area.bottom))
+                                                     stepCount, scales, area.top, area.bottom))
             return;
     }
     OneDConvolution::ConvolveColumnBand(source, destination, first, end);

@@ -38,12 +38,16 @@ private:
     void ConvolveLinePlain(PixelLine in, PixelLine out, int32_t n, int32_t a0, int32_t a1) const;
     void ConvolveLineAlphaWeighted(PixelLine in, PixelLine out, int32_t n, int32_t a0, int32_t a1) const;
 
-    // The normalisation of every position of a line n long; null when memory is out.
-    std::unique_ptr<OutputScale[]> EdgeScales(int32_t n) const;
+    void PreparePass(int32_t length) override;
+    // The normalisation of every position of a line n long, made for the pass; null when memory
+    // is out.
+    const OutputScale* EdgeScales(int32_t n) const;
 
     // Every step weight fits 16 bits, so the vector loop may run.
     bool mNarrowWeights = false;
     // The box-sum passes can run the steps.
     bool mBoxSums = false;
     BoxStep mBoxSteps[kMaxSteps] = {};
+    std::unique_ptr<OutputScale[]> mScales;
+    int32_t mScaledLength = -1;
 };

@@ -51,9 +51,10 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
         if (lineJobs != nullptr) {
             {
                 JobBatch batch(pool);
-                for (int32_t g = 0; g < bands.groupCount; ++g) {
+                for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
                     if (host->CheckAbort(0, 0) != 0)
                         break;
+                    const int32_t g = bands.GroupAt(turn);
                     TwoDConvolutionLine& job = lineJobs[g];
                     job.lineOwner = this;
                     job.column = false;
@@ -61,7 +62,7 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
                     job.lastLine = region.top + bands.lastLine[g];
                     job.source = *source;
                     job.destination = *destination;
-                    if (!batch.Post(&job))
+                    if (g == 0 || !batch.Post(&job))
                         job.Run();
                 }
             }

@@ -2,11 +2,15 @@
 
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
+#include "imaging/ReferenceRandom.h"
+#include "tests/imaging/ReferenceRowKernels.h"
 #include "tests/support/ChooserSettings.h"
+#include "tests/support/PixWorldHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -115,6 +119,46 @@ TEST(UnsharpCombineTest, ChooserWithoutTableLeavesTheSource)
         EXPECT_FALSE(nothing.tableValid);
         EXPECT_EQ(s0, p.Out(0));
         EXPECT_EQ(s1, p.Out(1));
+    }
+}
+
+// Without a chooser the combine is the opacity blend of mode 25 and the step toward the source,
+// row by row, as the slow reference row kernels give them: for every amount and threshold, at
+// every width, in either row order.
+TEST(UnsharpCombineTest, PlainCombineMatchesTheReferenceRowKernels)
+{
+    const int32_t amounts[] = {1, 3, 64, 128, 256, 300, 10000, 10001, -3};
+    const int32_t mixes[] = {1, 55, 200, 254, 255, 256, -5};
+    ReferenceRandom random(31);
+    auto channel = [&]() -> uint32_t {
+        const int32_t pick = random.Next() % 4;
+        return pick == 0 ? 0u : pick == 1 ? 255u : uint32_t(random.Next() & 255);
+    };
+    for (int width : {1, 3, 4, 5, 9, 37}) {
+        for (bool bottomUp : {true, false}) {
+            const Rect r = pixworld_test::Frame(width, 3, bottomUp);
+            PixWorld source(&r), blurred(&r), fast(&r);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    source.PixelRow(y)[x] = channel() | channel() << 8 | channel() << 16 | channel() << 24;
+                    blurred.PixelRow(y)[x] = channel() | channel() << 8 | channel() << 16 | channel() << 24;
+                }
+            for (int32_t amount : amounts) {
+                for (int32_t mix : mixes) {
+                    blurred.CopyInto(fast);
+                    CompositeParams params;
+                    InitUnsharpCombine(&params, &source, &fast, mix, amount, 2, nullptr, 0);
+                    ApplyUnsharpCombine(&params);
+                    for (int y = 0; y < 3; ++y) {
+                        std::vector<uint32_t> expected(blurred.PixelRow(y), blurred.PixelRow(y) + width);
+                        reference::BlendRowsOpacity(source.PixelRow(y), expected.data(), width, amount, 25);
+                        reference::StepRowToward(source.PixelRow(y), expected.data(), width, 255 - mix);
+                        ASSERT_EQ(std::vector<uint32_t>(fast.PixelRow(y), fast.PixelRow(y) + width), expected)
+                            << "width " << width << " amount " << amount << " mix " << mix << " row " << y;
+                    }
+                }
+            }
+        }
     }
 }
 
