@@ -1,4 +1,4 @@
-// Built with AVX2 enabled (see CMakeLists.txt): nothing here may run before BoxSumLanesInUse has
+// Built with AVX2 enabled (see CMakeLists.txt): nothing here may run before BlurLanesInUse has
 // found AVX2 on the processor.
 #include "imaging/BoxSumKernels.h"
 

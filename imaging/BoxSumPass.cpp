@@ -1,9 +1,9 @@
 #include "imaging/BoxSumPass.h"
 
+#include "imaging/BlurLanes.h"
 #include "imaging/BoxSumLines.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,18 +11,6 @@
 namespace {
 
 constexpr int32_t kMaxSteps = 50;
-
-std::atomic<int32_t> gLaneLimit{8};
-
-// The processor has the instructions and the system saves their registers (the check reads both).
-int32_t ProcessorLanes()
-{
-    static const int32_t lanes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? 8 : 4;
-    }();
-    return lanes;
-}
 
 bool Acceptable(const BoxStep* steps, int32_t count)
 {
@@ -100,17 +88,6 @@ OutputScale DivisionScale(uint32_t divisor)
     return OutputScale{uint32_t(multiplier), 0, shift, 1};
 }
 
-void SetBoxSumLaneLimitForTest(int32_t lanes)
-{
-    gLaneLimit.store(lanes);
-}
-
-int32_t BoxSumLanesInUse()
-{
-    const int32_t limit = gLaneLimit.load(std::memory_order_relaxed);
-    return limit >= 8 ? ProcessorLanes() : 4;
-}
-
 bool BoxSumsAlongRows(BoxSumImage in, BoxSumImage out, int32_t n, int32_t rowFirst, int32_t rowEnd,
                       const BoxStep* steps, int32_t stepCount, const OutputScale* scales, int32_t first,
                       int32_t end)
@@ -140,7 +117,7 @@ bool BoxSumsAlongRows(BoxSumImage in, BoxSumImage out, int32_t n, int32_t rowFir
     std::memset(strip, 0, stripBytes);
     const BoxSumStrips job{in,     out,   rowFirst,  rowEnd, strip, lineFirst, inFirst, inCount,
                            turned, steps, stepCount, scales, first, end,       runEnds};
-    if (BoxSumLanesInUse() >= 8)
+    if (BlurLanesInUse() >= 8)
         RunBoxSumStripsAvx2(job);
     else
         RunBoxSumStripsSse2(job);
@@ -192,7 +169,7 @@ bool BoxSumsAlongColumns(BoxSumImage in, BoxSumImage out, int32_t n, int32_t col
                           end,
                           runEnds,
                           totals};
-    if (pixels >= 8 && BoxSumLanesInUse() >= 8)
+    if (pixels >= 8 && BlurLanesInUse() >= 8)
         RunBoxSumLinesAvx2(job);
     else
         RunBoxSumLinesSse2(job);

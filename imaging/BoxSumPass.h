@@ -5,8 +5,7 @@
 // a line's ends count as zero, which is the same as leaving them out of the sum; every output
 // position has its own fixed-point normalisation, so the edges divide by the weight that remains.
 // All four bytes of a pixel are summed alike. Columns move a row of pixels at a time; rows are
-// turned on their side in strips of eight and moved the same way. Four lanes of SSE2, or eight of
-// AVX2 where the processor and the system have them; every width gives the same bytes.
+// turned on their side in strips of eight and moved the same way, on the lanes of BlurLanes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +56,3 @@ bool BoxSumsAlongRows(BoxSumImage in, BoxSumImage out, int32_t n, int32_t rowFir
 bool BoxSumsAlongColumns(BoxSumImage in, BoxSumImage out, int32_t n, int32_t columnFirst, int32_t columnEnd,
                          const BoxStep* steps, int32_t stepCount, const OutputScale* scales, int32_t first,
                          int32_t end);
-
-// Test seam: at most this many lanes (4 or 8) even where more are there.
-void SetBoxSumLaneLimitForTest(int32_t lanes);
-// The lanes the passes use now: 8 or 4.
-int32_t BoxSumLanesInUse();

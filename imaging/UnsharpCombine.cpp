@@ -1,5 +1,6 @@
 #include "imaging/UnsharpCombine.h"
 
+#include "imaging/BlurLanes.h"
 #include "imaging/PixelChooser.h"
 #include "imaging/RowKernels.h"
 #include "imaging/SpanTable.h"
@@ -67,6 +68,10 @@ void SharpenAndStepRow(const uint32_t* S, uint32_t* D, int32_t count, int32_t am
     const __m128i reach = _mm_set1_epi8(int8_t(uint8_t(limit)));
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
+    if (BlurLanesInUse() >= 8) {
+        x = count & ~7;
+        SharpenAndStepRowAvx2(S, D, x, amount, limit);
+    }
     for (; x + 4 <= count; x += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + x));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + x));

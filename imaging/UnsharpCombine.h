@@ -20,3 +20,8 @@ void SharpenRowWeighted(const CompositeParams* params, const uint32_t* source, u
 // which takes every change back.
 void StepRowTowardWeighted(const uint32_t* source, uint32_t* destination, int32_t count, int32_t base,
                            const int32_t* weights);
+
+// The plain sharpening and threshold of the first count & ~7 pixels of a row in one pass, eight at
+// a time; amount 0..10000, limit 0..255. Built with AVX2: call only where BlurLanesInUse gives 8.
+void SharpenAndStepRowAvx2(const uint32_t* source, uint32_t* destination, int32_t count, int32_t amount,
+                           int32_t limit);

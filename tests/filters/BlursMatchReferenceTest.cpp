@@ -5,7 +5,7 @@
 #include "filters/convolution/ConvolutionKernel.h"
 #include "filters/convolution/SpreadBlur.h"
 #include "filters/convolution/SteppedConvolution.h"
-#include "imaging/BoxSumPass.h"
+#include "imaging/BlurLanes.h"
 
 #include "tests/filters/ConvolutionTestSupport.h"
 #include "tests/filters/ReferenceBlurs.h"
@@ -80,10 +80,10 @@ std::string Describe(const Size& s, float rx, float ry, int32_t step, float spre
 void OnEveryLaneWidth(const std::function<void(int32_t)>& checks)
 {
     for (int32_t lanes : {8, 4}) {
-        SetBoxSumLaneLimitForTest(lanes);
-        checks(BoxSumLanesInUse());
+        SetBlurLaneLimitForTest(lanes);
+        checks(BlurLanesInUse());
     }
-    SetBoxSumLaneLimitForTest(8);
+    SetBlurLaneLimitForTest(8);
 }
 
 }  // namespace

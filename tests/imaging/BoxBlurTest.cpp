@@ -1,5 +1,5 @@
 #include "imaging/BoxBlur.h"
-#include "imaging/BoxSumPass.h"
+#include "imaging/BlurLanes.h"
 
 #include "imaging/PixWorld.h"
 #include "imaging/ReferenceRandom.h"
@@ -168,7 +168,7 @@ TEST(BoxBlur, PassesMatchTheRulesOnRandomImages)
                           {250, 19, 30, 0}, {19, 250, 30, 0}, {33, 90, 200, 77}, {3, 12, 1, 0},   {12, 3, 2, 90},
                           {48, 40, 127, 0}};
     for (int32_t lanes : {8, 4}) {
-        SetBoxSumLaneLimitForTest(lanes);
+        SetBlurLaneLimitForTest(lanes);
         for (const Case& c : cases) {
             for (bool bottomUp : {true, false}) {
                 ReferenceRandom random(uint32_t(c.width * 131 + c.radius));
@@ -213,7 +213,7 @@ TEST(BoxBlur, PassesMatchTheRulesOnRandomImages)
             }
         }
     }
-    SetBoxSumLaneLimitForTest(8);
+    SetBlurLaneLimitForTest(8);
 }
 
 TEST(BoxBlur, ReadsNothingOutsideGuardedImages)

@@ -1,5 +1,6 @@
 #include "imaging/UnsharpCombine.h"
 
+#include "imaging/BlurLanes.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
 #include "imaging/ReferenceRandom.h"
@@ -124,7 +125,7 @@ TEST(UnsharpCombineTest, ChooserWithoutTableLeavesTheSource)
 
 // Without a chooser the combine is the opacity blend of mode 25 and the step toward the source,
 // row by row, as the slow reference row kernels give them: for every amount and threshold, at
-// every width, in either row order.
+// every width, in either row order, on either lane width.
 TEST(UnsharpCombineTest, PlainCombineMatchesTheReferenceRowKernels)
 {
     const int32_t amounts[] = {1, 3, 64, 128, 256, 300, 10000, 10001, -3};
@@ -135,7 +136,9 @@ TEST(UnsharpCombineTest, PlainCombineMatchesTheReferenceRowKernels)
         return pick == 0 ? 0u : pick == 1 ? 255u : uint32_t(random.Next() & 255);
     };
     for (int width : {1, 3, 4, 5, 9, 37}) {
-        for (bool bottomUp : {true, false}) {
+        for (int32_t lanes : {8, 4}) {
+            SetBlurLaneLimitForTest(lanes);
+            const bool bottomUp = lanes == 8;
             const Rect r = pixworld_test::Frame(width, 3, bottomUp);
             PixWorld source(&r), blurred(&r), fast(&r);
             for (int y = 0; y < 3; ++y)
@@ -154,12 +157,14 @@ TEST(UnsharpCombineTest, PlainCombineMatchesTheReferenceRowKernels)
                         reference::BlendRowsOpacity(source.PixelRow(y), expected.data(), width, amount, 25);
                         reference::StepRowToward(source.PixelRow(y), expected.data(), width, 255 - mix);
                         ASSERT_EQ(std::vector<uint32_t>(fast.PixelRow(y), fast.PixelRow(y) + width), expected)
-                            << "width " << width << " amount " << amount << " mix " << mix << " row " << y;
+                            << "width " << width << " amount " << amount << " mix " << mix << " row " << y
+                            << " lanes " << lanes;
                     }
                 }
             }
         }
     }
+    SetBlurLaneLimitForTest(8);
 }
 
 }  // namespace
