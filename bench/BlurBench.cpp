@@ -1,14 +1,16 @@
 // Milliseconds per 720 x 486 frame of the blur engines, the Basic Blur's box passes and the
 // rotating resampler, on the calling thread (multiprocessing off) and on the host's worker pool.
 // Each figure is the fastest of its frames: the machine is shared, and a slow frame measures the
-// neighbours. Arguments: frames per figure (default 20), then optionally a word that the names of
-// the figures to run must contain.
+// neighbours. The box sums and the unsharp combine run on the widest lanes the processor has (AVX2
+// or SSE2). Arguments: frames per figure (default 20); then optionally "sse2" to hold those to
+// four lanes; then optionally a word that the names of the figures to run must contain.
 #include "tests/support/TestHost.h"
 #include "filters/RotateResample.h"
 #include "filters/blur/BlurFilters.h"
 #include "filters/convolution/DirectionalBlur.h"
 #include "filters/convolution/SpreadBlur.h"
 #include "filters/convolution/UnSharpMask.h"
+#include "imaging/BlurLanes.h"
 #include "imaging/FilterGeneralSettings.h"
 #include "imaging/WorkerPool.h"
 
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
     PixWorld source(&whole), destination(&whole);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF) ^ uint32_t((x * y) & 0x3F3F);
+            source.PixelRow(y)[x] = 0xFF000000u | (uint32_t((x * 7 + y * 3) & 0xFFFFFF) ^ uint32_t((x * y) & 0x3F3F));
 
     if (!HasMultipleProcessors())
         SetProcessorCountOverride(2);
@@ -121,9 +123,15 @@ int main(int argc, char** argv)
              r.Run();
          }},
     };
-    std::printf("720x486, %d frames per figure, fastest ms/frame\n", frames);
+    int next = 2;
+    if (argc > next && std::strcmp(argv[next], "sse2") == 0) {
+        SetBlurLaneLimitForTest(4);
+        ++next;
+    }
+    const char* only = argc > next ? argv[next] : nullptr;
+    std::printf("720x486, %d frames per figure, fastest ms/frame; blur kernels on %d lanes\n", frames,
+                int(BlurLanesInUse()));
     std::printf("%-34s %8s %8s\n", "", "thread", "pool");
-    const char* only = argc > 2 ? argv[2] : nullptr;
     for (const Entry& e : entries) {
         if (only != nullptr && std::strstr(e.name, only) == nullptr)
             continue;

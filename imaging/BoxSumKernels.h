@@ -6,7 +6,9 @@
 // L provides: V (one vector), kPixels (pixels per vector), Scale and MakeScale<Wide>(OutputScale),
 // Zero(), Load(p), Store(p, v), Weight(w) (the pair w, -w), Step(t0..t3, entering, leaving, w)
 // (the totals of kPixels pixels += w x (entering - leaving)), Pack<Wide>(t0..t3, scale) (the totals
-// back to pixels), and TurnIn / TurnOut (eight rows into strip positions and back).
+// back to pixels), TurnIn / TurnOut (eight rows into strip positions and back), and kByteSteps:
+// whether it has ByteWeight, ByteStep (the same change in 16 bits, from byte weights), Add16 and
+// Widen (16-bit changes added to the totals).
 #pragma once
 #include "imaging/BoxSumLines.h"
 
@@ -179,7 +181,8 @@ void StripRun(const BoxSumStrips& j, const Steps<L>& s, int32_t x0, int32_t x1, 
         uint8_t* o = out + 4 * L::kPixels * g;
         for (int32_t x = x0; x < x1; ++x, a += kBytes, o += kBytes) {
             Advance<L, N, Bytes>(
-                t0, t1, t2, t3, s, [&](int32_t i) { return a + s.enter[i]; }, [&](int32_t i) { return a + s.leave[i]; });
+                t0, t1, t2, t3, s, [&](int32_t i) { return a + s.enter[i]; },
+                [&](int32_t i) { return a + s.leave[i]; });
             L::Store(o, L::template Pack<Wide>(t0, t1, t2, t3, scale));
         }
         totals.t[g][0] = t0;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 SteppedConvolution::SteppedConvolution(Host* host, ConvolutionKernel* k, Rect passArea, bool weighted)
     : OneDConvolution(host, k, passArea)

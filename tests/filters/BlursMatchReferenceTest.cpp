@@ -51,7 +51,8 @@ struct Size {
     int width, height;
 };
 
-const Size kSizes[] = {{1, 1}, {3, 2}, {2, 9}, {5, 7}, {9, 4}, {17, 13}, {33, 31}, {64, 40}, {101, 67}, {250, 23}, {13, 120}};
+const Size kSizes[] = {{1, 1},   {3, 2},   {2, 9},     {5, 7},    {9, 4},   {17, 13},
+                       {33, 31}, {64, 40}, {101, 67}, {250, 23}, {13, 120}};
 
 // A region inside the image from four draws, possibly empty or the whole image.
 Rect SomeRegion(ReferenceRandom& r, const PixWorld& w)
