@@ -171,10 +171,8 @@ uint32_t RotateResample::SampleBilinear(int32_t x, int32_t y) const
 
 namespace {
 
-// Source positions of a run of destination pixels, and what is known of their neighbourhoods.
+// Destination pixels whose source positions are worked out together.
 constexpr int32_t kChunk = 256;
-// Pixels ahead whose source neighbourhood is fetched early.
-constexpr int32_t kAhead = 24;
 
 // Four pixels' 2 x 2 neighbourhoods weighted by the fractions of their positions; false, with
 // nothing written, unless all four neighbourhoods lie inside the source. Each channel's weighted
@@ -281,16 +279,7 @@ void RotateResample::ResampleRow(int32_t y, uint32_t* target) const
         }
         // Four at a time where all four neighbourhoods lie inside the source; the rest one by one.
         int32_t k = 0;
-        const uint32_t* const* rows = sampler->rowTable;
         for (; k + 4 <= count; k += 4) {
-            // A turned row walks across source rows, which the processor cannot foresee: ask for
-            // the neighbourhood a few groups ahead.
-            const int32_t ahead = std::min(k + kAhead, count - 1);
-            const int32_t i = xs[ahead] >> 8, j = ys[ahead] >> 8;
-            if (i >= 0 && i + 1 < sourceWidth && j >= 0 && j + 1 < sourceHeight) {
-                __builtin_prefetch(rows[j] + i);
-                __builtin_prefetch(rows[j + 1] + i);
-            }
             if (BlendFour(sampler->rowTable, sourceWidth, sourceHeight, xs + k, ys + k, out + k))
                 continue;
             for (int32_t q = k; q < k + 4; ++q)

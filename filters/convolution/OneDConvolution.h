@@ -1,8 +1,9 @@
 // Filters an image along rows or columns with a ConvolutionKernel in fixed point. Pixels beyond
 // the line's ends are left out of a sum, and the sum is normalised by the weight of the taps that
-// remain (tables made once per object). A pass cuts its lines into groups, one job per group on
-// the host's worker pool when there is one, polling the host's abort before each; without a pool
-// it runs the lines here and polls every 64 lines. It returns when every line is done.
+// remain (tables made once per object). A pass cuts its lines into groups, one per thread of the
+// host's worker pool when there is one (the calling thread runs the first group itself), polling
+// the host's abort before each; without a pool it runs the lines here, 64 at a time, polling
+// before and after each 64. It returns when every line is done.
 #pragma once
 #include "base/HostDependent.h"
 #include "filters/convolution/Convolution.h"
