@@ -95,10 +95,11 @@ TEST(SpreadBlur, RegionIsExactAndNothingOutsideTheColumnAreaChanges)
     for (int y = 0; y < 480; y += 3)
         for (int x = 0; x < 720; x += 3) {
             const uint32_t p = destination.PixelRow(y)[x];
-            if (y >= 200 && y < 210 && x >= 300 && x < 310)
+            if (y >= 200 && y < 210 && x >= 300 && x < 310) {
                 EXPECT_EQ(p, full[size_t(y * 720 + x)]) << x << "," << y;
-            else if (x < 300 || x >= 310 || y < blur.columnArea.top || y >= blur.columnArea.bottom)
+            } else if (x < 300 || x >= 310 || y < blur.columnArea.top || y >= blur.columnArea.bottom) {
                 EXPECT_EQ(p, source->PixelRow(y)[x]) << x << "," << y;
+            }
         }
 }
 

@@ -182,10 +182,11 @@ TEST(TwoDConvolution, RegionPoolAndAbort)
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 50; x += 3) {
             const uint32_t p = a->PixelRow(y)[x];
-            if (y < 10 || y >= 60)
+            if (y < 10 || y >= 60) {
                 EXPECT_EQ(p, 9u) << x << "," << y;
-            else if (x < 5 || x >= 40)
+            } else if (x < 5 || x >= 40) {
                 EXPECT_EQ(p, source->PixelRow(y)[x]) << x << "," << y;
+            }
         }
     {
         auto c = Uniform(50, 70, 9u);
