@@ -1,5 +1,6 @@
 #include "effects/QuadSampler.h"
 
+#include "effects/ExactQuotient.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 
@@ -130,30 +131,21 @@ inline __m128i WeighRow(__m128i sum, int32_t weight)
     return _mm_add_epi32(high, low);
 }
 
-// floor(n / d) of two channels, made exact by the remainder (every value below 2^53 is exact).
-inline __m128d Quotients(__m128d n, __m128d d, __m128d inverse)
-{
-    const __m128d one = _mm_set1_pd(1.0);
-    __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(n, inverse)));
-    const __m128d product = _mm_mul_pd(q, d);
-    q = _mm_sub_pd(q, _mm_and_pd(_mm_cmplt_pd(n, product), one));
-    q = _mm_add_pd(q, _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(n, product), d), one));
-    return q;
-}
-
-// NormalizeSample's bytes for sums and totals below 2^30, the four channels at once.
-inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
+// NormalizeSample's bytes for sums and totals below 2^30, the four channels at once. The
+// quotients stay below 2^17 and the divisors below 2^24, well inside the exact product's bounds.
+inline __m128d NormalizingFactor(uint32_t total)
 {
     const uint32_t t = total < 2u ? 2u : total;
     const bool small = t < (1u << 24);
-    const double divisor = double(int32_t(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8)));
-    const __m128d d = _mm_set1_pd(divisor);
-    const __m128d inverse = _mm_set1_pd(1.0 / divisor);
-    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
-    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(sums), scale);
-    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE)), scale);
-    const __m128i q01 = _mm_cvttpd_epi32(Quotients(n01, d, inverse));
-    const __m128i q23 = _mm_cvttpd_epi32(Quotients(n23, d, inverse));
+    const uint32_t divisor = small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8);
+    return QuotientFactor(divisor, small ? 256.0 : 1.0);
+}
+
+// The bytes from the sums and NormalizingFactor of their box's area.
+inline uint32_t NormalizeSums(__m128i sums, __m128d factor)
+{
+    const __m128i q01 = FloorQuotients(sums, factor);
+    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(sums, 0xEE), factor);
     const __m128i q = _mm_unpacklo_epi64(q01, q23);
     // The quotients are 0..256 or so: saturating packs limit them to 255.
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
@@ -180,36 +172,61 @@ inline void AccumulateSmall(const SamplerScratch* s, const Box& box, uint32_t* d
         const __m128i last = SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast);
         total = _mm_add_epi32(total, WeighRow(last, rw.last));
     }
-    *dst = NormalizeSums(total, uint32_t(box.width) * uint32_t(box.height));
+    *dst = NormalizeSums(total, NormalizingFactor(uint32_t(box.width) * uint32_t(box.height)));
 }
 
-// Two neighbouring pixels' channels under the weights (w0, w1, w0, w1, ...): interleaved as
-// words b0 b1 g0 g1 r0 r1 a0 a1, one multiply-add gives each channel's sum.
-inline __m128i SumPair(__m128i pair, __m128i weights)
+// A box reaching over at most three source columns and three rows (the usual box of a warp), the
+// same sums as AccumulateSmall without a branch on its shape: each of the three slots per axis
+// weighs its pixel by the part of it the box covers, 0 past the box's last pixel (whose index the
+// slot then reads instead, so nothing beyond the box is touched).
+inline void AccumulateThreeByThree(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
-    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
-}
+    const int32_t c0 = box.left >> 8;
+    const int32_t r0 = box.top >> 8;
+    const int32_t cLast = (box.left + box.width) >> 8;
+    const int32_t rLast = (box.top + box.height) >> 8;
+    // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there.
+    // The division's latency hides behind the loads and sums.
+    const __m128d factor = NormalizingFactor(uint32_t(box.width) * uint32_t(box.height));
+    const int32_t cLo = box.left & 255;
+    const int32_t rLo = box.top & 255;
+    // Words (c, c, c, 0, r, r, r, 0) of the box's start and of its end.
+    auto slots = [](int32_t c, int32_t r) { return _mm_set_epi32(r, r | r << 16, c, c | c << 16); };
+    const __m128i lo = slots(cLo, rLo);
+    const __m128i hi = _mm_add_epi16(lo, slots(box.width, box.height));
+    const __m128i slotStart = _mm_setr_epi16(0, 256, 512, 0, 0, 256, 512, 0);
+    const __m128i slotEnd = _mm_setr_epi16(256, 512, 768, 0, 256, 512, 768, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_max_epi16(
+        _mm_sub_epi16(_mm_min_epi16(hi, slotEnd), _mm_max_epi16(lo, slotStart)), zero);
+    // Column weights as word pairs (w0, w1) and (w2, w3 = 0); row weights as double words.
+    const __m128i w01 = _mm_shuffle_epi32(w, 0x00);
+    const __m128i w2 = _mm_shuffle_epi32(w, 0x55);
+    const __m128i rowWeights = _mm_unpackhi_epi16(w, zero);
 
-// The usual box of a gentle warp: at most two source columns and two rows. Same sums as
-// AccumulateSmall; a single column weighs its neighbour 0, read only where it exists.
-inline void AccumulateTwoByTwo(const SamplerScratch* s, const Box& box, uint32_t* dst)
-{
-    const SpanWeights cw = Weights(box.left, box.width);
-    const SpanWeights rw = Weights(box.top, box.height);
     const PixWorld* source = s->source;
-    const uint8_t* rowBase = source->RowBase(rw.k0);
-    const int32_t second = cw.k1 == cw.k0 ? 0 : cw.last;
-    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(cw.first)) | uint32_t(second) << 16));
-    auto load = [&cw](const uint8_t* base) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(base) + cw.k0;
-        return cw.k1 == cw.k0 ? _mm_cvtsi32_si128(int(row[0]))
-                              : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    const ptrdiff_t step = source->RowStep();
+    const uint8_t* base0 = source->RowBase(r0);
+    const uint8_t* base1 = base0 + (r0 + 1 <= rLast ? step : 0);
+    const uint8_t* base2 = base0 + (r0 + 2 <= rLast ? 2 * step : (r0 + 1 <= rLast ? step : 0));
+    const int32_t c1 = std::min(c0 + 1, cLast);
+    const int32_t c2 = std::min(c0 + 2, cLast);
+    auto rowSum = [&](const uint8_t* base) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(base);
+        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
+        const __m128i third = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
+        return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01),
+                             _mm_madd_epi16(_mm_unpacklo_epi8(third, zero), w2));
     };
-    __m128i total = WeighRow(SumPair(load(rowBase), weights), rw.first);
-    if (rw.k1 != rw.k0)
-        total = _mm_add_epi32(total, WeighRow(SumPair(load(rowBase + source->RowStep()), weights), rw.last));
-    *dst = NormalizeSums(total, uint32_t(box.width) * uint32_t(box.height));
+    auto weigh = [&](__m128i sum, __m128i weight) {
+        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
+        const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8);
+        return _mm_add_epi32(high, low);
+    };
+    __m128i total = weigh(rowSum(base0), _mm_shuffle_epi32(rowWeights, 0x00));
+    total = _mm_add_epi32(total, weigh(rowSum(base1), _mm_shuffle_epi32(rowWeights, 0x55)));
+    total = _mm_add_epi32(total, weigh(rowSum(base2), _mm_shuffle_epi32(rowWeights, 0xAA)));
+    *dst = NormalizeSums(total, factor);
 }
 
 // The same in 64 bits, for boxes of strong minification.
@@ -238,8 +255,8 @@ void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 
 inline void AccumulateBox(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    if (((box.left & 255) + box.width) < 512 && ((box.top & 255) + box.height) < 512)
-        AccumulateTwoByTwo(s, box, dst);
+    if (((box.left & 255) + box.width) < 768 && ((box.top & 255) + box.height) < 768)
+        AccumulateThreeByThree(s, box, dst);
     else if (box.width < 32768 && box.height < 32768)
         AccumulateSmall(s, box, dst);
     else if (box.width <= 65536 && uint64_t(uint32_t(box.width)) * uint64_t(uint32_t(box.height)) < (uint64_t(1) << 32))

@@ -496,6 +496,7 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         {"jittered around the borders", 41, 29, 41, 29, 256, 256, 0, 700, -500, -400},
         {"sheared and minified", 120, 90, 40, 30, 700, 650, 90, 300, -300, 200},
         {"minified beyond the borders", 90, 70, 30, 25, 900, 1000, -40, 500, -2000, -3000},
+        {"minified twentyfold", 400, 300, 18, 14, 5120, 5400, 30, 400, -600, -500},
         {"strongly minified", 300, 300, 5, 5, 70000, 66000, 0, 900, 0, -1500},
         {"wide and short", 300, 120, 4, 12, 40000, 600, 0, 200, 0, 0},
     };
