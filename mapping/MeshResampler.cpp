@@ -6,7 +6,10 @@
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -69,6 +72,136 @@ inline bool CornerInside(const SamplerScratch* s, const MappedPoint& p)
     default:
         return p.v >= s->top && p.v < s->bottom && p.h >= s->left && p.h < s->right;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The box average of a box inside the rectangle, inlined for the usual small boxes: the same sums
+// and the same division as the distortion sampler's, without a call per pixel.
+
+// Widens an extent below a pixel as the distortion sampler does.
+inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
+{
+    const int32_t lo0 = *lo;
+    const int32_t ext0 = *ext;
+    const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
+    const int32_t back = lo0 >= pad ? pad : 0;
+    const int32_t forward = lo0 + ext0 + pad < limit ? pad : 0;
+    *lo = lo0 - back;
+    *ext = ext0 + back + forward;
+}
+
+// (sum x w) >> 8 for sums below 2^23, in 16-bit multiplies.
+inline __m128i WeighRow(__m128i sum, int32_t weight)
+{
+    const __m128i w = _mm_set1_epi32(weight);
+    const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), w);
+    const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), w), 8);
+    return _mm_add_epi32(high, low);
+}
+
+// floor(n / d) of two channels, made exact by the remainder.
+inline __m128d Quotients(__m128d n, __m128d d, __m128d inverse)
+{
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(n, inverse)));
+    const __m128d product = _mm_mul_pd(q, d);
+    q = _mm_sub_pd(q, _mm_and_pd(_mm_cmplt_pd(n, product), one));
+    q = _mm_add_pd(q, _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(n, product), d), one));
+    return q;
+}
+
+// The normalised pixel of four channel sums below 2^30 over a total below 2^30.
+inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
+{
+    const uint32_t t = total < 2u ? 2u : total;
+    const bool small = t < (1u << 24);
+    const double divisor = double(int32_t(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8)));
+    const __m128d d = _mm_set1_pd(divisor);
+    const __m128d inverse = _mm_set1_pd(1.0 / divisor);
+    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
+    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(sums), scale);
+    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE)), scale);
+    const __m128i q01 = _mm_cvttpd_epi32(Quotients(n01, d, inverse));
+    const __m128i q23 = _mm_cvttpd_epi32(Quotients(n23, d, inverse));
+    const __m128i q = _mm_unpacklo_epi64(q01, q23);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+}
+
+// One source row's pixels k0 .. k1 under their column weights, four channels at a time.
+inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, __m128i wLast)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k0])), zero);
+    __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
+    if (cw.k1 == cw.k0)
+        return sum;
+    for (int32_t c = cw.k0 + 1; c < cw.k1; ++c) {
+        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
+        sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
+    }
+    const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k1])), zero);
+    return _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(last, wLast), zero));
+}
+
+// Boxes under 128 source pixels each way.
+inline uint32_t SumSmallBox(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h)
+{
+    const Coverage cw = CoverageOf(x, w);
+    const Coverage rw = CoverageOf(y, h);
+    const PixWorld* source = s->source;
+    const ptrdiff_t step = source->RowStep();
+    const uint8_t* rowBase = source->RowBase(rw.k0);
+    const __m128i wFirst = _mm_set1_epi16(short(cw.first));
+    const __m128i wLast = _mm_set1_epi16(short(cw.last));
+    __m128i total = WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast), rw.first);
+    if (rw.k1 != rw.k0) {
+        for (int32_t r = rw.k0 + 1; r < rw.k1; ++r) {
+            rowBase += step;
+            total = _mm_add_epi32(total, SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast));
+        }
+        rowBase += step;
+        total = _mm_add_epi32(total, WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast),
+                                              rw.last));
+    }
+    return NormalizeSums(total, uint32_t(w) * uint32_t(h));
+}
+
+// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
+inline __m128i SumPair(__m128i pair, __m128i weights)
+{
+    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
+}
+
+// At most two source columns and two rows; a single column weighs its neighbour 0, read only
+// where it exists.
+inline uint32_t SumTwoByTwo(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h)
+{
+    const Coverage cw = CoverageOf(x, w);
+    const Coverage rw = CoverageOf(y, h);
+    const PixWorld* source = s->source;
+    const uint8_t* rowBase = source->RowBase(rw.k0);
+    const int32_t second = cw.k1 == cw.k0 ? 0 : cw.last;
+    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(cw.first)) | uint32_t(second) << 16));
+    const auto load = [&cw](const uint8_t* base) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(base) + cw.k0;
+        return cw.k1 == cw.k0 ? _mm_cvtsi32_si128(int(row[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    };
+    __m128i total = WeighRow(SumPair(load(rowBase), weights), rw.first);
+    if (rw.k1 != rw.k0)
+        total = _mm_add_epi32(total, WeighRow(SumPair(load(rowBase + source->RowStep()), weights), rw.last));
+    return NormalizeSums(total, uint32_t(w) * uint32_t(h));
+}
+
+// The average of a box inside the rectangle: small boxes here, the rest by the distortion sampler.
+inline void AverageInsideBox(SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h, uint32_t* out)
+{
+    if (((x & 255) + w) < 512 && ((y & 255) + h) < 512)
+        *out = SumTwoByTwo(s, x, w, y, h);
+    else if (w < 32768 && h < 32768)
+        *out = SumSmallBox(s, x, w, y, h);
+    else
+        AccumulateQuadArea(s, x, w, y, h, out);
 }
 
 // Corners on the left half of the rectangle move one width right: a box across the seam becomes
@@ -148,13 +281,14 @@ uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t a
 // A box with every corner on the image, no wrap: widened to a pixel, then averaged. A box that
 // reaches past the rectangle (possible where every corner counts as inside) is averaged over the
 // part on it.
-void SampleWhole(SamplerScratch* s, Box b, uint32_t* out)
+inline void SampleWhole(SamplerScratch* s, Box b, uint32_t* out)
 {
-    BalanceCoverage(s, &b.x0, &b.w, &b.y0, &b.h);
+    Balance(&b.x0, &b.w, s->right);
+    Balance(&b.y0, &b.h, s->bottom);
     const bool within = b.x0 >= 0 && b.y0 >= 0 && (b.x0 >> 8) >= s->firstColumn && (b.y0 >> 8) >= s->firstRow &&
                         ((b.x0 + b.w) >> 8) <= s->lastColumn && ((b.y0 + b.h) >> 8) <= s->rowCount - 1;
     if (within) {
-        AccumulateQuadArea(s, b.x0, b.w, b.y0, b.h, out);
+        AverageInsideBox(s, b.x0, b.w, b.y0, b.h, out);
         return;
     }
     const int64_t cw = std::min<int64_t>(int64_t(b.x0) + b.w, s->right) - std::max<int64_t>(s->left, b.x0);
@@ -255,24 +389,57 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
     SampleWhole(s, b, out);
 }
 
+// The corner test fixed for the whole row.
+template <uint8_t kTest>
+inline bool Inside(const SamplerScratch* s, const MappedPoint& p)
+{
+    if (kTest == kMeshAllInside)
+        return true;
+    if (kTest == kMeshRowsInside)
+        return p.v >= s->top && p.v < s->bottom;
+    return p.v >= s->top && p.v < s->bottom && p.h >= s->left && p.h < s->right;
+}
+
+template <uint8_t kTest>
+void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out,
+                     int32_t first, int32_t end)
+{
+    uint8_t* next = s->insideFlagsB;
+    const uint8_t wrap = s->wrapHandling;
+    const bool wraps = wrap == kMeshWrapColumns || wrap == kMeshWrapBoth;
+    bool inA = Inside<kTest>(s, upper[0]);
+    bool inC = Inside<kTest>(s, lower[0]);
+    for (int32_t j = first; j < end; ++j) {
+        const int32_t k = j - first;
+        const bool inB = Inside<kTest>(s, upper[k + 1]);
+        const bool inD = Inside<kTest>(s, lower[k + 1]);
+        next[j] = inC ? 1 : 0;
+        MappedPoint c[4] = {upper[k], upper[k + 1], lower[k], lower[k + 1]};
+        if (inA && inB && inC && inD && !wraps) {
+            // The usual quad: every corner on the image, no seam.
+            const Box b = BoxOf(c);
+            if (b.sane)
+                SampleWhole(s, b, out + k);
+            else
+                out[k] = 0;
+        } else {
+            SampleMeshQuad(s, c, int(inA) + int(inB) + int(inC) + int(inD), out + k);
+        }
+        inA = inB;
+        inC = inD;
+    }
+    next[end] = inC ? 1 : 0;
+}
+
 void ResampleRow(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t first,
                  int32_t end)
 {
-    uint8_t* next = s->insideFlagsB;
     if (first < end) {
-        bool inA = CornerInside(s, upper[0]);
-        bool inC = CornerInside(s, lower[0]);
-        for (int32_t j = first; j < end; ++j) {
-            const int32_t k = j - first;
-            const bool inB = CornerInside(s, upper[k + 1]);
-            const bool inD = CornerInside(s, lower[k + 1]);
-            next[j] = inC ? 1 : 0;
-            MappedPoint c[4] = {upper[k], upper[k + 1], lower[k], lower[k + 1]};
-            SampleMeshQuad(s, c, int(inA) + int(inB) + int(inC) + int(inD), out + k);
-            inA = inB;
-            inC = inD;
+        switch (s->insideTest) {
+        case kMeshAllInside: ResampleRowWith<kMeshAllInside>(s, upper, lower, out, first, end); break;
+        case kMeshRowsInside: ResampleRowWith<kMeshRowsInside>(s, upper, lower, out, first, end); break;
+        default: ResampleRowWith<kMeshRowsAndColumnsInside>(s, upper, lower, out, first, end); break;
         }
-        next[end] = inC ? 1 : 0;
     }
     std::swap(s->insideFlagsA, s->insideFlagsB);
     s->previousFirst = first;
