@@ -34,9 +34,8 @@ uint32_t Mix(uint32_t h, uint32_t v)
 uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
 {
     const Point anchor = {kHeight / 2, kWidth / 2};
-    const float ambient = std::getenv("UNLIT") ? 100.0f : 40.0f, diffuse = std::getenv("UNLIT") ? 0.0f : 60.0f, specular = std::getenv("UNLIT") ? 0.0f : 30.0f;
-    CylinderSupport s(&host, nullptr, anchor, true, &source, &target, 0, tilt, 30, 0.8f, 4, 0, 1, false, 0, ambient, diffuse,
-                      specular, 0xFFFFFFFF, 200, 100, -300, 20, 0, 0, 0, 0, 0, float(kWidth), float(kHeight), false, 255, 0);
+    CylinderSupport s(&host, nullptr, anchor, true, &source, &target, 0, tilt, 30, 0.8f, 4, 0, 1, false, 0, 40, 60,
+                      30, 0xFFFFFFFF, 200, 100, -300, 20, 0, 0, 0, 0, 0, float(kWidth), float(kHeight), false, 255, 0);
     if (s.ok)
         s.PrepareProjection();
     if (s.ok)
@@ -54,7 +53,7 @@ uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
         for (int32_t c = s.mesh->rowFirst[y]; c <= s.mesh->rowLast[y]; ++c) {
             h = Mix(h, uint32_t(s.mesh->Row(y)[c].v));
             h = Mix(h, uint32_t(s.mesh->Row(y)[c].h));
-            if (s.shadeRows) h = Mix(h, uint32_t(s.shadeRows[y * s.columns + c].diffuse));
+            h = Mix(h, uint32_t(s.shadeRows[y * s.columns + c].diffuse));
         }
     }
     return h;

@@ -2,6 +2,8 @@
 // meets the cylinder, the source point there and, with per-point shading, its light.
 #include "mapping/CylinderSupport.h"
 
+#include "mapping/CylinderPointLight.h"
+
 #include "base/Host.h"
 #include "effects/FixedPoint.h"
 #include "shapes/ShadingModel.h"
@@ -116,12 +118,20 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         return std::min(std::max(i, 0), columns - 1);
     };
     const auto sourceV = [this](int32_t h) { return vOrigin + FixedScaleSat(h - vOffset256, vStep4096); };
+    // The surface point and its normal as the shading model takes them.
+    const auto surface = [model](int32_t x, int32_t y, int32_t z, int32_t h, float p[3], float n[3]) {
+        p[0] = float(x) / 256.0f;
+        p[1] = 2.0f * float(y) / 256.0f;
+        p[2] = float(z) / 256.0f;
+        n[0] = float(x) / 256.0f;
+        n[1] = float(y) / 256.0f - (float(h) / 256.0f) * model->axisDirY;
+        n[2] = float(z) / 256.0f - (float(h) / 256.0f) * model->axisDirZ;
+    };
     const auto shade = [&](int32_t col, int32_t x, int32_t y, int32_t z, int32_t h) {
         if (!shades || !model)
             return;
-        const float p[3] = {float(x) / 256.0f, 2.0f * float(y) / 256.0f, float(z) / 256.0f};
-        const float n[3] = {float(x) / 256.0f, float(y) / 256.0f - (float(h) / 256.0f) * model->axisDirY,
-                            float(z) / 256.0f - (float(h) / 256.0f) * model->axisDirZ};
+        float p[3], n[3];
+        surface(x, y, z, h, p, n);
         int32_t lit[2];
         model->ShadePoint(p, lit, n, model->normalLength);
         shades[col] = {lit[0], lit[1]};
@@ -131,22 +141,33 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const int32_t sv = sourceV(h);
         const int32_t pt[3] = {x, y, z};
         const int32_t mirror = 2 * cc - c;
-        if (c >= 0 && c <= maxColumn) {
+        const bool own = c >= 0 && c <= maxColumn;
+        const bool other = mirror <= maxColumn && mirror >= 0;
+        if (own) {
             points[c].v = sv;
             TiltedAngleToSourceU(&points[c].h, theta, pt);
-            if (shades && dark)
-                shades[c] = {0, 0};
-            else
-                shade(c, x, y, z, h);
         }
-        if (mirror <= maxColumn && mirror >= 0) {
+        if (other) {
             points[mirror].v = sv;
             TiltedAngleToSourceU(&points[mirror].h, -theta, pt);
-            if (shades && dark)
-                shades[mirror] = {0, 0};
-            else
-                shade(mirror, -x, y, z, h);
         }
+        if (!shades || !(own || other))
+            return;
+        if (dark) {
+            if (own)
+                shades[c] = {0, 0};
+            if (other)
+                shades[mirror] = {0, 0};
+            return;
+        }
+        if (!model)
+            return;
+        // Both points of the pair lit at once; a point off the mesh lights a spare cell.
+        float p0[3], n0[3], p1[3], n1[3];
+        surface(x, y, z, h, p0, n0);
+        surface(-x, y, z, h, p1, n1);
+        LightCell spare[2];
+        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
     };
 
     int32_t c = walk.left;
@@ -259,31 +280,47 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     t.rightEdgeCol[r] = axis256 + rightEdge256 < int64_t(columns) * 256 ? m.rowLast[r] : -1;
     m.rowActive[r] = cylinderVisible ? 1 : 0;
 
-    const auto put = [&](int32_t col, float y) {
-        const CylinderColumn& k = columnTable[col];
+    const bool lit = shades && model;
+    const auto place = [&](int32_t col, float y) {
         const int32_t h = SaturatingTrunc(256.0f * y);
         points[col].v = vOrigin + FixedScaleSat(h - vOffset256, vStep4096);
-        points[col].h = k.sourceU;
-        if (shades && model) {
+        points[col].h = columnTable[col].sourceU;
+    };
+    const auto put = [&](int32_t col, float y) {
+        place(col, y);
+        if (lit) {
+            const CylinderColumn& k = columnTable[col];
             const float p[3] = {k.x, y, k.depth};
             const float n[3] = {k.x, 0.0f, k.depth};
-            int32_t lit[2];
-        model->ShadePoint(p, lit, n, model->normalLength);
-        shades[col] = {lit[0], lit[1]};
+            int32_t light[2];
+            model->ShadePoint(p, light, n, model->normalLength);
+            shades[col] = {light[0], light[1]};
         }
     };
     const auto pair = [&](int32_t c, float divisor) {
         const int32_t mirror = 2 * cc - c;
+        const bool own = c >= 0 && c <= maxColumn;
+        const bool other = mirror <= maxColumn && mirror >= 0;
         float y = 0.0f;
-        if (c >= 0 && c <= maxColumn) {
+        if (own) {
             y = columnTable[c].x * dy / divisor;
-            put(c, y);
+            place(c, y);
         }
-        if (mirror <= maxColumn && mirror >= 0) {
+        const float yOwn = y;
+        if (other) {
             if (c < 0)
                 y = -columnTable[mirror].x * dy / divisor;
-            put(mirror, y);
+            place(mirror, y);
         }
+        if (!lit || !(own || other))
+            return;
+        // Both columns lit at once; a column off the mesh lights a spare cell.
+        const CylinderColumn& a = columnTable[own ? c : mirror];
+        const CylinderColumn& b = columnTable[other ? mirror : c];
+        const float p0[3] = {a.x, yOwn, a.depth}, n0[3] = {a.x, 0.0f, a.depth};
+        const float p1[3] = {b.x, y, b.depth}, n1[3] = {b.x, 0.0f, b.depth};
+        LightCell spare[2];
+        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
     };
     int32_t c = walk.left;
     if (edgeInside) {
