@@ -139,7 +139,7 @@ void MapTiltedLine(CylinderSupport& s, int32_t r)
     LightCell* shades = s.perPointShading ? s.shadeRows + ptrdiff_t(r) * columns : nullptr;
     const ShadingModel* model = s.shadingModel;
     const float d = s.eyeDistance;
-    const float dy = float(r - s.centreRow);
+    const float dy = float(r - s.centreRow) * (s.fieldMode ? 2.0f : 1.0f);
     const float dy2 = dy * dy;
     const float k = 2.0f * s.sinCosTilt * d * dy;
     const int32_t cc = s.centreColumn;
@@ -274,7 +274,7 @@ void MapUntiltedLine(CylinderSupport& s, int32_t r)
     MappedPoint* points = m.Row(r);
     LightCell* shades = s.perPointShading ? s.shadeRows + ptrdiff_t(r) * columns : nullptr;
     const ShadingModel* model = s.shadingModel;
-    const float dy = float(r - s.centreRow);
+    const float dy = float(r - s.centreRow) * (s.fieldMode ? 2.0f : 1.0f);
     const int32_t cc = s.centreColumn;
     const RowWalk walk = WalkOf(s.visibleFirstColumn, s.visibleLastColumn, cc, columns, maxColumn);
 

@@ -263,6 +263,7 @@ TEST(CylinderReference, WholeFacesMatchThePlainStages)
         f.centreOffsetH = pick(3) == 0 ? 0.3f : 0.0f;
         f.centreOffsetV = pick(4) == 0 ? -0.45f : 0.0f;
         f.vOffsetFraction = pick(4) == 0 ? 0.1f : 0.0f;
+        f.fieldRendering = pick(4) == 0;
         switch (pick(3)) {
         case 0: break;
         case 1: f.ambient = 50; break;
