@@ -5,7 +5,9 @@
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include <emmintrin.h>
@@ -295,18 +297,233 @@ inline void SampleQuad(SamplerScratch* s, int32_t x, bool inA0, bool inA1, bool 
     }
 }
 
-// Columns [from, to) with every corner flag tested afresh.
-void SampleFresh(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst, int32_t first,
-                 int32_t from, int32_t to, uint8_t* next)
+// Four quads at a time: their corner flags, bounding boxes, widening and, for the usual box
+// inside the source and over at most three pixels each way, its weights, row and column indices
+// and divisor, all in lanes; the sums then go pixel by pixel. Any other quad takes SampleQuad.
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Lanes of v and of h of four consecutive points.
+inline void LoadPoints(const MappedPoint* p, __m128i* v, __m128i* h)
+{
+    const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(p + 2));
+    *v = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Signed minimum and maximum of two lanes sets with one comparison.
+inline void MinMax(__m128i a, __m128i b, __m128i* lo, __m128i* hi)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    *lo = Select(greater, b, a);
+    *hi = Select(greater, a, b);
+}
+
+// Balance in lanes (the points all inside, so no sum overflows).
+inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo0 = *lo;
+    const __m128i ext0 = *ext;
+    __m128i pad = _mm_sub_epi32(_mm_set1_epi32(256), ext0);
+    pad = _mm_srai_epi32(_mm_and_si128(pad, _mm_cmpgt_epi32(pad, zero)), 1);
+    const __m128i back = _mm_andnot_si128(_mm_cmplt_epi32(lo0, pad), pad);
+    const __m128i forward = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_add_epi32(lo0, ext0), pad), limit), pad);
+    *lo = _mm_sub_epi32(lo0, back);
+    *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
+}
+
+// What the sums of four three-by-three boxes need, one lane per box.
+struct alignas(16) BoxPlan {
+    int32_t c0[4], c1[4], c2[4];  // columns, the later ones pinned to the box's last
+    int32_t r0[4], r1[4], r2[4];  // rows likewise
+    __m128i columnPairs;          // words (w0, w1) per lane
+    __m128i columnThird;          // words (w2, 0)
+    __m128i rowWeights[3];        // double words
+    __m128d factors[2];           // NormalizingFactor of lanes 0, 1 and 2, 3
+};
+
+inline __m128i MinLanes(__m128i a, __m128i b)
+{
+    return Select(_mm_cmpgt_epi32(a, b), b, a);
+}
+
+// The plan from the widened boxes; lanes outside `usable` get a harmless divisor.
+inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i two = _mm_set1_epi32(2);
+    const __m128i c0 = _mm_srai_epi32(left, 8);
+    const __m128i cLast = _mm_srai_epi32(_mm_add_epi32(left, width), 8);
+    const __m128i r0 = _mm_srai_epi32(top, 8);
+    const __m128i rLast = _mm_srai_epi32(_mm_add_epi32(top, height), 8);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), MinLanes(_mm_add_epi32(c0, one), cLast));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), MinLanes(_mm_add_epi32(c0, two), cLast));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), MinLanes(_mm_add_epi32(r0, one), rLast));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), MinLanes(_mm_add_epi32(r0, two), rLast));
+
+    // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there,
+    // columns in words 0..3 and rows in words 4..7 (below 768 in usable lanes).
+    const __m128i low = _mm_set1_epi32(255);
+    const __m128i loC = _mm_and_si128(left, low);
+    const __m128i loR = _mm_and_si128(top, low);
+    const __m128i lo = _mm_packs_epi32(loC, loR);
+    const __m128i hi = _mm_packs_epi32(_mm_add_epi32(loC, width), _mm_add_epi32(loR, height));
+    const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
+    const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
+    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(512)), zero);
+    plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
+    plan->columnThird = _mm_unpacklo_epi16(w2, zero);
+    plan->rowWeights[0] = _mm_unpackhi_epi16(w0, zero);
+    plan->rowWeights[1] = _mm_unpackhi_epi16(w1, zero);
+    plan->rowWeights[2] = _mm_unpackhi_epi16(w2, zero);
+
+    // NormalizingFactor of the area (below 2^24 here, so the small form).
+    const __m128i area = _mm_madd_epi16(width, height);
+    const __m128i t = Select(_mm_cmplt_epi32(area, two), two, area);
+    const __m128i divisor = Select(usable, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8), one);
+    const __m128d scale = _mm_set1_pd(256.0);
+    const __m128i up = _mm_set_epi32(0, 1, 0, 1);
+    const __m128d q01 = _mm_div_pd(scale, _mm_cvtepi32_pd(divisor));
+    const __m128d q23 = _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
+    plan->factors[0] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q01), up));
+    plan->factors[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q23), up));
+}
+
+// The sums of lane k's box, as AccumulateThreeByThree gives them.
+template <int k>
+inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
+    const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
+    const __m128i w2 = _mm_shuffle_epi32(plan.columnThird, k * 0x55);
+    auto rowSum = [&](int32_t r) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
+        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
+        const __m128i third = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
+        return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01),
+                             _mm_madd_epi16(_mm_unpacklo_epi8(third, zero), w2));
+    };
+    auto weigh = [&](__m128i sum, int j) {
+        const __m128i weight = _mm_shuffle_epi32(plan.rowWeights[j], k * 0x55);
+        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
+        const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8);
+        return _mm_add_epi32(high, low);
+    };
+    __m128i total = weigh(rowSum(plan.r0[k]), 0);
+    total = _mm_add_epi32(total, weigh(rowSum(plan.r1[k]), 1));
+    total = _mm_add_epi32(total, weigh(rowSum(plan.r2[k]), 2));
+    const __m128d pair = plan.factors[k >> 1];
+    return NormalizeSums(total, (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair));
+}
+
+// Columns [from, to) of a row, every corner flag tested afresh; next[from .. to] get the lower
+// points' flags.
+void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst, int32_t first,
+               int32_t from, int32_t to, uint8_t* next)
 {
     if (from >= to)
         return;
     const MappedPoint* a = rowA - first;
     const MappedPoint* b = rowB - first;
     uint32_t* out = dst - first;
-    bool inA0 = Inside(s, a[from]);
-    bool inB0 = Inside(s, b[from]);
-    for (int32_t x = from; x < to; ++x) {
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i bottom = _mm_set1_epi32(s->bottom);
+    const __m128i right = _mm_set1_epi32(s->right);
+    const __m128i bottomFlipped = _mm_xor_si128(bottom, sign);
+    const __m128i rightFlipped = _mm_xor_si128(right, sign);
+    const __m128i limit = _mm_set1_epi32(768);
+    const __m128i low = _mm_set1_epi32(255);
+    auto inside = [&](__m128i v, __m128i h) {
+        return _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(v, sign), bottomFlipped),
+                             _mm_cmplt_epi32(_mm_xor_si128(h, sign), rightFlipped));
+    };
+    const uint8_t* origin = s->source->RowBase(0);
+    const ptrdiff_t step = s->source->RowStep();
+    BoxPlan plan;
+    int32_t x = from;
+    for (; x + 4 <= to; x += 4) {
+        __m128i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
+        LoadPoints(a + x, &a0v, &a0h);
+        LoadPoints(a + x + 1, &a1v, &a1h);
+        LoadPoints(b + x, &b0v, &b0h);
+        LoadPoints(b + x + 1, &b1v, &b1h);
+        const __m128i inA0 = inside(a0v, a0h);
+        const __m128i inA1 = inside(a1v, a1h);
+        const __m128i inB0 = inside(b0v, b0h);
+        const __m128i inB1 = inside(b1v, b1h);
+        const __m128i allIn = _mm_and_si128(_mm_and_si128(inA0, inA1), _mm_and_si128(inB0, inB1));
+        const __m128i anyIn = _mm_or_si128(_mm_or_si128(inA0, inA1), _mm_or_si128(inB0, inB1));
+        const __m128i flags = _mm_packs_epi32(inB0, inB0);
+        const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
+        std::memcpy(next + x, &flagBytes, 4);
+
+        __m128i topA, bottomA, topB, bottomB, leftA, rightA, leftB, rightB;
+        MinMax(a0v, a1v, &topA, &bottomA);
+        MinMax(b0v, b1v, &topB, &bottomB);
+        MinMax(a0h, a1h, &leftA, &rightA);
+        MinMax(b0h, b1h, &leftB, &rightB);
+        // The edge ranges of every quad not wholly outside, as SampleQuad records them.
+        __m128i* minOut = reinterpret_cast<__m128i*>(s->columnMin + x);
+        __m128i* maxOut = reinterpret_cast<__m128i*>(s->columnMax + x);
+        _mm_storeu_si128(minOut, Select(anyIn, leftB, _mm_loadu_si128(minOut)));
+        _mm_storeu_si128(maxOut, Select(anyIn, rightB, _mm_loadu_si128(maxOut)));
+
+        __m128i top = MinLanes(topA, topB);
+        __m128i height = _mm_sub_epi32(Select(_mm_cmpgt_epi32(bottomA, bottomB), bottomA, bottomB), top);
+        __m128i left = MinLanes(leftA, leftB);
+        __m128i width = _mm_sub_epi32(Select(_mm_cmpgt_epi32(rightA, rightB), rightA, rightB), left);
+        BalanceLanes(&left, &width, right);
+        BalanceLanes(&top, &height, bottom);
+        const __m128i fits = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(left, low), width), limit),
+                                           _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(top, low), height), limit));
+        const __m128i usable = _mm_and_si128(allIn, fits);
+        const int usableMask = _mm_movemask_ps(_mm_castsi128_ps(usable));
+        if (usableMask == 0) {
+            const int maskA0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));
+            const int maskA1 = _mm_movemask_ps(_mm_castsi128_ps(inA1));
+            const int maskB0 = _mm_movemask_ps(_mm_castsi128_ps(inB0));
+            const int maskB1 = _mm_movemask_ps(_mm_castsi128_ps(inB1));
+            for (int k = 0; k < 4; ++k)
+                SampleQuad(s, x + k, (maskA0 >> k) & 1, (maskA1 >> k) & 1, (maskB0 >> k) & 1, (maskB1 >> k) & 1,
+                           a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+            continue;
+        }
+        PlanBoxes(left, width, top, height, usable, &plan);
+        if (usableMask == 15) {
+            out[x] = SumPlannedBox<0>(plan, origin, step);
+            out[x + 1] = SumPlannedBox<1>(plan, origin, step);
+            out[x + 2] = SumPlannedBox<2>(plan, origin, step);
+            out[x + 3] = SumPlannedBox<3>(plan, origin, step);
+            continue;
+        }
+        const int maskA0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));
+        const int maskA1 = _mm_movemask_ps(_mm_castsi128_ps(inA1));
+        const int maskB0 = _mm_movemask_ps(_mm_castsi128_ps(inB0));
+        const int maskB1 = _mm_movemask_ps(_mm_castsi128_ps(inB1));
+        auto lane = [&](int k, uint32_t planned) {
+            if ((usableMask >> k) & 1)
+                out[x + k] = planned;
+            else
+                SampleQuad(s, x + k, (maskA0 >> k) & 1, (maskA1 >> k) & 1, (maskB0 >> k) & 1, (maskB1 >> k) & 1,
+                           a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+        };
+        lane(0, (usableMask & 1) ? SumPlannedBox<0>(plan, origin, step) : 0);
+        lane(1, (usableMask & 2) ? SumPlannedBox<1>(plan, origin, step) : 0);
+        lane(2, (usableMask & 4) ? SumPlannedBox<2>(plan, origin, step) : 0);
+        lane(3, (usableMask & 8) ? SumPlannedBox<3>(plan, origin, step) : 0);
+    }
+    bool inA0 = Inside(s, a[x]);
+    bool inB0 = Inside(s, b[x]);
+    for (; x < to; ++x) {
         const bool inA1 = Inside(s, a[x + 1]);
         const bool inB1 = Inside(s, b[x + 1]);
         next[x] = inB0;
@@ -314,7 +531,16 @@ void SampleFresh(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* 
         inA0 = inA1;
         inB0 = inB1;
     }
-    next[to] = inB0;
+    next[to] = Inside(s, b[to]);
+
+    // The edges SampleQuad records: the last quad of the row with a corner inside.
+    for (int32_t k = to - 1; k >= from; --k) {
+        if (Inside(s, a[k]) || Inside(s, a[k + 1]) || Inside(s, b[k]) || Inside(s, b[k + 1])) {
+            s->edgeMax = std::max(a[k + 1].v, b[k + 1].v);
+            s->edgeMin = std::min(a[k + 1].v, b[k + 1].v);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -339,43 +565,18 @@ void NormalizeWideSample(uint32_t* out, const uint64_t sums[4], uint64_t total)
 void SampleQuadRow(SamplerScratch* scratch, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst,
                    int32_t, int32_t first, int32_t last)
 {
-    SampleFresh(scratch, rowA, rowB, dst, first, first, last, scratch->insideFlagsB);
+    SampleRun(scratch, rowA, rowB, dst, first, first, last, scratch->insideFlagsB);
     std::swap(scratch->insideFlagsA, scratch->insideFlagsB);
     scratch->previousFirst = first;
     scratch->previousLast = last;
 }
 
+// The flags of the row above are the same flags tested afresh: four tests in lanes cost less than
+// reading them back, so the cached form samples the row as a fresh one.
 void SampleQuadRowCached(SamplerScratch* scratch, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst,
                          int32_t, int32_t first, int32_t last)
 {
-    SamplerScratch* s = scratch;
-    const int32_t from = std::max(first, s->previousFirst);
-    const int32_t to = std::min(last, s->previousLast);
-    if (from >= to) {
-        SampleQuadRow(scratch, rowA, rowB, dst, 0, first, last);
-        return;
-    }
-    uint8_t* next = s->insideFlagsB;
-    const uint8_t* current = s->insideFlagsA;
-    SampleFresh(s, rowA, rowB, dst, first, first, from, next);
-
-    // Columns the row above covered: its lower flags are this row's upper flags.
-    const MappedPoint* a = rowA - first;
-    const MappedPoint* b = rowB - first;
-    uint32_t* out = dst - first;
-    bool inB0 = Inside(s, b[from]);
-    for (int32_t x = from; x < to; ++x) {
-        const bool inB1 = Inside(s, b[x + 1]);
-        next[x] = inB0;
-        SampleQuad(s, x, current[x] != 0, current[x + 1] != 0, inB0, inB1, a[x], a[x + 1], b[x], b[x + 1], &out[x]);
-        inB0 = inB1;
-    }
-    next[to] = inB0;
-
-    SampleFresh(s, rowA, rowB, dst, first, to, last, next);
-    std::swap(s->insideFlagsA, s->insideFlagsB);
-    s->previousFirst = first;
-    s->previousLast = last;
+    SampleQuadRow(scratch, rowA, rowB, dst, 0, first, last);
 }
 
 void AccumulateQuadArea(SamplerScratch* scratch, int32_t left, int32_t width, int32_t top, int32_t height,
