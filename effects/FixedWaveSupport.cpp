@@ -15,6 +15,65 @@ inline float Sine(float degrees)
     return WaveShapeValue(degrees, &gSineTable);
 }
 
+inline int32_t Interpolate(const int32_t* t, int32_t i, int32_t f)
+{
+    return t[i] + (((t[i + 1] - t[i]) * f) >> 8);
+}
+
+// A row without decay or a lit angle: the displacement from the tables in use only (bit k of
+// the index stands for longY, transY, longX, transX), then the field and the pin.
+template <int tables>
+void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int32_t Y, MappedPoint* points,
+                 int32_t* weights)
+{
+    const int32_t* ly = s.longY.items;
+    const int32_t* ty = s.transY.items;
+    const int32_t* lx = s.longX.items;
+    const int32_t* tx = s.transX.items;
+    const int32_t* crest = s.crestWeight.items;
+    const int32_t* columnDistance = s.columnDistance;
+    const bool withLight = s.lightPass != 0;
+    const bool pinned = s.pinMode != 0 && s.displacement != 0;
+    const bool field = s.field != 0;
+    const int32_t pinRow = s.edgePin->rowWeights[y];
+    const int32_t* pinColumns = s.edgePin->columnWeights;
+    const int32_t pinBase = y << 8;
+    for (int32_t x = 0; x <= s.W; ++x) {
+        const int32_t X = x << 8;
+        const int32_t d = rowDistance + columnDistance[x];
+        const int32_t i = d >> 8;
+        const int32_t f = d & 255;
+        int32_t dy = 0, dx = 0;
+        if (tables & 2)
+            dy += Interpolate(ty, i, f);
+        if (tables & 1)
+            dy += Interpolate(ly, i, f);
+        if (tables & 8)
+            dx += Interpolate(tx, i, f);
+        if (tables & 4)
+            dx += Interpolate(lx, i, f);
+        MappedPoint p{dy + Y, dx + X};
+        if (withLight)
+            weights[x] = Interpolate(crest, i, f);
+        if (field)
+            p.v >>= 1;
+        if (pinned) {
+            const uint32_t w = (uint32_t(pinColumns[x]) * uint32_t(pinRow)) >> 20;
+            p.v = DistortionEdgePin::PinCoordinate(p.v, pinBase, w);
+            p.h = DistortionEdgePin::PinCoordinate(p.h, X, w);
+        }
+        points[x] = p;
+    }
+}
+
+typedef void (*PlainRowMapper)(const FixedWaveSupport&, int32_t, int32_t, int32_t, MappedPoint*, int32_t*);
+
+const PlainRowMapper kPlainRowMappers[16] = {
+    MapPlainRow<0>,  MapPlainRow<1>,  MapPlainRow<2>,  MapPlainRow<3>,  MapPlainRow<4>,  MapPlainRow<5>,
+    MapPlainRow<6>,  MapPlainRow<7>,  MapPlainRow<8>,  MapPlainRow<9>,  MapPlainRow<10>, MapPlainRow<11>,
+    MapPlainRow<12>, MapPlainRow<13>, MapPlainRow<14>, MapPlainRow<15>,
+};
+
 }  // namespace
 
 FixedWaveSupport::FixedWaveSupport(Host* host, const WaveParams& p, const WaveTable& table, int32_t width,
@@ -84,6 +143,13 @@ FixedWaveSupport::FixedWaveSupport(Host* host, const WaveParams& p, const WaveTa
         }
         for (IntBuffer* t : tables)
             t->built = 1;
+        tablesInUse = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int32_t i = 0; i <= n + 1; ++i)
+                if (tables[k]->items[i] != 0) {
+                    tablesInUse |= uint8_t(1 << k);
+                    break;
+                }
     }
 
     for (int32_t x = 0; x <= W; ++x) {
@@ -136,6 +202,10 @@ void FixedWaveSupport::MapRow(int32_t y, MappedPoint* points, int32_t* weights) 
         rowDistance *= 2;
         rowDecay *= 2;
         Y = y << 9;
+    }
+    if (!decayOn && !polarLight) {
+        kPlainRowMappers[tablesInUse & 15](*this, y, rowDistance, Y, points, weights);
+        return;
     }
     const int32_t* ly = longY.items;
     const int32_t* ty = transY.items;

@@ -52,6 +52,9 @@ public:
     uint8_t polarLight;
     FixedVector lightCentre = {};
     int32_t mix;
+    // Bits 1, 2, 4, 8: longY, transY, longX, transX hold an entry other than 0 (a table of zeros
+    // adds nothing, so plain rows skip it).
+    uint8_t tablesInUse = 15;
 
     FixedWaveSupport(const FixedWaveSupport&) = delete;
     FixedWaveSupport& operator=(const FixedWaveSupport&) = delete;

@@ -109,7 +109,7 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
     BuildSineTable(gSineTable, false);
     ReferenceRandom random(17);
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next()) / 32767.0f; };
-    for (int trial = 0; trial < 48; ++trial) {
+    for (int trial = 0; trial < 96; ++trial) {
         SCOPED_TRACE(trial);
         const int32_t width = 7 + random.Next() % 90;
         const int32_t height = 3 + random.Next() % 60;
@@ -119,7 +119,7 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
         // Every other wave moves along one axis only, as the defaults do.
         p.height = trial % 4 == 1 ? 0.0f : uniform(-40.0f, 40.0f);
         p.transHeight = trial % 4 == 0 ? 0.0f : uniform(-40.0f, 40.0f);
-        p.angle = trial % 3 == 0 ? float(90 * (random.Next() % 4)) : uniform(-400.0f, 400.0f);
+        p.angle = (trial / 3) % 2 == 0 ? float(90 * (random.Next() % 4)) : uniform(-400.0f, 400.0f);
         p.phase = uniform(-720.0f, 720.0f);
         p.pinMode = uint8_t(random.Next() % 11);
         p.edgeFraction = uniform(0.0f, 1.0f);
