@@ -7,26 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include <emmintrin.h>
 
-// n / d truncated towards zero for |n| below 2^50 and d > 0, with the divisor's reciprocal given.
-inline int32_t DivideBy(int64_t n, int64_t d, double inverse)
-{
-    int64_t q = int64_t(double(n) * inverse);
-    const int64_t rest = n - q * d;
-    if (n >= 0) {
-        if (rest < 0)
-            --q;
-        else if (rest >= d)
-            ++q;
-    } else {
-        if (rest > 0)
-            ++q;
-        else if (rest <= -d)
-            --q;
-    }
-    return int32_t(q);
-}
+namespace {
 
 // atan of a 16.16 ratio 0..1 in degrees x 256.
 inline int32_t ArcTan8(int32_t t)
@@ -49,49 +32,23 @@ const float kLongestRadius = 65536.0f;
 
 }  // namespace
 
-// n / d truncated towards zero for |n| below 2^31 and 0 < d < 2^15, in 32 bits.
-static inline int32_t DivideSmall(int32_t n, int32_t d, double inverse)
-{
-    int32_t q = int32_t(double(n) * inverse);
-    const int32_t rest = n - q * d;
-    if (n >= 0) {
-        if (rest < 0)
-            --q;
-        else if (rest >= d)
-            ++q;
-    } else {
-        if (rest > 0)
-            ++q;
-        else if (rest <= -d)
-            --q;
-    }
-    return q;
-}
-
 void PolarPoint::SetUnitVector()
 {
     if (distance <= 0) {
         unitX = unitY = 0;
         return;
     }
-    // Below 128 pixels with |dx|, |dy| within the distance (plus the root's rounding) the products
-    // fit 32 bits.
-    if (distance < 32768 && dx > -32768 && dx < 32768 && dy > -32768 && dy < 32768) {
-        const double inverse = 1.0 / double(distance);
-        unitX = DivideSmall(dx * 65536, distance, inverse);
-        unitY = DivideSmall(dy * 65536, distance, inverse);
-        return;
-    }
-    if (distance < 32768) {
-        const double inverse = 1.0 / double(distance);
-        unitX = DivideBy(int64_t(dx) * 65536, distance, inverse);
-        unitY = DivideBy(int64_t(dy) * 65536, distance, inverse);
-    } else {
-        const int32_t d = distance >> 4;
-        const double inverse = 1.0 / double(d);
-        unitX = DivideBy(int64_t(dx) * 4096, d, inverse);
-        unitY = DivideBy(int64_t(dy) * 4096, d, inverse);
-    }
+    // dx x 65536 / distance, from 128 pixels on dx x 4096 / (distance / 16), truncated towards
+    // zero. Both components in one double division: with |n| below 2^53 and d a whole number, a
+    // quotient just short of an integer k falls short by at least 1 / d, more than the rounding
+    // (below |n| / d x 2^-53) can make up, so truncating the rounded quotient is exact.
+    const bool near = distance < 32768;
+    const double scale = near ? 65536.0 : 4096.0;
+    const double d = double(near ? distance : distance >> 4);
+    const __m128d n = _mm_mul_pd(_mm_set_pd(double(dy), double(dx)), _mm_set1_pd(scale));
+    const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(d)));
+    unitX = _mm_cvtsi128_si32(q);
+    unitY = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0x55));
 }
 
 void PolarPoint::SetUnitVectorAndAngle()

@@ -220,3 +220,45 @@ TEST(Bulge, FailedRowTablesShowTheAlertAndRenderNothing)
         EXPECT_TRUE(pixworld_test::SamePixels(*pixworld_test::FilledWorld(60, 40, 0x44444444u), *target)) << failing;
     }
 }
+
+TEST(Bulge, UnitVectorsEqualIntegerDivisionNearAndFar)
+{
+    // The quotient truncated towards zero by 64-bit integers: dx x 65536 / distance below 128
+    // pixels, dx x 4096 / (distance / 16) from there on.
+    auto slow = [](int32_t component, int32_t distance) {
+        if (distance < 32768)
+            return int32_t(int64_t(component) * 65536 / distance);
+        return int32_t(int64_t(component) * 4096 / (distance >> 4));
+    };
+    auto check = [&](int32_t dx, int32_t dy, int32_t distance) {
+        PolarPoint p;
+        p.dx = dx;
+        p.dy = dy;
+        p.distance = distance;
+        p.SetUnitVector();
+        return p.unitX == slow(dx, distance) && p.unitY == slow(dy, distance);
+    };
+    int failures = 0;
+    // Every component within reach of every short distance, and around the switch at 32768.
+    for (int32_t distance = 1; distance <= 700; ++distance)
+        for (int32_t c = -distance - 17; c <= distance + 17; ++c)
+            failures += !check(c, -c / 3, distance);
+    for (int32_t distance = 32768 - 600; distance <= 32768 + 600; ++distance)
+        for (int32_t c : {0, 1, -1, 255, distance, -distance, distance - 1, 1 - distance, distance / 2, -distance / 3})
+            failures += !check(c, -c, distance);
+    // Points of the bulge's own rows: distance from the rounded root, far out to 2^23 pixels.
+    ReferenceRandom random(3);
+    for (int k = 0; k < 200000; ++k) {
+        const int32_t reach = 1 << (random.Next() % 31);
+        const int32_t dx = int32_t((uint32_t(random.Next()) << 15 | uint32_t(random.Next())) % uint32_t(reach)) -
+                           reach / 2;
+        const int32_t dy = int32_t((uint32_t(random.Next()) << 15 | uint32_t(random.Next())) % uint32_t(reach)) -
+                           reach / 2;
+        const int64_t dx16 = dx >> 4;
+        const int64_t dySq = int64_t(dy) * dy / 256 + 1;
+        const int32_t distance = IntSqrtTimes16(uint64_t(dySq + dx16 * dx16));
+        if (distance > 0)
+            failures += !check(dx, dy, distance);
+    }
+    EXPECT_EQ(0, failures);
+}
