@@ -1,9 +1,13 @@
 // The keying row loops against the slow loops they replaced (tests/keying/reference): seeded random
 // frames and a spread of control records (every backing type, sizing on and off, sliders at their
 // ends, alpha 0 and 255) must give identical bytes, in renders and in previews.
+#include "keying/composite/CompositeEffect.h"
 #include "keying/composite/CompositeKeyer.h"
 #include "keying/correction/BackingCorrection.h"
+#include "keying/correction/CorrectionEffect.h"
+#include "keying/grain/GrainEffect.h"
 #include "keying/grain/GrainRemoval.h"
+#include "tests/keying/KeyingTestSupport.h"
 #include "tests/keying/reference/ReferenceBackingCorrection.h"
 #include "tests/keying/reference/ReferenceCompositeKeyer.h"
 #include "tests/keying/reference/ReferenceGrainRemoval.h"
@@ -262,5 +266,134 @@ TEST(FastKernels, BackingCorrectionMatchesTheSlowLoop)
         slow.ProcessRows(g, 0, size.h);
         ASSERT_EQ(expected.bytes, out.bytes) << "run " << run;
         ASSERT_EQ(expectedMatte.bytes, matte.bytes) << "run " << run;
+    }
+}
+
+namespace {
+
+void CopyInto(KeyingFrame& frame, const Picture& p)
+{
+    frame.Bytes() = p.bytes;
+}
+
+}  // namespace
+
+// Whole renders through the zone frame, at every zone count from one to the most (more zones than
+// rows included), against the slow loops run over the whole frame at once.
+TEST(FastKernels, ZoneRendersMatchTheSlowLoopsAtEveryZoneCount)
+{
+    namespace grain = keying::grain;
+    namespace correction = keying::correction;
+    using keying_test::RenderCallScope;
+    const Size sizes[] = {{1, 3}, {5, 2}, {37, 11}, {64, 23}, {131, 41}};
+    const int zoneCounts[] = {1, 2, 3, 4, 7, 20};
+    std::mt19937 random(909);
+    for (int run = 0; run < 60; ++run) {
+        const Size size = sizes[run % (sizeof(sizes) / sizeof(sizes[0]))];
+        const int zones = zoneCounts[run % (sizeof(zoneCounts) / sizeof(zoneCounts[0]))];
+        int16_t red, green, blue, type;
+        RandomBacking(random, red, green, blue, type);
+        type = int16_t(run % 3);
+        const int backing[3] = {red, green, blue};
+        const Picture a = RandomScreen(random, size.w, size.h, backing);
+        const Picture b = RandomScreen(random, size.w, size.h, backing);
+        const Picture start = RandomBytes(random, size.w, size.h);
+        KeyingFrame fa(size.w, size.h), fb(size.w, size.h), out(size.w, size.h);
+        CopyInto(fa, a);
+        CopyInto(fb, b);
+        Picture expected = start;
+
+        switch (run % 9 / 3) {
+        case 0: {
+            composite::CntrlRecord r = {};
+            composite::CompositeSetDefaults(r);
+            if (run % 2 == 0)
+                for (int i = 0; i < composite::kSliderCount; ++i)
+                    *composite::SliderField(r, i) = RandomSlider(random, composite::SliderDefault(i));
+            r.sizing = run % 4 < 2 ? 0.0f : float(Pick(random, 101)) / 100;
+            r.backingRed = red;
+            r.backingGreen = green;
+            r.backingBlue = blue;
+            r.backingType = type;
+            int16_t* toggles[] = {&r.fgMatteInvert, &r.bgMatteInvert, &r.matteOutEnable, &r.matteOutInvert,
+                                  &r.bgTestEnabled};
+            for (int16_t* t : toggles)
+                *t = int16_t(Pick(random, 2));
+            r.matteOnly = int16_t(Pick(random, 4) == 0);
+            r.fgMatteSource = int16_t(Pick(random, 3));
+            r.bgMatteSource = int16_t(Pick(random, 3));
+            composite::CntrlRecord slowRecord = r;
+            composite::reference::CompositeKeyer slow;
+            slow.PrePass(slowRecord, false, size.w);
+            composite::reference::CompositeFrame g;
+            g.imageA = a.bytes.data();
+            g.imageB = b.bytes.data();
+            g.output = expected.Data();
+            g.strideA = g.strideB = g.outputStride = expected.Stride();
+            g.width = size.w;
+            g.height = size.h;
+            slow.ProcessRows(g, 0, size.h);
+            out.Bytes() = start.bytes;
+            composite::InstallCompositeEffect();
+            RenderCallScope scope(&r, fa, &fb, out);
+            composite::CompositeLaunchZoneThreads(zones);
+            break;
+        }
+        case 1: {
+            grain::CntrlRecord r = {};
+            grain::GrainSetDefaults(r);
+            float* sliders[] = {&r.matteDensity, &r.blackGloss, &r.masterOffset, &r.redOffset, &r.greenOffset,
+                                &r.blueOffset};
+            for (float* s : sliders)
+                *s = RandomSlider(random, *s);
+            r.masterOffset = float(Pick(random, 60));
+            r.backingRed = red;
+            r.backingGreen = green;
+            r.backingBlue = blue;
+            r.backingType = type;
+            grain::reference::GrainRemoval slow;
+            slow.Prepare(r);
+            grain::reference::GrainFrame g;
+            g.source = a.bytes.data();
+            g.output = expected.Data();
+            g.sourceStride = g.outputStride = expected.Stride();
+            g.width = size.w;
+            g.height = size.h;
+            slow.MattePass(g, 0, size.h);
+            slow.FilterPass(g, 0, size.h);
+            out.Bytes() = start.bytes;
+            grain::InstallGrainEffect();
+            RenderCallScope scope(&r, fa, nullptr, out);
+            grain::GrainLaunchZoneThreads(zones);
+            break;
+        }
+        default: {
+            correction::CntrlRecord r = {};
+            correction::CorrectionSetDefaults(r);
+            r.matteDensity = RandomSlider(random, r.matteDensity);
+            r.blackGloss = RandomSlider(random, r.blackGloss);
+            r.backingRed = red;
+            r.backingGreen = green;
+            r.backingBlue = blue;
+            r.backingType = type;
+            correction::reference::BackingCorrection slow;
+            slow.Prepare(r);
+            correction::reference::CorrectionFrame g;
+            g.foreground = a.bytes.data();
+            g.reference = b.bytes.data();
+            g.output = expected.Data();
+            g.foregroundStride = g.referenceStride = g.outputStride = expected.Stride();
+            g.width = size.w;
+            g.height = size.h;
+            slow.ProcessRows(g, 0, size.h);
+            out.Bytes() = start.bytes;
+            correction::InstallCorrectionEffect();
+            RenderCallScope scope(&r, fa, &fb, out);
+            correction::CorrectionLaunchZoneThreads(zones);
+            break;
+        }
+        }
+        ASSERT_EQ(expected.bytes, out.Bytes()) << "run " << run << " effect " << run % 9 / 3 << " zones " << zones
+                                               << " size " << size.w << "x" << size.h;
     }
 }
