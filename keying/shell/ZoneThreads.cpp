@@ -20,13 +20,19 @@ void RunZone(const ZoneJob& job)
     gShell.zoneTimes[job.zone] = GetTickCount() - t;
 }
 
-DWORD WINAPI ZoneThreadProc(LPVOID parameter)
+// A zone ends at its own boundary wherever it runs: nothing unwinds out of a zone thread, and a
+// zone on the calling thread cannot leave while other zones still write the frame.
+void RunZoneHere(const ZoneJob& job)
 {
-    // Nothing unwinds out of a thread.
     try {
-        RunZone(*static_cast<const ZoneJob*>(parameter));
+        RunZone(job);
     } catch (...) {
     }
+}
+
+DWORD WINAPI ZoneThreadProc(LPVOID parameter)
+{
+    RunZoneHere(*static_cast<const ZoneJob*>(parameter));
     return 1;
 }
 
@@ -49,6 +55,12 @@ void RunZoneThreads(int zones, void (*body)(int zone))
         zones = 1;
     if (zones > kMaxZones)
         zones = kMaxZones;
+    // One zone is the whole frame: the calling thread does it and waits for nothing, which spares
+    // a thread start per frame (the same rows, the same bytes, its time in the same slot).
+    if (zones == 1) {
+        RunZoneHere(ZoneJob{body, 0});
+        return;
+    }
     ZoneJob jobs[kMaxZones];
     HANDLE threads[kMaxZones];
     int started = 0;
@@ -67,7 +79,7 @@ void RunZoneThreads(int zones, void (*body)(int zone))
     // A zone without a thread is done here while the others run.
     for (int i = 0; i < zones; ++i)
         if (missed[i])
-            RunZone(jobs[i]);
+            RunZoneHere(jobs[i]);
     if (started > 0)
         WaitForMultipleObjects(DWORD(started), threads, TRUE, INFINITE);
     for (int i = 0; i < started; ++i)

@@ -1,6 +1,6 @@
 // The zone threads of one frame: the rows split into one band per zone, one thread per zone at
-// the highest priority, all awaited. A zone whose thread cannot start is run on the calling
-// thread, so the whole frame is always done.
+// the highest priority, all awaited. A single zone, and a zone whose thread cannot start, run on
+// the calling thread, so the whole frame is always done.
 #pragma once
 #include <cstdint>
 #include <windows.h>
@@ -16,8 +16,9 @@ struct ZoneBand {
 // the last zone takes the remainder.
 ZoneBand BandOfZone(int zone, int zones, int32_t height);
 
-// Runs body(zone) for zone 0 .. zones - 1, one thread each, and returns when all are done. Each
-// zone's elapsed milliseconds go to the shell's zone times.
+// Runs body(zone) for zone 0 .. zones - 1, one thread each (one zone: on this thread), and
+// returns when all are done. Each zone's elapsed milliseconds go to the shell's zone times; an
+// exception ends only its own zone.
 void RunZoneThreads(int zones, void (*body)(int zone));
 
 // Tests replace thread creation to see a zone that cannot start (null restores CreateThread).

@@ -129,3 +129,39 @@ TEST(ZoneThreads, ZonesWhoseThreadsCannotStartAreStillRendered)
         EXPECT_EQ(none, one) << "effect " << effect;
     }
 }
+
+namespace {
+
+volatile LONG gZonesDone[4];
+DWORD gZoneThread[4];
+
+// Zone 0 throws; the others mark themselves done and note the thread they ran on.
+void ThrowingFirstZone(int zone)
+{
+    gZoneThread[zone] = GetCurrentThreadId();
+    if (zone == 0)
+        throw 1;
+    InterlockedIncrement(&gZonesDone[zone]);
+}
+
+}  // namespace
+
+TEST(ZoneThreads, AZoneThatThrowsEndsOnlyItselfOnEveryThread)
+{
+    // One zone runs on this thread; its exception stays inside the zone.
+    EXPECT_NO_THROW(keying::RunZoneThreads(1, ThrowingFirstZone));
+    EXPECT_EQ(gZoneThread[0], GetCurrentThreadId());
+
+    // Zones without a thread run here too, and the others still finish before the call returns.
+    for (keying::ZoneThreadStarter starter : {static_cast<keying::ZoneThreadStarter>(nullptr), NoStart, FlakyStart}) {
+        for (volatile LONG& done : gZonesDone)
+            done = 0;
+        gStarts = 0;
+        keying::SetZoneThreadStarter(starter);
+        EXPECT_NO_THROW(keying::RunZoneThreads(4, ThrowingFirstZone));
+        keying::SetZoneThreadStarter(nullptr);
+        EXPECT_EQ(0, gZonesDone[0]);
+        for (int zone = 1; zone < 4; ++zone)
+            EXPECT_EQ(1, gZonesDone[zone]) << "zone " << zone;
+    }
+}
