@@ -1,7 +1,5 @@
 #include "keying/composite/CompositeKeyer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +134,49 @@ void CompositeKeyer::PrePass(CntrlRecord& record, bool preview, int32_t frameWid
             mBackgroundIsIdentity = mBackgroundIsIdentity && mBackground[ch][i] == i;
         }
     }
+
+    WideKeyTables& w = mWide;
+    w.backingChannel = mS;
+    w.blackGloss = mBlackGloss;
+    w.limitRatio = mLimitRatio;
+    w.matteScale = mMatteScale;
+    w.sampleScale = float(mSampleScale);
+    w.sizing = mSizing;
+    w.cleanFg = cleanFg;
+    w.bgGain = mBgGain;
+    for (int ch = 0; ch < 3; ++ch)
+        w.screenUnit[ch] = mScreenUnit[ch];
+    w.testColour[0] = int(r.bgTestRed);
+    w.testColour[1] = int(r.bgTestGreen);
+    w.testColour[2] = int(r.bgTestBlue);
+    w.fgMatteSource = r.fgMatteSource;
+    w.bgMatteSource = r.bgMatteSource;
+    w.fgMatteInvert = r.fgMatteInvert != 0;
+    w.bgMatteInvert = r.bgMatteInvert != 0;
+    w.matteOnly = r.matteOnly != 0;
+    w.matteOutEnable = r.matteOutEnable != 0;
+    w.matteOutInvert = r.matteOutInvert != 0;
+    w.bgTest = r.bgTestEnabled != 0;
+    w.loweredIsIdentity = mLoweredIsIdentity;
+    w.densitiesAreIdentity = mDensitiesAreIdentity;
+    w.fgIsIdentity = mFgIsIdentity;
+    w.backgroundIsIdentity = mBackgroundIsIdentity;
+    w.flareIsPlain = mFlareIsPlain;
+    w.gatesArePlain = mGatesArePlain;
+    for (int i = 0; i < 256; ++i) {
+        w.md[i] = mMD[i];
+        w.da[i] = mDA[i];
+        w.db[i] = mDB[i];
+        w.lowered[i] = mLowered[i];
+        w.flare[i] = mFlare[i];
+        w.g13[i] = mG13[i];
+        w.g13c[i] = mG13C[i];
+        w.g2[i] = mG2[i];
+        for (int ch = 0; ch < 3; ++ch) {
+            w.fg[ch][i] = mFg[ch][i];
+            w.background[ch][i] = mBackground[ch][i];
+        }
+    }
 }
 
 namespace {
@@ -165,253 +206,13 @@ const WeightTable& Weights()
 void CompositeKeyer::ProcessRows(const CompositeFrame& f, int32_t firstRow, int32_t rows) const
 {
     if (!f.preview && !mAnyFgSaturation && !mAnyFgBlack && !mAnyBgSaturation) {
-        switch (mS) {
-        case kRed: KeyRowsWide<kRed, kBlue, kGreen>(f, firstRow, rows); break;
-        case kGreen: KeyRowsWide<kGreen, kRed, kBlue>(f, firstRow, rows); break;
-        default: KeyRowsWide<kBlue, kRed, kGreen>(f, firstRow, rows); break;
-        }
+        WideKeyRows(mWide, f, firstRow, rows);
         return;
     }
     switch (mS) {
     case kRed: KeyRows<kRed, kBlue, kGreen>(f, firstRow, rows); break;
     case kGreen: KeyRows<kGreen, kRed, kBlue>(f, firstRow, rows); break;
     default: KeyRows<kBlue, kRed, kGreen>(f, firstRow, rows); break;
-    }
-}
-
-namespace {
-
-// Four 32-bit lanes; SSE2 has no 32-bit min, max or select of its own.
-inline __m128i Select(__m128i mask, __m128i a, __m128i b)
-{
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-inline __m128i Min32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
-inline __m128i Max32(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
-inline __m128i Clamp0V(__m128i v) { return _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128())); }
-inline __m128i AbsV(__m128i v)
-{
-    const __m128i sign = _mm_srai_epi32(v, 31);
-    return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
-}
-// trunc(f x v), as int(f * float(v)) does it.
-inline __m128i TruncMul(__m128 f, __m128i v) { return _mm_cvttps_epi32(_mm_mul_ps(f, _mm_cvtepi32_ps(v))); }
-
-// Table entries of four indices (each within the table, so below 65536).
-template <typename T>
-inline __m128i Gather(const T* table, __m128i index)
-{
-    return _mm_setr_epi32(table[_mm_extract_epi16(index, 0)], table[_mm_extract_epi16(index, 2)],
-                          table[_mm_extract_epi16(index, 4)], table[_mm_extract_epi16(index, 6)]);
-}
-
-inline __m128i ByteLane(__m128i pixels, int byte)
-{
-    return _mm_and_si128(_mm_srli_epi32(pixels, 8 * byte), _mm_set1_epi32(255));
-}
-
-}  // namespace
-
-template <int S, int P1, int P2>
-void CompositeKeyer::KeyRowsWide(const CompositeFrame& f, int32_t firstRow, int32_t rows) const
-{
-    const CntrlRecord& r = mRecord;
-    const int32_t width = f.width;
-    const __m128i zero = _mm_setzero_si128(), v255 = _mm_set1_epi32(255), v511 = _mm_set1_epi32(511);
-    const __m128i one = _mm_set1_epi32(1), gloss = _mm_set1_epi32(mBlackGloss);
-    const __m128 f255 = _mm_set1_ps(255.0f), fOne = _mm_set1_ps(1.0f);
-    const __m128 limitRatio = _mm_set1_ps(mLimitRatio), matteScale = _mm_set1_ps(mMatteScale);
-    const __m128 sampleScale = _mm_set1_ps(float(mSampleScale)), sizing = _mm_set1_ps(mSizing);
-    const __m128 clean = _mm_set1_ps(cleanFg), gain = _mm_set1_ps(mBgGain);
-    const __m128 unit[3] = {_mm_set1_ps(mScreenUnit[0]), _mm_set1_ps(mScreenUnit[1]), _mm_set1_ps(mScreenUnit[2])};
-    const __m128i testColour[3] = {_mm_set1_epi32(int(r.bgTestRed)), _mm_set1_epi32(int(r.bgTestGreen)),
-                                   _mm_set1_epi32(int(r.bgTestBlue))};
-    const int fgMatteSource = r.fgMatteSource, bgMatteSource = r.bgMatteSource;
-    const bool fgMatteInvert = r.fgMatteInvert != 0, bgMatteInvert = r.bgMatteInvert != 0;
-    const bool matteOnly = r.matteOnly != 0, matteOutEnable = r.matteOutEnable != 0;
-    const bool matteOutInvert = r.matteOutInvert != 0, bgTest = r.bgTestEnabled != 0;
-    const bool sized = mSizing != 0, cleaning = cleanFg != 0;
-    const bool loweredIsIdentity = mLoweredIsIdentity, densitiesAreIdentity = mDensitiesAreIdentity;
-    const bool fgIsIdentity = mFgIsIdentity, backgroundIsIdentity = mBackgroundIsIdentity;
-    const bool flareIsPlain = mFlareIsPlain, gatesArePlain = mGatesArePlain;
-    const __m128i lastX = _mm_set1_epi32(width - 1);
-    const int sByte = ByteOf(S), p1Byte = ByteOf(P1), p2Byte = ByteOf(P2);
-
-    // The raw matte of s against p1 and p2: the difference above the densities and the gloss,
-    // up to the ceiling of s (s is above 0 wherever the difference is).
-    auto raw = [&](__m128i s, __m128i p1, __m128i p2) {
-        const __m128i k = densitiesAreIdentity
-                              ? Max32(p1, p2)
-                              : Gather(mMD, Max32(Max32(Gather(mDA, p1), Gather(mDB, p2)), Min32(p1, p2)));
-        const __m128i d = _mm_sub_epi32(_mm_sub_epi32(s, k), gloss);
-        const __m128i limit = _mm_add_epi32(TruncMul(limitRatio, s), one);
-        return _mm_and_si128(_mm_cmpgt_epi32(d, zero), Min32(d, limit));
-    };
-
-    // Sizing reads each neighbour's matte as an eyedropper sample sees it: one row of them, with
-    // a spare entry before the first pixel and room for a whole last group of four.
-    std::vector<int32_t> samples(sized ? size_t(width) + 8 : 0);
-
-    for (int32_t y = firstRow; y < firstRow + rows; ++y) {
-        const uint8_t* a = f.imageA + y * f.strideA;
-        const uint8_t* b = f.imageB + y * f.strideB;
-        uint8_t* out = f.output + y * f.outputStride;
-
-        if (sized) {
-            for (int32_t x = 0; x < width; x += 4) {
-                alignas(16) uint8_t staged[16] = {};
-                const int n = std::min(4, int(width - x));
-                const uint8_t* pa = a + 4 * x;
-                if (n < 4) {
-                    std::memcpy(staged, pa, size_t(n) * 4);
-                    pa = staged;
-                }
-                const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
-                const __m128i m = raw(ByteLane(px, sByte), ByteLane(px, p1Byte), ByteLane(px, p2Byte));
-                const __m128i scaled = _mm_srai_epi32(
-                    _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(sampleScale, _mm_cvtepi32_ps(m))), v255), 8);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(samples.data() + 1 + x), scaled);
-            }
-        }
-
-        for (int32_t x = 0; x < width; x += 4) {
-            const int n = std::min(4, int(width - x));
-            alignas(16) uint8_t stagedA[16], stagedB[16], stagedOut[16];
-            const uint8_t* pa = a + 4 * x;
-            const uint8_t* pb = b + 4 * x;
-            uint8_t* po = out + 4 * x;
-            if (n < 4) {
-                std::memset(stagedA, 0, 16);
-                std::memset(stagedB, 0, 16);
-                std::memset(stagedOut, 0, 16);
-                std::memcpy(stagedA, pa, size_t(n) * 4);
-                std::memcpy(stagedB, pb, size_t(n) * 4);
-                std::memcpy(stagedOut, po, size_t(n) * 4);
-                pa = stagedA;
-                pb = stagedB;
-                po = stagedOut;
-            }
-            const __m128i pxA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
-            const __m128i pxB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-            __m128i ch[3] = {ByteLane(pxA, 2), ByteLane(pxA, 1), ByteLane(pxA, 0)};
-
-            // 1-2: the raw matte from the lowered backing channel, then to scale.
-            const __m128i sLowered = loweredIsIdentity ? ch[S] : Gather(mLowered, ch[S]);
-            ch[S] = sLowered;
-            __m128i m = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(raw(sLowered, ch[P1], ch[P2])), matteScale));
-
-            // 3: sizing, not at the row's ends.
-            if (sized) {
-                const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128i inner = _mm_and_si128(_mm_cmpgt_epi32(xs, zero), _mm_cmplt_epi32(xs, lastX));
-                const __m128i nl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples.data() + x));
-                const __m128i nr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples.data() + x + 2));
-                const __m128i spread = Max32(AbsV(_mm_sub_epi32(m, nl)), AbsV(_mm_sub_epi32(m, nr)));
-                m = _mm_add_epi32(m, _mm_and_si128(inner, TruncMul(sizing, spread)));
-            }
-
-            // 4: a holdout matte from an image's alpha.
-            if (fgMatteSource != 0) {
-                __m128i h = _mm_srli_epi32(fgMatteSource == 1 ? pxA : pxB, 24);
-                if (fgMatteInvert)
-                    h = _mm_sub_epi32(v255, h);
-                m = Min32(m, h);
-            }
-
-            // 5: the backing colour removed in proportion to the matte (the tables' first
-            // entries are 0, so a matte of 0 removes nothing).
-            const __m128i mi = Min32(m, v511);
-            const __m128 mif = _mm_cvtepi32_ps(mi);
-            for (int c = 0; c < 3; ++c) {
-                const __m128i screen = Min32(Clamp0V(_mm_cvttps_epi32(_mm_mul_ps(unit[c], mif))), v255);
-                const __m128i removed = Clamp0V(_mm_sub_epi32(ch[c], screen));
-                // Only a lowered backing channel can be below 0, and it stays so under a matte of 0.
-                ch[c] = c == S && !loweredIsIdentity ? Select(_mm_cmpeq_epi32(m, zero), ch[c], removed) : removed;
-            }
-
-            // 6: flare suppression of the backing channel. A backing channel below 0 (lowered,
-            // with no matte) comes out 0 whatever the flare, so its table index is taken at 0.
-            {
-                const __m128i q1 = ch[P1], q2 = ch[P2], s = ch[S];
-                const __m128i below = _mm_cmplt_epi32(q1, q2);
-                const __m128i gap = AbsV(_mm_sub_epi32(q1, q2));
-                __m128i fl;
-                if (flareIsPlain) {
-                    fl = _mm_sub_epi32(_mm_sub_epi32(s, q2), _mm_and_si128(below, gap));
-                } else if (gatesArePlain) {
-                    fl = _mm_sub_epi32(_mm_sub_epi32(Gather(mFlare, Clamp0V(s)), q2), _mm_and_si128(below, gap));
-                } else {
-                    fl = _mm_sub_epi32(Gather(mFlare, Clamp0V(s)), Gather(mG13, q2));
-                    fl = _mm_sub_epi32(fl, Gather(mG13C, Select(below, q1, q2)));
-                    fl = _mm_sub_epi32(fl, Select(below, Gather(mG13, gap), Gather(mG2, gap)));
-                }
-                ch[S] = Clamp0V(_mm_sub_epi32(s, Clamp0V(fl)));
-            }
-
-            // 9: foreground level and gamma.
-            if (!fgIsIdentity)
-                for (int c = 0; c < 3; ++c)
-                    ch[c] = Gather(mFg[c], Min32(ch[c], v255));
-
-            // 10: clean-up and the background matte.
-            const __m128i gained = Min32(_mm_cvttps_epi32(_mm_mul_ps(mif, gain)), v255);
-            const __m128i matteZero = _mm_cmpeq_epi32(m, zero);
-            if (bgMatteSource == 0) {
-                if (cleaning) {
-                    const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(m), clean), f255);
-                    const __m128 keep = _mm_andnot_ps(_mm_cmpgt_ps(t, fOne), _mm_sub_ps(fOne, t));
-                    for (int c = 0; c < 3; ++c)
-                        ch[c] = TruncMul(keep, ch[c]);
-                }
-                m = _mm_andnot_si128(matteZero, gained);
-            } else {
-                __m128i q = _mm_srli_epi32(bgMatteSource == 1 ? pxA : pxB, 24);
-                if (bgMatteInvert)
-                    q = _mm_sub_epi32(v255, q);
-                const __m128i e = Max32(TruncMul(clean, m), q);
-                const __m128 keep = _mm_div_ps(_mm_cvtepi32_ps(Clamp0V(_mm_sub_epi32(v255, e))), f255);
-                for (int c = 0; c < 3; ++c)
-                    ch[c] = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(ch[c]), keep));
-                m = Max32(_mm_andnot_si128(matteZero, gained), q);
-            }
-
-            // 11: the background through the matte (a matte of 0 adds nothing).
-            const __m128 weight = _mm_div_ps(_mm_cvtepi32_ps(m), f255);
-            if (bgTest) {
-                for (int c = 0; c < 3; ++c)
-                    ch[c] = _mm_add_epi32(ch[c], TruncMul(weight, testColour[c]));
-            } else {
-                __m128i bg[3] = {ByteLane(pxB, 2), ByteLane(pxB, 1), ByteLane(pxB, 0)};
-                for (int c = 0; c < 3; ++c) {
-                    if (!backgroundIsIdentity)
-                        bg[c] = Gather(mBackground[c], bg[c]);
-                    ch[c] = _mm_add_epi32(ch[c], TruncMul(weight, bg[c]));
-                }
-            }
-
-            // 12: out.
-            const __m128i shown = matteOutInvert ? _mm_sub_epi32(v255, m) : m;
-            __m128i pixels;
-            if (matteOnly) {
-                const __m128i grey = _mm_and_si128(shown, v255);
-                const __m128i keptAlpha = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(po)),
-                                                        _mm_set1_epi32(int32_t(0xFF000000u)));
-                pixels = _mm_or_si128(_mm_or_si128(grey, _mm_slli_epi32(grey, 8)),
-                                      _mm_or_si128(_mm_slli_epi32(grey, 16), keptAlpha));
-            } else {
-                // Channels are at least 0 here; the packs saturate them at 255 and interleave the
-                // four pixels' blue, green, red and alpha.
-                const __m128i alpha = matteOutEnable ? shown : zero;
-                const __m128i blueGreen = _mm_packs_epi32(ch[2], ch[1]);
-                const __m128i redAlpha = _mm_packs_epi32(ch[0], alpha);
-                const __m128i blueRed = _mm_unpacklo_epi16(blueGreen, redAlpha);
-                const __m128i greenAlpha = _mm_unpackhi_epi16(blueGreen, redAlpha);
-                pixels = _mm_packus_epi16(_mm_unpacklo_epi16(blueRed, greenAlpha), _mm_unpackhi_epi16(blueRed, greenAlpha));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(po), pixels);
-            if (n < 4)
-                std::memcpy(out + 4 * x, stagedOut, size_t(n) * 4);
-        }
     }
 }
 

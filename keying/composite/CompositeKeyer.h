@@ -3,6 +3,7 @@
 // removal, foreground and background corrections, the background laid in through the matte).
 #pragma once
 #include "keying/composite/CompositeRecord.h"
+#include "keying/composite/WideKeyRows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,6 @@ public:
 private:
     template <int S, int P1, int P2>
     void KeyRows(const CompositeFrame& frame, int32_t firstRow, int32_t rows) const;
-    // The same rows four pixels at a time, for renders without the saturation and black-lift
-    // corrections (the per-pixel arithmetic is the tables' own, worked in the vector lanes).
-    template <int S, int P1, int P2>
-    void KeyRowsWide(const CompositeFrame& frame, int32_t firstRow, int32_t rows) const;
 
     CntrlRecord mRecord{};  // the record as the tables were built, fields clamped
     float mBackingMatteLevel = 1;
@@ -106,6 +103,9 @@ private:
     int32_t mMatteOfRaw[257];
     // clamp255(trunc(m x bgGain)) for m up to 511; beyond, 255 (the gain is at least 0.75).
     uint8_t mGained[512];
+    // The same pre-pass for the wide rows (renders without the saturation and black-lift
+    // corrections).
+    WideKeyTables mWide;
 };
 
 }  // namespace composite

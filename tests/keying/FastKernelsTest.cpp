@@ -103,8 +103,11 @@ const Size kSizes[] = {{1, 3}, {2, 2}, {3, 4}, {5, 5}, {7, 6}, {64, 5}, {723, 6}
 
 namespace composite = keying::composite;
 
+// Every lane width the processor has: four SSE2 lanes, and eight of AVX2 where it has them.
 TEST(FastKernels, CompositeKeyerMatchesTheSlowLoop)
 {
+    for (int32_t lanes : {4, 16}) {
+    composite::SetKeyerLaneLimitForTest(lanes);
     std::mt19937 random(2024);
     for (int run = 0; run < 480; ++run) {
         composite::CntrlRecord r = {};
@@ -161,9 +164,12 @@ TEST(FastKernels, CompositeKeyerMatchesTheSlowLoop)
         fast.ProcessRows(f, 0, split);
         fast.ProcessRows(f, split, size.h - split);
         slow.ProcessRows(g, 0, size.h);
-        ASSERT_EQ(expected.bytes, out.bytes) << "run " << run << " type " << r.backingType << " sizing " << r.sizing;
+        ASSERT_EQ(expected.bytes, out.bytes) << "run " << run << " type " << r.backingType << " sizing " << r.sizing
+                                             << " lanes " << composite::KeyerLanesInUse();
         ASSERT_EQ(expectedMatte.bytes, matte.bytes) << "run " << run;
     }
+    }
+    composite::SetKeyerLaneLimitForTest(16);
 }
 
 TEST(FastKernels, GrainRemovalMatchesTheSlowLoop)
