@@ -2,8 +2,11 @@
 // through their zone-thread frames on one zone and on four zones.
 #include "keying/composite/CompositeEffect.h"
 #include "keying/composite/CompositeKeyer.h"
+#include "keying/composite/WideKeyRows.h"
+#include "keying/correction/BackingCorrection.h"
 #include "keying/correction/CorrectionEffect.h"
 #include "keying/grain/GrainEffect.h"
+#include "keying/grain/GrainRemoval.h"
 #include "keying/shell/ShellState.h"
 #include "testhosts/keying/KeyingFrame.h"
 
@@ -64,6 +67,21 @@ Timing MillisecondsPerFrame(int frames, void* record, KeyingFrame& a, KeyingFram
     return t;
 }
 
+// The least disturbed of several runs of one piece on this thread, after one to warm.
+template <typename Piece>
+double Best(int frames, Piece piece)
+{
+    piece();
+    double best = 1e30;
+    for (int i = 0; i < frames; ++i) {
+        const double start = Now();
+        piece();
+        const double ms = Now() - start;
+        best = ms < best ? ms : best;
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -100,8 +118,8 @@ int main(int argc, char** argv)
                     zones, zones == 1 ? "" : "s", c.mean, c.best, s.mean, s.best, g.mean, g.best, k.mean, k.best);
     }
 
-    // The keyer's row loop alone on this thread (tables built once): what is left of a frame's
-    // time is the zone threads' start and the host calls.
+    // The pieces of a frame on this thread (tables built once): what is left of a frame's time
+    // is the zone threads' start and the host calls.
     keying::composite::CompositeKeyer keyer;
     keying::composite::CompositeFrame frame;
     frame.imageA = a.At(0, 0);
@@ -110,21 +128,46 @@ int main(int argc, char** argv)
     frame.strideA = frame.strideB = frame.outputStride = ptrdiff_t(a.Width()) * 4;
     frame.width = a.Width();
     frame.height = a.Height();
-    double rowLoop[2];
-    for (int sized = 0; sized < 2; ++sized) {
-        composite.sizing = sized != 0 ? 0.5f : 0.0f;
-        keyer.PrePass(composite, false, frame.width);
-        keyer.ProcessRows(frame, 0, frame.height);  // warm
-        rowLoop[sized] = 1e30;
-        for (int i = 0; i < frames; ++i) {
-            const double start = Now();
-            keyer.ProcessRows(frame, 0, frame.height);
-            const double ms = Now() - start;
-            rowLoop[sized] = ms < rowLoop[sized] ? ms : rowLoop[sized];
+    const double prePass = Best(frames, [&] { keyer.PrePass(composite, false, frame.width); });
+    for (int32_t lanes : {4, 16}) {
+        keying::composite::SetKeyerLaneLimitForTest(lanes);
+        double rowLoop[2];
+        for (int sized = 0; sized < 2; ++sized) {
+            composite.sizing = sized != 0 ? 0.5f : 0.0f;
+            keyer.PrePass(composite, false, frame.width);
+            rowLoop[sized] = Best(frames, [&] { keyer.ProcessRows(frame, 0, frame.height); });
         }
+        composite.sizing = 0;
+        std::printf("compositing keyer alone, %d lanes, ms per 720x486 frame (best): pre-pass %.3f, rows %.2f, "
+                    "with sizing %.2f\n",
+                    int(keying::composite::KeyerLanesInUse()), prePass, rowLoop[0], rowLoop[1]);
     }
-    composite.sizing = 0;
-    std::printf("compositing keyer row loop alone, ms per 720x486 frame (best): %.2f, with sizing %.2f\n",
-                rowLoop[0], rowLoop[1]);
+    keying::composite::SetKeyerLaneLimitForTest(16);
+
+    keying::grain::GrainRemoval grainKernel;
+    grainKernel.Prepare(grain);
+    keying::grain::GrainFrame grainFrame;
+    grainFrame.source = a.At(0, 0);
+    grainFrame.output = d.At(0, 0);
+    grainFrame.sourceStride = grainFrame.outputStride = ptrdiff_t(a.Width()) * 4;
+    grainFrame.width = a.Width();
+    grainFrame.height = a.Height();
+    const double mattePass = Best(frames, [&] { grainKernel.MattePass(grainFrame, 0, grainFrame.height); });
+    const double filterPass = Best(frames, [&] { grainKernel.FilterPass(grainFrame, 0, grainFrame.height); });
+
+    keying::correction::BackingCorrection correctionKernel;
+    correctionKernel.Prepare(correction);
+    keying::correction::CorrectionFrame correctionFrame;
+    correctionFrame.foreground = a.At(0, 0);
+    correctionFrame.reference = b.At(0, 0);
+    correctionFrame.output = d.At(0, 0);
+    correctionFrame.foregroundStride = correctionFrame.referenceStride = correctionFrame.outputStride =
+        ptrdiff_t(a.Width()) * 4;
+    correctionFrame.width = a.Width();
+    correctionFrame.height = a.Height();
+    const double correctionRows =
+        Best(frames, [&] { correctionKernel.ProcessRows(correctionFrame, 0, correctionFrame.height); });
+    std::printf("grain removal alone (best): matte pass %.2f, filter pass %.2f; backing correction rows alone %.2f\n",
+                mattePass, filterPass, correctionRows);
     return 0;
 }
