@@ -128,9 +128,61 @@ inline void AddPixels(const uint8_t* p, __m128i& blueRed, __m128i& green)
 
 }  // namespace
 
+namespace {
+
+// A row's in-area flags (byte 3 of each pixel non-zero) as 0xFF or 0 bytes, for columns -2 to
+// w + 1 (flag[0] is column -2). A missing one-step neighbour falls back to the centre's own
+// column, so column -1 takes column 0's flag (and w takes w - 1's); a missing two-step neighbour
+// is the centre itself, already among the one-step taps, so columns -2 and w + 1 count as in.
+void AreaFlags(const uint8_t* pixels, int32_t w, uint8_t* flag)
+{
+    uint8_t* f = flag + 2;
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const uint8_t* p = pixels + 4 * x;
+        const __m128i q0 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
+        const __m128i q1 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), 24);
+        const __m128i q2 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 24);
+        const __m128i q3 = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), 24);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+        const __m128i out = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + x), _mm_xor_si128(out, _mm_set1_epi8(-1)));
+    }
+    for (; x < w; ++x)
+        f[x] = pixels[4 * x + 3] != 0 ? 0xFF : 0;
+    f[-1] = f[0];
+    f[-2] = 0xFF;
+    f[w] = f[w - 1];
+    f[w + 1] = 0xFF;
+}
+
+// Where a row's three and five taps around each column are all in the area. The flags hold
+// room for whole groups of 16 beyond the row; what is found there is never read.
+void AreaRuns(const uint8_t* flag, int32_t w, uint8_t* in3, uint8_t* in5)
+{
+    const uint8_t* f = flag + 2;
+    for (int32_t x = 0; x < w; x += 16) {
+        const __m128i l2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x - 2));
+        const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x - 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x + 1));
+        const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + x + 2));
+        const __m128i three = _mm_and_si128(_mm_and_si128(l1, c), r1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in3 + x), three);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in5 + x), _mm_and_si128(three, _mm_and_si128(l2, r2)));
+    }
+}
+
+// The mean each pixel of a row takes, by the cascade that tests the nearest neighbours first.
+enum TapClass : uint8_t { kCopy, kThreeTaps, kFiveTaps, kNineTaps, kTwentyFiveTaps };
+
+}  // namespace
+
 void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t rows) const
 {
     const int32_t w = f.width, h = f.height;
+    if (w <= 0 || rows <= 0)
+        return;
     const uint8_t* flags = f.FlagBase() + 3;
     const ptrdiff_t flagStride = f.FlagStride();
     const uint32_t reciprocal3 = Reciprocal(3), reciprocal5 = Reciprocal(5), reciprocal9 = Reciprocal(9),
@@ -142,6 +194,23 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
     uint32_t* green3 = blueRed3 + columns;
     uint32_t* blueRed5 = green3 + columns;
     uint32_t* green5 = blueRed5 + columns;
+    // The three- and five-tap runs of the rows around the one being filtered, kept by row in five
+    // slots (five neighbouring rows never share one), and the tap class of each column.
+    const size_t runLength = size_t(w) + 32;
+    std::vector<uint8_t> runs(runLength * 11, 0);
+    uint8_t* flagBytes = runs.data() + runLength * 10;
+    int32_t slotRow[5] = {-1, -1, -1, -1, -1};
+    auto runsOf = [&](int32_t row, bool five) {
+        const int slot = row % 5;
+        uint8_t* in3 = runs.data() + runLength * size_t(2 * slot);
+        if (slotRow[slot] != row) {
+            AreaFlags(flags - 3 + row * flagStride, w, flagBytes);
+            AreaRuns(flagBytes, w, in3, in3 + runLength);
+            slotRow[slot] = row;
+        }
+        return five ? in3 + runLength : in3;
+    };
+    std::vector<uint8_t> tapClass(runLength);
     for (int32_t y = firstRow; y < firstRow + rows; ++y) {
         // A missing neighbour row falls back to the centre's own row; rows are tested against
         // the frame's edges, so no band reads outside the frame however thin it is.
@@ -150,7 +219,6 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
         const int u2 = y < 2 ? 0 : -2;
         const int d2 = y > h - 3 ? 0 : 2;
         const uint8_t* src = f.source + y * f.sourceStride;
-        const uint8_t* flagRow = flags + y * flagStride;
         uint8_t* out = f.output + y * f.outputStride;
 
         const uint8_t* tapRows[5] = {src + u2 * f.sourceStride, src + u1 * f.sourceStride, src,
@@ -183,15 +251,38 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
             _mm_storeu_si128(reinterpret_cast<__m128i*>(green5 + x), g5);
         }
 
+        {
+            const uint8_t* c3 = runsOf(y, false);
+            const uint8_t* c5 = runsOf(y, true);
+            const uint8_t* up3 = runsOf(y + u1, false);
+            const uint8_t* up5 = runsOf(y + u1, true);
+            const uint8_t* down3 = runsOf(y + d1, false);
+            const uint8_t* down5 = runsOf(y + d1, true);
+            const uint8_t* up25 = runsOf(y + u2, true);
+            const uint8_t* down25 = runsOf(y + d2, true);
+            for (int32_t x = 0; x < w; x += 16) {
+                auto at = [x](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)); };
+                // Each test holds only where the ones before it do: the class is their count.
+                const __m128i three = at(c3);
+                const __m128i five = _mm_and_si128(three, at(c5));
+                const __m128i nine = _mm_and_si128(five, _mm_and_si128(at(up3), at(down3)));
+                const __m128i all = _mm_and_si128(_mm_and_si128(nine, _mm_and_si128(at(up5), at(down5))),
+                                                  _mm_and_si128(at(up25), at(down25)));
+                const __m128i count = _mm_sub_epi8(
+                    _mm_setzero_si128(), _mm_add_epi8(_mm_add_epi8(three, five), _mm_add_epi8(nine, all)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(tapClass.data() + x), count);
+            }
+        }
+
         for (int32_t x = 0; x < w; ++x) {
             const int l1 = x == 0 ? 0 : -1;
             const int r1 = x == w - 1 ? 0 : 1;
             const int l2 = x < 2 ? 0 : -2;
             const int r2 = x > w - 3 ? 0 : 2;
-            auto in = [&](int dx, int dy) { return flagRow[dy * flagStride + (x + dx) * 4] != 0; };
             const uint8_t* centre = src + 4 * x;
             uint8_t* po = out + 4 * x;
-            if (!in(0, 0) || !in(l1, 0) || !in(r1, 0)) {
+            const int taps = tapClass[size_t(x)];
+            if (taps == kCopy) {
                 po[0] = centre[0];
                 po[1] = centre[1];
                 po[2] = centre[2];
@@ -206,13 +297,13 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
                 blueRed += pixel & 0x00FF00FFu;
                 green += (pixel >> 8) & 0xFFu;
             };
-            if (!in(l2, 0) || !in(r2, 0)) {
+            if (taps == kThreeTaps) {
                 // 3 taps: left, centre, right.
                 addCentre(l1);
                 addCentre(0);
                 addCentre(r1);
                 reciprocal = reciprocal3;
-            } else if (!in(l1, u1) || !in(0, u1) || !in(r1, u1) || !in(l1, d1) || !in(0, d1) || !in(r1, d1)) {
+            } else if (taps == kFiveTaps) {
                 addCentre(l2);
                 addCentre(l1);
                 addCentre(0);
@@ -221,10 +312,7 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
                 reciprocal = reciprocal5;
             } else {
                 const int cols[5] = {l2, l1, 0, r1, r2};
-                bool all = in(l2, u1) && in(r2, u1) && in(l2, d1) && in(r2, d1);
-                for (int c = 0; c < 5 && all; ++c)
-                    all = in(cols[c], u2) && in(cols[c], d2);
-                if (all) {
+                if (taps == kTwentyFiveTaps) {
                     for (int c = 0; c < 5; ++c) {
                         blueRed += blueRed5[x + cols[c]];
                         green += green5[x + cols[c]];
