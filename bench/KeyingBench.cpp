@@ -2,7 +2,7 @@
 // through their zone-thread frames on one zone and on four zones.
 #include "keying/composite/CompositeEffect.h"
 #include "keying/composite/CompositeKeyer.h"
-#include "keying/composite/WideKeyRows.h"
+#include "keying/shell/KeyLanes.h"
 #include "keying/correction/BackingCorrection.h"
 #include "keying/correction/CorrectionEffect.h"
 #include "keying/grain/GrainEffect.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     frame.height = a.Height();
     const double prePass = Best(frames, [&] { keyer.PrePass(composite, false, frame.width); });
     for (int32_t lanes : {4, 16}) {
-        keying::composite::SetKeyerLaneLimitForTest(lanes);
+        keying::SetKeyLaneLimitForTest(lanes);
         double rowLoop[2];
         for (int sized = 0; sized < 2; ++sized) {
             composite.sizing = sized != 0 ? 0.5f : 0.0f;
@@ -140,9 +140,9 @@ int main(int argc, char** argv)
         composite.sizing = 0;
         std::printf("compositing keyer alone, %d lanes, ms per 720x486 frame (best): pre-pass %.3f, rows %.2f, "
                     "with sizing %.2f\n",
-                    int(keying::composite::KeyerLanesInUse()), prePass, rowLoop[0], rowLoop[1]);
+                    int(keying::KeyLanesInUse()), prePass, rowLoop[0], rowLoop[1]);
     }
-    keying::composite::SetKeyerLaneLimitForTest(16);
+    keying::SetKeyLaneLimitForTest(16);
 
     keying::grain::GrainRemoval grainKernel;
     grainKernel.Prepare(grain);

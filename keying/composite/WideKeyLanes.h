@@ -4,25 +4,15 @@
 #pragma once
 #include "keying/composite/CompositeKeyer.h"
 #include "keying/composite/WideKeyRows.h"
+#include "keying/shell/KeyLanes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-// Code built for another instruction set gets names of its own, so the linker never takes one
-// build's copy of an inline function for the other's.
-#if defined(__AVX2__)
-#define WIDE_KEY_BUILD avx2_build
-#else
-#define WIDE_KEY_BUILD sse2_build
-#endif
-
-#define WIDE_KEY_INLINE inline __attribute__((always_inline))
-#define WIDE_KEY_INLINE_LAMBDA __attribute__((always_inline))
-
 namespace keying {
 namespace composite {
-inline namespace WIDE_KEY_BUILD {
+inline namespace KEY_LANES_BUILD {
 
 template <class L, int S, int P1, int P2>
 void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t firstRow, int32_t rows)
@@ -53,7 +43,7 @@ void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t fi
 
     // The raw matte of s against p1 and p2: the difference above the densities and the gloss,
     // up to the ceiling of s (s is above 0 wherever the difference is).
-    auto raw = [&](I s, I p1, I p2) WIDE_KEY_INLINE_LAMBDA {
+    auto raw = [&](I s, I p1, I p2) KEY_LANES_INLINE_LAMBDA {
         const I k = densitiesAreIdentity
                         ? L::Max(p1, p2)
                         : L::Gather(t.md, L::Max(L::Max(L::Gather(t.da, p1), L::Gather(t.db, p2)), L::Min(p1, p2)));
@@ -233,6 +223,6 @@ void WideKeyRowsByBacking(const WideKeyTables& t, const CompositeFrame& f, int32
     }
 }
 
-}  // namespace WIDE_KEY_BUILD
+}  // namespace KEY_LANES_BUILD
 }  // namespace composite
 }  // namespace keying

@@ -31,11 +31,6 @@ struct WideKeyTables {
 // Keys rows firstRow .. firstRow + rows - 1 with the widest lanes in use.
 void WideKeyRows(const WideKeyTables& tables, const CompositeFrame& frame, int32_t firstRow, int32_t rows);
 
-// The lanes this processor gives the keyer (4 or 8), within the test limit.
-int32_t KeyerLanesInUse();
-// Tests hold the keyer to fewer lanes (4: SSE2 only); 16 lifts the limit.
-void SetKeyerLaneLimitForTest(int32_t lanes);
-
 // Built for AVX2; called only once the processor is known to have it.
 void WideKeyRowsAvx2(const WideKeyTables& tables, const CompositeFrame& frame, int32_t firstRow, int32_t rows);
 

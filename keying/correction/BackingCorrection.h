@@ -24,6 +24,19 @@ struct CorrectionFrame {
     int32_t height = 0;
 };
 
+// What the row lanes read of one preparation.
+struct CorrectionRowValues {
+    int dominant = 2;            // red 0, green 1, blue 2
+    float matteDensity = 1;
+    float share = 0;
+    int32_t gloss = 0;           // trunc(K2) as a 16-bit value
+    float backingByByte[3] = {}; // blue, green, red
+    bool hasScale = false;
+};
+
+// Built for AVX2; called only once the processor is known to have it.
+void CorrectionRowsAvx2(const CorrectionRowValues& values, const CorrectionFrame& frame, int32_t firstRow, int32_t rows);
+
 class BackingCorrection {
 public:
     // The correction scale, from a clamped copy of the record.
@@ -41,6 +54,7 @@ private:
     int mGloss = 0;           // trunc(K2)
     float mShare = 0;         // v: the largest share of the dominant value that counts as excess
     bool mHasScale = false;
+    CorrectionRowValues mRow;
 };
 
 }  // namespace correction

@@ -7,6 +7,7 @@
 #include "keying/correction/CorrectionEffect.h"
 #include "keying/grain/GrainEffect.h"
 #include "keying/grain/GrainRemoval.h"
+#include "keying/shell/KeyLanes.h"
 #include "tests/keying/KeyingTestSupport.h"
 #include "tests/keying/reference/ReferenceBackingCorrection.h"
 #include "tests/keying/reference/ReferenceCompositeKeyer.h"
@@ -107,7 +108,7 @@ namespace composite = keying::composite;
 TEST(FastKernels, CompositeKeyerMatchesTheSlowLoop)
 {
     for (int32_t lanes : {4, 16}) {
-    composite::SetKeyerLaneLimitForTest(lanes);
+    keying::SetKeyLaneLimitForTest(lanes);
     std::mt19937 random(2024);
     for (int run = 0; run < 480; ++run) {
         composite::CntrlRecord r = {};
@@ -165,11 +166,11 @@ TEST(FastKernels, CompositeKeyerMatchesTheSlowLoop)
         fast.ProcessRows(f, split, size.h - split);
         slow.ProcessRows(g, 0, size.h);
         ASSERT_EQ(expected.bytes, out.bytes) << "run " << run << " type " << r.backingType << " sizing " << r.sizing
-                                             << " lanes " << composite::KeyerLanesInUse();
+                                             << " lanes " << keying::KeyLanesInUse();
         ASSERT_EQ(expectedMatte.bytes, matte.bytes) << "run " << run;
     }
     }
-    composite::SetKeyerLaneLimitForTest(16);
+    keying::SetKeyLaneLimitForTest(16);
 }
 
 TEST(FastKernels, GrainRemovalMatchesTheSlowLoop)
@@ -231,6 +232,8 @@ TEST(FastKernels, GrainRemovalMatchesTheSlowLoop)
 TEST(FastKernels, BackingCorrectionMatchesTheSlowLoop)
 {
     namespace correction = keying::correction;
+    for (int32_t lanes : {4, 16}) {
+    keying::SetKeyLaneLimitForTest(lanes);
     std::mt19937 random(5);
     for (int run = 0; run < 150; ++run) {
         correction::CntrlRecord r = {};
@@ -270,9 +273,11 @@ TEST(FastKernels, BackingCorrectionMatchesTheSlowLoop)
         fast.ProcessRows(f, 0, split);
         fast.ProcessRows(f, split, size.h - split);
         slow.ProcessRows(g, 0, size.h);
-        ASSERT_EQ(expected.bytes, out.bytes) << "run " << run;
+        ASSERT_EQ(expected.bytes, out.bytes) << "run " << run << " lanes " << keying::KeyLanesInUse();
         ASSERT_EQ(expectedMatte.bytes, matte.bytes) << "run " << run;
     }
+    }
+    keying::SetKeyLaneLimitForTest(16);
 }
 
 namespace {
