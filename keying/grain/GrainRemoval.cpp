@@ -274,7 +274,9 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
             }
         }
 
-        for (int32_t x = 0; x < w; ++x) {
+        // One pixel, where its taps may fall back to the centre's column (the two columns at
+        // each end).
+        auto filterOne = [&](int32_t x) {
             const int l1 = x == 0 ? 0 : -1;
             const int r1 = x == w - 1 ? 0 : 1;
             const int l2 = x < 2 ? 0 : -2;
@@ -286,7 +288,7 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
                 po[0] = centre[0];
                 po[1] = centre[1];
                 po[2] = centre[2];
-                continue;
+                return;
             }
             // Blue and red summed in the two halves of one word, green in another: at most 25
             // taps of 255 fit in 16 bits.
@@ -329,7 +331,76 @@ void GrainRemoval::FilterPass(const GrainFrame& f, int32_t firstRow, int32_t row
             po[0] = uint8_t(DivideByCount(blueRed & 0xFFFFu, reciprocal));
             po[1] = uint8_t(DivideByCount(green, reciprocal));
             po[2] = uint8_t(DivideByCount(blueRed >> 16, reciprocal));
+        };
+
+        // Four inner pixels at a time: every mean is summed, and each lane keeps the one of its
+        // class (a copy is the centre alone over a count of 1).
+        const __m128i blueRedMask = _mm_set1_epi32(0x00FF00FF), byteMask = _mm_set1_epi32(0xFF);
+        const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u)), wordMask = _mm_set1_epi32(0xFFFF);
+        const __m128 half = _mm_set1_ps(0.5f);
+        auto words = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        auto pixels = [&](int32_t x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)); };
+        int32_t x = 0;
+        for (; x < 2 && x < w; ++x)
+            filterOne(x);
+        for (; x + 4 <= w - 2; x += 4) {
+            __m128i blueRed[5], green[5];  // by tap class
+            blueRed[kTwentyFiveTaps] = words(blueRed5 + x - 2);
+            green[kTwentyFiveTaps] = words(green5 + x - 2);
+            for (int dx = -1; dx <= 2; ++dx) {
+                blueRed[kTwentyFiveTaps] = _mm_add_epi32(blueRed[kTwentyFiveTaps], words(blueRed5 + x + dx));
+                green[kTwentyFiveTaps] = _mm_add_epi32(green[kTwentyFiveTaps], words(green5 + x + dx));
+            }
+            blueRed[kNineTaps] = _mm_add_epi32(_mm_add_epi32(words(blueRed3 + x - 1), words(blueRed3 + x)),
+                                               words(blueRed3 + x + 1));
+            green[kNineTaps] = _mm_add_epi32(_mm_add_epi32(words(green3 + x - 1), words(green3 + x)),
+                                             words(green3 + x + 1));
+            __m128i tapBlueRed[5], tapGreen[5];  // the centre row's pixels at -2 .. 2
+            for (int dx = -2; dx <= 2; ++dx) {
+                const __m128i p = pixels(x + dx);
+                tapBlueRed[dx + 2] = _mm_and_si128(p, blueRedMask);
+                tapGreen[dx + 2] = _mm_and_si128(_mm_srli_epi32(p, 8), byteMask);
+            }
+            blueRed[kCopy] = tapBlueRed[2];
+            green[kCopy] = tapGreen[2];
+            blueRed[kThreeTaps] = _mm_add_epi32(_mm_add_epi32(tapBlueRed[1], tapBlueRed[2]), tapBlueRed[3]);
+            green[kThreeTaps] = _mm_add_epi32(_mm_add_epi32(tapGreen[1], tapGreen[2]), tapGreen[3]);
+            blueRed[kFiveTaps] = _mm_add_epi32(_mm_add_epi32(blueRed[kThreeTaps], tapBlueRed[0]), tapBlueRed[4]);
+            green[kFiveTaps] = _mm_add_epi32(_mm_add_epi32(green[kThreeTaps], tapGreen[0]), tapGreen[4]);
+
+            int32_t classBytes;
+            std::memcpy(&classBytes, tapClass.data() + x, 4);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i taps =
+                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(classBytes), zero), zero);
+            __m128i sumBlueRed = blueRed[kCopy], sumGreen = green[kCopy];
+            __m128 reciprocal = _mm_set1_ps(1.0f);
+            const float reciprocals[5] = {1.0f, 1.0f / 3, 1.0f / 5, 1.0f / 9, 1.0f / 25};
+            for (int c = kThreeTaps; c <= kTwentyFiveTaps; ++c) {
+                const __m128i is = _mm_cmpeq_epi32(taps, _mm_set1_epi32(c));
+                sumBlueRed = _mm_or_si128(_mm_and_si128(is, blueRed[c]), _mm_andnot_si128(is, sumBlueRed));
+                sumGreen = _mm_or_si128(_mm_and_si128(is, green[c]), _mm_andnot_si128(is, sumGreen));
+                reciprocal = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(is), _mm_set1_ps(reciprocals[c])),
+                                       _mm_andnot_ps(_mm_castsi128_ps(is), reciprocal));
+            }
+            // floor(n / count) for sums below 2^13: (n + 0.5) / count lies at least 1 / 50 from
+            // an integer, far beyond the error of one rounded reciprocal and product.
+            auto divide = [&](__m128i n) {
+                return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(n), half), reciprocal));
+            };
+            const __m128i blue = divide(_mm_and_si128(sumBlueRed, wordMask));
+            const __m128i red = divide(_mm_srli_epi32(sumBlueRed, 16));
+            const __m128i greenMean = divide(sumGreen);
+            // Alpha goes back as it was read: in a render it holds the flags, which no pass
+            // changes any more and which neighbouring zones read.
+            uint8_t* po = out + 4 * x;
+            const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(po)), alphaMask);
+            const __m128i result = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(greenMean, 8)),
+                                                _mm_or_si128(_mm_slli_epi32(red, 16), kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(po), result);
         }
+        for (; x < w; ++x)
+            filterOne(x);
     }
 }
 
