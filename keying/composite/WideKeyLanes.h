@@ -42,14 +42,15 @@ void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t fi
     constexpr int sByte = 2 - S, p1Byte = 2 - P1, p2Byte = 2 - P2;
 
     // The raw matte of s against p1 and p2: the difference above the densities and the gloss,
-    // up to the ceiling of s (s is above 0 wherever the difference is).
+    // up to the ceiling of s (s is above 0 wherever the difference is). Channels and table
+    // entries are 0-255, the gloss at most 50 and the ceiling at most 257: all small.
     auto raw = [&](I s, I p1, I p2) KEY_LANES_INLINE_LAMBDA {
-        const I k = densitiesAreIdentity
-                        ? L::Max(p1, p2)
-                        : L::Gather(t.md, L::Max(L::Max(L::Gather(t.da, p1), L::Gather(t.db, p2)), L::Min(p1, p2)));
+        const I k = densitiesAreIdentity ? L::MaxSmall(p1, p2)
+                                         : L::Gather(t.md, L::MaxSmall(L::MaxSmall(L::Gather(t.da, p1), L::Gather(t.db, p2)),
+                                                                       L::MinSmall(p1, p2)));
         const I d = L::Sub(L::Sub(s, k), gloss);
         const I limit = L::Add(L::Truncate(L::Mul(limitRatio, L::ToFloat(s))), one);
-        return L::And(L::Greater(d, zero), L::Min(d, limit));
+        return L::And(L::Greater(d, zero), L::MinSmall(d, limit));
     };
 
     // Sizing reads each neighbour's matte as an eyedropper sample sees it: one row of them, with
@@ -123,13 +124,15 @@ void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t fi
             }
 
             // 5: the backing colour removed in proportion to the matte (the tables' first
-            // entries are 0, so a matte of 0 removes nothing).
+            // entries are 0, so a matte of 0 removes nothing). From here the channels, the
+            // screen (a slope of at most 305 / 255 over a matte of at most 511) and the flare
+            // stay small; the matte itself need not.
             const I mi = L::Min(m, v511);
             const F mif = L::ToFloat(mi);
             const I matteZero = L::Equal(m, zero);
             for (int c = 0; c < 3; ++c) {
-                const I screen = L::Min(L::Clamp0(L::Truncate(L::Mul(unit[c], mif))), v255);
-                const I removed = L::Clamp0(L::Sub(ch[c], screen));
+                const I screen = L::MinSmall(L::Clamp0Small(L::Truncate(L::Mul(unit[c], mif))), v255);
+                const I removed = L::Clamp0Small(L::Sub(ch[c], screen));
                 // Only a lowered backing channel can be below 0, and it stays so under a matte of 0.
                 ch[c] = c == S && !loweredIsIdentity ? L::Select(matteZero, ch[c], removed) : removed;
             }
@@ -144,22 +147,23 @@ void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t fi
                 if (flareIsPlain) {
                     fl = L::Sub(L::Sub(s, q2), L::And(below, gap));
                 } else if (gatesArePlain) {
-                    fl = L::Sub(L::Sub(L::Gather(t.flare, L::Clamp0(s)), q2), L::And(below, gap));
+                    fl = L::Sub(L::Sub(L::Gather(t.flare, L::Clamp0Small(s)), q2), L::And(below, gap));
                 } else {
-                    fl = L::Sub(L::Gather(t.flare, L::Clamp0(s)), L::Gather(t.g13, q2));
+                    fl = L::Sub(L::Gather(t.flare, L::Clamp0Small(s)), L::Gather(t.g13, q2));
                     fl = L::Sub(fl, L::Gather(t.g13c, L::Select(below, q1, q2)));
                     fl = L::Sub(fl, L::Select(below, L::Gather(t.g13, gap), L::Gather(t.g2, gap)));
                 }
-                ch[S] = L::Clamp0(L::Sub(s, L::Clamp0(fl)));
+                ch[S] = L::Clamp0Small(L::Sub(s, L::Clamp0Small(fl)));
             }
 
             // 9: foreground level and gamma.
             if (!fgIsIdentity)
                 for (int c = 0; c < 3; ++c)
-                    ch[c] = L::Gather(t.fg[c], L::Min(ch[c], v255));
+                    ch[c] = L::Gather(t.fg[c], L::MinSmall(ch[c], v255));
 
-            // 10: clean-up and the background matte.
-            const I gained = L::Min(L::Truncate(L::Mul(mif, gain)), v255);
+            // 10: clean-up and the background matte (a gain of at most 10.25 keeps the gained
+            // matte small).
+            const I gained = L::MinSmall(L::Truncate(L::Mul(mif, gain)), v255);
             if (bgMatteSource == 0) {
                 if (cleaning) {
                     const F tc = L::Div(L::Mul(L::ToFloat(m), clean), f255);
@@ -176,7 +180,7 @@ void WideKeyRowsOver(const WideKeyTables& t, const CompositeFrame& f, int32_t fi
                 const F keep = L::Div(L::ToFloat(L::Clamp0(L::Sub(v255, e))), f255);
                 for (int c = 0; c < 3; ++c)
                     ch[c] = L::Truncate(L::Mul(L::ToFloat(ch[c]), keep));
-                m = L::Max(L::AndNot(matteZero, gained), q);
+                m = L::MaxSmall(L::AndNot(matteZero, gained), q);
             }
 
             // 11: the background through the matte (a matte of 0 adds nothing).

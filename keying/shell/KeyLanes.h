@@ -64,6 +64,12 @@ struct Sse2KeyLanes {
     }
     static KEY_LANES_INLINE I Min(I a, I b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
     static KEY_LANES_INLINE I Max(I a, I b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+    // The same for lanes known to hold values within -32768 .. 32767: a 32-bit lane is then its
+    // low 16 bits with their sign spread over the high 16, and one 16-bit min or max of the two
+    // halves gives the 32-bit result.
+    static KEY_LANES_INLINE I MinSmall(I a, I b) { return _mm_min_epi16(a, b); }
+    static KEY_LANES_INLINE I MaxSmall(I a, I b) { return _mm_max_epi16(a, b); }
+    static KEY_LANES_INLINE I Clamp0Small(I v) { return _mm_max_epi16(v, _mm_setzero_si128()); }
     static KEY_LANES_INLINE I Clamp0(I v) { return _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128())); }
     static KEY_LANES_INLINE I Abs(I v)
     {

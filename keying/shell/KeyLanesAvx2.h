@@ -49,6 +49,10 @@ struct Avx2KeyLanes {
     static KEY_LANES_INLINE I Select(I mask, I a, I b) { return _mm256_blendv_epi8(b, a, mask); }
     static KEY_LANES_INLINE I Min(I a, I b) { return _mm256_min_epi32(a, b); }
     static KEY_LANES_INLINE I Max(I a, I b) { return _mm256_max_epi32(a, b); }
+    // AVX2 has 32-bit min and max of its own: small lanes need nothing else.
+    static KEY_LANES_INLINE I MinSmall(I a, I b) { return _mm256_min_epi32(a, b); }
+    static KEY_LANES_INLINE I MaxSmall(I a, I b) { return _mm256_max_epi32(a, b); }
+    static KEY_LANES_INLINE I Clamp0Small(I v) { return _mm256_max_epi32(v, _mm256_setzero_si256()); }
     static KEY_LANES_INLINE I Clamp0(I v) { return _mm256_max_epi32(v, _mm256_setzero_si256()); }
     static KEY_LANES_INLINE I Abs(I v) { return _mm256_abs_epi32(v); }
     static KEY_LANES_INLINE F ToFloat(I v) { return _mm256_cvtepi32_ps(v); }
