@@ -1,3 +1,13 @@
+# Options of the files whose wide-vector code runs only after a run-time check finds the
+# instructions. The 64-bit compiler cannot align its stack for 32- and 64-byte spills, so their
+# moves are made unaligned there.
+set(ZFX_AVX2_OPTIONS -mavx2)
+set(ZFX_AVX512_OPTIONS -mavx512f -mavx512bw)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  list(APPEND ZFX_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
+  list(APPEND ZFX_AVX512_OPTIONS -Wa,-muse-unaligned-vector-move)
+endif()
+
 # zfx_library(NAME [DEPS ...]): one static library per subsystem folder, from every source in it.
 function(zfx_library name)
   cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
