@@ -6,12 +6,15 @@
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
+#include "imaging/NudgePixWorld.h"
+#include "imaging/SampledPixWorld.h"
 #include "tests/support/TestHost.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -101,11 +104,60 @@ double TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& 
     return total / frames;
 }
 
+// The stages of a straight face timed one by one on the calling thread, as the render core runs
+// them: where a frame's time goes.
+void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, float diffuse, int frames)
+{
+    enum { kSupport, kProjection, kShading, kOutline, kGeometry, kResample, kNudge, kFree, kPieces };
+    static const char* const names[kPieces] = {"support", "projection", "shading", "outline",
+                                               "geometry", "resample", "nudge", "free"};
+    double sums[kPieces] = {};
+    for (int i = 0; i <= frames; ++i) {
+        double t[kPieces + 1];
+        t[0] = Now();
+        const Point anchor = {kHeight / 2, kWidth / 2};
+        SampledPixWorld sampler(source, kHeight, kWidth, 0, SampledPixWorld::kAreaSampling);
+        auto* s = new CylinderSupport(&host, &sampler, anchor, true, &source, &target, 0, tilt, 40, 0.8f, 0.9f, 4,
+                                      0.80198f, false, 0, 40, diffuse, diffuse == 0 ? 0 : 30, 0xFFFFFFFF, 200, 100,
+                                      -300, 20, 0, 0, 0, 0, 0, float(kWidth), float(kHeight), false, 254, 0);
+        t[1] = Now();
+        s->PrepareProjection();
+        t[2] = Now();
+        s->SetUpShading();
+        t[3] = Now();
+        if (tilt != 0.0f)
+            s->ComputeOutlineRows();
+        t[4] = Now();
+        CylinderGeometryProcess process(&host, s);
+        process.Process();
+        t[5] = Now();
+        s->RunCylinderResample(&target);
+        t[6] = Now();
+        {
+            NudgePixWorld nudge(&host, &target, 0.3f, 0.0f, 0, 254);
+            nudge.Run();
+        }
+        t[7] = Now();
+        delete s;
+        t[8] = Now();
+        if (i > 0)
+            for (int k = 0; k < kPieces; ++k)
+                sums[k] += t[k + 1] - t[k];
+    }
+    std::printf("  pieces, tilt %g%s:", tilt, diffuse == 0 ? ", ambient only" : "");
+    for (int k = 0; k < kPieces; ++k)
+        std::printf(" %s %.2f", names[k], sums[k] / frames);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 10;
+    // A second argument keeps only the lines whose name holds it ("pieces" for the stage times).
+    const char* only = argc > 2 ? argv[2] : nullptr;
+    const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     TestHost serial;
@@ -117,6 +169,8 @@ int main(int argc, char** argv)
         float tilt;
     } cases[] = {{"Cylinder geometry, upright, lit", 0.0f}, {"Cylinder geometry, tilted 20, lit", 20.0f}};
     for (const auto& c : cases) {
+        if (!wanted(c.name))
+            continue;
         uint32_t a = 0, b = 0;
         const double one = Time(serial, source, target, c.tilt, frames, &a);
         const double many = Time(pooled, source, target, c.tilt, frames, &b);
@@ -132,10 +186,17 @@ int main(int argc, char** argv)
                               {"Cylinder face, turned 25", -20, 25, 0, 2},
                               {"Cylinder face, tilted, draft", -20, 0, 0, 1}};
     for (const auto& c : faces) {
+        if (!wanted(c.name))
+            continue;
         uint32_t a = 0, b = 0;
         const double one = TimeFace(serial, source, target, c, frames, &a);
         const double many = TimeFace(pooled, source, target, c, frames, &b);
         std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+    }
+    if (wanted("pieces")) {
+        TimePieces(serial, source, target, 0, 60, frames);
+        TimePieces(serial, source, target, 20, 60, frames);
+        TimePieces(serial, source, target, 0, 0, frames);
     }
     return 0;
 }

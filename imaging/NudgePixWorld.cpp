@@ -3,6 +3,10 @@
 #include "imaging/BlendPixelOver.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -17,6 +21,46 @@ inline uint32_t Mix4(uint32_t p0, int32_t w0, uint32_t p1, int32_t w1, uint32_t 
         result |= (uint32_t(sum >> 8) & 255u) << shift;
     }
     return result;
+}
+
+// Four pixels of the blend at once: each product fits 16 bits and, with weights of 0..256 that sum
+// to 256, so does each byte's sum (at most 255 x 256), so the 16-bit lanes give Mix4's bytes.
+struct MixLanes {
+    __m128i w00, w01, w10, w11;
+
+    explicit MixLanes(const NudgeWeights& w)
+        : w00(_mm_set1_epi16(short(w.w00))), w01(_mm_set1_epi16(short(w.w01))), w10(_mm_set1_epi16(short(w.w10))),
+          w11(_mm_set1_epi16(short(w.w11)))
+    {
+    }
+
+    // out[0..3] from a[0..3], a[1..4], b[0..3], b[1..4].
+    inline void Four(const uint32_t* a, const uint32_t* b, uint32_t* out) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
+        const auto half = [&](__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+            __m128i sum = _mm_mullo_epi16(p0, w00);
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(p1, w01));
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(p2, w10));
+            sum = _mm_add_epi16(sum, _mm_mullo_epi16(p3, w11));
+            return _mm_srli_epi16(sum, 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b0, zero),
+                                _mm_unpacklo_epi8(b1, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b0, zero),
+                                _mm_unpackhi_epi8(b1, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+    }
+};
+
+bool LanesFit(const NudgeWeights& w)
+{
+    const auto in = [](int32_t v) { return v >= 0 && v <= 256; };
+    return in(w.w00) && in(w.w01) && in(w.w10) && in(w.w11) && w.w00 + w.w01 + w.w10 + w.w11 == 256;
 }
 
 } // namespace
@@ -88,7 +132,10 @@ void NudgePixWorld::Run()
 
 NudgeLineSequence::NudgeLineSequence(NudgePixWorld* owner_) : owner(owner_) {}
 
-NudgeLineSequence::~NudgeLineSequence() = default;
+NudgeLineSequence::~NudgeLineSequence()
+{
+    delete[] mixed;
+}
 
 void NudgeLineSequence::Run()
 {
@@ -99,6 +146,9 @@ void NudgeLineSequence::Run()
     const PixWorld& scratch = *owner->scratch;
     PixWorld& target = *owner->target;
     const int32_t H = target.Height();
+    // A row of blended pixels to lay over the target; without it each pixel is blended on its own.
+    if (owner->composite && mixed == nullptr && rowWidth > 0)
+        mixed = new (std::nothrow) uint32_t[size_t(rowWidth)];
     for (int32_t r = firstLine; r <= lastLine; ++r) {
         // The missing row at the top or the bottom repeats its neighbour.
         const int32_t a = shiftDown ? std::max(r - 1, 0) : r;
@@ -127,13 +177,40 @@ uint32_t NudgeLineSequence::Pixel(const uint32_t* a, const uint32_t* b, int32_t 
 
 void NudgeLineSequence::ShiftRow(const uint32_t* a, const uint32_t* b, uint32_t* out) const
 {
-    for (int32_t c = 0; c < rowWidth; ++c)
+    const int32_t W = rowWidth;
+    int32_t c = 0;
+    if (LanesFit(weights)) {
+        // Columns with both neighbours, four at a time; the edge column and the rest one by one.
+        const MixLanes lanes(weights);
+        if (shiftRight) {
+            if (W > 0)
+                out[0] = Pixel(a, b, 0);
+            for (c = 1; c + 4 <= W; c += 4)
+                lanes.Four(a + c - 1, b + c - 1, out + c);
+        } else {
+            for (; c + 5 <= W; c += 4)
+                lanes.Four(a + c, b + c, out + c);
+        }
+    }
+    for (; c < W; ++c)
         out[c] = Pixel(a, b, c);
 }
 
 void NudgeLineSequence::ShiftRowOver(const uint32_t* a, const uint32_t* b, uint32_t* out) const
 {
     const int32_t opacity = owner->opacity;
+    if (mixed != nullptr) {
+        ShiftRow(a, b, mixed);
+        for (int32_t c = 0; c < rowWidth; ++c) {
+            uint32_t pixel = mixed[c];
+            if (opacity != 255) {
+                const int32_t alpha = (int32_t(pixel >> 24) * opacity) >> 8;
+                pixel = (pixel & 0x00FFFFFFu) | ((uint32_t(alpha) & 255u) << 24);
+            }
+            BlendPixelOver(&out[c], &pixel);
+        }
+        return;
+    }
     for (int32_t c = 0; c < rowWidth; ++c) {
         uint32_t pixel = Pixel(a, b, c);
         if (opacity != 255) {

@@ -50,6 +50,8 @@ class NudgeLineSequence : public LineSequence {
 public:
     explicit NudgeLineSequence(NudgePixWorld* owner);
     ~NudgeLineSequence() override;
+    NudgeLineSequence(const NudgeLineSequence&) = delete;
+    NudgeLineSequence& operator=(const NudgeLineSequence&) = delete;
 
     void Run() override;
 
@@ -64,5 +66,7 @@ public:
     int32_t rowWidth = 0;
 
 private:
+    uint32_t* mixed = nullptr;  // one row, when laying over
+
     uint32_t Pixel(const uint32_t* a, const uint32_t* b, int32_t c) const;
 };
