@@ -6,6 +6,7 @@
 #include "effects/EffectAllocation.h"
 #include "shapes/ShadingModel.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -30,9 +31,14 @@ void CylinderSupport::SetUpShading()
             ok = false;
             return;
         }
-        // Entries no row reaches hold no light rather than heap contents.
-        for (int64_t i = 0, n = int64_t(meshRows) * columns; i < n; ++i)
-            shadeRows[i] = {0, 0};
+        shadeCount = size_t(meshRows) * size_t(columns);
+        // The last render's table in place of the fresh one, which was never touched.
+        if (LightCell* warm = cylinder::LightShelf().Take(shadeCount)) {
+            delete[] shadeRows;
+            shadeRows = warm;
+        }
+        // Entries no row reaches hold no light rather than heap or last render's contents.
+        std::fill_n(shadeRows, shadeCount, LightCell{0, 0});
         shadeTable = shadeRows;
     }
     shadingModel = TryAllocationAllowed() ? new (std::nothrow) ShadingModel : nullptr;

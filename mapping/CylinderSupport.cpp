@@ -253,6 +253,18 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
     }
 }
 
+BlockShelf<MappedPoint>& cylinder::MeshShelf()
+{
+    static BlockShelf<MappedPoint> shelf;
+    return shelf;
+}
+
+BlockShelf<LightCell>& cylinder::LightShelf()
+{
+    static BlockShelf<LightCell> shelf;
+    return shelf;
+}
+
 bool CylinderSupport::MakeMesh(const PixWorld& over)
 {
     if (!TryAllocationAllowed())
@@ -260,6 +272,11 @@ bool CylinderSupport::MakeMesh(const PixWorld& over)
     mesh = new (std::nothrow) CoordinateMap(over, 0);
     if (!mesh || !mesh->ok)
         return false;
+    // The last render's cells in place of the fresh ones, which were never touched.
+    if (MappedPoint* warm = MeshShelf().Take(size_t(mesh->rows) * size_t(mesh->cols))) {
+        delete[] mesh->cells;
+        mesh->cells = warm;
+    }
     rowTables = new (std::nothrow) CylinderRowTables(mesh->rows);
     return rowTables && rowTables->ok;
 }
@@ -270,6 +287,10 @@ CylinderSupport::~CylinderSupport()
     delete[] tiltCoeff;
     delete[] quadCoeff;
     delete rowTables;
+    if (mesh && mesh->cells) {
+        MeshShelf().Put(mesh->cells, size_t(mesh->rows) * size_t(mesh->cols));
+        mesh->cells = nullptr;
+    }
     delete mesh;
     if (shadingModel) {
         shadingModel->Free();
@@ -277,7 +298,8 @@ CylinderSupport::~CylinderSupport()
     }
     delete rowShading;
     delete[] columnTable;
-    delete[] shadeRows;
+    if (shadeRows)
+        LightShelf().Put(shadeRows, shadeCount);
     delete outputWorld;
 }
 

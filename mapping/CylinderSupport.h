@@ -6,6 +6,7 @@
 #include "effects/CoordinateMap.h"
 #include "effects/RowShading.h"
 #include "imaging/PixWorld.h"
+#include "mapping/BlockShelf.h"
 #include "port/MacTypes.h"
 
 #include <atomic>
@@ -94,6 +95,7 @@ public:
     CoordinateMap* mesh = nullptr;
     CylinderRowTables* rowTables = nullptr;
     LightCell* shadeRows = nullptr;
+    size_t shadeCount = 0;  // cells of shadeRows
     const LightCell* shadeTable = nullptr;
     uint8_t meshEdgeMode = 0;
     uint8_t meshBoundsMode = 0;
@@ -181,6 +183,10 @@ int32_t FixedScaleSat(int32_t a, int32_t b);
 int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t period);
 
 namespace cylinder {
+// The mesh cells and the light table of the last render, kept for the next one.
+BlockShelf<MappedPoint>& MeshShelf();
+BlockShelf<LightCell>& LightShelf();
+
 constexpr int32_t kPi = 205887;
 constexpr int32_t kTwoPi = 411774;
 constexpr int32_t kHalfPi = 102943;
