@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,13 +106,15 @@ double TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& 
 }
 
 // The stages of a straight face timed one by one on the calling thread, as the render core runs
-// them: where a frame's time goes.
+// them: where a frame's time goes (the best of the frames, steadier than the mean on a busy machine).
 void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, float diffuse, int frames)
 {
     enum { kSupport, kProjection, kShading, kOutline, kGeometry, kResample, kNudge, kFree, kPieces };
     static const char* const names[kPieces] = {"support", "projection", "shading", "outline",
                                                "geometry", "resample", "nudge", "free"};
-    double sums[kPieces] = {};
+    double best[kPieces];
+    for (double& b : best)
+        b = 1e9;
     for (int i = 0; i <= frames; ++i) {
         double t[kPieces + 1];
         t[0] = Now();
@@ -142,11 +145,11 @@ void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, floa
         t[8] = Now();
         if (i > 0)
             for (int k = 0; k < kPieces; ++k)
-                sums[k] += t[k + 1] - t[k];
+                best[k] = std::min(best[k], t[k + 1] - t[k]);
     }
     std::printf("  pieces, tilt %g%s:", tilt, diffuse == 0 ? ", ambient only" : "");
     for (int k = 0; k < kPieces; ++k)
-        std::printf(" %s %.2f", names[k], sums[k] / frames);
+        std::printf(" %s %.2f", names[k], best[k]);
     std::printf("\n");
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 using namespace cylinder;
 
 int32_t FixedMul16(int32_t v, int32_t s)
@@ -184,6 +186,45 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const int32_t bigY = SaturatingTrunc(256.0f * x * dy / e);
         writePair(c, bigX, bigY, bigZ, ArcSinOfX(bigX), a < 0.01f);
         ++c;
+    }
+    // Four columns at a time: the same single-precision operations in the same order as the
+    // column-by-column loop below, so every lane gives that loop's numbers.
+    if (c <= walk.last) {
+        const __m128 dy2v = _mm_set1_ps(dy2), kv = _mm_set1_ps(k), one = _mm_set1_ps(1.0f);
+        const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), scale = _mm_set1_ps(256.0f);
+        const __m128 excess = _mm_set1_ps(eyeExcess), dv = _mm_set1_ps(d), dyv = _mm_set1_ps(dy);
+        const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+        for (; c <= walk.last - 3; c += 4) {
+            alignas(16) float tc[4], qc[4], lc[4];
+            for (int l = 0; l < 4; ++l) {
+                const int32_t i = coeff(c + l);
+                tc[l] = tiltCoeff[i];
+                qc[l] = quadCoeff[i];
+                lc[l] = linearCoeff[i];
+            }
+            const __m128 dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
+            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, _mm_load_ps(tc)), one), _mm_load_ps(qc)),
+                                        _mm_div_ps(kv, _mm_mul_ps(dist, dist)));
+            const __m128 b = _mm_sub_ps(_mm_load_ps(lc), _mm_div_ps(kv, dist));
+            const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(four, a), excess));
+            const __m128 minusB = _mm_xor_ps(b, sign);
+            const __m128 twoA = _mm_mul_ps(two, a);
+            const __m128 root = _mm_sqrt_ps(disc);
+            const __m128 outer = insideView ? _mm_sub_ps(minusB, root) : _mm_add_ps(minusB, root);
+            const __m128 negative = _mm_cmplt_ps(disc, zero);
+            const __m128 x = _mm_div_ps(_mm_or_ps(_mm_and_ps(negative, minusB), _mm_andnot_ps(negative, outer)), twoA);
+            alignas(16) float fx[4], fz[4], fy[4];
+            const __m128 x256 = _mm_mul_ps(scale, x);
+            _mm_store_ps(fx, x256);
+            _mm_store_ps(fz, _mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv));
+            _mm_store_ps(fy, _mm_div_ps(_mm_mul_ps(x256, dyv), dist));
+            for (int l = 0; l < 4; ++l) {
+                const int32_t bigX = SaturatingTrunc(fx[l]);
+                if (bigX > 0)
+                    continue;
+                writePair(c + l, bigX, SaturatingTrunc(fy[l]), SaturatingTrunc(fz[l]), ArcSinOfX(bigX), false);
+            }
+        }
     }
     for (; c <= walk.last; ++c) {
         const float dist = float(c - cc);

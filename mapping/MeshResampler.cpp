@@ -173,8 +173,9 @@ inline __m128i SumPair(__m128i pair, __m128i weights)
     return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
 }
 
-// At most two source columns and two rows; a single column weighs its neighbour 0, read only
-// where it exists.
+// At most two source columns and two rows. Both are always summed, without a branch on how many
+// the box covers: a single column weighs its neighbour 0, and a single row is summed twice, the
+// second time at weight 0. The neighbour column is read only where the source row has one.
 inline uint32_t SumTwoByTwo(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h)
 {
     const Coverage cw = CoverageOf(x, w);
@@ -183,14 +184,17 @@ inline uint32_t SumTwoByTwo(const SamplerScratch* s, int32_t x, int32_t w, int32
     const uint8_t* rowBase = source->RowBase(rw.k0);
     const int32_t second = cw.k1 == cw.k0 ? 0 : cw.last;
     const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(cw.first)) | uint32_t(second) << 16));
-    const auto load = [&cw](const uint8_t* base) {
+    const bool pair = cw.k0 + 1 < source->Width();
+    const auto load = [&cw, pair](const uint8_t* base) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(base) + cw.k0;
-        return cw.k1 == cw.k0 ? _mm_cvtsi32_si128(int(row[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+        return pair ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)) : _mm_cvtsi32_si128(int(row[0]));
     };
-    __m128i total = WeighRow(SumPair(load(rowBase), weights), rw.first);
-    if (rw.k1 != rw.k0)
-        total = _mm_add_epi32(total, WeighRow(SumPair(load(rowBase + source->RowStep()), weights), rw.last));
-    return NormalizeSums(total, uint32_t(w) * uint32_t(h));
+    const bool twoRows = rw.k1 != rw.k0;
+    const uint8_t* lowerBase = twoRows ? rowBase + source->RowStep() : rowBase;
+    const int32_t lowerWeight = twoRows ? rw.last : 0;
+    const __m128i upper = WeighRow(SumPair(load(rowBase), weights), rw.first);
+    const __m128i lower = WeighRow(SumPair(load(lowerBase), weights), lowerWeight);
+    return NormalizeSums(_mm_add_epi32(upper, lower), uint32_t(w) * uint32_t(h));
 }
 
 // The average of a box inside the rectangle: small boxes here, the rest by the distortion sampler.
@@ -281,8 +285,11 @@ uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t a
 // A box with every corner on the image, no wrap: widened to a pixel, then averaged. A box that
 // reaches past the rectangle (possible where every corner counts as inside) is averaged over the
 // part on it.
-inline void SampleWhole(SamplerScratch* s, Box b, uint32_t* out)
+// The box comes as four numbers, not as the record: a record with a flag byte passed by value is
+// stored piecewise and read back whole, which stalls every pixel.
+inline void SampleWhole(SamplerScratch* s, int32_t x0, int32_t w, int32_t y0, int32_t h, uint32_t* out)
 {
+    Box b{x0, w, y0, h, true};
     Balance(&b.x0, &b.w, s->right);
     Balance(&b.y0, &b.h, s->bottom);
     const bool within = b.x0 >= 0 && b.y0 >= 0 && (b.x0 >> 8) >= s->firstColumn && (b.y0 >> 8) >= s->firstRow &&
@@ -386,7 +393,7 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
             return;
         }
     }
-    SampleWhole(s, b, out);
+    SampleWhole(s, b.x0, b.w, b.y0, b.h, out);
 }
 
 // The corner test fixed for the whole row.
@@ -419,7 +426,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
             // The usual quad: every corner on the image, no seam.
             const Box b = BoxOf(c);
             if (b.sane)
-                SampleWhole(s, b, out + k);
+                SampleWhole(s, b.x0, b.w, b.y0, b.h, out + k);
             else
                 out[k] = 0;
         } else {
