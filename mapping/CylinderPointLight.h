@@ -26,6 +26,12 @@ inline void ShadeCylinderPoints(const ShadingModel& m, const float p0[3], const 
     const __m128d nLength = _mm_set1_pd(double(m.normalLength));
     double diffuse[2] = {0, 0}, dd[2];
     _mm_storeu_pd(dd, d);
+    // Both turned away (or NaN): no light either way, and none of the divisions below is needed.
+    if (!(dd[0] > 0.0) && !(dd[1] > 0.0)) {
+        *out0 = {0, 0};
+        *out1 = {0, 0};
+        return;
+    }
     if (m.diffuse != 0)
         _mm_storeu_pd(diffuse, _mm_div_pd(_mm_mul_pd(_mm_set1_pd(double(m.diffuse)), d), _mm_mul_pd(nLength, l)));
     const bool specular = m.specular != 0 && m.powerTable != nullptr;

@@ -24,6 +24,11 @@ TEST(CylinderLineMath, WrapAngleIntoOneTurn)
     EXPECT_EQ(pi, WrapAngle(pi, pi, -pi, twoPi));
     EXPECT_EQ(-pi + 1, WrapAngle(pi + 1, pi, -pi, twoPi));
     EXPECT_EQ(pi - 1, WrapAngle(-pi - 1 - 3 * twoPi, pi, -pi, twoPi));
+    // Exactly one period out, and one step past it.
+    EXPECT_EQ(-pi, WrapAngle(-pi - twoPi, pi, -pi, twoPi));
+    EXPECT_EQ(pi, WrapAngle(pi + twoPi, pi, -pi, twoPi));
+    EXPECT_EQ(pi - 1, WrapAngle(-pi - 1 - twoPi, pi, -pi, twoPi));
+    EXPECT_EQ(-pi + 1, WrapAngle(pi + 1 + twoPi, pi, -pi, twoPi));
     // Far outside: still one answer, no endless loop.
     EXPECT_EQ(WrapAngle(INT32_MAX % twoPi, pi, -pi, twoPi), WrapAngle(INT32_MAX, pi, -pi, twoPi));
 }
