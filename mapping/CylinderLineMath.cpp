@@ -56,9 +56,16 @@ RowWalk WalkOf(int32_t first, int32_t end, int32_t centre, int32_t columns, int3
 
 void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const
 {
-    int32_t a = angle;
-    if (FixedMul16(point[2], cosTilt16) - FixedMul16(point[1], sinTilt16) < 0)
-        a = kPi - a;
+    *out = TiltedSourceU(SeenFromBehind(point) ? kPi - angle : angle);
+}
+
+bool CylinderSupport::SeenFromBehind(const int32_t point[3]) const
+{
+    return FixedMul16(point[2], cosTilt16) - FixedMul16(point[1], sinTilt16) < 0;
+}
+
+int32_t CylinderSupport::TiltedSourceU(int32_t a) const
+{
     const auto scale = [this](int32_t v) -> int32_t {
         if (uScale >= 0 && uScale < 32768)
             return int32_t(uint32_t(uScale) * uint32_t(v >> 4)) >> 8;
@@ -66,17 +73,14 @@ void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const in
     };
     if (!tiled) {
         a = WrapAngle(a + angleOffset, kPi, -kPi, kTwoPi);
-        *out = uOrigin + scale(a);
-        return;
+        return uOrigin + scale(a);
     }
     a += angleOffset;
     if (partialWrap)
         a = WrapAngle(a, kPi, -kPi, kTwoPi);
     const int64_t u = int64_t(uTileOffset) + scale(a);
-    if (uTilePeriod <= 0) {
-        *out = uTileOrigin;
-        return;
-    }
+    if (uTilePeriod <= 0)
+        return uTileOrigin;
     if (tileMode == 2) {
         const int64_t twice = 2 * int64_t(uTilePeriod);
         int64_t w = u % twice;
@@ -84,13 +88,12 @@ void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const in
             w += twice;
         if (w >= uTilePeriod)
             w = twice - w - 1;
-        *out = uTileOrigin + int32_t(w);
-        return;
+        return uTileOrigin + int32_t(w);
     }
     int64_t w = u % uTilePeriod;
     if (w < 0)
         w += uTilePeriod;
-    *out = uTileOrigin + int32_t(w);
+    return uTileOrigin + int32_t(w);
 }
 
 void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
@@ -145,13 +148,15 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const int32_t mirror = 2 * cc - c;
         const bool own = c >= 0 && c <= maxColumn;
         const bool other = mirror <= maxColumn && mirror >= 0;
+        // Both points share the surface point, so the side it is seen from is found once.
+        const bool behind = (own || other) && SeenFromBehind(pt);
         if (own) {
             points[c].v = sv;
-            TiltedAngleToSourceU(&points[c].h, theta, pt);
+            points[c].h = TiltedSourceU(behind ? kPi - theta : theta);
         }
         if (other) {
             points[mirror].v = sv;
-            TiltedAngleToSourceU(&points[mirror].h, -theta, pt);
+            points[mirror].h = TiltedSourceU(behind ? kPi + theta : -theta);
         }
         if (!shades || !(own || other))
             return;

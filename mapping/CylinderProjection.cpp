@@ -96,7 +96,18 @@ int32_t CylinderSupport::ArcSinOfX(int32_t x256) const
         return kHalfPi;
     if (x256 <= -radius256)
         return -kHalfPi;
-    const int32_t q = FixedDivide(x256, radius256);
+    // FixedDivide's quotient: with |x| below the radius every product it forms fits 32 bits, so
+    // the same truncating division is done without 64-bit arithmetic.
+    const int32_t b = radius256;
+    int32_t q;
+    if (b < 16384)
+        q = (x256 * 65536) / b;
+    else if (b < 65536)
+        q = (x256 * 16384) / ((b + 3) >> 2);
+    else if (b < 262144)
+        q = (x256 * 4096) / ((b + 15) >> 4);
+    else
+        q = FixedDivide(x256, b);
     const int32_t n = (q + 65536) >> 8;
     const int32_t f = q & 255;
     const int32_t* table = gArcSinRadians.items;

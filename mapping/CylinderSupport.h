@@ -82,6 +82,10 @@ public:
     void MapUntiltedLine(int32_t row);
     // sourceH (24.8) of the surface point {X, Y, Z} (24.8) whose angle about the axis is angle.
     void TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const;
+    // Whether the point {X, Y, Z} faces away from the eye (its angle is then measured from pi).
+    bool SeenFromBehind(const int32_t point[3]) const;
+    // sourceH (24.8) of a cylinder angle already turned for the side it is seen from.
+    int32_t TiltedSourceU(int32_t angle) const;
 
     // The last stage: destination pixels from the mesh, the spans and the shading; nothing is
     // written once the render was aborted. False when the face was not drawn (aborted, or filled

@@ -676,6 +676,11 @@ bool Resample(CylinderSupport& s, PixWorld* destination)
 
 }  // namespace
 
+int32_t ArcSinOfX(const CylinderSupport& support, int32_t x256)
+{
+    return ArcSin(support, x256);
+}
+
 void MapAllRows(CylinderSupport& s)
 {
     for (int32_t r = 0; r < s.mesh->rows; ++r) {

@@ -19,6 +19,9 @@ void MapAllRows(CylinderSupport& support);
 // Every destination row from the support's mesh, on the calling thread.
 void ResampleAllRows(CylinderSupport& support, PixWorld* destination, SampledPixWorld* sampler);
 
+// arcsin(x / radius) of the support's radius, through the engine's fixed-point division.
+int32_t ArcSinOfX(const CylinderSupport& support, int32_t x256);
+
 // A whole face from the settings the render core made of its arguments.
 bool RenderFace(const CylinderFaceSettings& settings);
 

@@ -179,6 +179,24 @@ std::vector<StageSetup> StageCases()
 
 }  // namespace
 
+TEST(CylinderReference, ArcSinMatchesThePlainDivisionAtEveryRadius)
+{
+    // Radii on both sides of each of the division's ranges, and every offset near the rim and the axis.
+    TestHost host;
+    Stages s(StageSetup(), &host);
+    ASSERT_TRUE(s.support->ok);
+    CylinderSupport& support = *s.support;
+    const int32_t radii[] = {1, 300, 16383, 16384, 40000, 65535, 65536, 200000, 262143, 262144, 5000000};
+    for (int32_t r : radii) {
+        support.radius256 = r;
+        std::vector<int32_t> xs = {-r - 1, -r, -r + 1, -1, 0, 1, r - 1, r, r + 1};
+        for (int32_t k = 1; k < 400; ++k)
+            xs.push_back(int32_t(-int64_t(r) + int64_t(2) * r * k / 400));
+        for (int32_t x : xs)
+            ASSERT_EQ(support.ArcSinOfX(x), cylinder_reference::ArcSinOfX(support, x)) << "radius " << r << " x " << x;
+    }
+}
+
 TEST(CylinderReference, MeshAndLightEntriesMatchThePlainRows)
 {
     for (const StageSetup& a : StageCases()) {
