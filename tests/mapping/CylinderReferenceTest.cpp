@@ -132,6 +132,19 @@ std::vector<StageSetup> StageCases()
                 cases.push_back(a);
                 ++n;
             }
+    // Small cylinders: each destination pixel averages a box of many source pixels (past 256 square
+    // pixels, where the sums are normalised the other way).
+    for (float tilt : {0.0f, 20.0f})
+        for (float size : {0.1f, 0.25f}) {
+            StageSetup a;
+            a.tilt = tilt;
+            a.size = size;
+            a.vScale = size * 0.6f;
+            a.ambient = 40;
+            a.diffuse = 60;
+            a.specular = 30;
+            cases.push_back(a);
+        }
     return cases;
 }
 
