@@ -1,6 +1,8 @@
 #include "imaging/NudgePixWorld.h"
 
 #include "imaging/BlendPixelOver.h"
+#include "imaging/HostCalls.h"
+#include "imaging/JobBatch.h"
 
 #include <algorithm>
 #include <memory>
@@ -122,6 +124,25 @@ void NudgePixWorld::Run()
 {
     if (!ok)
         return;
+    // With the host's pool each group is a job (rows apart, so they never touch one another's
+    // pixels); without it, or without room for the jobs, every group runs here in order.
+    WorkerPool* pool = GetHostCalls().workerPool(GetHost());
+    if (pool != nullptr && groupCount > 1) {
+        std::unique_ptr<NudgeLineSequence[]> jobs(new (std::nothrow) NudgeLineSequence[size_t(groupCount)]);
+        if (jobs) {
+            JobBatch batch(pool);
+            for (int32_t g = 0; g < groupCount; ++g) {
+                NudgeLineSequence& job = jobs[g];
+                job.owner = this;
+                job.firstLine = firstLine[g];
+                job.lastLine = lastLine[g];
+                if (!batch.Post(&job))
+                    job.Run();
+            }
+            batch.Wait();
+            return;
+        }
+    }
     for (int32_t g = 0; g < groupCount; ++g) {
         NudgeLineSequence sequence(this);
         sequence.firstLine = firstLine[g];
@@ -131,6 +152,8 @@ void NudgePixWorld::Run()
 }
 
 NudgeLineSequence::NudgeLineSequence(NudgePixWorld* owner_) : owner(owner_) {}
+
+NudgeLineSequence::NudgeLineSequence() = default;
 
 NudgeLineSequence::~NudgeLineSequence()
 {

@@ -29,7 +29,8 @@ public:
     NudgePixWorld(Host* host, PixWorld* target, float dx, float dy, uint8_t composite, int16_t opacity);
     ~NudgePixWorld() override;
 
-    // Every group in order on the calling thread; nothing when not ok.
+    // Every group, on the host's pool when it has one, else in order on the calling thread;
+    // nothing when not ok.
     virtual void Run();
 
     NudgePixWorld(const NudgePixWorld&) = delete;
@@ -49,6 +50,7 @@ public:
 class NudgeLineSequence : public LineSequence {
 public:
     explicit NudgeLineSequence(NudgePixWorld* owner);
+    NudgeLineSequence();  // owner set before it runs
     ~NudgeLineSequence() override;
     NudgeLineSequence(const NudgeLineSequence&) = delete;
     NudgeLineSequence& operator=(const NudgeLineSequence&) = delete;

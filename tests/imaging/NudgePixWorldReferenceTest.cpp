@@ -1,7 +1,7 @@
 // The nudge against a plain copy of its pixel rule, written out per byte and per pixel: noise
 // images of several widths (narrow ones that never fill four lanes, wide ones that do), offsets
 // of either sign, the weights' rounding overshoot, offsets of a pixel or more (weights out of
-// 0..256), and both the replacing and the laid-over writes.
+// 0..256), both the replacing and the laid-over writes, on the calling thread and on a pool.
 #include "imaging/BlendPixelOver.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/ReferenceRandom.h"
@@ -84,10 +84,13 @@ TEST(NudgePixWorldReference, EveryByteAsThePlainRuleGivesIt)
     for (const auto& o : offsets)
         for (int width : widths)
             for (bool over : {false, true}) {
-                const int height = 3 + run % 4;
+                // Short images are one group of rows; tall ones are split among the threads.
+                const int height = run % 2 == 0 ? 3 + run % 4 : 37 + run % 5;
+                const int threads = run % 4 < 2 ? 1 : 4;
                 const int opacity = run % 3 == 0 ? 255 : 128 + run % 100;
                 ++run;
-                TestHost host;
+                TestHost host(threads);
+                host.SetMultiprocessing(threads > 1);
                 auto target = pixworld_test::FilledWorld(width, height, 0);
                 ReferenceRandom random(uint32_t(run * 977 + 5));
                 std::vector<uint32_t> before, scratch;
@@ -104,6 +107,6 @@ TEST(NudgePixWorldReference, EveryByteAsThePlainRuleGivesIt)
                               nudge.shiftDown != 0, over, opacity);
                 nudge.Run();
                 EXPECT_EQ(pixworld_test::Pixels(*target), expected)
-                    << "offset " << o.dx << "," << o.dy << " width " << width << " over " << over;
+                    << "offset " << o.dx << "," << o.dy << " width " << width << " over " << over << " threads " << threads;
             }
 }
