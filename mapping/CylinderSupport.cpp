@@ -302,18 +302,3 @@ CylinderSupport::~CylinderSupport()
         LightShelf().Put(shadeRows, shadeCount);
     delete outputWorld;
 }
-
-int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t period)
-{
-    // Whole periods at once: the same result as stepping, without a loop bounded by the input. A
-    // single period, the usual case, needs no division.
-    if (angle < low) {
-        const int64_t gap = int64_t(low) - angle;
-        angle += period > 0 && gap <= period ? period : int32_t(((gap + period - 1) / period) * period);
-    }
-    if (angle > high) {
-        const int64_t gap = int64_t(angle) - high;
-        angle -= period > 0 && gap <= period ? period : int32_t(((gap + period - 1) / period) * period);
-    }
-    return angle;
-}

@@ -184,7 +184,20 @@ int32_t FixedMul16(int32_t v, int32_t s);
 int32_t FixedScaleSat(int32_t a, int32_t b);
 
 // angle moved by whole periods into low .. high.
-int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t period);
+inline int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t period)
+{
+    // Whole periods at once: the same result as stepping, without a loop bounded by the input. A
+    // single period, the usual case, needs no division.
+    if (angle < low) {
+        const int64_t gap = int64_t(low) - angle;
+        angle += period > 0 && gap <= period ? period : int32_t(((gap + period - 1) / period) * period);
+    }
+    if (angle > high) {
+        const int64_t gap = int64_t(angle) - high;
+        angle -= period > 0 && gap <= period ? period : int32_t(((gap + period - 1) / period) * period);
+    }
+    return angle;
+}
 
 namespace cylinder {
 // The mesh cells and the light table of the last render, kept for the next one.
