@@ -174,6 +174,13 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
         }
         const Rect grown = {int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
         outputWorld = new PixWorld(&grown);
+        // The last turned render's work image in place of the fresh one, which was never touched.
+        if (outputWorld->pixels) {
+            if (PixWorld* warm = WorkImageShelf().Take(*outputWorld)) {
+                delete outputWorld;
+                outputWorld = warm;
+            }
+        }
         if (!MakeMesh(*outputWorld) || !outputWorld->pixels) {
             ok = false;
             return;
@@ -265,6 +272,12 @@ BlockShelf<LightCell>& cylinder::LightShelf()
     return shelf;
 }
 
+WorldShelf& cylinder::WorkImageShelf()
+{
+    static WorldShelf shelf;
+    return shelf;
+}
+
 bool CylinderSupport::MakeMesh(const PixWorld& over)
 {
     if (!TryAllocationAllowed())
@@ -300,5 +313,8 @@ CylinderSupport::~CylinderSupport()
     delete[] columnTable;
     if (shadeRows)
         LightShelf().Put(shadeRows, shadeCount);
-    delete outputWorld;
+    if (outputWorld && outputWorld->HasPixels() && outputWorld->ownsPixels)
+        WorkImageShelf().Put(outputWorld);
+    else
+        delete outputWorld;
 }

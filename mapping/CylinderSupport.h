@@ -200,9 +200,10 @@ inline int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t perio
 }
 
 namespace cylinder {
-// The mesh cells and the light table of the last render, kept for the next one.
+// The mesh cells, the light table and the turned work image of the last render, kept for the next.
 BlockShelf<MappedPoint>& MeshShelf();
 BlockShelf<LightCell>& LightShelf();
+WorldShelf& WorkImageShelf();
 
 constexpr int32_t kPi = 205887;
 constexpr int32_t kTwoPi = 411774;
