@@ -1,8 +1,8 @@
 // Milliseconds per 720 x 486 frame of the cylinder's set-up and geometry stage (projection,
 // shading set-up, outline rows, every mesh row mapped and lit), upright and tilted, and of whole
 // faces (every stage and the way out: straight, shifted by a fractional centre, turned), on the
-// calling thread and with the host's worker pool. Each line also prints a checksum of the mesh and
-// its shading entries, or of the frame, the same on both.
+// calling thread and with the host's worker pool: the mean and the best frame of each. Each line
+// also prints a checksum of the mesh and its shading entries, or of the frame, the same on both.
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
@@ -63,13 +63,28 @@ uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
     return h;
 }
 
-double Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int frames, uint32_t* sum)
+// The mean of the frames and the best one (steadier on a busy machine).
+struct Timing {
+    double mean = 0;
+    double best = 1e9;
+
+    void Add(double ms, int frames)
+    {
+        mean += ms / frames;
+        best = std::min(best, ms);
+    }
+};
+
+Timing Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int frames, uint32_t* sum)
 {
     RenderOnce(host, source, target, tilt);  // warm up
-    const double start = Now();
-    for (int i = 0; i < frames; ++i)
+    Timing t;
+    for (int i = 0; i < frames; ++i) {
+        const double start = Now();
         *sum = RenderOnce(host, source, target, tilt);
-    return (Now() - start) / frames;
+        t.Add(Now() - start, frames);
+    }
+    return t;
 }
 
 struct FaceCase {
@@ -90,19 +105,19 @@ uint32_t RenderFace(Host& host, PixWorld& source, PixWorld& target, const FaceCa
     return h;
 }
 
-double TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& c, int frames, uint32_t* sum)
+Timing TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& c, int frames, uint32_t* sum)
 {
     RenderFace(host, source, target, c);  // warm up
-    double total = 0;
+    Timing t;
     for (int i = 0; i < frames; ++i) {
         const double start = Now();
         RenderCylinderFace(&host, &source, &target, 0, c.tumble, 40, c.rotation, 0, 0, float(kWidth), float(kHeight),
                            0.8f, 0.9f, 4, 0.8f, 0, 40, 60, 30, 0xFFFFFFFF, 200, 100, -300, 20, 0, false, false,
                            c.quality, c.centreOffsetH, 0, false, 100, 0);
-        total += Now() - start;
+        t.Add(Now() - start, frames);
     }
     *sum = RenderFace(host, source, target, c);
-    return total / frames;
+    return t;
 }
 
 // The stages of a straight face timed one by one on the calling thread, as the render core runs
@@ -166,7 +181,8 @@ int main(int argc, char** argv)
     TestHost serial;
     TestHost pooled(4);
     pooled.SetMultiprocessing(true);
-    std::printf("%-34s %12s %12s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "checksums");
+    std::printf("%-34s %12s %12s %10s %10s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "best one",
+                "best pool", "checksums");
     const struct {
         const char* name;
         float tilt;
@@ -175,9 +191,10 @@ int main(int argc, char** argv)
         if (!wanted(c.name))
             continue;
         uint32_t a = 0, b = 0;
-        const double one = Time(serial, source, target, c.tilt, frames, &a);
-        const double many = Time(pooled, source, target, c.tilt, frames, &b);
-        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+        const Timing one = Time(serial, source, target, c.tilt, frames, &a);
+        const Timing many = Time(pooled, source, target, c.tilt, frames, &b);
+        std::printf("%-34s %12.2f %12.2f %10.2f %10.2f  %08x %08x%s\n", c.name, one.mean, many.mean, one.best,
+                    many.best, a, b, a == b ? "" : "  DIFFER");
     }
     // A card with a pattern, so that the checksums see the mapping.
     for (int y = 0; y < kHeight; ++y)
@@ -192,9 +209,10 @@ int main(int argc, char** argv)
         if (!wanted(c.name))
             continue;
         uint32_t a = 0, b = 0;
-        const double one = TimeFace(serial, source, target, c, frames, &a);
-        const double many = TimeFace(pooled, source, target, c, frames, &b);
-        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+        const Timing one = TimeFace(serial, source, target, c, frames, &a);
+        const Timing many = TimeFace(pooled, source, target, c, frames, &b);
+        std::printf("%-34s %12.2f %12.2f %10.2f %10.2f  %08x %08x%s\n", c.name, one.mean, many.mean, one.best,
+                    many.best, a, b, a == b ? "" : "  DIFFER");
     }
     if (wanted("pieces")) {
         TimePieces(serial, source, target, 0, 60, frames);
