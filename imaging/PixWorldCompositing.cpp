@@ -1,5 +1,6 @@
 // PixWorld operations that put one image onto another with alpha, and the polygon painters.
 #include "imaging/BlendPixelOver.h"
+#include "imaging/LitCompositeRows.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PolygonServices.h"
 #include "imaging/HostCalls.h"
@@ -179,33 +180,43 @@ void PixWorld::CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, 
     ClipArea area;
     if (!ClipToWorlds(*this, *destination, mask, source, destinationRect, &area))
         return;
+    // Opacity 0 leaves every alpha (0 * a) >> 8 = 0, with or without a mask: nothing to draw.
+    if (opacity == 0)
+        return;
     const bool lit = light != nullptr && light->Shades();
-    const int32_t fullOpacity = opacity;
+    const uint32_t fullOpacity = opacity;
+    // Shaded pixels go through a small buffer, a piece of a row at a time.
+    const int kPiece = 256;
+    uint32_t shaded[kPiece];
     for (int y = 0; y < area.rows; ++y) {
         const int row = area.top + y;
         const uint32_t* s = PixelRow(area.sourceRow + y) + area.sourceColumn;
         uint32_t* d = destination->PixelRow(row) + area.left;
-        if (mask != nullptr) {
-            const uint32_t* m = mask->PixelRow(row) + area.left;
+        const uint32_t* m = mask != nullptr ? mask->PixelRow(row) + area.left : nullptr;
+        if (!lit) {
+            CompositeOverRow(d, s, m, area.columns, fullOpacity);
+            continue;
+        }
+        if (ReadsAfterWrite(s, d, area.columns) || ReadsAfterWrite(m, d, area.columns)) {
+            // The source or mask is the destination's own row, further left: each pixel read as
+            // the pixels before it were written.
             for (int x = 0; x < area.columns; ++x) {
                 uint32_t p = s[x];
-                if (lit)
-                    light->ShadePixel(&p, float(row), float(area.left + x));
-                const int32_t ma = int32_t(AlphaOf(m[x]));
-                const int32_t e = ma == 255 ? fullOpacity : (fullOpacity * ma) >> 8;
-                if (e != 255)
-                    p = WithAlpha(p, uint32_t((e * int32_t(AlphaOf(p))) >> 8));
-                BlendPixelOver(d + x, &p);
+                light->ShadePixel(&p, float(row), float(area.left + x));
+                CompositeOverPixel(d + x, p, m != nullptr ? MaskedOpacity(fullOpacity, m[x]) : int32_t(fullOpacity));
             }
-        } else {
-            for (int x = 0; x < area.columns; ++x) {
-                uint32_t p = s[x];
-                if (lit)
-                    light->ShadePixel(&p, float(row), float(area.left + x));
-                if (fullOpacity != 255)
-                    p = WithAlpha(p, uint32_t((fullOpacity * int32_t(AlphaOf(p))) >> 8));
-                BlendPixelOver(d + x, &p);
+            continue;
+        }
+        for (int start = 0; start < area.columns; start += kPiece) {
+            const int count = std::min(kPiece, area.columns - start);
+            for (int i = 0; i < count; ++i) {
+                uint32_t p = s[start + i];
+                // Where the mask leaves no opacity the pixel draws nothing, whatever its shade.
+                if (m == nullptr || MaskedOpacity(fullOpacity, m[start + i]) != 0)
+                    light->ShadePixel(&p, float(row), float(area.left + start + i));
+                shaded[i] = p;
             }
+            CompositeOverRow(d + start, shaded, m != nullptr ? m + start : nullptr, count, fullOpacity);
         }
     }
 }
