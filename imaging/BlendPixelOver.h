@@ -36,3 +36,12 @@ inline void BlendPixelOver(uint32_t* destination, const uint32_t* source)
     }
     *destination = out;
 }
+
+// The same for a source laid at an opacity (255 full): its alpha is scaled first, kept to 8 bits.
+inline uint32_t BlendPixelOverAt(uint32_t source, uint32_t destination, uint32_t opacity)
+{
+    if (opacity != 255)
+        source = (source & 0x00FFFFFFu) | (((opacity * (source >> 24)) >> 8) & 255u) << 24;
+    BlendPixelOver(&destination, &source);
+    return destination;
+}

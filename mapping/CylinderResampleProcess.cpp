@@ -4,6 +4,7 @@
 #include "effects/CoordinateMap.h"
 #include "effects/EffectAllocation.h"
 #include "effects/RowShading.h"
+#include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/CylinderSupport.h"
@@ -21,36 +22,6 @@ const uint32_t kOpaqueBlack = 0xFF000000u;
 
 MeshRowRoutine gFirstRowRoutine = nullptr;
 MeshRowRoutine gLaterRowRoutine = nullptr;
-
-inline int32_t Byte(uint32_t p, int shift)
-{
-    return int32_t((p >> shift) & 255u);
-}
-
-// s over d at the face's opacity op (255 full); colours are straight, not premultiplied.
-inline uint32_t CompositeOver(uint32_t s, uint32_t d, uint32_t op)
-{
-    const uint32_t a = op == 255 ? s >> 24 : ((op * (s >> 24)) >> 8) & 255u;
-    if (a == 0)
-        return d;
-    const uint32_t da = d >> 24;
-    if (a == 255 || da == 0)
-        return (s & 0x00FFFFFFu) | a << 24;
-    uint32_t out = 0;
-    if (da == 255) {
-        // The signed difference shifts arithmetically, so the step floors.
-        for (int k = 0; k < 24; k += 8) {
-            const int32_t cs = Byte(s, k), cd = Byte(d, k);
-            out |= (uint32_t(cd + (((cs - cd) * int32_t(a)) >> 8)) & 255u) << k;
-        }
-        return out | kOpaqueBlack;
-    }
-    const uint32_t k = ((255u - a) * da) >> 8;
-    const uint32_t n = a + k;  // 1 .. 254
-    for (int c = 0; c < 24; c += 8)
-        out |= (((a * uint32_t(Byte(s, c)) + k * uint32_t(Byte(d, c))) / n) & 255u) << c;
-    return out | n << 24;
-}
 
 // The alpha of p scaled by the coverage byte; colour kept.
 inline uint32_t Soften(uint32_t p, uint32_t coverage)
@@ -280,7 +251,7 @@ void CylinderResampleLineSequence::Run()
                                             start, end);
         if (compositing) {
             for (int32_t k = start; k < end; ++k)
-                destinationRow[k] = CompositeOver(out[k], destinationRow[k], opacity);
+                destinationRow[k] = BlendPixelOverAt(out[k], destinationRow[k], opacity);
         }
     }
 }

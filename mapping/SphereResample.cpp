@@ -1,6 +1,7 @@
 #include "mapping/SphereResample.h"
 
 #include "effects/EffectAllocation.h"
+#include "imaging/BlendPixelOver.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/MeshResampler.h"
 #include "mapping/SphereSupport.h"
@@ -13,39 +14,6 @@
 namespace {
 
 const uint32_t kClear = 0;
-
-inline uint32_t Byte(uint32_t p, int shift)
-{
-    return (p >> shift) & 255u;
-}
-
-// s over d at the pass's opacity o (255 full).
-inline uint32_t BlendOver(uint32_t s, uint32_t d, int32_t o)
-{
-    uint32_t t = s >> 24;
-    if (o != 255) {
-        t = (t * uint32_t(o)) >> 8;
-        s = (s & 0x00FFFFFFu) | t << 24;
-    }
-    if (t == 0)
-        return d;
-    const uint32_t da = d >> 24;
-    if (t == 255 || da == 0)
-        return s;
-    uint32_t out = 0;
-    if (da == 255) {
-        for (int k = 0; k < 24; k += 8) {
-            const int32_t cs = int32_t(Byte(s, k)), cd = int32_t(Byte(d, k));
-            out |= (uint32_t(cd + (((cs - cd) * int32_t(t)) >> 8)) & 255u) << k;
-        }
-        return out | 0xFF000000u;
-    }
-    const uint32_t a = ((255u - t) * da) >> 8;
-    const uint32_t n = t + a;  // 1..254
-    for (int k = 0; k < 24; k += 8)
-        out |= (((t * Byte(s, k) + a * Byte(d, k)) / n) & 255u) << k;
-    return out | (n & 255u) << 24;
-}
 
 }  // namespace
 
@@ -252,7 +220,7 @@ void SphereResampleLineSequence::Run()
         if (compositing) {
             const int32_t o = s.opacity;
             for (int32_t k = g; k < end; ++k)
-                destinationRow[k] = BlendOver(target[k], destinationRow[k], o);
+                destinationRow[k] = BlendPixelOverAt(target[k], destinationRow[k], uint32_t(o));
         }
     }
 }
