@@ -1,6 +1,6 @@
 // The file chooser: the common open or save dialog with a filter list from the string table,
-// starting in a remembered folder (one for media, one for settings), pre-filled from the spec. On
-// OK the spec names the chosen file and the registry remembers its folder.
+// starting in a remembered folder (one for media, one for settings), pre-filled from the file
+// reference. On OK the file reference names the chosen file and the registry remembers its folder.
 #pragma once
 #include "media/FileSpec.h"
 #include <cstdint>
@@ -20,8 +20,8 @@ struct FileDialogRequest {
     uint8_t folderSelector;  // 0 media folder, any other value settings folder
 };
 
-// True when the user pressed OK and the spec now names the chosen file. A path longer than a
-// Str255 holds is refused (false, spec unchanged).
+// True when the user pressed OK and the file reference now names the chosen file. A path longer
+// than a Str255 holds is refused (false, file reference unchanged).
 bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec);
 
 // The chooser's remembered folders ('\' at their end, or empty).

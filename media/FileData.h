@@ -8,7 +8,7 @@ class FileSpec;
 
 class FileData : public FileOpen {
 public:
-    // Opens through the spec (which retries a reading open in the default media folder); test
+    // Opens through the file reference (which retries a reading open in the default media folder); test
     // IsOpen afterwards.
     FileData(FileSpec& file, bool forWriting);
     ~FileData() override;

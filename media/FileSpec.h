@@ -17,7 +17,7 @@ class FileSpec {
 public:
     FileSpec();
     explicit FileSpec(ConstStr255Param path);
-    // A NUL-terminated path; one longer than 255 characters gives an empty spec.
+    // A NUL-terminated path; one longer than 255 characters gives an empty file reference.
     explicit FileSpec(const char* path);
     FileSpec(const FileSpec& other);
     FileSpec& operator=(const FileSpec& other);
@@ -28,7 +28,7 @@ public:
     bool operator!=(const FileSpec& other) const { return !(*this == other); }
 
     bool IsEmpty() const { return mPath == nullptr; }
-    // Replaces the path; false (spec unchanged) when the new block cannot be had.
+    // Replaces the path; false (file reference unchanged) when the new block cannot be had.
     bool SetPath(ConstStr255Param path);
     void Clear();
 
@@ -40,18 +40,18 @@ public:
     // The whole Str255, length byte included.
     void CopyPathTo(StringPtr out) const;
     void GetPathString(std::string& out) const;
-    // The path as text up to its first NUL; empty for an empty spec. Valid while the spec lives
-    // unchanged.
+    // The path as text up to its first NUL; empty for an empty file reference. Valid while the
+    // file reference lives unchanged.
     const char* GetPath() const { return mText.c_str(); }
 
     // Opens the file through the opener; a reading opener that fails is tried once more with the
-    // same name in the default media folder, and the spec then names that file.
+    // same name in the default media folder, and the file reference then names that file.
     bool OpenWith(FileOpen& opener);
     // GetFileAttributesA knows the path (a folder counts).
     bool Exists() const;
     // Shows the file's folder in the system shell.
     void ExploreFolder(HWND owner) const;
-    // Searches the fixed drives for the file's name; found, the spec names the match.
+    // Searches the fixed drives for the file's name; found, the file reference names the match.
     bool LocateMissingFile(HWND owner);
 
     // The file chooser (open mode, or save mode with the settings list); folderSelector 0 is the
@@ -62,7 +62,7 @@ public:
     // Size of the path block (length byte included), 0 when empty.
     int32_t GetBlockSize() const;
 
-    // Record of a spec inside its owner's record (see ReadFileSpec).
+    // Record of a file reference inside its owner's record (see ReadFileSpec).
     friend Stream& ReadFileSpec(Stream& stream, FileSpec& spec);
     friend Stream& WriteFileSpec(Stream& stream, const FileSpec& spec);
 
@@ -74,12 +74,12 @@ private:
     std::string mText;  // the block's text, kept with it
 };
 
-// The spec record: int16 own version S (only inside owners of version 4 and up; else S = 1),
+// The file-reference record: int16 own version S (only inside owners of version 4 and up; else S = 1),
 // int32 N and N path bytes (owners of version 3 and up), and for S = 1 the old volume record whose
 // 63-character name becomes the path. A path is taken only for 1 <= N <= 256 with a length byte
-// below N; anything else is refused with the stream's error word and leaves the spec empty.
+// below N; anything else is refused with the stream's error word and leaves the file reference empty.
 Stream& ReadFileSpec(Stream& stream, FileSpec& spec);
-// int16 2, int32 N (0 for an empty spec), the N bytes of the block.
+// int16 2, int32 N (0 for an empty file reference), the N bytes of the block.
 Stream& WriteFileSpec(Stream& stream, const FileSpec& spec);
 
 // Path parts as FileSpec cuts them: drive ("C:" or empty), directory (up to and including the last

@@ -8,7 +8,7 @@ class FileSpec;
 
 class MovieFile : public VideoFile {
 public:
-    // The spec may come back naming the file found in the default media folder.
+    // The file reference may come back naming the file found in the default media folder.
     MovieFile(FileSpec& file, float frameRate, bool optionFlag);
     ~MovieFile() override;
 

@@ -8,7 +8,7 @@ class FileSpec;
 
 class PictureFile : public ImageFile {
 public:
-    // The spec may come back naming the file found in the default media folder.
+    // The file reference may come back naming the file found in the default media folder.
     explicit PictureFile(FileSpec& file);
     ~PictureFile() override;
 

@@ -1,5 +1,5 @@
 // The file chooser over the system's common dialogs, answered by a helper thread: what it offers,
-// and what a choice and a cancel leave in the spec and the registry.
+// and what a choice and a cancel leave in the file reference and the registry.
 #include "media/DefaultFolders.h"
 #include "media/FileChooser.h"
 #include "media/FileSpec.h"
@@ -44,7 +44,7 @@ TEST(FileChooserTest, CancelChangesNeitherTheSpecNorTheRegistry)
     }
     EXPECT_EQ(std::string(spec.GetPath()), "D:\\Clips\\a.mov");
     EXPECT_EQ(FolderValue::Read(kDefaultMediaPathKey), "C:\\media\\");
-    // The spec's folder became the remembered media folder all the same.
+    // The file reference's folder became the remembered media folder all the same.
     EXPECT_EQ(GetChooserFolder(0), "D:\\Clips\\");
 }
 

@@ -27,7 +27,7 @@ Bytes SmallTarga()
     return t.bytes;
 }
 
-// Reads a spec record inside an owner record of `version`, then the int32 that follows it.
+// Reads a file reference record inside an owner record of `version`, then the int32 that follows it.
 FileSpec ReadInside(const Bytes& bytes, int16_t version, OSErr* error, int32_t* next)
 {
     StreamInPointer<BigEndian> in(bytes.data(), int32_t(bytes.size()));
@@ -188,14 +188,14 @@ TEST(FileSpecOpen, AMovedFileIsFoundInTheDefaultMediaFolderAndTheSpecFollowsIt)
     EXPECT_EQ(reader.Read(&world), noErr);
     EXPECT_EQ(PixelAt(world, 1, 0), 0xFFFF0000u);
 
-    // A writing opener never looks elsewhere and leaves the spec alone.
+    // A writing opener never looks elsewhere and leaves the file reference alone.
     FileSpec written("Q:\\nowhere\\a.tga");
     FileData writer(written, true);
     EXPECT_FALSE(writer.IsOpen());
     EXPECT_EQ(std::string(written.GetPath()), "Q:\\nowhere\\a.tga");
     EXPECT_EQ(ReadFileBytes(moved), SmallTarga());
 
-    // Nowhere to be found: -43, and the spec is unchanged.
+    // Nowhere to be found: -43, and the file reference is unchanged.
     FileSpec missing("D:\\gone\\b.tga");
     TargaFile none(missing);
     EXPECT_FALSE(none.IsOpen());

@@ -142,7 +142,7 @@ inline std::vector<Bytes> TargaSeeds()
     return seeds;
 }
 
-// File-spec records inside owners of versions 1 to 5.
+// File-reference records inside owners of versions 1 to 5.
 inline Stats FileSpecRecords(uint64_t iterations, double seconds, uint32_t seed)
 {
     using mediatest::BE;
