@@ -7,6 +7,7 @@
 #include "tests/loader/EngineRegistryValue.h"
 #include "tests/support/BmpPixels.h"
 #include "tests/support/TestHost.h"
+#include "tests/testhosts/DescribedEffectFrames.h"
 #include "tests/testhosts/StandInRun.h"
 #include "engine/RunHostEffect.h"
 #include "tests/support/PixWorldHelpers.h"
@@ -20,48 +21,15 @@ const std::string kLoader = ScratchFolder::WindowsPath(ZFX_LOADER_PRM);
 const std::string kEngine = ScratchFolder::WindowsPath(ZFX_ENGINE_DLL);
 const std::string kDemoEffects = ScratchFolder::WindowsPath(ZFX_DEMO_EFFECTS);
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> Described(const std::string& text)
-{
-    InstallEngineServices();
-    TestHost host;
-    std::vector<uint8_t> blob;
-    std::string error;
-    EXPECT_TRUE(WriteDescribedEffect(text, host, blob, error)) << error;
-    return blob;
-}
+using described_frames::Described;
+using described_frames::ReadText;
 
 class ColorFilterFrames : public ::testing::Test {
 protected:
     // Renders the blob at the times (of 100 frames) into frames named stem-01.bmp ...
     std::vector<BmpPixels> Render(const std::vector<uint8_t>& blob, const std::string& times, const std::string& stem)
     {
-        const std::string file = run.Folder().PathOf(stem + ".zfx");
-        {
-            std::ofstream out(file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
-        }
-        EXPECT_EQ(run.Run("--prm " + Quoted(kLoader) + " --no-setup --size 96x64 --frames 100 --times " + times +
-                          " --name " + stem + " " + Quoted(file)),
-                  0);
-        std::vector<BmpPixels> frames;
-        for (size_t i = 1; i <= size_t(std::count(times.begin(), times.end(), ',') + 1); ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s-%02d.bmp", stem.c_str(), int(i));
-            frames.push_back(ReadBmpPixels(run.Folder().PathOf(name)));
-            EXPECT_EQ(frames.back().width, 96) << name;
-        }
-        return frames;
+        return described_frames::Render(run, kLoader, blob, times, stem, 96, 64);
     }
 
     EngineRegistryValue engine{"PRM", kEngine};

@@ -6,6 +6,7 @@
 #include "tests/loader/EngineRegistryValue.h"
 #include "tests/support/BmpPixels.h"
 #include "tests/support/TestHost.h"
+#include "tests/testhosts/DescribedEffectFrames.h"
 #include "tests/testhosts/StandInRun.h"
 
 #include <gtest/gtest.h>
@@ -35,29 +36,11 @@ protected:
     // The demo effect `stem` at the times, 160 x 120.
     std::vector<BmpPixels> Render(const std::string& stem, const std::string& times, int count)
     {
-        std::ifstream in(kDemoEffects + "\\" + stem + ".txt", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = described_frames::ReadText(kDemoEffects + "\\" + stem + ".txt");
         EXPECT_FALSE(text.empty()) << stem;
-        InstallEngineServices();
-        TestHost host;
-        std::vector<uint8_t> blob;
-        std::string error;
-        EXPECT_TRUE(WriteDescribedEffect(text, host, blob, error)) << error;
-        const std::string file = run.Folder().PathOf(stem + ".zfx");
-        {
-            std::ofstream out(file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
-        }
-        EXPECT_EQ(run.Run("--prm \"" + kLoader + "\" --no-setup --size 160x120 --frames 100 --times " + times +
-                          " --name " + stem + " \"" + file + "\""),
-                  0);
-        std::vector<BmpPixels> frames;
-        for (int i = 1; i <= count; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s-%02d.bmp", stem.c_str(), i);
-            frames.push_back(ReadBmpPixels(run.Folder().PathOf(name)));
-            EXPECT_EQ(frames.back().width, 160) << name;
-        }
+        std::vector<BmpPixels> frames =
+            described_frames::Render(run, kLoader, described_frames::Described(text), times, stem, 160, 120);
+        EXPECT_EQ(int(frames.size()), count) << stem;
         return frames;
     }
 
