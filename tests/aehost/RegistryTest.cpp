@@ -53,8 +53,9 @@ TEST_F(RegistryTest, MatchNamesFindTheLowestIdAndLetterCaseCounts)
         EXPECT_EQ(AcquirePluginEntrypoint(c.storedId, c.match, FileSpec("C:\\evil.dll"), found, entry), c.bound);
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(entry.IsValid(), c.bound);
-        if (c.bound)
+        if (c.bound) {
             EXPECT_EQ(entry.GetModuleId(), c.found);
+        }
     }
 }
 
