@@ -2,11 +2,11 @@
 // settings, in best and draft quality, on the calling thread and on the host's worker pool.
 // Arguments: frames per figure (30), then optionally one render (wave, ripple or bulge) and one
 // quality (best or draft) to time alone.
-#include "effects/BulgeProcess.h"
-#include "effects/RenderRippleFilter.h"
-#include "effects/RippleParams.h"
-#include "effects/WaveParams.h"
-#include "effects/WaveProcess.h"
+#include "effects/bulge/BulgeProcess.h"
+#include "effects/ripple/RenderRippleFilter.h"
+#include "effects/ripple/RippleParams.h"
+#include "effects/wave/WaveParams.h"
+#include "effects/wave/WaveProcess.h"
 #include "imaging/WorkerPool.h"
 #include "tests/support/TestHost.h"
 

@@ -1,9 +1,9 @@
 // Milliseconds per 720 x 486 frame of the spot light's and the sweep light's row fills and of the
 // motion blur in mesh and quad mode, on the calling thread and on the host's worker pool.
 // Arguments: frames per figure (20), then optionally one name to time alone.
-#include "effects/MotionBlurProcess.h"
-#include "effects/SpotLight.h"
-#include "effects/SweepLight.h"
+#include "effects/motionblur/MotionBlurProcess.h"
+#include "effects/lights/SpotLight.h"
+#include "effects/lights/SweepLight.h"
 #include "imaging/FilterProcess.h"
 #include "imaging/WorkerPool.h"
 #include "tests/support/TestHost.h"

@@ -3,7 +3,7 @@
 // face half turned), in best and draft quality, on the calling thread and on the host's worker
 // pool. Arguments: frames per figure (30), then optionally one render (sphere, lit or page) to
 // time alone.
-#include "effects/PageTurnEffect.h"
+#include "effects/pageturn/PageTurnEffect.h"
 #include "imaging/WorkerPool.h"
 #include "mapping/SphereRenderer.h"
 #include "tests/support/TestHost.h"

@@ -1,7 +1,7 @@
 #include "hosts/EngineServices.h"
 
 #include "aehost/AEPluginHostInstall.h"
-#include "effects/DistortionFilterCatalogue.h"
+#include "effects/distortion/DistortionFilterCatalogue.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "filters/AspectResample.h"

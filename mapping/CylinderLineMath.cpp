@@ -5,7 +5,7 @@
 #include "mapping/CylinderPointLight.h"
 
 #include "base/Host.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>

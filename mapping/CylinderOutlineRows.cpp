@@ -2,7 +2,7 @@
 // and the merge that keeps a destination row only when the mesh rows on both sides are inside.
 #include "mapping/CylinderSupport.h"
 
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

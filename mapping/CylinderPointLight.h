@@ -2,7 +2,7 @@
 // precision, two lanes of SSE2, the operations in the model's order so that every entry is the
 // one ShadingModel::ShadePoint gives.
 #pragma once
-#include "effects/RowShading.h"
+#include "effects/lights/RowShading.h"
 #include "shapes/LightArithmetic.h"
 #include "shapes/ShadingModel.h"
 

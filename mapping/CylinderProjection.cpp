@@ -2,8 +2,8 @@
 // coefficients of the ray and cylinder intersection, and the column table of an untilted cylinder.
 #include "mapping/CylinderSupport.h"
 
-#include "effects/EffectAllocation.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/EffectAllocation.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 

@@ -1,9 +1,9 @@
 #include "mapping/CylinderResampleProcess.h"
 
 #include "base/Host.h"
-#include "effects/CoordinateMap.h"
-#include "effects/EffectAllocation.h"
-#include "effects/RowShading.h"
+#include "effects/shared/CoordinateMap.h"
+#include "effects/shared/EffectAllocation.h"
+#include "effects/lights/RowShading.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
 #include "imaging/SampledPixWorld.h"

@@ -3,7 +3,7 @@
 #include "mapping/CylinderSupport.h"
 
 #include "base/Host.h"
-#include "effects/EffectAllocation.h"
+#include "effects/shared/EffectAllocation.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>

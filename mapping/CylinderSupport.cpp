@@ -1,8 +1,8 @@
 #include "mapping/CylinderSupport.h"
 
 #include "base/Host.h"
-#include "effects/EffectAllocation.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/EffectAllocation.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SampledPixWorld.h"
 #include "shapes/ShadingModel.h"

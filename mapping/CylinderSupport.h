@@ -3,8 +3,8 @@
 // source mapping and the tables the set-up stages fill. Failures show through `ok`.
 #pragma once
 #include "base/HostDependent.h"
-#include "effects/CoordinateMap.h"
-#include "effects/RowShading.h"
+#include "effects/shared/CoordinateMap.h"
+#include "effects/lights/RowShading.h"
 #include "imaging/PixWorld.h"
 #include "mapping/BlockShelf.h"
 #include "port/MacTypes.h"

@@ -1,6 +1,6 @@
 #include "mapping/MappingShapeFactory.h"
 
-#include "effects/DrawnPageTurnShape.h"
+#include "effects/pageturn/DrawnPageTurnShape.h"
 #include "mapping/DrawnCylinderShape.h"
 #include "mapping/DrawnSphereShape.h"
 #include "shapes/ShapeFactory.h"

@@ -1,8 +1,8 @@
 #include "mapping/MeshResampler.h"
 
-#include "effects/EffectAllocation.h"
-#include "effects/FixedPoint.h"
-#include "effects/QuadSampler.h"
+#include "effects/shared/EffectAllocation.h"
+#include "effects/shared/FixedPoint.h"
+#include "effects/shared/QuadSampler.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "mapping/RenderCylinderFace.h"
 
 #include "base/Host.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 #include "filters/RotateResample.h"
 #include "imaging/LookupTables.h"
 #include "imaging/NudgePixWorld.h"

@@ -1,7 +1,7 @@
 #include "mapping/SphereRenderer.h"
 
 #include "base/Host.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 #include "engine/EaseBlendParam.h"
 #include "filters/ScaledResample.h"
 #include "imaging/FixedMath.h"

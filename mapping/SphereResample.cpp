@@ -1,6 +1,6 @@
 #include "mapping/SphereResample.h"
 
-#include "effects/EffectAllocation.h"
+#include "effects/shared/EffectAllocation.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/MeshResampler.h"

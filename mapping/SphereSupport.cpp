@@ -1,7 +1,7 @@
 #include "mapping/SphereSupport.h"
 
 #include "base/Host.h"
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"

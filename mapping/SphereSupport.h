@@ -9,9 +9,9 @@
 // upwards, z towards the eye; lengths are destination pixels.
 #pragma once
 #include "base/HostDependent.h"
-#include "effects/CoordinateMap.h"
-#include "effects/FixedPoint.h"
-#include "effects/RowShading.h"
+#include "effects/shared/CoordinateMap.h"
+#include "effects/shared/FixedPoint.h"
+#include "effects/lights/RowShading.h"
 #include "port/MacTypes.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 // computed and which follow by symmetry; the edge-band pass recomputes the silhouette in float.
 #include "mapping/SphereSupport.h"
 
-#include "effects/FixedPoint.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "shapes/Matrix4.h"

@@ -1,6 +1,6 @@
 // The bulge render and its geometry.
-#include "effects/BulgeGeometry.h"
-#include "effects/BulgeProcess.h"
+#include "effects/bulge/BulgeGeometry.h"
+#include "effects/bulge/BulgeProcess.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
 #include "tests/effects/EffectTestSupport.h"

@@ -1,6 +1,6 @@
 // The displacement maps' rows against positions worked by hand; a span beyond the map reads
 // nothing outside it.
-#include "effects/DisplacementMap.h"
+#include "effects/displacement/DisplacementMap.h"
 #include "port/LException.h"
 #include "port/MacTypes.h"
 #include "tests/effects/EffectTestSupport.h"

@@ -1,9 +1,9 @@
 // The Wave, Ripple and Bulge filters: the records their renders fill from the parameters, and a
 // render through a filter track.
-#include "effects/BulgeFilter.h"
-#include "effects/DistortionFilterGlue.h"
-#include "effects/RippleFilter.h"
-#include "effects/WaveFilter.h"
+#include "effects/bulge/BulgeFilter.h"
+#include "effects/distortion/DistortionFilterGlue.h"
+#include "effects/ripple/RippleFilter.h"
+#include "effects/wave/WaveFilter.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/filters/FilterTestSupport.h"
 

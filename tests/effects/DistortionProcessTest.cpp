@@ -1,6 +1,6 @@
 // The distortion process over hand-made coordinate maps.
-#include "effects/CoordinateMap.h"
-#include "effects/DistortionProcess.h"
+#include "effects/shared/CoordinateMap.h"
+#include "effects/distortion/DistortionProcess.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"

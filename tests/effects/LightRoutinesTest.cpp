@@ -1,6 +1,6 @@
 // The fixed-point routines of the lights and displacement maps, against values worked by hand and
 // slow references written from the rules.
-#include "effects/LightFixedPoint.h"
+#include "effects/lights/LightFixedPoint.h"
 #include "imaging/LookupTables.h"
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SineTable.h"

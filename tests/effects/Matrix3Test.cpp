@@ -1,4 +1,4 @@
-#include "effects/Matrix3.h"
+#include "effects/shared/Matrix3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The motion blur's area sampler, its quad and mesh modes and its process, against sums worked by
 // hand and against one another where the rules make two renders equal.
-#include "effects/MotionBlurProcess.h"
-#include "effects/MotionBlurResample.h"
+#include "effects/motionblur/MotionBlurProcess.h"
+#include "effects/motionblur/MotionBlurResample.h"
 #include "imaging/JobBatch.h"
 #include "port/LException.h"
 #include "port/MacTypes.h"

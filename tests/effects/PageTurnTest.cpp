@@ -1,6 +1,6 @@
-#include "effects/PageTurnEffect.h"
-#include "effects/PageTurnProfiles.h"
-#include "effects/PageTurnRenderer.h"
+#include "effects/pageturn/PageTurnEffect.h"
+#include "effects/pageturn/PageTurnProfiles.h"
+#include "effects/pageturn/PageTurnRenderer.h"
 
 #include "engine/IdRegistry.h"
 #include "engine/KeyFrame.h"

@@ -1,6 +1,6 @@
 // Today's quad area sampler kept whole as a slow reference: the product's fast sampler must give
 // the same bytes on random warps of every scale, in and around the source.
-#include "effects/QuadSampler.h"
+#include "effects/shared/QuadSampler.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 #include "tests/effects/EffectTestSupport.h"

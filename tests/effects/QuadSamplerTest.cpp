@@ -1,5 +1,5 @@
 // The quad area sampler against the coverage arithmetic worked by hand.
-#include "effects/QuadSampler.h"
+#include "effects/shared/QuadSampler.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 #include "tests/effects/EffectTestSupport.h"

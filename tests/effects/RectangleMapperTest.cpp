@@ -1,5 +1,5 @@
 // The rectangle mapper's classes, footprints, offsets and spans, worked by hand.
-#include "effects/RectangleMapper.h"
+#include "effects/rectangle/RectangleMapper.h"
 #include "imaging/ReferenceRandom.h"
 #include "tests/effects/EffectTestSupport.h"
 

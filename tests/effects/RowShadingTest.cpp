@@ -1,4 +1,4 @@
-#include "effects/RowShading.h"
+#include "effects/lights/RowShading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The spot light against a brute-force evaluation of every pixel, its pattern projection, its
 // refusals, and the geometry solver.
-#include "effects/LightFixedPoint.h"
-#include "effects/SpotLight.h"
-#include "effects/SpotLightGeometry.h"
+#include "effects/lights/LightFixedPoint.h"
+#include "effects/lights/SpotLight.h"
+#include "effects/lights/SpotLightGeometry.h"
 #include "imaging/FixedMath.h"
 #include "port/LException.h"
 #include "port/MacTypes.h"

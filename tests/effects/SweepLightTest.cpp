@@ -1,5 +1,5 @@
 // The sweep light's band, front, auxiliary raster, masks and pattern, against values worked by hand.
-#include "effects/SweepLight.h"
+#include "effects/lights/SweepLight.h"
 #include "imaging/PixelChooser.h"
 #include "imaging/SpanTable.h"
 #include "port/LException.h"

@@ -1,7 +1,7 @@
 // Sine and wave tables, the fixed-point routines and the edge pin, against values worked by hand.
-#include "effects/DistortionEdgePin.h"
-#include "effects/FixedPoint.h"
-#include "effects/WaveTable.h"
+#include "effects/shared/DistortionEdgePin.h"
+#include "effects/shared/FixedPoint.h"
+#include "effects/shared/WaveTable.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
 

@@ -1,9 +1,9 @@
 // The wave's row mapping kept whole as a slow reference: the product's mapping must give the same
 // points and highlight weights for random waves, with and without decay, light, pin and fields.
-#include "effects/FixedPoint.h"
-#include "effects/FixedWaveSupport.h"
-#include "effects/WaveParams.h"
-#include "effects/WaveTable.h"
+#include "effects/shared/FixedPoint.h"
+#include "effects/wave/FixedWaveSupport.h"
+#include "effects/wave/WaveParams.h"
+#include "effects/shared/WaveTable.h"
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SineTable.h"
 #include "tests/support/TestHost.h"

@@ -1,8 +1,8 @@
 // The wave render and its support, with displacements worked by hand.
-#include "effects/FixedWaveSupport.h"
-#include "effects/WaveParams.h"
-#include "effects/WaveProcess.h"
-#include "effects/WaveTable.h"
+#include "effects/wave/FixedWaveSupport.h"
+#include "effects/wave/WaveParams.h"
+#include "effects/wave/WaveProcess.h"
+#include "effects/shared/WaveTable.h"
 #include "imaging/SineTable.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"

@@ -1,6 +1,6 @@
 // Sphere, cylinder and page-turn tracks through the installed shape factory: which faces a sphere
 // and a cylinder draw, and the shapes drawn into the frame.
-#include "effects/DrawnPageTurnShape.h"
+#include "effects/pageturn/DrawnPageTurnShape.h"
 #include "engine/Channel.h"
 #include "engine/EffectContext.h"
 #include "engine/EffectTrack.h"

@@ -1,0 +1,430 @@
+#include "effects/lights/SpotLight.h"
+
+#include "effects/shared/FixedPoint.h"
+#include "effects/lights/LightFixedPoint.h"
+#include "effects/shared/ThrowingEffectArray.h"
+#include "imaging/FixedMath.h"
+#include "imaging/SampledPixWorld.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const float kFromFixed = 1.0f / 65536.0f;
+
+inline int32_t SaturatingAdd(int32_t a, int32_t b)
+{
+    const int64_t v = int64_t(a) + b;
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : int32_t(v));
+}
+
+int32_t* LinearTable(const LinearTerm& term, int32_t count)
+{
+    int32_t* table = NewEffectArrayOrThrow<int32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = SaturatingTrunc(256.0f * (term.start + term.step * float(i)));
+    return table;
+}
+
+void MinMax(const int32_t* values, int32_t count, int64_t* low, int64_t* high)
+{
+    *low = *high = values[0];
+    for (int32_t i = 1; i < count; ++i) {
+        *low = std::min<int64_t>(*low, values[i]);
+        *high = std::max<int64_t>(*high, values[i]);
+    }
+}
+
+// Copies the sampled values into an owned table when they cover low .. high; the guard entry after
+// the last repeats it.
+void CopyCovering(OriginTable* out, const SampledTerm& term, int64_t low, int64_t high)
+{
+    if (term.values == nullptr || term.count < 2 || low < term.origin ||
+        high - term.origin > int64_t(term.count - 1) * 256)
+        throw LException(paramErr);
+    AllocateTableOrThrow(&out->table, term.count);
+    std::copy(term.values, term.values + term.count, out->table.items);
+    out->table.items[term.count] = term.values[term.count - 1];
+    out->table.built = 1;
+    out->origin = term.origin;
+}
+
+}  // namespace
+
+FalloffCurve FalloffCurve::Smooth(float centre, float knee, float amplitude)
+{
+    FalloffCurve curve;
+    curve.m = centre;
+    curve.amplitude = amplitude;
+    if (knee > centre && knee < 1.0f) {
+        curve.knee = knee;
+        curve.k = 1.0f / ((knee - centre) * (2.0f - knee - centre));
+        curve.s = 2.0f * curve.k * (knee - centre);
+    } else {
+        // No parabola: the line from 1 at the centre to 0 at the edge.
+        curve.knee = centre;
+        curve.k = 0.0f;
+        curve.s = centre < 1.0f ? 1.0f / (1.0f - centre) : 0.0f;
+    }
+    curve.amplitudeSlope = curve.s * amplitude;
+    return curve;
+}
+
+SpotLight::SpotLight(Host* host, int32_t rowCount, int32_t columnCount, uint8_t field)
+    : HostDependent(host), fieldRendering(field), rows(rowCount), columns(columnCount)
+{
+    if (rowCount <= 0 || columnCount <= 0)
+        throw LException(paramErr);
+}
+
+SpotLight::SpotLight(Host* host, const SpotLightSettings& st, const SpotPatternSettings* patternSettings)
+    : HostDependent(host), rows(st.rows), columns(st.columns)
+{
+    if (st.rows <= 0 || st.columns <= 0 || !(st.coneAngle > 0.0f && st.coneAngle < 180.0f) || !(st.height > 0.0f) ||
+        (st.lightKind == 3 && patternSettings == nullptr))
+        throw LException(paramErr);
+    try {
+        InitLightCone(this, st.rows, st.columns, st.fieldRendering, st.lightRow, st.lightColumn, st.aimRow,
+                      st.aimColumn, st.height, st.coneAngle, 0);
+        if (!EllipseClass::ok)
+            throw LException(memFullErr);
+        fieldRendering = st.fieldRendering;
+        lightRow = st.lightRow;
+        distanceScale = st.distanceScale;
+        intensity = st.intensity;
+        twoProfiles = st.twoProfiles;
+        blendZone = st.blendZone;
+        innerLevel = st.innerLevel;
+        hotSpot = st.hotSpot;
+        ring = st.ring;
+        ringInner = st.ringInner;
+        ringRiseEnd = st.ringRiseEnd;
+        ringPlateauEnd = st.ringPlateauEnd;
+        profileA = st.profileA;
+        profileB = st.profileB;
+        lightKind = st.lightKind;
+        // The pool's own spans: columns first .. last - 1 of each row.
+        spanStart = spanFirst;
+        spanEnd = spanLast;
+        ownsSpans = 0;
+        // At least 1, so that the distance is never 0 and the attenuation never divides by it.
+        heightTerm = std::max(1, SaturatingTrunc(16.0f * (st.height * st.height)));
+        columnLightDistance = NewEffectArrayOrThrow<int32_t>(columns);
+        for (int32_t c = 0; c < columns; ++c) {
+            const float d = float(c) - st.lightColumn;
+            columnLightDistance[c] = SaturatingTrunc(16.0f * (d * d));
+        }
+        BuildAttenuationTable();
+        if (patternSettings != nullptr)
+            BuildPatternTables(*patternSettings);
+    } catch (...) {
+        FreeTables();
+        throw;
+    }
+}
+
+SpotLight::~SpotLight()
+{
+    FreeTables();
+}
+
+void SpotLight::FreeTables()
+{
+    if (ownsSpans) {
+        delete[] spanStart;
+        delete[] spanEnd;
+    }
+    spanStart = nullptr;
+    spanEnd = nullptr;
+    ownsSpans = 0;
+    delete[] columnLightDistance;
+    columnLightDistance = nullptr;
+    delete[] baseByRoot;
+    baseByRoot = nullptr;
+    rootCount = 0;
+    for (int32_t** table : {&alongColumn, &acrossColumn, &acrossRow, &alongRow, &depthColumn, &depthRow}) {
+        delete[] *table;
+        *table = nullptr;
+    }
+    alongTable.table.Free();
+    depthTable.table.Free();
+    delete sampledPattern;
+    sampledPattern = nullptr;
+}
+
+void SpotLight::AttachPattern(const PixWorld* image, uint8_t mode)
+{
+    if (image == nullptr || !image->HasPixels() || image->Width() <= 0 || image->Height() <= 0)
+        throw LException(paramErr);
+    pattern = image;
+    samplingMode = mode;
+    // Bilinear sampling form with its own row table; nearest sampling reads the image itself.
+    sampledPattern = TryNew<SampledPixWorld>(*image, uint8_t(0), uint8_t(SampledPixWorld::kBilinearSampling));
+    if (sampledPattern == nullptr || !sampledPattern->ok)
+        throw LException(memFullErr);
+}
+
+void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
+{
+    if (p.rowScale == nullptr || p.rowScale->items == nullptr || p.rowLimit <= 0 ||
+        p.rowScale->count < ((p.rowLimit - 1) >> 8) + 2)
+        throw LException(paramErr);
+    AttachPattern(p.pattern, p.samplingMode);
+    patternCentreRow = p.centreRow;
+    patternCentreColumn = p.centreColumn;
+    patternRowLimit = p.rowLimit;
+    patternRowScale = p.rowScale;
+
+    alongColumn = LinearTable(p.alongColumn, columns);
+    acrossColumn = LinearTable(p.acrossColumn, columns);
+    depthColumn = LinearTable(p.depthColumn, columns);
+    acrossRow = LinearTable(p.acrossRow, rows);
+    alongRow = LinearTable(p.alongRow, rows);
+    depthRow = LinearTable(p.depthRow, rows);
+
+    // The along and depth tables must cover every pixel's coordinate.
+    int64_t lowC, highC, lowR, highR;
+    MinMax(alongColumn, columns, &lowC, &highC);
+    MinMax(alongRow, rows, &lowR, &highR);
+    CopyCovering(&alongTable, p.along, lowC + lowR, highC + highR);
+    MinMax(depthColumn, columns, &lowC, &highC);
+    MinMax(depthRow, rows, &lowR, &highR);
+    CopyCovering(&depthTable, p.depth, lowC + lowR, highC + highR);
+    int64_t lowA, highA;
+    MinMax(acrossColumn, columns, &lowC, &highC);
+    MinMax(acrossRow, rows, &lowA, &highA);
+    if (lowA - highC < INT32_MIN || highA - lowC > INT32_MAX)
+        throw LException(paramErr);
+}
+
+uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
+{
+    const int32_t across = acrossRow[row] - acrossColumn[c];
+    const int32_t depth = depthColumn[c] + depthRow[row];
+    const int32_t along = alongColumn[c] + alongRow[row];
+    const int32_t pr = SaturatingAdd(patternCentreRow,
+                                     -LookupWithOrigin(alongTable.table.items, alongTable.origin, along));
+    if (pr <= 0 || pr >= patternRowLimit)
+        return 0xFF000000u;  // opaque black off the pattern's rows
+    const int32_t w = LookupWithOrigin(depthTable.table.items, depthTable.origin, depth);
+    const int32_t s = FixedMultiply(across, w);
+    const int32_t u = LookupWithOrigin(patternRowScale->items, 0, pr);
+    const int32_t pc = SaturatingAdd(patternCentreColumn, FixedMultiply(s, u));
+    if (samplingMode == SampledPixWorld::kNearestSampling) {
+        const int32_t i = pr / 256;
+        const int32_t j = pc / 256;
+        if (i < pattern->Height() && j >= 0 && j < pattern->Width())
+            return pattern->PixelRow(i)[j];
+        return 0;
+    }
+    const int32_t position[2] = {pr, pc};
+    uint32_t out;
+    sampledPattern->SampleBilinear(position, &out);
+    return out;
+}
+
+void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
+{
+    if (row < 0 || row >= rows || pattern == nullptr)
+        return;
+    for (int32_t c = spanStart[row]; c < spanEnd[row]; ++c)
+        buffer[c] = int32_t(SamplePattern(row, c));
+}
+
+void SpotLight::FillRow(int32_t row, int32_t* buffer) const
+{
+    if (row < 0 || row >= rows)
+        return;
+    const int32_t s = spanStart[row];
+    const int32_t e = spanEnd[row];
+    if (e <= s)
+        return;
+    const float rowScale = fieldRendering ? 2.0f : 1.0f;
+    const float dyL = (float(row) - lightRow) * rowScale;
+    const float dyE = (float(row) - centreFirst) * rowScale;
+    RowTerms terms;
+    terms.row = row;
+    terms.rowDistance16 = SaturatingTrunc(16.0f * (dyL * dyL));
+    terms.dy8 = SaturatingTrunc(256.0f * dyE);
+    terms.dy2 = dyE * dyE;
+    terms.dx8 = SaturatingTrunc(256.0f * (float(s) - centreSecond));
+    if (lightKind == 3)
+        FillRowModulated(buffer, s, e, terms);
+    else
+        FillRowPlain(buffer, s, e, terms);
+}
+
+void SpotLight::FillRowPlain(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
+    if (ring)
+        FillSpanRing<false>(buffer, first, end, terms);
+    else
+        FillSpan<false>(buffer, first, end, terms);
+}
+
+void SpotLight::FillRowModulated(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
+    if (ring)
+        FillSpanRing<true>(buffer, first, end, terms);
+    else
+        FillSpan<true>(buffer, first, end, terms);
+}
+
+inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms) const
+{
+    const float dist = std::sqrt(secondSquared[c] + terms.dy2);
+    const int32_t phi = FixedAtan2Degrees8(terms.dy8, dx8) - direction24;
+    const float sine = float(SineDegrees8(phi)) * kFromFixed;
+    const float cosine = float(CosineDegrees8(phi)) * kFromFixed;
+    const float R = std::sqrt(majorSquared * (sine * sine) + minorSquared * (cosine * cosine));
+    const float edge = axesProduct / R;
+    const float rho = dist / edge;
+    if (!(rho < 1.0f))
+        return 0;
+    if (!ring) {
+        if (rho < hotSpot)
+            return 65536;
+        if (!twoProfiles)
+            return profileA.PlainValue(rho);
+        if (1.0f - rho <= blendZone)
+            return SaturatingTrunc(profileA.ScaledValue(rho)) + SaturatingTrunc(profileB.ScaledValue(rho));
+        return SaturatingTrunc(profileB.ScaledValue(rho)) + innerLevel;
+    }
+    if (rho < ringInner)
+        return 0;
+    if (rho <= ringRiseEnd)
+        return profileB.PlainValue(1.0f + ringInner - rho);
+    if (rho < ringPlateauEnd)
+        return 65536;
+    return profileA.PlainValue(rho);
+}
+
+uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
+{
+    const uint64_t q = uint64_t(uint32_t(rowDistance16)) + uint32_t(columnDistance16) + uint32_t(height);
+    return q > UINT32_MAX ? UINT32_MAX : q;
+}
+
+void SpotLight::BuildAttenuationTable()
+{
+    // The squared distances of the image's pixels lie between the height term alone and the
+    // farthest row's and column's terms added to it.
+    int32_t farRow = 0, farColumn = 0;
+    const float rowScale = fieldRendering ? 2.0f : 1.0f;
+    for (int32_t row = 0; row < rows; ++row) {
+        const float dyL = (float(row) - lightRow) * rowScale;
+        farRow = std::max(farRow, SaturatingTrunc(16.0f * (dyL * dyL)));
+    }
+    for (int32_t c = 0; c < columns; ++c)
+        farColumn = std::max(farColumn, columnLightDistance[c]);
+    const uint32_t low = uint32_t(FixedDistance(uint32_t(SquaredDistance(0, 0, heightTerm)))) >> 6;
+    const uint32_t high = uint32_t(FixedDistance(uint32_t(SquaredDistance(farRow, farColumn, heightTerm)))) >> 6;
+    // Beyond 65536 distinct distances the division per pixel is cheaper than the table.
+    if (high - low >= 65536u)
+        return;
+    rootLow = low;
+    rootCount = high - low + 1;
+    baseByRoot = NewEffectArrayOrThrow<int32_t>(rootCount);
+    for (uint32_t i = 0; i < rootCount; ++i) {
+        const int32_t atten = FixedDivide(distanceScale, int32_t((low + i) << 6));
+        baseByRoot[i] = int32_t((int64_t(atten) * intensity) >> 15);
+    }
+}
+
+inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
+{
+    const uint32_t q = uint32_t(SquaredDistance(terms.rowDistance16, columnLightDistance[c], heightTerm));
+    const uint32_t root = uint32_t(FixedDistance(q)) >> 6;
+    if (root - rootLow < rootCount)
+        return baseByRoot[root - rootLow];
+    const int32_t atten = FixedDivide(distanceScale, FixedDistance(q));
+    return int32_t((int64_t(atten) * intensity) >> 15);
+}
+
+template <bool kModulated>
+void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
+    // Each pixel's value for its falloff F; F = 0 needs neither the attenuation nor the pattern.
+    auto value = [&](int32_t c, int32_t F) -> int32_t {
+        if (F == 0)
+            return 0;
+        const int64_t base = Attenuation(c, terms);
+        if (!kModulated)
+            return int32_t((base * F) >> 16);
+        const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+        return int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
+    };
+
+    // Forward from the span start until the first pixel with the full falloff.
+    int32_t forwardStop = -1;
+    for (int32_t c = first; c < end; ++c) {
+        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        buffer[c] = value(c, F);
+        if (F == 65536) {
+            forwardStop = c;
+            break;
+        }
+    }
+    if (forwardStop < 0)
+        return;
+    // Backward from the span end.
+    int32_t backwardStop = forwardStop;
+    for (int32_t c = end - 1; c > forwardStop; --c) {
+        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        buffer[c] = value(c, F);
+        if (F == 65536) {
+            backwardStop = c;
+            break;
+        }
+    }
+    // Between the two, the falloff is 1: the attenuation alone.
+    for (int32_t c = forwardStop; c <= backwardStop; ++c) {
+        const int64_t base = Attenuation(c, terms);
+        if (kModulated)
+            buffer[c] = int32_t((base * PatternLuminance(SamplePattern(terms.row, c))) >> 16);
+        else
+            buffer[c] = int32_t(base);
+    }
+}
+
+template <bool kModulated>
+void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
+    // The ring's centre is dark: each pass stops at the first unlit pixel after a lit one, and the
+    // pixels between the two stops are cleared without evaluation.
+    auto pass = [&](int32_t from, int32_t to, int32_t step) -> int32_t {
+        bool lit = false;
+        for (int32_t c = from; c != to; c += step) {
+            const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+            if (F == 0 && lit) {
+                if (!kModulated)
+                    buffer[c] = 0;
+                return c;
+            }
+            int32_t v = 0;
+            if (F != 0) {
+                const int64_t base = Attenuation(c, terms);
+                if (kModulated) {
+                    const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+                    v = int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
+                } else {
+                    v = int32_t((base * F) >> 16);
+                }
+            }
+            buffer[c] = v;
+            lit = lit || (kModulated ? F != 0 : v != 0);
+        }
+        return -1;
+    };
+
+    const int32_t forwardStop = pass(first, end, 1);
+    if (forwardStop < 0)
+        return;
+    int32_t backwardStop = pass(end - 1, forwardStop - 1, -1);
+    if (backwardStop < 0)
+        backwardStop = forwardStop;
+    for (int32_t c = forwardStop; c <= backwardStop; ++c)
+        buffer[c] = 0;
+}

@@ -1,0 +1,222 @@
+// Mesh mode of MotionBlurResample: the motion of every destination pixel corner from the start
+// mesh to the end mesh, sampled 2^n times, and the pixel's footprint box per sample or interval.
+#include "effects/motionblur/MotionBlurResample.h"
+
+#include "effects/shared/ThrowingEffectArray.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+inline int64_t Max4(int64_t a, int64_t b, int64_t c, int64_t d)
+{
+    return std::max(std::max(a, b), std::max(c, d));
+}
+
+inline int64_t Min4(int64_t a, int64_t b, int64_t c, int64_t d)
+{
+    return std::min(std::min(a, b), std::min(c, d));
+}
+
+// The edge at the quarter and three-quarter points between e and e2: the outer of the two.
+inline int64_t QuarterMax(int64_t e, int64_t e2)
+{
+    const int64_t q = (e2 - e) >> 2;
+    return std::max(e + q, e2 - q);
+}
+
+inline int64_t QuarterMin(int64_t e, int64_t e2)
+{
+    const int64_t q = (e2 - e) >> 2;
+    return std::min(e + q, e2 - q);
+}
+
+}  // namespace
+
+MotionBlurResample::MotionBlurResample(const PixWorld* src, int32_t width, int32_t exponent, uint8_t q)
+{
+    try {
+        // Mesh mode writes no samples for quality 3.
+        if (q > 2)
+            throw LException(paramErr);
+        SetUpCommon(src, width, exponent, q);
+        if (quality != 0)
+            n = std::min(n, 3);
+        intervals = 1 << n;
+        samples = (quality == 1 || quality == 2) ? intervals + 1 : intervals;
+        for (int32_t** buffer : {&topH, &topV, &bottomH, &bottomV})
+            *buffer = NewEffectArrayOrThrow<int32_t>(cornerColumns, samples);
+    } catch (...) {
+        FreeBuffers();
+        throw;
+    }
+}
+
+void MotionBlurResample::BuildCornerSamples(int32_t r, int32_t first, int32_t last, const MeshGrid* startMesh,
+                                            const MeshGrid* endMesh)
+{
+    const int32_t steps = 1 << n;
+    // Without motion samples the end mesh is not read.
+    const bool readEnd = !(n == 0 && quality == 0);
+    const MeshPoint* s = startMesh->Row(r);
+    const MeshPoint* e = readEnd ? endMesh->Row(r) : s;
+    int32_t v[17], h[17];
+    for (int32_t c = first; c <= last; ++c) {
+        v[0] = s[c].v;
+        h[0] = s[c].h;
+        v[steps] = e[c].v;
+        h[steps] = e[c].h;
+        // Midpoints by repeated halving: the middle first, then the quarter points, and so on.
+        for (int32_t d = steps >> 1; d >= 1; d >>= 1)
+            for (int32_t k = d; k < steps; k += 2 * d) {
+                v[k] = int32_t((int64_t(v[k - d]) + v[k + d]) >> 1);
+                h[k] = int32_t((int64_t(h[k - d]) + h[k + d]) >> 1);
+            }
+        int32_t* bv = bottomV + ptrdiff_t(c) * samples;
+        int32_t* bh = bottomH + ptrdiff_t(c) * samples;
+        for (int32_t k = 0; k < samples; ++k) {
+            bv[k] = v[k];
+            bh[k] = h[k];
+        }
+    }
+}
+
+void MotionBlurResample::InitLeftEdge(int32_t left)
+{
+    const int32_t* topV = this->topV + left;
+    const int32_t* bottomV = this->bottomV + left;
+    for (int32_t k = 0; k < intervals; ++k) {
+        leftMax[k] = std::max(topV[k], bottomV[k]);
+        leftMin[k] = std::min(topV[k], bottomV[k]);
+    }
+}
+
+void MotionBlurResample::InitLeftEdgeSwept(int32_t left)
+{
+    const int32_t* topV = this->topV + left;
+    const int32_t* bottomV = this->bottomV + left;
+    for (int32_t k = 0; k < intervals; ++k) {
+        const int64_t M = std::max(topV[k], bottomV[k]), M2 = std::max(topV[k + 1], bottomV[k + 1]);
+        const int64_t m = std::min(topV[k], bottomV[k]), m2 = std::min(topV[k + 1], bottomV[k + 1]);
+        if (quality == 1) {
+            leftMax[k] = QuarterMax(M, M2);
+            leftMin[k] = QuarterMin(m, m2);
+        } else {
+            leftMax[k] = std::max(M, M2);
+            leftMin[k] = std::min(m, m2);
+        }
+    }
+}
+
+void MotionBlurResample::SweptYExtent(int32_t k, int32_t right, int64_t* top, int64_t* bottom) const
+{
+    const int32_t* tr = topV + right;
+    const int32_t* br = bottomV + right;
+    if (quality == 1) {
+        *bottom = QuarterMax(std::max(tr[k], br[k]), std::max(tr[k + 1], br[k + 1]));
+        *top = QuarterMin(std::min(tr[k], br[k]), std::min(tr[k + 1], br[k + 1]));
+    } else {
+        *bottom = Max4(tr[k], br[k], tr[k + 1], br[k + 1]);
+        *top = Min4(tr[k], br[k], tr[k + 1], br[k + 1]);
+    }
+}
+
+void MotionBlurResample::SweptXExtent(int32_t k, int32_t left, int32_t right, int64_t* x0, int64_t* x1) const
+{
+    const int32_t* tl = topH + left;
+    const int32_t* tr = topH + right;
+    const int32_t* bl = bottomH + left;
+    const int32_t* br = bottomH + right;
+    const int64_t hi = Max4(tl[k], tr[k], bl[k], br[k]);
+    const int64_t lo = Min4(tl[k], tr[k], bl[k], br[k]);
+    if (quality == 1) {
+        // The top and bottom edges at sample k + 1, narrowed to their quarter points.
+        const int64_t P = std::max(tl[k + 1], tr[k + 1]), Q = std::max(bl[k + 1], br[k + 1]);
+        const int64_t p = std::min(tl[k + 1], tr[k + 1]), q = std::min(bl[k + 1], br[k + 1]);
+        *x1 = std::max(hi, QuarterMax(P, Q));
+        *x0 = std::min(lo, QuarterMin(p, q));
+    } else {
+        *x1 = std::max(hi, Max4(tl[k + 1], tr[k + 1], bl[k + 1], br[k + 1]));
+        *x0 = std::min(lo, Min4(tl[k + 1], tr[k + 1], bl[k + 1], br[k + 1]));
+    }
+}
+
+void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
+{
+    const int64_t w = box->x1 - box->x0;
+    if (w < 256) {
+        const int64_t d = (257 - w) >> 1;
+        if (box->x0 < d || box->x0 + w + d >= xLimit)
+            *boxClass = 1;
+        box->x0 -= d;
+        box->x1 += d;
+    }
+    const int64_t h = box->y1 - box->y0;
+    if (h < 256) {
+        const int64_t d = (257 - h) >> 1;
+        if (box->y0 < d || box->y0 + h + d >= yLimit)
+            *boxClass = 1;
+        box->y0 -= d;
+        box->y1 += d;
+    }
+}
+
+SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left, int32_t right)
+{
+    SourceBox box;
+    int64_t R, r;
+    if (quality == 0) {
+        R = std::max(topV[right + k], bottomV[right + k]);
+        r = std::min(topV[right + k], bottomV[right + k]);
+        box.x1 = Max4(topH[left + k], topH[right + k], bottomH[left + k], bottomH[right + k]);
+        box.x0 = Min4(topH[left + k], topH[right + k], bottomH[left + k], bottomH[right + k]);
+    } else {
+        SweptYExtent(k, right, &r, &R);
+        SweptXExtent(k, left, right, &box.x0, &box.x1);
+    }
+    // The left edge is the previous pixel's right edge.
+    box.y0 = std::min(leftMin[k], r);
+    box.y1 = std::max(leftMax[k], R);
+    leftMax[k] = R;
+    leftMin[k] = r;
+    return box;
+}
+
+void MotionBlurResample::ResampleMeshRow(int32_t line, uint32_t* row, int32_t x0, int32_t x1, int32_t nextX0,
+                                         int32_t nextX1, const MeshGrid* startMesh, const MeshGrid* endMesh)
+{
+    const int32_t start = std::max(x0, 0), end = std::min(x1, destinationWidth);
+    const int32_t nextStart = std::max(nextX0, 0), nextEnd = std::min(nextX1, destinationWidth);
+    // The corner row kept from the last call is this row's top only when that call rendered the
+    // row above.
+    if (!topRowReady || line != lastMeshLine + 1)
+        BuildCornerSamples(line, start, end, startMesh, endMesh);
+    std::swap(topH, bottomH);
+    std::swap(topV, bottomV);
+    BuildCornerSamples(line + 1, std::min(start, nextStart), std::max(end, nextEnd), startMesh, endMesh);
+    topRowReady = 1;
+    lastMeshLine = line;
+    if (end <= start)
+        return;
+
+    // The left-edge cache starts from the span's first left corners.
+    int32_t left = start * samples;
+    if (quality == 1 || quality == 2)
+        InitLeftEdgeSwept(left);
+    else
+        InitLeftEdge(left);
+    for (int32_t c = start; c < end; ++c, left += samples) {
+        const int32_t right = left + samples;
+        CoverageSum sum;
+        for (int32_t k = 0; k < intervals; ++k) {
+            SourceBox box = MeshFootprint(k, left, right);
+            uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
+            if (boxClass != 2)
+                WidenBox(&box, &boxClass);
+            AddBox(box, boxClass, &sum);
+        }
+        ResolveCoverage(sum, &row[c]);
+    }
+}

@@ -1,0 +1,128 @@
+// The per-job resampler of the motion blur process. A motion-blurred output pixel is the average
+// of many box-filtered looks at the source: for each sample of the exposure the row renderer works
+// out a footprint box in the source, the box's source pixels are integrated with exact fractional
+// coverage into one CoverageSum, and the sum of all samples is resolved into the output pixel.
+// Parts of a box outside the source count as transparent area.
+//
+// Mesh mode: a start mesh and an end mesh give the source position of every destination pixel
+// corner at the opening and the closing of the shutter; each corner's motion is sampled 2^n times.
+// Quad mode: the whole source is placed on a rectangle that moves from a start quad to an end quad;
+// each of the sub-frames between them has its own RectangleMapper.
+//
+// Positions and sizes are 24.8 source pixels: source pixel (c, r) covers [256 c, 256 c + 256) x
+// [256 r, 256 r + 256). One resampler serves one job's rows, in increasing order, on one thread.
+#pragma once
+#include "effects/shared/CoordinateMap.h"
+#include "effects/shared/CoverageSum.h"
+#include "imaging/FloatPoint.h"
+
+#include <cstdint>
+
+class PixWorld;
+class RectangleMapper;
+class SampledPixWorld;
+
+// A mesh of source positions, one per destination pixel corner: the coordinate map's cells (row
+// r, column c at r x cols + c), its cols the stride and its row flags the rows' validity.
+typedef CoordinateMap MeshGrid;
+typedef MappedPoint MeshPoint;
+
+// A box [x0, x1) x [y0, y1) in 24.8 source pixels.
+struct SourceBox {
+    int64_t x0, x1, y0, y1;
+};
+
+class MotionBlurResample {
+public:
+    static constexpr int32_t kMaxSamples = 17;  // 2^4 + 1
+
+    // Mesh mode. quality 0: 2^n samples of the four corners' box; 1: 2^n intervals, each box
+    // narrowed to its quarter points; 2: 2^n intervals, each box the full sweep. n 0 .. 4, at most 3
+    // above quality 0. Throws paramErr for quality 3 (mesh mode has no samples for it) or n out of
+    // range, the memory exception when a buffer cannot be had.
+    MotionBlurResample(const PixWorld* source, int32_t destinationWidth, int32_t n, uint8_t quality);
+    // Quad mode. quality 0: 2^n sub-frames, each its own box; 1 and 2: 2^n + 1 sub-frames, each
+    // interval's box narrowed or the full sweep; 3: one bilinear sample per sub-frame. Throws
+    // paramErr for a quality above 3 or n out of range, the memory exception when a buffer, a
+    // sub-frame's mapper or the sampler cannot be had.
+    MotionBlurResample(const PixWorld* source, int32_t destinationHeight, int32_t destinationWidth, int32_t n,
+                       uint8_t quality, const FloatPoint* startQuad, const FloatPoint* endQuad);
+    virtual ~MotionBlurResample();
+
+    void FreeBuffers();
+
+    // 0 inside the source, 1 partly outside, 2 wholly outside.
+    uint8_t ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const;
+    // A box inside the source into an area-unit sum.
+    void IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const;
+    // A box partly outside into a zeroed sum, in row units scaled by the rows' coverage.
+    void AccumulateClippedBox(int64_t x0, int64_t width, int64_t y0, int64_t height, CoverageSum* out) const;
+    // The box of a class into an area-unit sum: integrated, clipped, or its area alone.
+    void AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const;
+    // One output pixel (replaced, not blended).
+    static void ResolveCoverage(const CoverageSum& sum, uint32_t* out);
+
+    // Mesh mode: pixels of destination row `line` over its span, the corner row below built over
+    // both spans for the next row.
+    void ResampleMeshRow(int32_t line, uint32_t* row, int32_t spanStart, int32_t spanEnd, int32_t nextStart,
+                         int32_t nextEnd, const MeshGrid* startMesh, const MeshGrid* endMesh);
+    void BuildCornerSamples(int32_t cornerRow, int32_t firstColumn, int32_t lastColumn, const MeshGrid* startMesh,
+                            const MeshGrid* endMesh);
+    // A box narrower or shorter than one source pixel grows about its centre to 256 or 257.
+    void WidenBox(SourceBox* box, uint8_t* boxClass) const;
+
+    // Quad mode.
+    void BuildSubFrames(const FloatPoint* startQuad, const FloatPoint* endQuad);
+    void ResampleQuadRow(int32_t line, uint32_t* row);
+
+    int32_t xMin = 0;
+    int32_t yMin = 0;
+    int32_t xLimit = 0;
+    int32_t yLimit = 0;
+    int32_t rowMin = 0;
+    int32_t columnMax = 0;
+    int32_t rowMax = 0;
+    const PixWorld* source = nullptr;
+    int32_t destinationWidth = 0;
+    int32_t destinationHeight = 0;
+    int32_t cornerColumns = 0;
+    int32_t n = 0;
+    int32_t intervals = 1;
+    int32_t samples = 1;
+    // Mesh mode: sample k of corner column c at c x samples + k; "top" holds corner row `line`,
+    // "bottom" corner row `line` + 1.
+    int32_t* topH = nullptr;
+    int32_t* topV = nullptr;
+    int32_t* bottomH = nullptr;
+    int32_t* bottomV = nullptr;
+    int64_t leftMax[kMaxSamples] = {};
+    int64_t leftMin[kMaxSamples] = {};
+    const uint32_t** sourceRows = nullptr;  // row 0 is the top row
+    uint8_t quality = 0;
+    // Quad mode, per sub-frame.
+    int32_t footprintWidths[kMaxSamples] = {};
+    int32_t footprintHeights[kMaxSamples] = {};
+    int32_t halfWidths[kMaxSamples] = {};
+    int32_t halfHeights[kMaxSamples] = {};
+    int64_t footprintAreas[kMaxSamples] = {};
+    uint8_t topRowReady = 0;
+    // The line last rendered in mesh mode: only its successor may take its bottom corner row.
+    int32_t lastMeshLine = -2;
+    RectangleMapper* mappers[kMaxSamples] = {};
+    uint8_t anyTooLarge = 0;
+    SampledPixWorld* sampler = nullptr;
+
+    MotionBlurResample(const MotionBlurResample&) = delete;
+    MotionBlurResample& operator=(const MotionBlurResample&) = delete;
+
+private:
+    void SetUpCommon(const PixWorld* source, int32_t destinationWidth, int32_t n, uint8_t quality);
+    // The vertical extent of the left edge of the pixel whose left corners are at index left.
+    void InitLeftEdge(int32_t left);
+    void InitLeftEdgeSwept(int32_t left);
+    // The footprint of sample or interval k of the pixel whose left corners are at index `left`
+    // and right corners at `right` of the sample arrays.
+    SourceBox MeshFootprint(int32_t k, int32_t left, int32_t right);
+    void SweptXExtent(int32_t k, int32_t left, int32_t right, int64_t* x0, int64_t* x1) const;
+    void SweptYExtent(int32_t k, int32_t right, int64_t* top, int64_t* bottom) const;
+};

@@ -1,0 +1,302 @@
+#include "effects/pageturn/PageTurnEffect.h"
+
+#include "base/Host.h"
+#include "effects/pageturn/PageTurnProfiles.h"
+#include "imaging/JobBatch.h"
+#include "imaging/LookupTables.h"
+#include "imaging/PixWorld.h"
+
+#include <cmath>
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+const int32_t kRowGroups = 16;
+
+inline uint32_t Byte(uint32_t p, int shift)
+{
+    return (p >> shift) & 255u;
+}
+
+// A over B, both with their own alpha.
+inline uint32_t Over(uint32_t a, uint32_t b)
+{
+    const uint32_t aa = a >> 24;
+    const uint32_t ba = b >> 24;
+    if (aa == 0)
+        return b;
+    if (aa == 255 || ba == 0)
+        return a;
+    uint32_t out = 0;
+    if (ba == 255) {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t ac = int32_t(Byte(a, s)), bc = int32_t(Byte(b, s));
+            out |= (uint32_t(bc + (((ac - bc) * int32_t(aa)) >> 8)) & 255u) << s;
+        }
+        return out | 0xFF000000u;
+    }
+    const uint32_t w = ((255u - aa) * ba) >> 8;
+    const uint32_t alpha = (aa + w) & 255u;  // 1..254: aa is 1..254 here
+    for (int s = 0; s < 24; s += 8)
+        out |= (((Byte(a, s) * aa + Byte(b, s) * w) / alpha) & 255u) << s;
+    return out | alpha << 24;
+}
+
+// Rows of a face image by address: row r (0 = top) starts at first + r * step.
+struct FaceRows {
+    const uint8_t* first;
+    ptrdiff_t step;
+    int32_t width, height;
+
+    explicit FaceRows(const PixWorld* image)
+        : first(image->HasPixels() && image->Height() > 0 ? image->RowBase(0) : nullptr), step(image->RowStep()),
+          width(image->Width()), height(image->Height())
+    {
+    }
+    // Row and column 1-based; outside the page the nearest edge pixel with alpha 0.
+    uint32_t Fetch(int32_t row, int32_t column) const
+    {
+        if (first == nullptr || width <= 0)
+            return 0;
+        if (uint32_t(row - 1) < uint32_t(height) && uint32_t(column - 1) < uint32_t(width))
+            return reinterpret_cast<const uint32_t*>(first + (row - 1) * step)[column - 1];
+        const int32_t r = row < 1 ? 1 : (row > height ? height : row);
+        const int32_t c = column < 1 ? 1 : (column > width ? width : column);
+        return reinterpret_cast<const uint32_t*>(first + (r - 1) * step)[c - 1] & 0x00FFFFFFu;
+    }
+};
+
+// Nearest 16.16 value, halves up, without a library call.
+inline int32_t RoundToFixed16(float v)
+{
+    const double t = double(v) * 65536.0 + 0.5;
+    int32_t i = int32_t(t);
+    if (double(i) > t)
+        --i;
+    return i;
+}
+
+inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy)
+{
+    uint32_t p = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
+        const int32_t c = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
+        const int32_t top = a + (((b - a) * fx) >> 16);
+        const int32_t bottom = c + (((d - c) * fx) >> 16);
+        p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
+    }
+    return p;
+}
+
+inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
+{
+    if (!best)
+        return face.Fetch(int32_t(y), int32_t(x));
+    const int32_t fx16 = RoundToFixed16(x);
+    const int32_t fy16 = RoundToFixed16(y);
+    const int32_t c = fx16 >> 16, r = fy16 >> 16;
+    const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+    const uint32_t p00 = face.Fetch(r, c);
+    if (fx == 0 && fy == 0)
+        return p00;
+    return Bilinear(p00, face.Fetch(r, c + 1), face.Fetch(r + 1, c), face.Fetch(r + 1, c + 1), fx, fy);
+}
+
+
+// A face sample shaded by amount: the back lightened and faded by the turned part's opacity, the
+// front darkened; then the coverage. Without a face point, transparent black.
+inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
+                      float x, float y, int32_t amount)
+{
+    if (!has)
+        return 0;
+    const uint32_t p = Sample(face, best, x, y);
+    uint32_t alpha = p >> 24;
+    uint32_t colour = 0;
+    if (useBack) {
+        if (opacity < 255)
+            alpha = (alpha * uint32_t(opacity)) >> 8;
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) + amount;
+            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
+        }
+    } else {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) - amount;
+            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
+        }
+    }
+    if (coverage < 255)
+        alpha = (alpha * coverage) >> 8;
+    return colour | alpha << 24;
+}
+
+}  // namespace
+
+void PageTurnLine::Run()
+{
+    for (int32_t y = firstY; y <= lastY; ++y)
+        effect->RenderRow(y, effect->result->PixelRow(y - 1));
+}
+
+PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, PixWorld* back_, PixWorld* result_,
+                               float lightPercent, float shadePercent, float transparency, float offset,
+                               float direction, float radiusPercent)
+    : HostDependent(host), front(front_), back(back_), result(result_), rowCount(front_->Height() + 1),
+      columnCount(front_->Width() + 1), quality(quality_)
+{
+    if (host->GetWorkerPool() != nullptr)
+        lines.reset(new PageTurnLine[kRowGroups]);
+    light = lightPercent * 0.01f;
+    shade = shadePercent * 0.01f;
+    int32_t drop = int32_t(transparency * 2.555f);
+    opacity = int16_t(255 - drop);
+    if (opacity < 0)
+        opacity = 0;
+    else if (opacity > 255)
+        opacity = 255;
+    maxX = float(columnCount);
+    maxY = float(rowCount);
+    mLightProfile = PageTurnLightProfile();
+    mShadeProfile = PageTurnShadeProfile();
+    SetGeometry(offset, direction, radiusPercent, host->IsFieldRendering());
+    gArcSinTable.BuildArcSinTable();
+}
+
+PageTurnEffect::~PageTurnEffect() = default;
+
+void PageTurnEffect::SetGeometry(float offset, float direction, float radiusPercent, bool field)
+{
+    const float s = field ? 2.0f : 1.0f;
+    const float a = kPi * direction / 180.0f;
+    const float w1 = float(columnCount);
+    const float h1 = float(rowCount);
+    Matrix3::SetIdentity(toCurl);
+    toCurl.Translate(-w1 / 2.0f, -h1 / 2.0f);
+    toCurl.Scale(1.0f / s, 1.0f);
+    toCurl.Rotate(a);
+    toPage = toCurl;
+    toPage.Invert();  // translation, scaling by 1 or 1/2 and rotation: always invertible
+    const float diagonal = std::sqrt(w1 * w1 + (h1 / s) * (h1 / s));
+    const float half = diagonal / 2.0f;
+    radius = half * radiusPercent * 0.01f;
+    quarter = 2.0f * kPi * radius * 0.25f;
+    if (radius != 0.0f)
+        inverseRadius = 1.0f / radius;
+    fold = half - (diagonal + radius) * offset * 0.01f;
+}
+
+bool PageTurnEffect::Render()
+{
+    Host* host = GetHost();
+    const int32_t rows = rowCount - 1;
+    WorkerPool* pool = lines ? host->GetWorkerPool() : nullptr;
+    if (pool == nullptr) {
+        for (int32_t y = 1; y <= rows; ++y) {
+            if (host->CheckAbort(0, 0) != 0)
+                return false;
+            RenderRow(y, result->PixelRow(y - 1));
+        }
+        return true;
+    }
+    // A job per row costs more to hand over than the row takes: rows go in groups.
+    const int32_t groups = rows < kRowGroups ? rows : kRowGroups;
+    bool finished = true;
+    JobBatch batch(pool);
+    int32_t next = 1;
+    for (int32_t g = 0; g < groups; ++g) {
+        if (host->CheckAbort(0, 0) != 0) {
+            finished = false;
+            break;
+        }
+        PageTurnLine& job = lines[g];
+        job.effect = this;
+        job.firstY = next;
+        job.lastY = next + (rows - next + 1) / (groups - g) - 1;
+        next = job.lastY + 1;
+        if (!batch.Post(&job))
+            job.Run();
+    }
+    batch.Wait();
+    return finished;
+}
+
+void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
+{
+    uint32_t backSample = 0xFF000000u;
+    uint32_t frontSample = 0xFF000000u;
+    const float r = radius;
+    const FaceRows frontRows(front), backRows(back);
+    const bool best = quality == 2;
+    for (int32_t x = 0; x < columnCount; ++x) {
+        PagePoint curl;
+        toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
+        const float d = curl.x - fold;
+        int32_t lightAmount = 0, shadeAmount = 0;
+        float s1 = 0.0f, s2 = 0.0f;
+        uint32_t coverage = 255;
+        const bool flat = d <= 0.0f;
+        if (!flat && d > r) {
+            backSample = 0;
+            frontSample = 0;
+        } else {
+            if (flat) {
+                s2 = fold + 2.0f * quarter - d;
+            } else {
+                const float e = r - d;
+                if (e <= 1.0f && r > d)
+                    coverage = uint32_t(int32_t(255.0f * e));
+                const float ratio = d * inverseRadius;
+                const int32_t t = int32_t((ratio + 1.0f) * 200.0f * 65536.0f);
+                int32_t index = t >> 16;
+                if (index > 400)
+                    index = 400;
+                const int32_t f = (t & 65535) >> 8;
+                const int32_t value =
+                    (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
+                const float theta = float(value) / 65536.0f;
+                s1 = fold + r * theta;
+                s2 = fold + quarter + r * (kPi / 2.0f - theta);
+                int32_t k = int32_t(int16_t(int32_t(1024.0f * ratio)));
+                if (k < 0)
+                    k = 0;
+                else if (k >= kPageTurnProfileEntries)
+                    k = kPageTurnProfileEntries - 1;
+                lightAmount = int32_t(light * mLightProfile[k]);
+                shadeAmount = int32_t(shade * mShadeProfile[k]);
+            }
+            PagePoint backPoint;
+            toPage.TransformPoint(backPoint, PagePoint{s2, curl.y, 1.0f});
+            const bool hasBack =
+                !(backPoint.x < minX || backPoint.x >= maxX || backPoint.y < minY || backPoint.y >= maxY);
+            PagePoint frontPoint{float(x), float(y), 1.0f};
+            bool hasFront = true;
+            if (!flat) {
+                toPage.TransformPoint(frontPoint, PagePoint{s1, curl.y, 1.0f});
+                hasFront = !(frontPoint.x < minX || frontPoint.x >= maxX || frontPoint.y < minY ||
+                             frontPoint.y >= maxY);
+            }
+            backSample = Shade(backRows, true, best, opacity, coverage, hasBack, backPoint.x, backPoint.y, lightAmount);
+            frontSample =
+                Shade(frontRows, false, best, opacity, coverage, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
+        }
+        if (x >= 1)
+            row[x - 1] = Over(backSample, frontSample);
+    }
+}
+
+void PageTurnEffect::ShadeSample(bool useBack, uint32_t* out, bool has, float x, float y, int32_t amount) const
+{
+    *out = Shade(FaceRows(useBack ? back : front), useBack, quality == 2, opacity, *out >> 24, has, x, y, amount);
+}
+
+void PageTurnEffect::SampleFace(uint32_t* out, const PixWorld* image, float x, float y) const
+{
+    *out = Sample(FaceRows(image), quality == 2, x, y);
+}
+
+void PageTurnEffect::FetchPixel(uint32_t* out, const PixWorld* image, int32_t row, int32_t column) const
+{
+    *out = FaceRows(image).Fetch(row, column);
+}

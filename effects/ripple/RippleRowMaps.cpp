@@ -1,0 +1,332 @@
+// The row operations of FixedRippleSupport that fill the coordinate map and the light map from the
+// cell tables: each table row stands for the grid row above the centre and the one below it; the
+// symmetric cases mirror every table cell to the left and right of the centre as well, the oblique
+// case through the centre only. The centre is the middle of pixel (cy, cx): grid column c mirrors to
+// 2 cx + 1 - c in every case, so the oblique table column j, standing for x = j - W - 0.5, is grid
+// column j - (W - cx) above the centre and (W + cx + 1) - j below it.
+#include "effects/ripple/FixedRippleSupport.h"
+
+#include "effects/shared/FixedPoint.h"
+#include "imaging/SineTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const int32_t kHalfTurn = 46080;
+const int32_t kFullTurn = 92160;
+const int32_t kQuarterTurn = 23040;
+
+// phi (24.8 degrees, any value) brought into one turn; a turn either side without a division.
+inline int32_t WrapTurn(int64_t phi)
+{
+    if (phi >= 0 && phi < kFullTurn)
+        return int32_t(phi);
+    if (phi < 0 && phi >= -kFullTurn)
+        return int32_t(phi + kFullTurn);
+    if (phi >= kFullTurn && phi < 2 * kFullTurn)
+        return int32_t(phi - kFullTurn);
+    const int64_t wrapped = phi % kFullTurn;
+    return int32_t(wrapped < 0 ? wrapped + kFullTurn : wrapped);
+}
+
+// The sine table at phi, the fraction divided by 256 truncating.
+inline int32_t Sine(int64_t phi)
+{
+    const int32_t a = WrapTurn(phi);
+    const int32_t* t = gSineTable.value;
+    const int32_t i = a >> 8;
+    return t[i] + (t[i + 1] - t[i]) * (a & 255) / 256;
+}
+
+}  // namespace
+
+MappedPoint PolarToOffset(int32_t distance, int64_t angle)
+{
+    const int32_t s = Sine(angle);
+    const int32_t c = Sine(angle + kQuarterTurn);
+    MappedPoint out;
+    // Below 128 pixels the products stay inside 32 bits; beyond, floating point.
+    if (distance >= 0 && distance < 32768) {
+        out.v = (s * distance) >> 16;
+        out.h = (c * distance) >> 16;
+    } else {
+        const float f = float(distance) / 65536.0f;
+        out.v = SaturatingTrunc(double(float(s) * f));
+        out.h = SaturatingTrunc(double(float(c) * f));
+    }
+    return out;
+}
+
+void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower)
+{
+    CoordinateMap& map = *coordinateMap;
+    const int32_t cx = centerColumn;
+    const int32_t L = polarTable->rowLength[i];
+    const int32_t first = std::max(cx + 1 - L, 0);
+    const int32_t last = std::min(W, cx + L);
+    if (upper) {
+        map.rowFirst[up] = first;
+        map.rowLast[up] = last;
+        map.rowActive[up] = 1;
+    }
+    if (lower) {
+        map.rowFirst[down] = first;
+        map.rowLast[down] = last;
+        map.rowActive[down] = 1;
+    }
+    if (!hasDisplacement)
+        return;
+    const int32_t right = std::min(L, W - cx);
+    const int32_t left = std::min(L, cx + 1);
+    const int32_t n = std::min(right, left);
+    const RippleCell* polar = polarTable->Row(i);
+    const RippleCell* shift = displacementTable->Row(i);
+    MappedPoint* rowUp = upper ? map.Row(up) : nullptr;
+    MappedPoint* rowDown = lower ? map.Row(down) : nullptr;
+    const int32_t cy24 = centerRow24;
+    const int32_t cx24 = centerColumn24;
+    const int32_t longer = std::max(right, left);
+    for (int32_t k = 0; k < longer; ++k) {
+        const int32_t r = polar[k].first + shift[k].first;
+        const int64_t theta = polar[k].second;
+        const int64_t turn = shift[k].second;
+        const bool both = k < n;
+        const bool rightSide = both || right > n;
+        const bool leftSide = both || right <= n;
+        const MappedPoint A = PolarToOffset(r, theta + turn);
+        const MappedPoint B = PolarToOffset(r, kHalfTurn - theta + turn);
+        if (rightSide) {
+            if (upper)
+                rowUp[cx + 1 + k] = MappedPoint{cy24 - A.v, cx24 + A.h};
+            if (lower)
+                rowDown[cx + 1 + k] = MappedPoint{cy24 + B.v, cx24 - B.h};
+        }
+        if (leftSide) {
+            if (lower)
+                rowDown[cx - k] = MappedPoint{cy24 + A.v, cx24 - A.h};
+            if (upper)
+                rowUp[cx - k] = MappedPoint{cy24 - B.v, cx24 + B.h};
+        }
+    }
+}
+
+void FixedRippleSupport::MapRowPair(int32_t i, int32_t up, int32_t down)
+{
+    MapQuarterCells(i, up, down, true, true);
+}
+
+void FixedRippleSupport::MapUpperRow(int32_t i, int32_t up)
+{
+    MapQuarterCells(i, up, 0, true, false);
+}
+
+void FixedRippleSupport::MapLowerRow(int32_t i, int32_t down)
+{
+    MapQuarterCells(i, 0, down, false, true);
+}
+
+bool FixedRippleSupport::ObliqueSpan(int32_t i, bool upper, int32_t* first, int32_t* last) const
+{
+    const int32_t low = ring->spanLow[i];
+    const int32_t high = ring->spanHigh[i];
+    if (upper) {
+        *first = low - widthMinusCentre;
+        *last = high - widthMinusCentre;
+    } else {
+        *first = widthPlusCentre + 1 - high;
+        *last = widthPlusCentre + 1 - low;
+    }
+    if (*last < 0 || *first > W)
+        return false;
+    *first = std::max(*first, 0);
+    *last = std::min(*last, W);
+    return true;
+}
+
+void FixedRippleSupport::MapObliqueCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower)
+{
+    CoordinateMap& map = *coordinateMap;
+    int32_t upFirst = 0, upLast = -1, downFirst = 0, downLast = -1;
+    const bool writeUp = upper && ObliqueSpan(i, true, &upFirst, &upLast);
+    const bool writeDown = lower && ObliqueSpan(i, false, &downFirst, &downLast);
+    if (writeUp) {
+        map.rowFirst[up] = upFirst;
+        map.rowLast[up] = upLast;
+        map.rowActive[up] = 1;
+    }
+    if (writeDown) {
+        map.rowFirst[down] = downFirst;
+        map.rowLast[down] = downLast;
+        map.rowActive[down] = 1;
+    }
+    if (!hasDisplacement || (!writeUp && !writeDown))
+        return;
+    const RippleCell* polar = polarTable->Row(i);
+    const RippleCell* shift = displacementTable->Row(i);
+    MappedPoint* rowUp = writeUp ? map.Row(up) : nullptr;
+    MappedPoint* rowDown = writeDown ? map.Row(down) : nullptr;
+    const int32_t cy24 = centerRow24;
+    const int32_t cx24 = centerColumn24;
+    for (int32_t j = ring->spanLow[i]; j <= ring->spanHigh[i]; ++j) {
+        const int32_t upColumn = j - widthMinusCentre;
+        const int32_t downColumn = widthPlusCentre + 1 - j;
+        const bool inUp = writeUp && upColumn >= upFirst && upColumn <= upLast;
+        const bool inDown = writeDown && downColumn >= downFirst && downColumn <= downLast;
+        if (!inUp && !inDown)
+            continue;
+        const MappedPoint A =
+            PolarToOffset(polar[j].first + shift[j].first, int64_t(polar[j].second) + shift[j].second);
+        if (inUp)
+            rowUp[upColumn] = MappedPoint{cy24 - A.v, cx24 + A.h};
+        if (inDown)
+            rowDown[downColumn] = MappedPoint{cy24 + A.v, cx24 - A.h};
+    }
+}
+
+void FixedRippleSupport::MapRowPairOblique(int32_t i, int32_t up, int32_t down)
+{
+    MapObliqueCells(i, up, down, true, true);
+}
+
+void FixedRippleSupport::MapUpperRowOblique(int32_t i, int32_t up)
+{
+    MapObliqueCells(i, up, 0, true, false);
+}
+
+void FixedRippleSupport::MapLowerRowOblique(int32_t i, int32_t down)
+{
+    MapObliqueCells(i, 0, down, false, true);
+}
+
+int32_t FixedRippleSupport::LightValue(int32_t front, int32_t back, int32_t phi) const
+{
+    const WaveLight& light = *waveLight;
+    if (!light.angularOn)
+        return front;
+    if (phi < 0 || phi > kFullTurn)
+        phi = WrapModulo(phi, kFullTurn);
+    const int32_t pick = light.facesLight[phi >> 8] ? front : back;
+    const int32_t gain = InterpolateDegrees(light.angularGain, phi);
+    return int32_t((int64_t(pick) * gain) >> 16);
+}
+
+void FixedRippleSupport::LightQuarterCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower,
+                                           bool fromCells)
+{
+    const int32_t cx = centerColumn;
+    const int32_t L = polarTable->rowLength[i];
+    const int32_t right = std::min(L, W - cx);
+    const int32_t left = std::min(L, cx + 1);
+    const int32_t n = std::min(right, left);
+    const RippleCell* polar = polarTable->Row(i);
+    int32_t* rowUp = upper ? lightMap->Row(up) : nullptr;
+    int32_t* rowDown = lower ? lightMap->Row(down) : nullptr;
+    const ptrdiff_t cellBase = ptrdiff_t(i) * cols;
+    const int32_t longer = std::max(right, left);
+    for (int32_t k = 0; k < longer; ++k) {
+        int32_t front, back;
+        if (fromCells) {
+            front = lightCells->first[cellBase + k];
+            back = lightCells->second[cellBase + k];
+        } else {
+            front = InterpolateDegrees(frontLight.items, polar[k].first);
+            back = InterpolateDegrees(backLight.items, polar[k].first);
+        }
+        const int32_t theta = polar[k].second;
+        const bool both = k < n;
+        const bool rightSide = both || right > n;
+        const bool leftSide = both || right <= n;
+        if (rightSide) {
+            if (upper)
+                rowUp[cx + 1 + k] = LightValue(front, back, theta);
+            if (lower)
+                rowDown[cx + 1 + k] = LightValue(front, back, kFullTurn - theta);
+        }
+        if (leftSide) {
+            if (upper)
+                rowUp[cx - k] = LightValue(front, back, kHalfTurn - theta);
+            if (lower)
+                rowDown[cx - k] = LightValue(front, back, theta + kHalfTurn);
+        }
+    }
+}
+
+void FixedRippleSupport::LightRowPair(int32_t i, int32_t up, int32_t down)
+{
+    LightQuarterCells(i, up, down, true, true, false);
+}
+
+void FixedRippleSupport::LightUpperRow(int32_t i, int32_t up)
+{
+    LightQuarterCells(i, up, 0, true, false, false);
+}
+
+void FixedRippleSupport::LightLowerRow(int32_t i, int32_t down)
+{
+    LightQuarterCells(i, 0, down, false, true, false);
+}
+
+void FixedRippleSupport::LightRowPairStretched(int32_t i, int32_t up, int32_t down)
+{
+    LightQuarterCells(i, up, down, true, true, true);
+}
+
+void FixedRippleSupport::LightUpperRowStretched(int32_t i, int32_t up)
+{
+    LightQuarterCells(i, up, 0, true, false, true);
+}
+
+void FixedRippleSupport::LightLowerRowStretched(int32_t i, int32_t down)
+{
+    LightQuarterCells(i, 0, down, false, true, true);
+}
+
+uint8_t FixedRippleSupport::LightObliqueCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower)
+{
+    int32_t upFirst = 0, upLast = -1, downFirst = 0, downLast = -1;
+    const bool writeUp = upper && ObliqueSpan(i, true, &upFirst, &upLast);
+    const bool writeDown = lower && ObliqueSpan(i, false, &downFirst, &downLast);
+    int32_t* rowUp = writeUp ? lightMap->Row(up) : nullptr;
+    int32_t* rowDown = writeDown ? lightMap->Row(down) : nullptr;
+    if (writeUp)
+        std::memset(rowUp, 0, size_t(W + 1) * sizeof(int32_t));
+    if (writeDown)
+        std::memset(rowDown, 0, size_t(W + 1) * sizeof(int32_t));
+    if (!writeUp && !writeDown)
+        return 0;
+    const RippleCell* polar = polarTable->Row(i);
+    const ptrdiff_t cellBase = ptrdiff_t(i) * cols;
+    for (int32_t j = ring->spanLow[i]; j <= ring->spanHigh[i]; ++j) {
+        const int32_t upColumn = j - widthMinusCentre;
+        const int32_t downColumn = widthPlusCentre + 1 - j;
+        const bool inUp = writeUp && upColumn >= upFirst && upColumn <= upLast;
+        const bool inDown = writeDown && downColumn >= downFirst && downColumn <= downLast;
+        if (!inUp && !inDown)
+            continue;
+        const int32_t front = lightCells->first[cellBase + j];
+        const int32_t back = lightCells->second[cellBase + j];
+        const int32_t theta = polar[j].second;
+        if (inUp)
+            rowUp[upColumn] = LightValue(front, back, theta);
+        if (inDown)
+            rowDown[downColumn] = LightValue(front, back, theta < kHalfTurn ? theta + kHalfTurn : theta - kHalfTurn);
+    }
+    return uint8_t((writeUp ? 1 : 0) | (writeDown ? 2 : 0));
+}
+
+uint8_t FixedRippleSupport::LightRowPairOblique(int32_t i, int32_t up, int32_t down)
+{
+    return LightObliqueCells(i, up, down, true, true);
+}
+
+uint8_t FixedRippleSupport::LightUpperRowOblique(int32_t i, int32_t up)
+{
+    return LightObliqueCells(i, up, 0, true, false);
+}
+
+uint8_t FixedRippleSupport::LightLowerRowOblique(int32_t i, int32_t down)
+{
+    return LightObliqueCells(i, 0, down, false, true);
+}

@@ -1,0 +1,106 @@
+#include "effects/shared/CoordinateMap.h"
+
+#include "effects/shared/DistortionEdgePin.h"
+#include "effects/shared/EffectAllocation.h"
+#include "imaging/PixWorld.h"
+
+#include <cstring>
+
+CoordinateMap::CoordinateMap(const PixWorld& image, uint8_t field)
+    : rows(image.bounds.bottom - image.bounds.top + 1), cols(image.bounds.right - image.bounds.left + 1),
+      halveRows(field), fieldMode(field)
+{
+    if (rows < 1 || cols < 1)
+        return;  // bounds upside down: nothing to map, ok stays 0
+    cells = NewEffectArray<MappedPoint>(rows, cols);
+    rowFirst = NewEffectArray<int32_t>(rows);
+    rowLast = NewEffectArray<int32_t>(rows);
+    rowActive = NewEffectArray<uint8_t>(rows);
+    ok = (cells && rowFirst && rowLast && rowActive) ? 1 : 0;
+    if (ok)
+        std::memset(rowActive, 0, size_t(rows));
+}
+
+CoordinateMap::~CoordinateMap()
+{
+    delete[] cells;
+    delete[] rowFirst;
+    delete[] rowLast;
+    delete[] rowActive;
+}
+
+void CoordinateMap::HalveRows()
+{
+    if (!halveRows || !ok)
+        return;
+    for (int32_t y = 0; y < rows; ++y) {
+        if (!rowActive[y])
+            continue;
+        const int32_t first = rowFirst[y] < 0 ? 0 : rowFirst[y];
+        const int32_t last = rowLast[y] >= cols ? cols - 1 : rowLast[y];
+        MappedPoint* row = Row(y);
+        for (int32_t x = first; x <= last; ++x)
+            row[x].v >>= 1;
+    }
+    halveRows = 0;
+}
+
+void CoordinateMap::ApplyEdgePin(const DistortionEdgePin& pin)
+{
+    if (aborted.load(std::memory_order_relaxed) || !ok)
+        return;
+    // The pin's lines: a map taller or wider than the pin is pinned where the pin reaches.
+    const int32_t pinRows = pin.rows + 1 < rows ? pin.rows + 1 : rows;
+    const int32_t pinCols = pin.columns + 1 < cols ? pin.columns + 1 : cols;
+    bool finished = true;
+    for (int32_t y = 0; y < rows; ++y) {
+        if (!rowActive[y])
+            continue;
+        if (aborted.load(std::memory_order_relaxed))
+            break;
+        if (rowFirst[y] < 0 || rowLast[y] >= cols) {
+            finished = false;
+            break;
+        }
+        MappedPoint* row = Row(y);
+        for (int32_t x = rowFirst[y]; x <= rowLast[y]; ++x) {
+            if (halveRows)
+                row[x].v >>= 1;
+            if (y < pinRows && x < pinCols)
+                pin.PinPoint(y, x, &row[x]);
+        }
+    }
+    if (halveRows && finished)
+        halveRows = 0;
+}
+
+LightMap::LightMap(int32_t rowCount, int32_t columnCount) : rows(rowCount), cols(columnCount)
+{
+    values = NewEffectArray<int32_t>(rows, cols);
+    rowFirst = NewEffectArray<int32_t>(rows);
+    rowLast = NewEffectArray<int32_t>(rows);
+    rowActive = NewEffectArray<uint8_t>(rows);
+    ok = (values && rowFirst && rowLast && rowActive) ? 1 : 0;
+    if (ok)
+        std::memset(rowActive, 0, size_t(rows));
+}
+
+LightMap::~LightMap()
+{
+    delete[] values;
+    delete[] rowFirst;
+    delete[] rowLast;
+    delete[] rowActive;
+}
+
+void LightMap::SmoothRow(int32_t row, int32_t centreRow)
+{
+    int32_t* v = Row(row);
+    if (row <= centreRow) {
+        for (int32_t k = 0; k + 1 < cols; ++k)
+            v[k] = (v[k] + v[k + 1]) >> 1;
+    } else {
+        for (int32_t k = cols - 1; k >= 1; --k)
+            v[k] = (v[k] + v[k - 1]) >> 1;
+    }
+}

@@ -1,0 +1,127 @@
+#include "effects/shared/DistortionEdgePin.h"
+
+#include <algorithm>
+
+namespace {
+
+struct AxisTypes {
+    int32_t rows;
+    int32_t columns;
+};
+
+AxisTypes TypesOf(uint8_t pinMode)
+{
+    using P = DistortionEdgePin;
+    switch (pinMode) {
+    case kPinAllEdges: return {P::kBothEnds, P::kBothEnds};
+    case kPinCenter: return {P::kCentre, P::kCentre};
+    case kPinLeft: return {P::kFree, P::kStart};
+    case kPinTop: return {P::kStart, P::kFree};
+    case kPinRight: return {P::kFree, P::kEnd};
+    case kPinBottom: return {P::kEnd, P::kFree};
+    case kPinHorizontal: return {P::kFree, P::kBothEnds};
+    case kPinVertical: return {P::kBothEnds, P::kFree};
+    default: return {P::kFree, P::kFree};  // no pin, and the modes that have no weights
+    }
+}
+
+}  // namespace
+
+void EdgeRamp::Set(float rampLength, float kneeFraction)
+{
+    const float f = std::min(std::max(kneeFraction, 0.01f), 0.99f);
+    const long double k = (long double)f * rampLength;
+    length = rampLength;
+    knee = float(k);
+    const long double d = rampLength - k;
+    curve = float(1.0L / (d * d + 2 * d * k));
+    slope = float(2.0L / (2 * (long double)knee + d));
+}
+
+int32_t EdgeRamp::Weight(float d) const
+{
+    if (d < 0.0f)
+        return 0;
+    float t;
+    if (d < knee) {
+        t = d * slope;
+    } else {
+        const float rest = length - d;
+        t = float(1.0 - double(curve) * double(rest) * double(rest));
+    }
+    const float scaled = t * 65536.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 65535.0f)
+        return 65535;
+    return int32_t(scaled);
+}
+
+DistortionEdgePin::DistortionEdgePin(uint8_t pinMode, int32_t rowCount, int32_t columnCount, float edgeFraction)
+    : rows(std::max(rowCount, 0)), columns(std::max(columnCount, 0)), rowWeights(nullptr), columnWeights(nullptr)
+{
+    rowWeights = new int32_t[size_t(rows) + 1];
+    try {
+        columnWeights = new int32_t[size_t(columns) + 1];
+    } catch (...) {
+        delete[] rowWeights;
+        throw;
+    }
+    const AxisTypes types = TypesOf(pinMode);
+    FillWeights(types.columns, columns, columnWeights, edgeFraction);
+    FillWeights(types.rows, rows, rowWeights, edgeFraction);
+}
+
+DistortionEdgePin::~DistortionEdgePin()
+{
+    delete[] rowWeights;
+    delete[] columnWeights;
+}
+
+void DistortionEdgePin::FillWeights(int32_t type, int32_t n, int32_t* weights, float edgeFraction)
+{
+    const float rampLength = float(double(n) * double(edgeFraction) * 0.5);
+    EdgeRamp ramp;
+    ramp.Set(rampLength, 0.8f);
+    const float w = std::max(rampLength, 1.0f);
+    const float r = float(n) - w;
+    const int32_t half = n / 2;
+    int32_t i = 0;
+    // Every loop also stops at n: no ramp may run past the array, whatever the fraction.
+    switch (type) {
+    case kBothEnds:
+        for (; i <= n && float(i) < w; ++i)
+            weights[i] = ramp.Weight(float(i));
+        for (; i <= n && float(i) < r; ++i)
+            weights[i] = 65535;
+        for (; i <= n; ++i)
+            weights[i] = ramp.Weight(float(n - i));
+        break;
+    case kCentre:
+        for (; i <= n && float(i) < float(half) - w; ++i)
+            weights[i] = 65535;
+        for (; i <= n && i < half; ++i)
+            weights[i] = ramp.Weight(float(half - i));
+        for (; i <= n && float(i) < float(half) + w; ++i)
+            weights[i] = ramp.Weight(float(i - half));
+        for (; i <= n; ++i)
+            weights[i] = 65535;
+        break;
+    case kStart:
+        for (; i <= n && float(i) < w; ++i)
+            weights[i] = ramp.Weight(float(i));
+        for (; i <= n; ++i)
+            weights[i] = 65535;
+        break;
+    case kEnd:
+        for (; i <= n && float(i) < r; ++i)
+            weights[i] = 65535;
+        for (; i <= n; ++i)
+            weights[i] = ramp.Weight(float(n - i));
+        break;
+    default:
+        for (; i <= n; ++i)
+            weights[i] = 65535;
+        break;
+    }
+}

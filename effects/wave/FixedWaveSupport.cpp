@@ -1,0 +1,285 @@
+#include "effects/wave/FixedWaveSupport.h"
+
+#include "base/Host.h"
+#include "effects/shared/FixedPoint.h"
+#include "effects/wave/WaveParams.h"
+#include "effects/shared/WaveTable.h"
+#include "imaging/SineTable.h"
+
+#include <cmath>
+
+namespace {
+
+inline float Sine(float degrees)
+{
+    return WaveShapeValue(degrees, &gSineTable);
+}
+
+inline int32_t Interpolate(const int32_t* t, int32_t i, int32_t f)
+{
+    return t[i] + (((t[i + 1] - t[i]) * f) >> 8);
+}
+
+// A row without decay or a lit angle: the displacement from the tables in use only (bit k of
+// the index stands for longY, transY, longX, transX), then the field and the pin.
+template <int tables>
+void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int32_t Y, MappedPoint* points,
+                 int32_t* weights)
+{
+    const int32_t* ly = s.longY.items;
+    const int32_t* ty = s.transY.items;
+    const int32_t* lx = s.longX.items;
+    const int32_t* tx = s.transX.items;
+    const int32_t* crest = s.crestWeight.items;
+    const int32_t* columnDistance = s.columnDistance;
+    const bool withLight = s.lightPass != 0;
+    const bool pinned = s.pinMode != 0 && s.displacement != 0;
+    const bool field = s.field != 0;
+    const int32_t pinRow = s.edgePin->rowWeights[y];
+    const int32_t* pinColumns = s.edgePin->columnWeights;
+    const int32_t pinBase = y << 8;
+    for (int32_t x = 0; x <= s.W; ++x) {
+        const int32_t X = x << 8;
+        const int32_t d = rowDistance + columnDistance[x];
+        const int32_t i = d >> 8;
+        const int32_t f = d & 255;
+        int32_t dy = 0, dx = 0;
+        if (tables & 2)
+            dy += Interpolate(ty, i, f);
+        if (tables & 1)
+            dy += Interpolate(ly, i, f);
+        if (tables & 8)
+            dx += Interpolate(tx, i, f);
+        if (tables & 4)
+            dx += Interpolate(lx, i, f);
+        MappedPoint p{dy + Y, dx + X};
+        if (withLight)
+            weights[x] = Interpolate(crest, i, f);
+        if (field)
+            p.v >>= 1;
+        if (pinned) {
+            const uint32_t w = (uint32_t(pinColumns[x]) * uint32_t(pinRow)) >> 20;
+            p.v = DistortionEdgePin::PinCoordinate(p.v, pinBase, w);
+            p.h = DistortionEdgePin::PinCoordinate(p.h, X, w);
+        }
+        points[x] = p;
+    }
+}
+
+typedef void (*PlainRowMapper)(const FixedWaveSupport&, int32_t, int32_t, int32_t, MappedPoint*, int32_t*);
+
+const PlainRowMapper kPlainRowMappers[16] = {
+    MapPlainRow<0>,  MapPlainRow<1>,  MapPlainRow<2>,  MapPlainRow<3>,  MapPlainRow<4>,  MapPlainRow<5>,
+    MapPlainRow<6>,  MapPlainRow<7>,  MapPlainRow<8>,  MapPlainRow<9>,  MapPlainRow<10>, MapPlainRow<11>,
+    MapPlainRow<12>, MapPlainRow<13>, MapPlainRow<14>, MapPlainRow<15>,
+};
+
+}  // namespace
+
+FixedWaveSupport::FixedWaveSupport(Host* host, const WaveParams& p, const WaveTable& table, int32_t width,
+                                   int32_t height)
+    : H(height), W1(width + 1), W(width), field(host->IsFieldRendering() ? 1 : 0), pinMode(p.pinMode),
+      decayOn(p.decay != 1.0f ? 1 : 0), lightPass((p.level > 0 || p.mix < 256) ? 1 : 0),
+      displacement((p.height != 0.0f || p.transHeight != 0.0f) ? 1 : 0), colour(p.colour),
+      applyMode(p.applyMode), polarLight((p.level > 0 && p.elevation != 0.0f) ? 1 : 0), mix(p.mix)
+{
+    const double frameRows = field ? 2.0 * H : double(H);
+    const float diagonal = float(std::sqrt(double(W) * W + frameRows * frameRows));
+    const int32_t n = int32_t(diagonal + 2.0f);
+    IntBuffer* tables[5] = {&longY, &transY, &longX, &transX, &crestWeight};
+    for (IntBuffer* t : tables)
+        t->Allocate(n);
+
+    edgePin.reset(new DistortionEdgePin(pinMode, H, W, p.edgeFraction));
+    columnDistance = new int32_t[size_t(W) + 1];
+    columnDecay = new int32_t[size_t(W) + 1];
+
+    const float k = 180.0f / p.waveWidth;
+    sinAngle = Sine(p.angle);
+    cosAngle = Sine(p.angle + 90.0f);
+
+    const float dx = p.decayX - p.peakX;
+    const float dy = p.decayY - p.peakY;
+    float decayAngle;
+    if (dx != 0.0f && dy != 0.0f)
+        decayAngle = float(std::atan2(double(dy), double(dx)) * 57.2957763671875);
+    else if (dx != 0.0f)
+        decayAngle = dx > 0.0f ? 0.0f : 180.0f;
+    else
+        decayAngle = dy > 0.0f ? 90.0f : 270.0f;
+    sinDecay = Sine(decayAngle);
+    cosDecay = Sine(decayAngle + 90.0f);
+
+    decayRamp.reset(new FloatRamp);
+    decayRamp->Set(p.decayX * cosDecay + p.decayY * sinDecay, p.decay, p.peakX * cosDecay + p.peakY * sinDecay, 1.0f);
+
+    light.reset(new WaveLight(p.level, p.phase + p.lightCentreOffset + 180.0f, p.lightFlatWidth,
+                              p.lightFallingWidth, p.lightRisingWidth, p.lightAngle, p.elevation, p.focus,
+                              p.shadowGain, p.shadowDimming, table, p.phase, 1.5f));
+
+    bool tablesOk = true;
+    for (IntBuffer* t : tables)
+        tablesOk = tablesOk && t->ok;
+    if (tablesOk) {
+        for (int32_t i = 0; i <= n + 1; ++i) {
+            const float a = float(i) * k + p.phase;
+            const float w = WaveShapeValue(a, table.entries);
+            const float hL = p.height * w;
+            const float hT = p.transHeight * w;
+            longY.items[i] = To24(double(hL * sinAngle));
+            longX.items[i] = SaturatingTrunc(256.0 * double(hL) * double(cosAngle));
+            transY.items[i] = -SaturatingTrunc(256.0 * double(hT) * double(cosAngle));
+            transX.items[i] = To24(double(hT * sinAngle));
+            if (lightPass) {
+                const float folded =
+                    a >= 0.0f ? float(std::fmod(double(a), 360.0)) : float(360.0 - std::fmod(-double(a), 360.0));
+                int32_t v = To24(double(folded));
+                if (v < 0 || v > 92160)
+                    v = 0;
+                crestWeight.items[i] = InterpolateDegrees(light->frontProfile, v);
+            } else {
+                crestWeight.items[i] = 0;
+            }
+        }
+        for (IntBuffer* t : tables)
+            t->built = 1;
+        tablesInUse = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int32_t i = 0; i <= n + 1; ++i)
+                if (tables[k]->items[i] != 0) {
+                    tablesInUse |= uint8_t(1 << k);
+                    break;
+                }
+    }
+
+    for (int32_t x = 0; x <= W; ++x) {
+        columnDistance[x] = cosAngle >= 0.0f ? To24(double(float(x) * cosAngle))
+                                             : To24(double(float(W - x) * -cosAngle));
+        columnDecay[x] = To24(double(float(x) * cosDecay));
+    }
+
+    if (polarLight) {
+        const int32_t centreY = field ? (H / 2) * 512 : (H / 2) * 256;
+        const int32_t centreX = (W / 2) * 256;
+        const int32_t r = To24(double(W) / (double(p.elevation) * 0.01 + 0.01));
+        const double radians = double(p.lightAngle * 0.0174532924f);
+        const int32_t endY = SaturatingTrunc(std::sin(radians) * r + centreY);
+        const int32_t endX = SaturatingTrunc(std::cos(radians) * r + centreX);
+        FixedVectorAngle(&lightCentre, centreY, centreX, endY, endX, p.lightAngle);
+    }
+
+    ok = tablesOk ? 1 : 0;
+}
+
+FixedWaveSupport::~FixedWaveSupport()
+{
+    FreeTables();
+}
+
+void FixedWaveSupport::FreeTables()
+{
+    longY.Free();
+    transY.Free();
+    longX.Free();
+    transX.Free();
+    crestWeight.Free();
+    delete[] columnDistance;
+    columnDistance = nullptr;
+    delete[] columnDecay;
+    columnDecay = nullptr;
+    decayRamp.reset();
+    light.reset();
+    edgePin.reset();
+}
+
+void FixedWaveSupport::MapRow(int32_t y, MappedPoint* points, int32_t* weights) const
+{
+    int32_t rowDistance = sinAngle >= 0.0f ? To24(double(float(y) * sinAngle))
+                                           : To24(double(float(H - y) * -sinAngle));
+    int32_t rowDecay = To24(double(float(y) * sinDecay));
+    int32_t Y = y << 8;
+    if (field) {
+        rowDistance *= 2;
+        rowDecay *= 2;
+        Y = y << 9;
+    }
+    if (!decayOn && !polarLight) {
+        kPlainRowMappers[tablesInUse & 15](*this, y, rowDistance, Y, points, weights);
+        return;
+    }
+    const int32_t* ly = longY.items;
+    const int32_t* ty = transY.items;
+    const int32_t* lx = longX.items;
+    const int32_t* tx = transX.items;
+    const int32_t* crest = crestWeight.items;
+    const bool withLight = lightPass != 0;
+    const bool moves = displacement != 0;
+    const int32_t pinRow = edgePin->rowWeights[y];
+    const int32_t* pinColumns = edgePin->columnWeights;
+    const bool pinned = pinMode != 0 && moves;
+    const bool polar = polarLight != 0;
+    const bool angular = polar && light->angularOn;
+    TruncatingDivider rampDivider(decayRamp->length);
+
+    for (int32_t x = 0; x <= W; ++x) {
+        const int32_t X = x << 8;
+        const int32_t d = rowDistance + columnDistance[x];
+        const int32_t i = d >> 8;
+        const int32_t f = d & 255;
+        MappedPoint p;
+        int32_t weight = 0;
+        const int32_t dy = ty[i] + (((ty[i + 1] - ty[i]) * f) >> 8) + ly[i] + (((ly[i + 1] - ly[i]) * f) >> 8);
+        const int32_t dx = tx[i] + (((tx[i + 1] - tx[i]) * f) >> 8) + lx[i] + (((lx[i + 1] - lx[i]) * f) >> 8);
+        if (!decayOn) {
+            p.v = dy + Y;
+            p.h = dx + X;
+            if (withLight)
+                weight = crest[i] + (((crest[i + 1] - crest[i]) * f) >> 8);
+        } else {
+            const int32_t e = rowDecay + columnDecay[x];
+            int32_t a;
+            if (e <= decayRamp->startPos)
+                a = decayRamp->startValue;
+            else if (e >= decayRamp->endPos)
+                a = decayRamp->endValue;
+            else
+                a = decayRamp->startValue +
+                    int32_t(rampDivider.Divide(int64_t(e - decayRamp->startPos) * decayRamp->rise));
+            p.v = Y;
+            p.h = X;
+            if (a == 256) {
+                if (moves) {
+                    p.v = dy + Y;
+                    p.h = dx + X;
+                }
+                if (withLight)
+                    weight = crest[i] + (((crest[i + 1] - crest[i]) * f) >> 8);
+            } else if (a != 0) {
+                if (moves) {
+                    p.v = Y + int32_t((int64_t(dy) * a) >> 8);
+                    p.h = X + int32_t((int64_t(dx) * a) >> 8);
+                }
+                if (withLight) {
+                    const int32_t c = crest[i] + (((crest[i + 1] - crest[i]) * f) >> 8);
+                    weight = int32_t((int64_t(c) * (a < 0 ? -a : a)) >> 8);
+                }
+            }
+        }
+        if (polar && weight != 0) {
+            const int32_t phi = FixedAtan2(Y - lightCentre.startA, X - lightCentre.startB);
+            const int32_t b = WrapModulo((phi - lightCentre.angle16) >> 8, 92160);
+            if (angular)
+                weight = int32_t((int64_t(weight) * InterpolateDegrees(light->angularGain, b)) >> 16);
+        }
+        if (field)
+            p.v >>= 1;
+        if (pinned) {
+            const uint32_t w = (uint32_t(pinColumns[x]) * uint32_t(pinRow)) >> 20;
+            p.v = DistortionEdgePin::PinCoordinate(p.v, y << 8, w);
+            p.h = DistortionEdgePin::PinCoordinate(p.h, X, w);
+        }
+        points[x] = p;
+        if (withLight)
+            weights[x] = weight;
+    }
+}
