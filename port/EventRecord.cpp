@@ -41,6 +41,11 @@ KeyStateReader SetKeyStateReader(KeyStateReader reader)
     return previous;
 }
 
+SHORT ReadKeyState(int virtualKey)
+{
+    return gKeyStateReader(virtualKey);
+}
+
 uint16_t ModifierKeyState()
 {
     static const struct {

@@ -27,7 +27,8 @@ enum : uint16_t {
 // Ctrl stands for the Command key, Alt for Option.
 uint16_t ModifierKeyState();
 
-// The key-state reader ModifierKeyState asks (GetAsyncKeyState unless replaced); answers the
-// previous one. A key counts as down when the high bit of the answer is set.
+// The key-state reader ModifierKeyState and IsKeyDown ask (GetAsyncKeyState unless replaced);
+// answers the previous one. A key counts as down when the high bit of the answer is set.
 typedef SHORT(WINAPI* KeyStateReader)(int virtualKey);
 KeyStateReader SetKeyStateReader(KeyStateReader reader);
+SHORT ReadKeyState(int virtualKey);

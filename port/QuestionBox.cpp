@@ -1,5 +1,6 @@
 // The question box, the colour picker, the key-down test and float colours.
 #include "port/QuestionBox.h"
+#include "port/EventRecord.h"
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
 #include <commdlg.h>
@@ -58,7 +59,7 @@ bool PickColor(HWND owner, const void* unused, uint32_t* color)
 
 Boolean IsKeyDown(int32_t virtualKey)
 {
-    return (GetAsyncKeyState(virtualKey & 0xFFFF) & 0x8000) != 0;
+    return (ReadKeyState(virtualKey & 0xFFFF) & 0x8000) != 0;
 }
 
 void FloatToRGBColor(RGBColor* color, float red, float green, float blue)
