@@ -1,0 +1,7 @@
+#include "port/XDragDataHandler.h"
+
+XDragDataHandler::XDragDataHandler(DragReference drag, ItemReference)
+{
+    if (drag != nullptr)
+        SetDataObject(drag->dataObject);
+}
