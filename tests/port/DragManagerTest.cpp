@@ -22,7 +22,7 @@ OSErr NoTracking(int16_t, HWND, void*, DragReference)
 
 OSErr OtherTracking(int16_t, HWND, void*, DragReference)
 {
-    return noErr;
+    return paramErr;
 }
 
 // A target-side drag over `window` allowing `allowed`, as the drop target builds one.
@@ -39,14 +39,16 @@ struct TargetDrag {
 
 TEST(DragManager, HandlersInstallOnceAndNullClears)
 {
-    EXPECT_EQ(InstallTrackingHandler(NoTracking, nullptr, nullptr), noErr);
-    EXPECT_EQ(InstallTrackingHandler(OtherTracking, nullptr, nullptr), duplicateHandlerErr);
-    EXPECT_EQ(InstallTrackingHandler(nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(InstallTrackingHandler(OtherTracking, nullptr, nullptr), noErr);
-    EXPECT_EQ(RemoveTrackingHandler(nullptr, nullptr), noErr);
-
     TargetDrag target(nullptr, DROPEFFECT_COPY);
     DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(InstallTrackingHandler(NoTracking, nullptr, nullptr), noErr);
+    EXPECT_EQ(InstallTrackingHandler(OtherTracking, nullptr, nullptr), duplicateHandlerErr);
+    EXPECT_EQ(CallDragTrackingHandler(target.drag, kDragTrackingInWindow, &effect), noErr);  // the first stays
+    EXPECT_EQ(InstallTrackingHandler(nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(InstallTrackingHandler(OtherTracking, nullptr, nullptr), noErr);
+    EXPECT_EQ(CallDragTrackingHandler(target.drag, kDragTrackingInWindow, &effect), paramErr);
+    EXPECT_EQ(RemoveTrackingHandler(nullptr, nullptr), noErr);
+
     EXPECT_EQ(CallDragTrackingHandler(target.drag, kDragTrackingInWindow, &effect), unimpErr);
     EXPECT_EQ(CallDragReceiveHandler(target.drag), unimpErr);
 }
