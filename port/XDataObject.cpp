@@ -119,6 +119,11 @@ HRESULT STDMETHODCALLTYPE XDataObject::GetData(FORMATETC* format, STGMEDIUM* med
     // The block stays ours: the receiver's ReleaseStgMedium releases the reference it gets here
     // instead of freeing the block.
     *medium = entry->medium;
+    // A stream or storage is released by the receiver whatever else it holds: it gets its own.
+    if (medium->tymed == TYMED_ISTREAM && medium->pstm != nullptr)
+        medium->pstm->AddRef();
+    if (medium->tymed == TYMED_ISTORAGE && medium->pstg != nullptr)
+        medium->pstg->AddRef();
     if (medium->pUnkForRelease == nullptr)
         medium->pUnkForRelease = static_cast<IDataObject*>(this);
     medium->pUnkForRelease->AddRef();

@@ -100,7 +100,23 @@ TEST_F(OleObjects, DataObjectKeepsEveryEntryAndAnswersTheFirst)
     EXPECT_EQ(Bytes(out.hGlobal), "copied");
     ReleaseStgMedium(&out);
 
+    // A stream handed over stays the data object's however often it is read.
+    IStream* shared = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &shared), S_OK);
+    STGMEDIUM given = {};
+    given.tymed = TYMED_ISTREAM;
+    given.pstm = shared;
+    shared->AddRef();
+    EXPECT_EQ(data->SetData(&asStream, &given, TRUE), S_OK);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(data->GetData(&asStream, &out), S_OK);
+        EXPECT_EQ(out.pstm, shared);
+        ReleaseStgMedium(&out);
+    }
+    EXPECT_EQ(References(shared), 2u);
+
     EXPECT_EQ(data->Release(), 0u);
+    EXPECT_EQ(shared->Release(), 0u);
 }
 
 TEST_F(OleObjects, DataObjectStoresNothingWhenItsEntryCannotBeMade)
