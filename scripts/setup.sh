@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the builds need on a Debian machine, skipping what is present: the 32-bit and
-# x86-64 cross compilers, Wine for both (wine32 runs the 32-bit build, wine64 the x86-64 one), and
-# the test tools. Then finds out whether this machine runs 32-bit x86 code (scripts/probe-32bit.sh)
-# and records the answer in BUILD_DIR/runs-32bit.
+# x86-64 cross compilers, Wine for both (wine32 runs the 32-bit build, wine64 the x86-64 one), the
+# test tools, and patch and nasm for libtiff and its codecs (scripts/build-tiff.sh). Then finds out
+# whether this machine runs 32-bit x86 code (scripts/probe-32bit.sh) and records the answer in
+# BUILD_DIR/runs-32bit.
 # usage: setup.sh [BUILD_DIR]   (the 32-bit build folder, build by default)
 set -euo pipefail
 build="${1:-build}"
@@ -14,7 +15,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 for p in wine wine32:i386 wine64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-         googletest xvfb xauth cmake make python3 python3-yaswfp dpkg-dev g++ binutils; do
+         googletest xvfb xauth cmake make python3 python3-yaswfp dpkg-dev patch nasm g++ binutils; do
   have "$p" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -22,7 +23,7 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
-# Source of libtiff (built for the target by scripts/build-tiff.sh).
+# Source of libtiff and its codecs (built for the target by scripts/build-tiff.sh).
 if [ ! -f /etc/apt/sources.list.d/zfx-src.sources ] && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ \
    && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   if [ "$(id -u)" = 0 ]; then
