@@ -18,6 +18,7 @@
 #include "media/VectorFile.h"
 #include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
+#include "tests/media/TiffSamples.h"
 #include "tests/support/GuardedBuffer.h"
 #include <atomic>
 #include <functional>
@@ -235,6 +236,9 @@ inline Stats TiffFiles(uint64_t iterations, double seconds, uint32_t seed)
     });
     seeds.push_back(mediatest::ReadFileBytes(rgb));
     seeds.push_back(mediatest::ReadFileBytes(rgba));
+    // A file of every codec, so that mutations reach each decoder.
+    for (const char* name : mediatest::kTiffCodecSamples)
+        seeds.push_back(mediatest::ReadFileBytes(mediatest::TiffSample(name)));
     mediatest::TiffHandlersInstalled handlers;
     return FileLoop("TIFF", "f.tif", seeds, iterations, seconds, seed, [](FileSpec& spec) {
         TiffFile reader(spec);
