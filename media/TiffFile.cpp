@@ -117,6 +117,18 @@ OSErr TiffFile::Read(XGWorld* world)
         mError = memFullErr;
         return mError;
     }
+    // No exception leaves the reader: no room for a raster of its own is answered like a world
+    // that cannot be sized.
+    try {
+        ReadRaster(world, width, height);
+    } catch (...) {
+        mError = memFullErr;
+    }
+    return mError;
+}
+
+void TiffFile::ReadRaster(XGWorld* world, uint32_t width, uint32_t height)
+{
     // The raster is width x height pixels in contiguous rows, bottom row first: the world's own
     // bottom-up block when its rows are exactly width x 4 bytes apart.
     const bool direct = world->bottomUp && size_t(world->rowBytes) == size_t(width) * 4;
@@ -141,5 +153,4 @@ OSErr TiffFile::Read(XGWorld* world)
             for (uint32_t r = 0; r < height; ++r)
                 std::memcpy(world->RowBase(int(height - 1 - r)), raster + size_t(r) * width, size_t(width) * 4);
     }
-    return mError;
 }

@@ -45,6 +45,9 @@ public:
     };
 
 private:
+    // Reads the pixels into the sized world; sets the error word, or throws when out of memory.
+    void ReadRaster(XGWorld* world, uint32_t width, uint32_t height);
+
     Opener mOpener;
     OSErr mError;
 };
