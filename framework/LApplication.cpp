@@ -14,6 +14,12 @@
 LApplication* LApplication::sCurrent = nullptr;
 
 namespace {
+void WriteToDebugger(const char* text)
+{
+    OutputDebugStringA(text);
+}
+LApplication::DebugWriter gDebugWriter = WriteToDebugger;
+
 constexpr int16_t kErrorList = 420;
 constexpr int16_t kCaptionList = 424;
 constexpr int16_t kMemoryErrorItem = 3;
@@ -56,8 +62,16 @@ void CALLBACK LApplication::IdleTimerProc(HWND, UINT, UINT_PTR, DWORD)
     });
 }
 
+LApplication::DebugWriter LApplication::SetDebugWriter(DebugWriter writer)
+{
+    DebugWriter previous = gDebugWriter;
+    gDebugWriter = writer != nullptr ? writer : WriteToDebugger;
+    return previous;
+}
+
 void LApplication::Run()
 {
+    mMemoryFailureShown = false;
     try {
         Initialize();
         LCommander::SwitchTarget(this);
@@ -77,8 +91,10 @@ void LApplication::Run()
     // A failure caught inside a system loop during the last turn is still reported.
     try {
         RethrowProcedureException();
+    } catch (const std::bad_alloc&) {
+        RunFailed(memFullErr, nullptr);
     } catch (const LException& e) {
-        ReportCaughtException(e);
+        RunFailed(e.GetErrorCode(), &e);
     } catch (...) {
     }
 }
@@ -88,12 +104,32 @@ void LApplication::RunGuardedTurn()
     try {
         ProcessNextEvent();
     } catch (const std::bad_alloc&) {
-        ReportCaughtErrorCode(memFullErr);
+        RunFailed(memFullErr, nullptr);
     } catch (const LException& e) {
-        ReportCaughtException(e);
+        RunFailed(e.GetErrorCode(), &e);
     } catch (int32_t code) {
-        ReportCaughtErrorCode(code);
+        RunFailed(code, nullptr);
     } catch (...) {
+        if (mDropsFailures)
+            RunFailed(0, nullptr);
+    }
+}
+
+void LApplication::RunFailed(int32_t code, const LException* exception)
+{
+    if (!mDropsFailures) {
+        if (exception != nullptr)
+            ReportCaughtException(*exception);
+        else
+            ReportCaughtErrorCode(code);
+        return;
+    }
+    char text[80];
+    std::snprintf(text, sizeof(text), "ZelkoFX: exception dropped, error code %ld\n", long(code));
+    gDebugWriter(text);
+    if (code == memFullErr && !mMemoryFailureShown) {
+        mMemoryFailureShown = true;
+        ReportCaughtErrorCode(memFullErr);
     }
 }
 
@@ -117,7 +153,12 @@ void LApplication::ProcessNextEvent()
     }
     if (taken) {
         if (ExecuteAttachments(msg_Event, &event)) {
-            if (mAccelerators == nullptr || !TranslateAcceleratorA(message.hwnd, mAccelerators, &message)) {
+            // An accelerator is a command of the top-level window, also while a child control
+            // (an edit field) has the keyboard.
+            HWND commandWindow = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+            if (commandWindow == nullptr)
+                commandWindow = message.hwnd;
+            if (mAccelerators == nullptr || !TranslateAcceleratorA(commandWindow, mAccelerators, &message)) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }

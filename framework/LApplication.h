@@ -26,6 +26,15 @@ public:
     // composed report.
     virtual void ReportCaughtException(const LException& exception);
     virtual void ReportCaughtErrorCode(int32_t code);
+    // Failures that escape a command or message during the run: shown to the user (the
+    // default), or dropped as the editor wants them: each written to the debugger output with
+    // its code, and only a memory failure shown, once per run.
+    void SetDropsFailures(bool drops) { mDropsFailures = drops; }
+    bool DropsFailures() const { return mDropsFailures; }
+    // Where dropped failures are written (OutputDebugStringA unless replaced); answers the
+    // previous writer.
+    typedef void (*DebugWriter)(const char* text);
+    static DebugWriter SetDebugWriter(DebugWriter writer);
 
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
@@ -52,6 +61,10 @@ protected:
 
 private:
     void RunGuardedTurn();
+    void RunFailed(int32_t code, const LException* exception);
+
+    bool mDropsFailures = false;
+    bool mMemoryFailureShown = false;
 
     static LApplication* sCurrent;
 };

@@ -1,4 +1,5 @@
 #include "framework/LAttachable.h"
+#include "framework/LStream.h"
 
 LAttachable::~LAttachable()
 {
@@ -9,11 +10,15 @@ LAttachable::~LAttachable()
     }
 }
 
-void LAttachable::AddAttachment(LAttachment* attachment, bool owns)
+void LAttachable::AddAttachment(LAttachment* attachment, LAttachment* before, bool owns)
 {
     if (attachment == nullptr || mAttachments.FetchIndexOf(Entry{attachment, owns}) != 0)
         return;
-    mAttachments.AddItem(Entry{attachment, owns});
+    const int32_t at = before != nullptr ? mAttachments.FetchIndexOf(Entry{before, false}) : 0;
+    if (at != 0)
+        mAttachments.InsertItemAt(at, Entry{attachment, owns});
+    else
+        mAttachments.AddItem(Entry{attachment, owns});
     attachment->SetOwnerHost(this);
 }
 
@@ -31,6 +36,13 @@ bool LAttachable::ExecuteAttachments(MessageT message, void* parameter)
         if (mAttachments.FetchIndexOf(entry) != 0)  // still attached
             executeHost = entry.attachment->Execute(message, parameter) && executeHost;
     return executeHost;
+}
+
+LAttachment::LAttachment(LStream* stream)
+{
+    mMessage = stream->ReadInt32();
+    mExecuteHost = stream->ReadUInt8() != 0;
+    mWantsHost = stream->ReadUInt8() != 0;
 }
 
 LAttachment::~LAttachment()

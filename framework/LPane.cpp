@@ -2,6 +2,8 @@
 #include "framework/LStream.h"
 #include "framework/LView.h"
 #include "framework/LWindow.h"
+#include "port/QuickDraw.h"
+#include "port/Regions.h"
 
 LPane* LPane::sLastPaneClicked = nullptr;
 
@@ -65,8 +67,25 @@ LPane::~LPane()
 {
     if (sLastPaneClicked == this)
         sLastPaneClicked = nullptr;
+    if (mNativeControl != nullptr) {
+        // Late messages of the control find no pane.
+        SetWindowLongPtrA(mNativeControl, GWLP_USERDATA, 0);
+        DestroyWindow(mNativeControl);
+        mNativeControl = nullptr;
+    }
     if (mSuperView != nullptr)
         mSuperView->RemoveSubPane(this);
+}
+
+void LPane::FinishCreate()
+{
+    FinishCreateSelf();
+}
+
+StringPtr LPane::GetDescriptor(Str255 descriptor) const
+{
+    descriptor[0] = 0;
+    return descriptor;
 }
 
 void LPane::PutInside(LView* view, bool orient)
@@ -74,8 +93,10 @@ void LPane::PutInside(LView* view, bool orient)
     if (mSuperView != nullptr)
         mSuperView->RemoveSubPane(this);
     mSuperView = view;
-    if (view != nullptr)
+    if (view != nullptr) {
         view->AddSubPane(this);
+        AdaptToNewSurroundings();
+    }
 }
 
 LWindow* LPane::GetWindow() const
@@ -122,8 +143,10 @@ void LPane::ResizeFrameBy(int16_t dw, int16_t dh, bool refresh)
         Refresh();
     mFrameSize.width = int16_t(mFrameSize.width + dw);
     mFrameSize.height = int16_t(mFrameSize.height + dh);
+    AlignNativeControl();
     if (refresh)
         Refresh();
+    AdaptToNewSurroundings();
 }
 
 void LPane::ResizeFrameTo(int16_t width, int16_t height, bool refresh)
@@ -137,6 +160,7 @@ void LPane::MoveBy(int32_t dh, int32_t dv, bool refresh)
         Refresh();
     mFrameLocation.h += dh;
     mFrameLocation.v += dv;
+    AlignNativeControl();
     if (refresh)
         Refresh();
 }
@@ -147,6 +171,54 @@ void LPane::PlaceInSuperImageAt(int32_t h, int32_t v, bool refresh)
     if (mSuperView != nullptr)
         mSuperView->GetImageLocation(image);
     MoveBy(image.h + h - mFrameLocation.h, image.v + v - mFrameLocation.v, refresh);
+    AdaptToNewSurroundings();
+}
+
+void LPane::AdaptToSuperScroll(int32_t dh, int32_t dv)
+{
+    MoveBy(-dh, -dv, false);
+}
+
+void LPane::AdaptToSuperFrameSize(int32_t dw, int32_t dh, bool refresh)
+{
+    int32_t moveH = 0, moveV = 0, growW = 0, growH = 0;
+    if (mBindings[binding_Right]) {
+        if (mBindings[binding_Left])
+            growW = dw;
+        else
+            moveH = dw;
+    }
+    if (mBindings[binding_Bottom]) {
+        if (mBindings[binding_Top])
+            growH = dh;
+        else
+            moveV = dh;
+    }
+    if (growW != 0 || growH != 0)
+        ResizeFrameBy(int16_t(growW), int16_t(growH), refresh);
+    if (moveH != 0 || moveV != 0)
+        MoveBy(moveH, moveV, refresh);
+}
+
+void LPane::GetBindings(uint8_t bindings[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        bindings[i] = mBindings[i];
+}
+
+void LPane::SetBindings(const uint8_t bindings[4])
+{
+    for (int i = 0; i < 4; ++i)
+        mBindings[i] = bindings[i];
+}
+
+void LPane::AlignNativeControl()
+{
+    if (mNativeControl == nullptr)
+        return;
+    Rect r;
+    CalcNativeControlRect(r);
+    MoveWindow(mNativeControl, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 bool LPane::PointIsInFrame(int32_t h, int32_t v) const
@@ -227,12 +299,35 @@ void LPane::Deactivate()
 
 void LPane::Enable()
 {
+    if (mEnabled == triState_On)
+        return;
     mEnabled = (mSuperView == nullptr || mSuperView->IsEnabled()) ? triState_On : triState_Latent;
+    if (mEnabled == triState_On)
+        EnableSelf();
 }
 
 void LPane::Disable()
 {
+    const bool wasEnabled = mEnabled == triState_On;
     mEnabled = triState_Off;
+    if (wasEnabled)
+        DisableSelf();
+}
+
+void LPane::SuperEnable()
+{
+    if (mEnabled == triState_Latent) {
+        mEnabled = triState_On;
+        EnableSelf();
+    }
+}
+
+void LPane::SuperDisable()
+{
+    if (mEnabled == triState_On) {
+        mEnabled = triState_Latent;
+        DisableSelf();
+    }
 }
 
 void LPane::SuperShow()
@@ -272,6 +367,47 @@ bool LPane::FocusDraw(LPane*)
     return mSuperView != nullptr && mSuperView->FocusDraw(this);
 }
 
+bool LPane::FocusExposed()
+{
+    if (!IsVisible())
+        return false;
+    Rect frame, revealed;
+    CalcPortFrameRect(frame);
+    if (mSuperView != nullptr && mSuperView->CalcRevealedRect(revealed) && !SectRect(&frame, &revealed, &frame))
+        return false;
+    return FocusDraw();
+}
+
+void LPane::UpdatePort()
+{
+    if (LWindow* window = GetWindow())
+        window->UpdatePort();
+}
+
+void LPane::GetForeAndBackColors(RGBColor* fore, RGBColor* back) const
+{
+    if (mSuperView != nullptr) {
+        mSuperView->GetForeAndBackColors(fore, back);
+        return;
+    }
+    if (fore != nullptr)
+        *fore = RGBColor{0, 0, 0};
+    if (back != nullptr)
+        *back = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+}
+
+void LPane::ApplyForeAndBackColors() const
+{
+    XGrafPort* port = nullptr;
+    GetPort(&port);
+    if (port == nullptr)
+        return;
+    RGBColor fore, back;
+    GetForeAndBackColors(&fore, &back);
+    port->SetForeColor(&fore);
+    port->SetBackColor(&back);
+}
+
 void LPane::Draw(HRGN updateRegion)
 {
     Rect frame;
@@ -279,8 +415,12 @@ void LPane::Draw(HRGN updateRegion)
     RECT r = {frame.left, frame.top, frame.right, frame.bottom};
     if (!IsVisible() || (updateRegion != nullptr && !RectInRegion(updateRegion, &r)))
         return;
-    if (FocusDraw())
-        DrawSelf();
+    if (FocusDraw()) {
+        Rect local;
+        CalcLocalFrameRect(local);
+        if (ExecuteAttachments(msg_DrawOrPrint, &local))
+            DrawSelf();
+    }
 }
 
 void LPane::Refresh()
@@ -301,5 +441,34 @@ void LPane::Click(SMouseDownEvent& event)
     event.whereLocal = event.wherePort;
     PortToLocalPoint(event.whereLocal);
     sLastPaneClicked = this;
-    ClickSelf(event);
+    if (ExecuteAttachments(msg_Click, &event))
+        ClickSelf(event);
+}
+
+StFocusAndClipIfHidden::StFocusAndClipIfHidden(LPane* pane)
+{
+    if (pane == nullptr || !pane->FocusDraw())
+        return;
+    XGrafPort* port = nullptr;
+    GetPort(&port);
+    if (port == nullptr)
+        return;
+    mSavedClip = NewRegion();
+    port->GetClip(mSavedClip);
+    LView* super = pane->GetSuperView();
+    if (super != nullptr && !super->IsVisible()) {
+        const Rect nothing = {0, 0, 0, 0};
+        port->ClipRect(&nothing);
+    }
+}
+
+StFocusAndClipIfHidden::~StFocusAndClipIfHidden()
+{
+    if (mSavedClip == nullptr)
+        return;
+    XGrafPort* port = nullptr;
+    GetPort(&port);
+    if (port != nullptr)
+        port->SetClip(mSavedClip);
+    DeleteObject(mSavedClip);
 }

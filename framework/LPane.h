@@ -51,6 +51,9 @@ struct SPaneInfo {
     LView* superView = nullptr;
 };
 
+// Bindings: which edges of the pane follow the same edge of its superview when that resizes.
+enum : uint8_t { binding_Left = 0, binding_Top = 1, binding_Right = 2, binding_Bottom = 3 };
+
 class LPane : public virtual LAttachable, public XTrackOwner {
 public:
     enum : uint32_t { class_ID = 'pane' };
@@ -58,13 +61,24 @@ public:
     LPane();
     explicit LPane(const SPaneInfo& info);
     explicit LPane(LStream* stream);
+    // Destroys the pane's native control, if any.
     ~LPane() override;
+
+    // The last step of making a pane from a view resource, once the whole hierarchy exists.
+    virtual void FinishCreate();
+
+    // Text and value; a plain pane has none (empty text, value 0) and ignores new ones.
+    virtual StringPtr GetDescriptor(Str255 descriptor) const;
+    virtual void SetDescriptor(ConstStr255Param descriptor) {}
+    virtual int32_t GetValue() const { return 0; }
+    virtual void SetValue(int32_t value) {}
 
     PaneIDT GetPaneID() const { return mPaneID; }
     void SetPaneID(PaneIDT id) { mPaneID = id; }
     int32_t GetUserCon() const { return mUserCon; }
     virtual void SetUserCon(int32_t userCon) { mUserCon = userCon; }
     LView* GetSuperView() const { return mSuperView; }
+    // Moves the pane into view, then AdaptToNewSurroundings.
     virtual void PutInside(LView* view, bool orient = true);
     LWindow* GetWindow() const;  // the window the pane lies in (itself for a window)
     HWND GetTrackWindow() const override;
@@ -74,12 +88,26 @@ public:
     void GetFrameSize(SDimension16& size) const { size = mFrameSize; }
     void GetFrameLocation(SPoint32& location) const { location = mFrameLocation; }
     bool CalcPortFrameRect(Rect& frame) const;
-    bool CalcLocalFrameRect(Rect& frame) const;
+    // The frame in the coordinates the pane draws in: its superview's image, or for a view its
+    // own image.
+    virtual bool CalcLocalFrameRect(Rect& frame) const;
     virtual void ResizeFrameBy(int16_t dw, int16_t dh, bool refresh);
     void ResizeFrameTo(int16_t width, int16_t height, bool refresh);
     virtual void MoveBy(int32_t dh, int32_t dv, bool refresh);
     void PlaceInSuperImageAt(int32_t h, int32_t v, bool refresh);
     bool PointIsInFrame(int32_t h, int32_t v) const;  // port coordinates
+    // The superview's image scrolled by (dh, dv): the pane's frame moves the other way.
+    virtual void AdaptToSuperScroll(int32_t dh, int32_t dv);
+    // The superview's frame changed size: the pane follows its bindings.
+    virtual void AdaptToSuperFrameSize(int32_t dw, int32_t dh, bool refresh);
+    // The pane was put into another view, moved there or resized.
+    virtual void AdaptToNewSurroundings() {}
+    void GetBindings(uint8_t bindings[4]) const;
+    void SetBindings(const uint8_t bindings[4]);
+
+    // The native child window (edit or scroll bar control) that some panes keep over their
+    // frame: moved and sized with the pane, destroyed with it.
+    HWND GetNativeControl() const { return mNativeControl; }
 
     // Coordinates: port (the window's client area), local (the superview's image for a pane,
     // its own image for a view) and global (the screen).
@@ -100,6 +128,8 @@ public:
     virtual void Deactivate();
     virtual void Enable();
     virtual void Disable();
+    virtual void SuperEnable();
+    virtual void SuperDisable();
     virtual void SuperShow();
     virtual void SuperHide();
     virtual void SuperActivate();
@@ -107,8 +137,16 @@ public:
 
     // Drawing and clicks.
     virtual bool FocusDraw(LPane* subPane = nullptr);
+    // Focuses when the pane is visible and its frame can be seen in its window.
+    bool FocusExposed();
     virtual void Draw(HRGN updateRegion);
     virtual void Refresh();
+    // Draws what is invalid in the pane's window now.
+    virtual void UpdatePort();
+    // The colours of the pane's surroundings (its window's, black on white without one), and
+    // making them the current port's.
+    virtual void GetForeAndBackColors(RGBColor* fore, RGBColor* back) const;
+    virtual void ApplyForeAndBackColors() const;
     virtual void Click(SMouseDownEvent& event);
     virtual void ClickSelf(const SMouseDownEvent& event) {}
     virtual void MouseUp(const EventRecord& event) {}
@@ -117,13 +155,21 @@ public:
     static void SetLastPaneClicked(LPane* pane) { sLastPaneClicked = pane; }
 
 protected:
+    virtual void FinishCreateSelf() {}
     virtual void DrawSelf() {}
     virtual void ShowSelf() {}
     virtual void HideSelf() {}
     virtual void ActivateSelf() {}
     virtual void DeactivateSelf() {}
+    virtual void EnableSelf() {}
+    virtual void DisableSelf() {}
 
     void InitPane(const SPaneInfo& info);
+    // Takes a native child window for the pane (null forgets it without destroying it).
+    void SetNativeControl(HWND control) { mNativeControl = control; }
+    // Where the native control lies, port coordinates: the frame unless a pane insets it.
+    virtual void CalcNativeControlRect(Rect& rect) const { CalcPortFrameRect(rect); }
+    void AlignNativeControl();
 
     PaneIDT mPaneID = 0;
     SDimension16 mFrameSize = {0, 0};
@@ -134,6 +180,20 @@ protected:
     uint8_t mActive = 0;
     uint8_t mEnabled = 0;
     uint8_t mBindings[4] = {};
+    HWND mNativeControl = nullptr;
 
     static LPane* sLastPaneClicked;
+};
+
+// Focuses a pane for drawing for a block, or, while its superview is hidden, clips every drawing
+// away; the port's clip is put back at the end.
+class StFocusAndClipIfHidden {
+public:
+    explicit StFocusAndClipIfHidden(LPane* pane);
+    ~StFocusAndClipIfHidden();
+    StFocusAndClipIfHidden(const StFocusAndClipIfHidden&) = delete;
+    StFocusAndClipIfHidden& operator=(const StFocusAndClipIfHidden&) = delete;
+
+private:
+    HRGN mSavedClip = nullptr;
 };

@@ -67,3 +67,19 @@ void LPeriodical::DevoteTimeToRepeaters(const EventRecord& event)
 {
     DevoteTime(Repeaters(), event);
 }
+
+void LPeriodical::DisposeQueues()
+{
+    Idlers().RemoveAllItems();
+    Repeaters().RemoveAllItems();
+}
+
+int32_t LPeriodical::CountIdlers()
+{
+    return Idlers().GetCount();
+}
+
+int32_t LPeriodical::CountRepeaters()
+{
+    return Repeaters().GetCount();
+}

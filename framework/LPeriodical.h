@@ -2,6 +2,7 @@
 // every turn of the message loop.
 #pragma once
 #include "port/EventRecord.h"
+#include <cstdint>
 
 class LPeriodical {
 public:
@@ -21,4 +22,8 @@ public:
     // The idle and repeater passes. A periodical removed during a pass is not called.
     static void DevoteTimeToIdlers(const EventRecord& event);
     static void DevoteTimeToRepeaters(const EventRecord& event);
+    // Forgets every idler and repeater (the end of an editor run).
+    static void DisposeQueues();
+    static int32_t CountIdlers();
+    static int32_t CountRepeaters();
 };

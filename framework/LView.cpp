@@ -103,6 +103,14 @@ void LView::GetScrollPosition(SPoint32& position) const
     position = SPoint32{mFrameLocation.h - mImageLocation.h, mFrameLocation.v - mImageLocation.v};
 }
 
+void LView::FinishCreate()
+{
+    for (LPane* sub : mSubPanes.Snapshot())
+        if (mSubPanes.FetchIndexOf(sub) != 0)
+            sub->FinishCreate();
+    FinishCreateSelf();
+}
+
 void LView::ResizeImageTo(int32_t width, int32_t height, bool refresh)
 {
     mImageSize = SDimension32{width, height};
@@ -110,6 +118,8 @@ void LView::ResizeImageTo(int32_t width, int32_t height, bool refresh)
         ReconcileFrameAndImage(refresh);
     else if (refresh)
         Refresh();
+    if (mSuperView != nullptr)
+        mSuperView->SubImageChanged(this);
 }
 
 void LView::ResizeImageBy(int32_t dw, int32_t dh, bool refresh)
@@ -131,9 +141,42 @@ void LView::ScrollImageBy(int32_t dh, int32_t dv, bool refresh)
     mImageLocation.h -= dh;
     mImageLocation.v -= dv;
     for (LPane* sub : mSubPanes.Snapshot())
-        sub->MoveBy(-dh, -dv, false);
+        sub->AdaptToSuperScroll(dh, dv);
     if (refresh)
         Refresh();
+    if (mSuperView != nullptr)
+        mSuperView->SubImageChanged(this);
+}
+
+bool LView::ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh)
+{
+    SPoint32 pos;
+    GetScrollPosition(pos);
+    auto pin = [](int32_t position, int32_t delta, int32_t image, int32_t frame) {
+        int32_t target = position + delta;
+        const int32_t last = image > frame ? image - frame : 0;
+        if (target > last)
+            target = last;
+        if (target < 0)
+            target = 0;
+        // Never away from the range: an image already beyond it only comes back.
+        if ((delta > 0 && target < position) || (delta < 0 && target > position) || delta == 0)
+            target = position;
+        return target - position;
+    };
+    dh = pin(pos.h, dh, mImageSize.width, mFrameSize.width);
+    dv = pin(pos.v, dv, mImageSize.height, mFrameSize.height);
+    if (dh == 0 && dv == 0)
+        return false;
+    ScrollImageBy(dh, dv, refresh);
+    return true;
+}
+
+bool LView::ScrollPinnedImageTo(int32_t left, int32_t top, bool refresh)
+{
+    SPoint32 pos;
+    GetScrollPosition(pos);
+    return ScrollPinnedImageBy(left - pos.h, top - pos.v, refresh);
 }
 
 void LView::ReconcileFrameAndImage(bool refresh)
@@ -163,6 +206,16 @@ void LView::ImageToLocalPoint(const SPoint32& image, Point& local) const
     local = Point{int16_t(image.v), int16_t(image.h)};
 }
 
+bool LView::CalcLocalFrameRect(Rect& frame) const
+{
+    CalcPortFrameRect(frame);
+    Point topLeft = {frame.top, frame.left}, bottomRight = {frame.bottom, frame.right};
+    PortToLocalPoint(topLeft);
+    PortToLocalPoint(bottomRight);
+    frame = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+    return true;
+}
+
 void LView::PortToLocalPoint(Point& point) const
 {
     point.h = int16_t(point.h - mImageLocation.h);
@@ -189,6 +242,8 @@ bool LView::CalcRevealedRect(Rect& revealed) const
 void LView::ResizeFrameBy(int16_t dw, int16_t dh, bool refresh)
 {
     LPane::ResizeFrameBy(dw, dh, refresh);
+    for (LPane* sub : mSubPanes.Snapshot())
+        sub->AdaptToSuperFrameSize(dw, dh, refresh);
     if (mReconcileOverhang)
         ReconcileFrameAndImage(refresh);
 }
@@ -237,8 +292,12 @@ void LView::Draw(HRGN updateRegion)
     RECT r = {frame.left, frame.top, frame.right, frame.bottom};
     if (!IsVisible() || (updateRegion != nullptr && !RectInRegion(updateRegion, &r)))
         return;
-    if (FocusDraw())
-        DrawSelf();
+    if (FocusDraw()) {
+        Rect local;
+        CalcLocalFrameRect(local);
+        if (ExecuteAttachments(msg_DrawOrPrint, &local))
+            DrawSelf();
+    }
     for (LPane* sub : mSubPanes.Snapshot())
         sub->Draw(updateRegion);
 }
@@ -310,4 +369,34 @@ void LView::Deactivate()
     LPane::Deactivate();
     for (LPane* sub : mSubPanes.Snapshot())
         sub->SuperDeactivate();
+}
+
+void LView::Enable()
+{
+    LPane::Enable();
+    if (IsEnabled())
+        for (LPane* sub : mSubPanes.Snapshot())
+            sub->SuperEnable();
+}
+
+void LView::Disable()
+{
+    LPane::Disable();
+    for (LPane* sub : mSubPanes.Snapshot())
+        sub->SuperDisable();
+}
+
+void LView::SuperEnable()
+{
+    LPane::SuperEnable();
+    if (IsEnabled())
+        for (LPane* sub : mSubPanes.Snapshot())
+            sub->SuperEnable();
+}
+
+void LView::SuperDisable()
+{
+    LPane::SuperDisable();
+    for (LPane* sub : mSubPanes.Snapshot())
+        sub->SuperDisable();
 }

@@ -38,14 +38,24 @@ public:
     virtual void ResizeImageTo(int32_t width, int32_t height, bool refresh);
     void ResizeImageBy(int32_t dw, int32_t dh, bool refresh);
     virtual void ScrollImageTo(int32_t left, int32_t top, bool refresh);
-    void ScrollImageBy(int32_t dh, int32_t dv, bool refresh);
+    virtual void ScrollImageBy(int32_t dh, int32_t dv, bool refresh);
+    // Scrolls, but never so far that the frame shows beyond the image (nor before its
+    // top-left corner); true when the image moved.
+    bool ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh);
+    bool ScrollPinnedImageTo(int32_t left, int32_t top, bool refresh);
+    void GetScrollUnit(SPoint32& unit) const { unit = mScrollUnit; }
+    void SetScrollUnit(const SPoint32& unit) { mScrollUnit = unit; }
+    // A subview's image changed size or position (a scroller adjusts its bars).
+    virtual void SubImageChanged(LView* subView) {}
     void ReconcileFrameAndImage(bool refresh);
     void LocalToImagePoint(const Point& local, SPoint32& image) const;
     void ImageToLocalPoint(const SPoint32& image, Point& local) const;
+    bool CalcLocalFrameRect(Rect& frame) const override;
     void PortToLocalPoint(Point& point) const override;
     void LocalToPortPoint(Point& point) const override;
     bool CalcRevealedRect(Rect& revealed) const;  // port coordinates
 
+    void FinishCreate() override;  // the subpanes first, then the view itself
     void ResizeFrameBy(int16_t dw, int16_t dh, bool refresh) override;
     void MoveBy(int32_t dh, int32_t dv, bool refresh) override;
     bool FocusDraw(LPane* subPane = nullptr) override;
@@ -59,6 +69,10 @@ public:
     void Hide() override;
     void Activate() override;
     void Deactivate() override;
+    void Enable() override;
+    void Disable() override;
+    void SuperEnable() override;
+    void SuperDisable() override;
 
     // The view that holds the drawing focus; OutOfFocus(nullptr) drops it.
     static LView* GetInFocusView() { return sInFocusView; }

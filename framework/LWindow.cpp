@@ -1,5 +1,6 @@
 #include "framework/LWindow.h"
 #include "framework/LPeriodical.h"
+#include "framework/LScrollBar.h"
 #include "framework/LStream.h"
 #include "framework/UDesktop.h"
 #include "framework/UReanimator.h"
@@ -214,6 +215,26 @@ void LWindow::GetForeAndBackColors(RGBColor* fore, RGBColor* back) const
         *back = mBackColor;
 }
 
+void LWindow::ApplyForeAndBackColors() const
+{
+    mPort->SetForeColor(&mForeColor);
+    mPort->SetBackColor(&mBackColor);
+}
+
+StringPtr LWindow::GetDescriptor(Str255 descriptor) const
+{
+    descriptor[0] = 0;
+    if (mNativeWindow != nullptr)
+        GetWTitle(mNativeWindow, descriptor);
+    return descriptor;
+}
+
+void LWindow::SetDescriptor(ConstStr255Param descriptor)
+{
+    if (mNativeWindow != nullptr)
+        SetWTitle(mNativeWindow, descriptor);
+}
+
 // ---- Frame operations ----
 
 void LWindow::MoveWindowBy(int16_t dh, int16_t dv)
@@ -359,7 +380,7 @@ void LWindow::DeactivateWindow()
 
 bool LWindow::ObeyCommand(CommandT command, void* parameter)
 {
-    if (command == cmd_Close) {
+    if (command == cmd_Close && HasAttribute(windAttr_CloseBox)) {
         AttemptClose();
         return true;
     }
@@ -369,7 +390,7 @@ bool LWindow::ObeyCommand(CommandT command, void* parameter)
 void LWindow::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
                                 unsigned char* name)
 {
-    if (command == cmd_Close) {
+    if (command == cmd_Close && HasAttribute(windAttr_CloseBox)) {
         enabled = true;
         return;
     }
@@ -563,6 +584,8 @@ LRESULT LWindow::HandleWindowMessage(EventRecord& event)
         return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
+        if (LScrollBar* bar = LScrollBar::FromNativeBar(reinterpret_cast<HWND>(lParam)))
+            bar->HandleScrollCode(int16_t(LOWORD(wParam)), int16_t(HIWORD(wParam)));
         return 0;
     case WM_CTLCOLOREDIT:
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
@@ -626,7 +649,8 @@ LRESULT LWindow::HandleWindowMessage(EventRecord& event)
     }
     case WM_COMMAND: {
         LCommander* target = LCommander::GetTarget();
-        if (target == nullptr)
+        // A child control's notification carries the control; it is no menu command.
+        if (target == nullptr || lParam != 0)
             return 0;
         const CommandT command = LOWORD(wParam);
         Boolean enabled = false, usesMark = false;

@@ -15,6 +15,7 @@ enum : uint32_t {
     windAttr_Modal = 0x80000000,
     windAttr_Floating = 0x40000000,
     windAttr_Regular = 0x20000000,
+    windAttr_CloseBox = 0x10000000,
     windAttr_GrowBox = 0x02000000,
     windAttr_ShowNew = 0x00800000,
     windAttr_Enabled = 0x00400000,
@@ -62,7 +63,12 @@ public:
     void GetMinMaxSize(Rect& limits) const;  // {minHeight, minWidth, maxHeight, maxWidth}
     void GetStandardSize(SDimension16& size) const { size = mStandardSize; }
     void GetUserBounds(Rect& bounds) const { bounds = mUserBounds; }
-    void GetForeAndBackColors(RGBColor* fore, RGBColor* back) const;
+    void GetForeAndBackColors(RGBColor* fore, RGBColor* back) const override;
+    // The window's own colours (its colour table) become the port's.
+    void ApplyForeAndBackColors() const override;
+    // The title of the native window.
+    StringPtr GetDescriptor(Str255 descriptor) const override;
+    void SetDescriptor(ConstStr255Param descriptor) override;
 
     // Frame operations; rectangles are of the whole native window in global coordinates.
     void MoveWindowBy(int16_t dh, int16_t dv);
@@ -82,14 +88,14 @@ public:
     virtual void DeactivateWindow();  // and its deactivation
     bool IsAwaitingRelease() const { return mAwaitingRelease; }
 
-    // Commands and clicks.
+    // Commands and clicks. Close (4) is the window's only where it has the close-box attribute.
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
                            unsigned char* name) override;
     virtual void AttemptClose();
     virtual void ClickInContent(const EventRecord& event);
     void MouseUp(const EventRecord& event) override;
-    virtual void UpdatePort();  // draws the update region now, outside a paint
+    void UpdatePort() override;  // draws the update region now, outside a paint
 
 protected:
     virtual void DrawWindow();

@@ -112,9 +112,23 @@ void EnableMenuItemAt(MenuHandle menu, int16_t item)
     EnableMenuItem(ItemsMenu(menu), item - 1, MF_BYPOSITION);
 }
 
+static int32_t TrackWithSystem(HMENU items, int32_t x, int32_t y, HWND owner)
+{
+    return TrackPopupMenu(items, TPM_NONOTIFY | TPM_RETURNCMD, x, y, 0, owner, nullptr);
+}
+
+static PopupMenuTracker gPopupTracker = TrackWithSystem;
+
+PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker)
+{
+    PopupMenuTracker previous = gPopupTracker;
+    gPopupTracker = tracker != nullptr ? tracker : TrackWithSystem;
+    return previous;
+}
+
 int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16_t, HWND owner)
 {
-    return TrackPopupMenu(ItemsMenu(menu), TPM_NONOTIFY | TPM_RETURNCMD, left, top, 0, owner, nullptr);
+    return gPopupTracker(ItemsMenu(menu), left, top, owner);
 }
 
 int16_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner)

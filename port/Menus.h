@@ -23,6 +23,10 @@ void EnableMenuItemAt(MenuHandle menu, int16_t item);
 // The chosen item's position (first item carrying the command) or command; 0 when cancelled.
 int16_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner);
 int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner);
+// What tracks a pop-up (TrackPopupMenu unless replaced): the items menu at a screen point,
+// answering the chosen command or 0; answers the previous tracker.
+typedef int32_t (*PopupMenuTracker)(HMENU items, int32_t x, int32_t y, HWND owner);
+PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker);
 // Native menus need none of these.
 void CalcMenuSize(MenuHandle menu);
 void InsertMenuInList(MenuHandle menu, int16_t beforeId);

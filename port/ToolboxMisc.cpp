@@ -48,9 +48,23 @@ void Delay(uint32_t ticks, uint32_t* finalTicks)
 {
 }
 
-void SysBeep(int16_t duration)
+static void WarningBeep()
 {
     MessageBeep(MB_ICONWARNING);
+}
+
+static BeepSound gBeepSound = WarningBeep;
+
+BeepSound SetBeepSound(BeepSound sound)
+{
+    BeepSound previous = gBeepSound;
+    gBeepSound = sound != nullptr ? sound : WarningBeep;
+    return previous;
+}
+
+void SysBeep(int16_t duration)
+{
+    gBeepSound();
 }
 
 int16_t Alert(int16_t alertId, void* filter)

@@ -25,6 +25,9 @@ void Delay(uint32_t ticks, uint32_t* finalTicks);
 
 // The warning beep.
 void SysBeep(int16_t duration);
+// What SysBeep plays (the system's warning sound unless replaced); answers the previous one.
+typedef void (*BeepSound)();
+BeepSound SetBeepSound(BeepSound sound);
 
 // The stock alerts: a fixed text under "Alert Box" (warning icon) or "Caution Box" (information
 // icon), owned by the engine's main window; the id and filter are not used. Answer the box's

@@ -130,7 +130,8 @@ TEST_F(FrameworkTest, CloseMessageBecomesTheCloseCommand)
     EXPECT_EQ(gObeyed, (std::vector<CommandT>{cmd_Close}));
     EXPECT_TRUE(IsWindow(recording->GetNativeWindow()));  // only the command chain closes it
 
-    LWindow* plain = LWindow::CreateWindow(128, nullptr);
+    // A window with the close-box attribute closes itself.
+    LWindow* plain = LWindow::CreateWindow(135, nullptr);
     HWND h = plain->GetNativeWindow();
     SendMessageA(h, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(h));
