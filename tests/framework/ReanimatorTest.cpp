@@ -4,7 +4,7 @@
 #include "framework/LControlPane.h"
 #include "framework/LPeriodical.h"
 #include "framework/LStream.h"
-#include "framework/UFrameworkStatics.h"
+#include "framework/FrameworkStatics.h"
 #include "port/LException.h"
 #include "tests/support/ViewStreamWriter.h"
 #include <memory>
@@ -231,25 +231,17 @@ TEST_F(ReanimatorTest, ListenerLinksToTheBroadcastersTheListNames)
 }
 
 namespace {
-int gDisposed = 0;
-void CountDisposal()
-{
-    ++gDisposed;
-}
 class Idler : public LPeriodical {
 public:
     void SpendTime(const EventRecord&) override {}
 };
 }  // namespace
 
-TEST_F(ReanimatorTest, DisposingTheStaticsEmptiesRegistryAndQueuesAndRunsTheHooks)
+TEST_F(ReanimatorTest, DisposingTheStaticsEmptiesRegistryAndQueues)
 {
     Idler idler, repeater;
     idler.StartIdling();
     repeater.StartRepeating();
-    AddStaticsDisposer(CountDisposal);
-    AddStaticsDisposer(CountDisposal);  // once only
-    gDisposed = 0;
     ASSERT_GT(URegistrar::CountClasses(), 0);
     DisposeFrameworkStatics();
     EXPECT_EQ(URegistrar::CountClasses(), 0);
@@ -257,7 +249,6 @@ TEST_F(ReanimatorTest, DisposingTheStaticsEmptiesRegistryAndQueuesAndRunsTheHook
     EXPECT_EQ(LPeriodical::CountIdlers(), 0);
     EXPECT_EQ(LPeriodical::CountRepeaters(), 0);
     EXPECT_FALSE(idler.IsIdling());
-    EXPECT_EQ(gDisposed, 1);
     // The next run registers from nothing; a class registered again gets the new creator.
     URegistrar::Register<LPane>();
     URegistrar::RegisterClass('pane', ClassCreatorFunc([](LStream* s) -> LPane* { return new StandInPane(s); }));
