@@ -16,10 +16,6 @@ LControl::LControl(LStream* stream) : LPane(stream)
     mValue = stream->ReadInt32();
     mMinValue = stream->ReadInt32();
     mMaxValue = stream->ReadInt32();
-    if (mValue < mMinValue)
-        mValue = mMinValue;
-    if (mValue > mMaxValue)
-        mValue = mMaxValue;
 }
 
 void LControl::SetValue(int32_t value)

@@ -18,8 +18,8 @@ public:
     enum : int16_t { kNoHotSpot = 0 };
 
     LControl(const SPaneInfo& pane, MessageT valueMessage, int32_t value, int32_t minValue, int32_t maxValue);
-    // Pane data, then value message (4), value (4), minimum (4), maximum (4). A value outside
-    // the range is brought inside it without a broadcast.
+    // Pane data, then value message (4), value (4), minimum (4), maximum (4), kept as they are:
+    // some controls give these fields meanings of their own.
     explicit LControl(LStream* stream);
 
     int32_t GetValue() const override { return mValue; }

@@ -37,9 +37,14 @@ void LBorderAttachment::ExecuteSelf(MessageT, void* parameter)
     SetForeColorRGB(&mForeColor);
     SetBackColorRGB(&mBackColor);
     PenNormal();
-    PenSize(mPenSize.h, mPenSize.v);
     PenPat(&mPattern);
-    FrameRectangle(&frame);
+    // The port frames one pixel wide: the pen's thickness is that many frames, inwards.
+    const int16_t thickness = mPenSize.h > mPenSize.v ? mPenSize.h : mPenSize.v;
+    Rect ring = frame;
+    for (int16_t i = 0; i < thickness && ring.right > ring.left && ring.bottom > ring.top; ++i) {
+        FrameRectangle(&ring);
+        InsetRect(&ring, 1, 1);
+    }
     SetPenState(&saved);
     SetForeColorRGB(&fore);
     SetBackColorRGB(&back);

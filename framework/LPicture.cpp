@@ -12,8 +12,10 @@ void LPicture::SetPictureID(int16_t id)
 {
     mPictureID = id;
     if (PicHandle picture = GetPicture(id)) {
-        Rect bounds;
-        if (GetPictureFrame(picture, &bounds) == noErr)
+        // The frame call answers the platform's last error even when it reads the frame.
+        Rect bounds = {0, 0, 0, 0};
+        GetPictureFrame(picture, &bounds);
+        if (bounds.right > bounds.left && bounds.bottom > bounds.top)
             ResizeImageTo(bounds.right - bounds.left, bounds.bottom - bounds.top, false);
         KillPicture(picture);
     }

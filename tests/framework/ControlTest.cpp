@@ -115,10 +115,12 @@ TEST_F(ControlTest, StreamMadeControlReadsItsFieldsAndItsImplementationsAndFinis
     std::unique_ptr<LPane> top(UReanimator::ReadObjects(&stream));
     auto* control = dynamic_cast<LControlPane*>(top->FindPaneByID(9));
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->GetValue(), 20);  // brought into the range quietly
     EXPECT_EQ(control->GetValueMessage(), MessageT('Ctrl'));
     EXPECT_NE(dynamic_cast<NotingImp*>(control->GetControlImp()), nullptr);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"init 12 Title 130", "finish"}));
+    EXPECT_EQ(control->GetValue(), 40);  // as the stream gives it, until it is set
+    control->SetValue(control->GetValue());
+    EXPECT_EQ(control->GetValue(), 20);
     // An implementation ID with no class leaves a control that draws nothing.
     SPaneInfo info;
     LControlPane plain(info, 'none', 0, nullptr, 0, 0, 0, 0, 1);
