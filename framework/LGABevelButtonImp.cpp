@@ -140,6 +140,14 @@ void LGABevelButtonImp::DrawPopupArrow()
                      int16_t(centre - 1 + row), entry);
 }
 
+void LGABevelButtonImp::SetValue(int32_t value)
+{
+    LGAControlImp::SetValue(value);
+    LBevelButton* button = GetBevelButton();
+    if (button != nullptr && button->HasMenu() && value >= 1 && value <= button->CountMenuItems())
+        SetCurrentMenuItem(int16_t(value));
+}
+
 void LGABevelButtonImp::SetCurrentMenuItem(int16_t item)
 {
     if (LBevelButton* button = GetBevelButton())

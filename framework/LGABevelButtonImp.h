@@ -16,6 +16,8 @@ public:
 
     void DrawSelf() override;
     bool TrackHotSpot(int16_t hotSpot, Point where, int16_t modifiers) override;
+    // A button with a menu shows the item of the value as its current item.
+    void SetValue(int32_t value) override;
 
     LBevelButton* GetBevelButton() const;
     // The current item of the button's menu (drawn at the next paint).

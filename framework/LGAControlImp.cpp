@@ -55,8 +55,8 @@ void LGAControlImp::LineWithRamp(int16_t h1, int16_t v1, int16_t h2, int16_t v2,
     SetForeColorRGB(&colour);
     PenMoveTo(h1, v1);
     PenLineTo(h2, v2);
-    // The end point too: a line from a point to itself leaves one dot.
-    PenLineTo(h2, v2);
+    // The port's lines leave out their end point; these include it.
+    CurrentPort()->SetPixelColor(h2, v2, &colour);
 }
 
 void LGAControlImp::DrawBevelEdges(const Rect& r, int16_t topLeftEntry, int16_t bottomRightEntry)
