@@ -1,6 +1,7 @@
 #include "FrameworkFixture.h"
 #include "framework/LBevelButton.h"
 #include "framework/LButtonControls.h"
+#include "framework/LCaption.h"
 #include "framework/LDialogBox.h"
 #include "framework/LEditField.h"
 #include "framework/LFrameControls.h"
@@ -533,4 +534,105 @@ TEST_F(StandardControlsTest, FocusBorderRingsTheTargetAndAttachmentsDrawForTheir
     EXPECT_EQ(surface.Pixel(1, 1), RGB(0xFF, 0, 0));    // two pixels wide
     EXPECT_EQ(surface.Pixel(2, 2), RGB(0xDD, 0xDD, 0xDD));    // an inactive pane's theme grey
     EXPECT_EQ(surface.Pixel(35, 10), RGB(0x11, 0x22, 0x33));  // outside the frame
+}
+
+TEST_F(StandardControlsTest, GraphicControlsAndTabsAnswerClicks)
+{
+    const struct {
+        uint32_t classId;
+        ByteWriter extra;
+        int16_t hotSpot;
+        std::vector<std::pair<MessageT, int32_t>> heard;
+    } cases[] = {
+        {'ictl', ByteWriter().I16(138), 1, {{'Ctrl', 0}}},
+        {'picd', ByteWriter().I16(2007), 1, {{'Ctrl', 0}}},
+        {'tabs', ByteWriter().I16(220), 3, {{'Ctrl', 3}}},
+    };
+    for (const auto& c : cases) {
+        ByteWriter data = ControlData(5, 'Ctrl', 0, 0, 0, "", 200, 20);
+        data.Append(c.extra);
+        auto* control = Make<LControl>(c.classId, data);
+        Heard heard;
+        control->AddListener(&heard);
+        control->SimulateHotSpotClick(c.hotSpot);
+        EXPECT_EQ(heard.messages, c.heard) << std::hex << c.classId;
+        delete control;
+    }
+    ByteWriter icon = ControlData(6, 'Icon', 0, 0, 0);
+    icon.I16(138);
+    auto* iconControl = Make<LIconControl>('ictl', icon);
+    EXPECT_EQ(iconControl->GetIconID(), 138);
+    iconControl->SetIconID(140);
+    EXPECT_EQ(iconControl->GetIconID(), 140);
+    delete iconControl;
+}
+
+TEST_F(StandardControlsTest, FrameworkSliderFollowsThePress)
+{
+    // 111 wide: a track of 100 pixels for the values 0 to 100, the thumb 11 wide.
+    auto* slider = Make<LSlider>('slid', ControlData(7, 'Slid', 0, 0, 100, "", 111, 20));
+    ASSERT_NE(dynamic_cast<LGASliderImp*>(slider->GetControlImp()), nullptr);
+    Heard heard;
+    slider->AddListener(&heard);
+    SMouseDownEvent click = {};
+    click.whereLocal = Point{20, int16_t(10 + 5 + 30)};  // the thumb's centre 30 pixels along
+    slider->ClickSelf(click);
+    EXPECT_EQ(slider->GetValue(), 30);
+    EXPECT_TRUE(XTrackable::IsAnyTracking());
+    XTrackable::CancelTracking();
+    EXPECT_FALSE(XTrackable::IsAnyTracking());
+    EXPECT_EQ(heard.messages, (std::vector<std::pair<MessageT, int32_t>>{{'Slid', 30}}));
+    delete slider;
+}
+
+namespace {
+class DrawableCaption : public LCaption {
+public:
+    using LCaption::LCaption;
+    using LCaption::DrawSelf;
+};
+}  // namespace
+
+TEST_F(StandardControlsTest, CaptionClockAndPlainWindowsOfTheFramework)
+{
+    URegistrar::Register<DrawableCaption>(LCaption::class_ID);
+    ByteWriter captionData;
+    captionData.Pane(8, 80, 16, 0, 0).PStr("Directional Blur").I16(12000);
+    auto* caption = Make<DrawableCaption>('capt', captionData);
+    Str255 text;
+    caption->GetDescriptor(text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Directional Blur");
+    EXPECT_EQ(caption->GetTextTraitsID(), 12000);
+    caption->SetValue(17);
+    EXPECT_EQ(caption->GetValue(), 17);
+    DibSurface surface(100, 20, RGB(0xFF, 0xFF, 0xFF));
+    {
+        std::unique_ptr<XGrafPort> port(new XGrafPort);
+        XGrafPort* saved = nullptr;
+        GetPort(&saved);
+        port->OpenOffscreenDC(surface.Bitmap());
+        caption->DrawSelf();
+        port->CloseOffscreenDC();
+        SetPort(saved);
+    }
+    int dark = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 80; ++x)
+            dark += surface.Pixel(x, y) == RGB(0, 0, 0);
+    EXPECT_GT(dark, 0);  // the text "17" in black
+    delete caption;
+
+    auto* clock = Make<LClock>('clck', ControlData(9, 0, 0, 0, 0, ""));
+    EventRecord nothing = {};
+    clock->SpendTime(nothing);
+    clock->GetDescriptor(text);
+    ASSERT_EQ(text[0], 5);
+    EXPECT_EQ(text[3], ':');
+    EXPECT_TRUE(clock->IsIdling());
+    delete clock;
+
+    URegistrar::Register<LOffscreenView>();
+    auto* offscreen = Make<LOffscreenView>('offv', ByteWriter().Pane(10, 50, 50, 0, 0).View(50, 50));
+    EXPECT_NE(offscreen, nullptr);
+    delete offscreen;
 }
