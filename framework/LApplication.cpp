@@ -5,6 +5,7 @@
 #include "port/LException.h"
 #include "port/MemoryHandles.h"
 #include "port/ProcedureGuard.h"
+#include "port/Resources.h"
 #include "port/StringHelpers.h"
 #include "port/ToolboxMisc.h"
 #include "port/XTrackable.h"
@@ -23,6 +24,7 @@ LApplication::DebugWriter gDebugWriter = WriteToDebugger;
 constexpr int16_t kErrorList = 420;
 constexpr int16_t kCaptionList = 424;
 constexpr int16_t kMemoryErrorItem = 3;
+constexpr int16_t kCantUndoList = 151;  // item 1 "Can't Undo"
 }  // namespace
 
 LApplication::LApplication() : LCommander(nullptr)
@@ -213,6 +215,13 @@ void LApplication::FindCommandStatus(CommandT command, Boolean& enabled, Boolean
 {
     if (command == cmd_About || command == cmd_Quit) {
         enabled = true;
+        return;
+    }
+    // An undoer attached to the application answers Undo before this; without one nothing can be undone.
+    if (command == cmd_Undo) {
+        enabled = false;
+        if (name != nullptr)
+            LoadIndexedString(name, kCantUndoList, 1);
         return;
     }
     LCommander::FindCommandStatus(command, enabled, usesMark, mark, name);

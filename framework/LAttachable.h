@@ -16,6 +16,7 @@ enum : MessageT {
     msg_AdjustCursor = 813,
     msg_KeyPress = 814,       // a key for the target commander
     msg_CommandStatus = 815,  // a command-status request
+    msg_PostAction = 816,     // an undoable action posted up the commander chain (the LAction)
 };
 
 class LAttachment;

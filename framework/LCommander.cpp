@@ -1,4 +1,5 @@
 #include "framework/LCommander.h"
+#include "framework/LAction.h"
 
 LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
@@ -13,6 +14,7 @@ LCommander::LCommander(LCommander* superCommander)
 
 LCommander::~LCommander()
 {
+    ForgetInSuperCommanders();
     // The target moves up out of a commander that goes away.
     if (sTarget != nullptr && IsInChainOf(sTarget)) {
         if (!SwitchTarget(mSuperCommander)) {
@@ -30,6 +32,7 @@ LCommander::~LCommander()
 
 void LCommander::SetSuperCommander(LCommander* superCommander)
 {
+    ForgetInSuperCommanders();
     if (mSuperCommander != nullptr)
         mSuperCommander->mSubCommanders.Remove(this);
     mSuperCommander = superCommander;
@@ -59,6 +62,9 @@ bool LCommander::HandleKeyPress(const EventRecord& event)
 
 bool LCommander::ProcessCommand(CommandT command, void* parameter)
 {
+    // Attachments see the command as their message first (the undoer takes Undo and Redo there).
+    if (!ExecuteAttachments(command, parameter))
+        return true;
     return ObeyCommand(command, parameter);
 }
 
@@ -82,6 +88,56 @@ void LCommander::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& 
         mSuperCommander->ProcessCommandStatus(command, enabled, usesMark, mark, name);
     else
         enabled = false;
+}
+
+void LCommander::PostAction(LAction* action)
+{
+    if (!ExecuteAttachments(msg_PostAction, action))
+        return;
+    if (mSuperCommander != nullptr)
+        mSuperCommander->PostAction(action);
+    else
+        PerformAndDelete(action);
+}
+
+void LCommander::PostAnAction(LAction* action)
+{
+    if (sTarget != nullptr)
+        sTarget->PostAction(action);
+    else
+        PerformAndDelete(action);
+}
+
+void LCommander::PerformAndDelete(LAction* action)
+{
+    if (action == nullptr)
+        return;
+    try {
+        action->Redo();
+        action->Finalize();
+    } catch (...) {
+        delete action;
+        throw;
+    }
+    delete action;
+}
+
+void LCommander::SetTarget(LCommander* target)
+{
+    mRememberedTarget = target != nullptr && IsInChainOf(target) ? target : nullptr;
+}
+
+void LCommander::RestoreTarget()
+{
+    SwitchTarget(mRememberedTarget != nullptr ? mRememberedTarget : this);
+}
+
+void LCommander::ForgetInSuperCommanders()
+{
+    for (LCommander* c = mSuperCommander; c != nullptr; c = c->mSuperCommander) {
+        if (c->mRememberedTarget != nullptr && IsInChainOf(c->mRememberedTarget))
+            c->mRememberedTarget = nullptr;
+    }
 }
 
 bool LCommander::AttemptQuit(int32_t saveOption)

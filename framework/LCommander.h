@@ -4,12 +4,15 @@
 #include "framework/LAttachable.h"
 #include "port/EventRecord.h"
 
+class LAction;
+
 typedef int32_t CommandT;
 enum : CommandT {
     cmd_Nothing = 0,
     cmd_About = 1,
     cmd_Close = 4,
     cmd_Quit = 10,
+    cmd_Undo = 11,
 };
 
 enum : uint8_t { triState_Off = 0, triState_Latent = 1, triState_On = 2 };
@@ -46,6 +49,21 @@ public:
                               unsigned char* name);
     virtual void FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
                                    unsigned char* name);
+    // Actions: the attachments see message 816 first (an undoer takes the action there); unless
+    // one took it, the action goes up the chain. At the top it is done, finalized and deleted.
+    virtual void PostAction(LAction* action);
+    // Posts through the current target; with no target the action is done, finalized and deleted.
+    static void PostAnAction(LAction* action);
+    // Runs an action that nothing keeps: Redo, Finalize, delete (also when Redo throws).
+    static void PerformAndDelete(LAction* action);
+
+    // The target this commander gives the keyboard to when it is activated again (a window's
+    // field); it must lie in this commander's chain (itself or below), else nothing is remembered.
+    void SetTarget(LCommander* target);
+    LCommander* GetRememberedTarget() const { return mRememberedTarget; }
+    // Makes the remembered target the target again; without one, this commander.
+    void RestoreTarget();
+
     // Whether the program may quit: every sub commander is asked first.
     virtual bool AttemptQuit(int32_t saveOption);
     virtual bool AllowSubRemoval(LCommander* sub) { return true; }
@@ -73,6 +91,10 @@ protected:
 
 private:
     bool IsInChainOf(const LCommander* target) const;
+    // Commanders above that remember this one (or one below it) forget it.
+    void ForgetInSuperCommanders();
+
+    LCommander* mRememberedTarget = nullptr;
 
     static LCommander* sTarget;
     static LCommander* sDefaultCommander;

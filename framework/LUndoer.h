@@ -1,0 +1,36 @@
+// The framework's one-level undoer: an attachment of the application that takes the posted actions
+// (message 816), answers the Undo item's status (815 for command 11) and performs Undo (command 11),
+// which takes the last action back or does it again. Posting a new action finalizes and deletes
+// the one it held.
+#pragma once
+#include "framework/LAttachable.h"
+#include "framework/LCommander.h"
+
+class LAction;
+
+class LUndoer : public LAttachment {
+public:
+    LUndoer();
+    ~LUndoer() override;
+
+    virtual void PostAction(LAction* action);
+    // Undoes the held action when it is done, else does it again.
+    virtual void ToggleAction();
+    virtual void FindUndoStatus(SCommandStatus& status);
+
+    LAction* GetAction() const { return mAction; }
+
+protected:
+    void ExecuteSelf(MessageT message, void* parameter) override;
+
+    // Done once, finalized and deleted; history unchanged. An exception from Redo or Finalize passes
+    // on after the delete (a memory failure as an LException of -108).
+    static void RunUnkept(LAction* action);
+    // Finalize (its exception dropped) and delete, then the caught failure again as an LException.
+    [[noreturn]] static void DropAndRethrow(LAction* action);
+    // An action that is not kept: Finalize (its exception dropped), then delete.
+    static void RunFinalizeAndDelete(LAction* action);
+
+private:
+    LAction* mAction = nullptr;
+};
