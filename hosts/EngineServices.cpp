@@ -1,6 +1,7 @@
 #include "hosts/EngineServices.h"
 
 #include "aehost/AEPluginHostInstall.h"
+#include "editor/document/ParamTree.h"
 #include "effects/distortion/DistortionFilterCatalogue.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
@@ -49,4 +50,5 @@ void InstallEngineServices()
     EffectContext::SetVideoLevelClamp(ClampWorldToVideoLevels);
     InstallAEPluginHost();
     InstallReaderLayer();
+    InstallParamTreeLinks();
 }
