@@ -1,0 +1,189 @@
+#include "editor/undo/CMultipleUndoer.h"
+#include "editor/document/DocumentMessages.h"
+#include "editor/document/RenderTree.h"
+#include "editor/undo/CZFXBaseAction.h"
+#include "framework/LAction.h"
+#include "port/Resources.h"
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool ReplacesEffect(const LAction* action)
+{
+    const CZFXBaseAction* ours = dynamic_cast<const CZFXBaseAction*>(action);
+    return ours != nullptr && ours->ReplacesWholeEffect();
+}
+
+void SetStatusText(SCommandStatus& status, const unsigned char* text)
+{
+    if (status.name != nullptr)
+        std::memcpy(status.name, text, size_t(text[0]) + 1);
+}
+
+}  // namespace
+
+CMultipleUndoer::CMultipleUndoer(RenderTree* document)
+{
+    if (document != nullptr)
+        document->AddListener(this);
+}
+
+CMultipleUndoer::~CMultipleUndoer()
+{
+    ClearHistory();
+}
+
+LAction* CMultipleUndoer::GetActionAt(int32_t index) const
+{
+    LAction* action = nullptr;
+    mActions.FetchItemAt(index, action);
+    return action;
+}
+
+void CMultipleUndoer::ExecuteSelf(MessageT message, void* parameter)
+{
+    SetExecuteHost(true);
+    if (message == msg_PostAction) {
+        PostAction(static_cast<LAction*>(parameter));
+        SetExecuteHost(false);
+    } else if (message == msg_CommandStatus) {
+        SCommandStatus* status = static_cast<SCommandStatus*>(parameter);
+        if (status == nullptr)
+            return;
+        if (status->command == cmd_Undo) {
+            FindUndoStatus(*status);
+            SetExecuteHost(false);
+        } else if (status->command == cmd_Redo) {
+            FindRedoStatus(*status);
+            SetExecuteHost(false);
+        }
+    } else if (message == cmd_Undo) {
+        Undo();
+        SetExecuteHost(false);
+    } else if (message == cmd_Redo) {
+        Redo();
+        SetExecuteHost(false);
+    }
+}
+
+void CMultipleUndoer::PostAction(LAction* action)
+{
+    if (action == nullptr)
+        return;
+    if (!action->IsPostable()) {
+        RunUnkept(action);
+        return;
+    }
+    LCommander::SetUpdateCommandStatus(true);
+    try {
+        action->Redo();
+    } catch (...) {
+        DropAndRethrow(action);
+    }
+    if (!action->IsPostable()) {
+        // It handed its work to another action, which makes the undo step; nothing holds it.
+        RunFinalizeAndDelete(action);
+        return;
+    }
+    DeleteActions(mCurrent + 1, INT32_MAX);
+    mActions.AddItem(action);
+    mCurrent = mActions.GetCount();
+    if (ReplacesEffect(action)) {
+        DeleteActions(1, mCurrent - 1);
+        mCurrent = mActions.GetCount();
+    }
+}
+
+void CMultipleUndoer::FindUndoStatus(SCommandStatus& status)
+{
+    LAction* action = GetActionAt(mCurrent);
+    if (action != nullptr && action->CanUndo()) {
+        Str255 redoText, undoText;
+        action->GetDescription(redoText, undoText);
+        *status.enabled = true;
+        SetStatusText(status, undoText);
+        return;
+    }
+    *status.enabled = false;
+    Str255 text;
+    LoadIndexedString(text, kCantUndoList, 1);
+    SetStatusText(status, text);
+}
+
+void CMultipleUndoer::FindRedoStatus(SCommandStatus& status)
+{
+    LAction* action = GetActionAt(mCurrent + 1);
+    if (action != nullptr && action->CanRedo()) {
+        Str255 redoText, undoText;
+        action->GetDescription(redoText, undoText);
+        *status.enabled = true;
+        SetStatusText(status, redoText);
+        return;
+    }
+    *status.enabled = false;
+    Str255 text;
+    LoadIndexedString(text, kCantRedoList, 1);
+    SetStatusText(status, text);
+}
+
+void CMultipleUndoer::Undo()
+{
+    LAction* action = GetActionAt(mCurrent);
+    if (action == nullptr || !action->CanUndo())
+        return;
+    action->Undo();
+    mCurrent = mCurrent > 0 ? mCurrent - 1 : 0;
+    LCommander::SetUpdateCommandStatus(true);
+}
+
+void CMultipleUndoer::Redo()
+{
+    LAction* action = GetActionAt(mCurrent + 1);
+    if (action == nullptr || !action->CanRedo())
+        return;
+    action->Redo();
+    ++mCurrent;
+    LCommander::SetUpdateCommandStatus(true);
+    if (ReplacesEffect(action))
+        DropHistoryOfReplacedEffect();
+}
+
+void CMultipleUndoer::DeleteActions(int32_t first, int32_t last)
+{
+    if (last > mActions.GetCount())
+        last = mActions.GetCount();
+    if (first < 1)
+        first = 1;
+    for (int32_t i = last; i >= first; --i) {
+        LAction* action = GetActionAt(i);
+        mActions.RemoveItemsAt(1, i);
+        if (i <= mCurrent)
+            --mCurrent;
+        delete action;
+    }
+}
+
+void CMultipleUndoer::ClearHistory()
+{
+    DeleteActions(1, INT32_MAX);
+    mCurrent = 0;
+}
+
+void CMultipleUndoer::DropHistoryOfReplacedEffect()
+{
+    LAction* kept = GetActionAt(mCurrent);
+    if (kept != nullptr && ReplacesEffect(kept) && kept->IsDone()) {
+        DeleteActions(mCurrent + 1, INT32_MAX);
+        DeleteActions(1, mCurrent - 1);
+    } else {
+        ClearHistory();
+    }
+    LCommander::SetUpdateCommandStatus(true);
+}
+
+void CMultipleUndoer::ListenToMessage(MessageT message, void*)
+{
+    if (message == msg_EffectReplaced)
+        DropHistoryOfReplacedEffect();
+}

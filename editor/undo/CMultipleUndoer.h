@@ -1,0 +1,52 @@
+// The editor's undo history: unlimited and linear. An attachment of the application that takes the
+// posted actions (message 816), answers the status of Undo (command 11) and Redo (1009) with the
+// actions' own texts (815), and performs them. Actions 1 to the current position are done,
+// the ones above it undone; posting after an undo discards the undone ones.
+//
+// When the whole effect is replaced, the history no longer applies (its actions name nodes of the
+// old effect): an action that replaces the effect stays alone in the history, and message 17 from
+// the document (New, Open Settings) clears what is below such an action.
+#pragma once
+#include "framework/LBroadcaster.h"
+#include "framework/LUndoer.h"
+#include "framework/TArray.h"
+#include <cstdint>
+
+class LAction;
+class RenderTree;
+
+class CMultipleUndoer : public LUndoer, public LListener {
+public:
+    enum : CommandT { cmd_Redo = 1009 };
+    enum : int16_t { kCantRedoList = 150, kCantUndoList = 151 };
+
+    // With a document, the undoer listens for the effect being replaced.
+    explicit CMultipleUndoer(RenderTree* document = nullptr);
+    ~CMultipleUndoer() override;
+
+    void PostAction(LAction* action) override;
+    void FindUndoStatus(SCommandStatus& status) override;
+    virtual void FindRedoStatus(SCommandStatus& status);
+    virtual void Undo();
+    virtual void Redo();
+
+    // Deletes actions first..last (clamped to the history), last first.
+    void DeleteActions(int32_t first, int32_t last);
+    // Forgets every action, done or undone.
+    void ClearHistory();
+    int32_t CountActions() const { return mActions.GetCount(); }
+    int32_t GetCurrentPosition() const { return mCurrent; }
+    LAction* GetActionAt(int32_t index) const;
+
+    void ListenToMessage(MessageT message, void* parameter) override;
+
+protected:
+    void ExecuteSelf(MessageT message, void* parameter) override;
+
+private:
+    // Keeps only a done action at the current position that replaced the effect.
+    void DropHistoryOfReplacedEffect();
+
+    TArray<LAction*> mActions;
+    int32_t mCurrent = 0;
+};
