@@ -35,6 +35,15 @@ void LUndoer::ExecuteSelf(MessageT message, void* parameter)
     }
 }
 
+void LUndoer::RethrowAsLException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw LException(memFullErr);
+    }
+}
+
 void LUndoer::DropAndRethrow(LAction* action)
 {
     try {
@@ -42,27 +51,21 @@ void LUndoer::DropAndRethrow(LAction* action)
     } catch (...) {
     }
     delete action;
-    try {
-        throw;
-    } catch (const LException&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw LException(memFullErr);
-    }
+    RethrowAsLException();
 }
 
 void LUndoer::RunUnkept(LAction* action)
 {
     try {
         action->Redo();
+    } catch (...) {
+        DropAndRethrow(action);
+    }
+    try {
         action->Finalize();
     } catch (...) {
         delete action;
-        try {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw LException(memFullErr);
-        }
+        RethrowAsLException();
     }
     delete action;
 }

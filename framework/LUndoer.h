@@ -26,8 +26,10 @@ protected:
     // Done once, finalized and deleted; history unchanged. An exception from Redo or Finalize passes
     // on after the delete (a memory failure as an LException of -108).
     static void RunUnkept(LAction* action);
-    // Finalize (its exception dropped) and delete, then the caught failure again as an LException.
+    // Inside a handler: Finalize (its exception dropped) and delete, then the caught failure again.
     [[noreturn]] static void DropAndRethrow(LAction* action);
+    // Inside a handler: the caught failure again, a memory failure as an LException of -108.
+    [[noreturn]] static void RethrowAsLException();
     // An action that is not kept: Finalize (its exception dropped), then delete.
     static void RunFinalizeAndDelete(LAction* action);
 

@@ -155,6 +155,15 @@ TEST_F(UndoerTest, AFailingActionIsDroppedAndItsFailurePassedOn)
     EXPECT_TRUE(log.deleted);
     EXPECT_EQ(undoer->CountActions(), 1);
 
+    // The same for one that was never to be kept.
+    ProbeAction::Log unkept;
+    ProbeAction* once = new ProbeAction(unkept, false);
+    once->throwOnRedo = true;
+    EXPECT_THROW(Post(once), LException);
+    EXPECT_EQ(unkept.finalized, 1);
+    EXPECT_TRUE(unkept.deleted);
+    EXPECT_EQ(UndoText(), "&Undo New Keyframe");
+
     // A document operation that finds no keyframe list.
     EXPECT_THROW(Post(new CInterpolChangeAction({2, 1}, &Shepherd(), 0.5f, 5, 4)), LException);
     EXPECT_EQ(undoer->CountActions(), 1);
