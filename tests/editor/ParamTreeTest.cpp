@@ -1,5 +1,6 @@
 #include "engine/FilterTrack.h"
 #include "engine/TrackAction.h"
+#include "hosts/EngineServices.h"
 #include "port/LException.h"
 #include "tests/editor/EditorFixture.h"
 #include <cstring>
@@ -247,6 +248,27 @@ TEST_F(ParamTreeTest, SelectorShowsTheChildTabNamedByTheOption)
     tab.AddChild(new ParamNode(keys, 6));  // the third child is a row
     filter->GetTrackAction()->GetParams().Insert(selector, 2);
     EXPECT_THROW(tab.CountChildren(), LException);
+}
+
+TEST_F(ParamTreeTest, ASavedTreeReadsBackOnceTheEngineIsStarted)
+{
+    TrackAction::SetParamTreeLinks(nullptr);
+    InstallEngineServices();  // what the engine library runs when it loads
+    BaseTrack* filter = Tracks().GetTrack(1);
+    ParamTabNode* tree = dynamic_cast<ParamTabNode*>(filter->GetTrackAction()->GetParamTree());
+    ASSERT_NE(tree, nullptr);
+    tree->AddChild(new ParamNode(filter->GetKeyFrameList(), 3));
+    const Bytes saved = EffectBytes();
+
+    EffectContext reread(host, false);
+    StreamInPointer<BigEndian> in(saved.data(), int32_t(saved.size()));
+    EffectContext::Read(in, reread);
+    EXPECT_EQ(in.GetError(), noErr);
+    EXPECT_EQ(in.GetBytesLeft(), 0);
+    ASSERT_EQ(reread.GetTrackList()->Count(), 3);
+    RenderTreeNode* readTree = reread.GetTrackList()->GetTrack(1)->GetTrackAction()->GetBuiltParamTree();
+    ASSERT_NE(readTree, nullptr);
+    EXPECT_EQ(readTree->CountChildren(), 1);
 }
 
 }  // namespace
