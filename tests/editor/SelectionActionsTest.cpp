@@ -2,6 +2,8 @@
 #include "editor/undo/SelectionActions.h"
 #include "engine/KeyFrame.h"
 #include "port/LException.h"
+#include "port/XClipboardDataHandler.h"
+#include "port/XOleManager.h"
 #include "tests/editor/UndoFixture.h"
 #include <windows.h>
 #include <atomic>
@@ -11,28 +13,33 @@ namespace {
 
 const NodePath kSphere = {2};
 
-// The clipboard's formats and the bytes of one of them, read straight from Win32.
+// What the clipboard offers: the flavours of its data object as the editor reads them, and the
+// bytes under a registered format name as another program reads them.
 struct ClipboardContents {
-    std::vector<std::string> formatNames;
+    std::vector<OSType> flavors;
     Bytes bytes;
 };
 
-ClipboardContents ReadClipboard(const char* wanted)
+ClipboardContents ReadClipboard(const char* formatName)
 {
     ClipboardContents contents;
+    {
+        XClipboardDataHandler reader(false);
+        uint16_t count = 0;
+        reader.CountFlavors(&count);
+        for (uint16_t i = 1; i <= count; ++i) {
+            OSType type = 0;
+            reader.GetFlavorType(i, &type);
+            contents.flavors.push_back(type);
+        }
+    }
     if (!OpenClipboard(nullptr))
         return contents;
-    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
-        char name[64] = {0};
-        GetClipboardFormatNameA(format, name, sizeof(name));
-        contents.formatNames.push_back(name);
-        if (std::string(name) == wanted) {
-            HANDLE data = GetClipboardData(format);
-            const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(data));
-            if (p != nullptr)
-                contents.bytes.assign(p, p + GlobalSize(data));
-            GlobalUnlock(data);
-        }
+    HANDLE data = GetClipboardData(RegisterClipboardFormatA(formatName));
+    const uint8_t* p = data != nullptr ? static_cast<const uint8_t*>(GlobalLock(data)) : nullptr;
+    if (p != nullptr) {
+        contents.bytes.assign(p, p + GlobalSize(data));
+        GlobalUnlock(data);
     }
     CloseClipboard();
     return contents;
@@ -49,6 +56,11 @@ protected:
     {
         UndoFixture::SetUp();
         MakeFixtureEffect();
+    }
+    void TearDown() override
+    {
+        ReleaseOleAtEditorClose();  // as the editor closes: the clipboard rendered, OLE let go
+        UndoFixture::TearDown();
     }
     // The sphere's keyframes at 0 and 1, both selected.
     void SelectSphereKeys()
@@ -72,7 +84,7 @@ TEST_F(SelectionActionsTest, CopiedKeyframesAreOneItemOfTheirListStream)
     }
     Post(new CCopySelectionAction(document.get(), 0));
     const ClipboardContents clip = ReadClipboard("fkEZ");
-    EXPECT_EQ(clip.formatNames, std::vector<std::string>({"fkEZ"}));
+    EXPECT_EQ(clip.flavors, std::vector<OSType>({'ZEkf'}));
     ASSERT_GE(clip.bytes.size(), expected.size());
     EXPECT_EQ(Bytes(clip.bytes.begin(), clip.bytes.begin() + std::ptrdiff_t(expected.size())), expected);
     // Copy is no undo step and changes nothing.
@@ -87,13 +99,10 @@ TEST_F(SelectionActionsTest, TracksOfMixedKindsUseTheirOwnFormat)
     Doc().SelectNode(kSphere, true, false);
     Post(new CCopySelectionAction(document.get(), 0));
     const ClipboardContents clip = ReadClipboard("efyK");
-    EXPECT_EQ(clip.formatNames, std::vector<std::string>({"efyK"}));
+    EXPECT_EQ(clip.flavors, std::vector<OSType>({'Kyfe'}));
     ASSERT_GE(clip.bytes.size(), 2u);
     EXPECT_EQ(clip.bytes[0], 0x00);
     EXPECT_EQ(clip.bytes[1], 0x0E);  // an effect stream, version 14
-    char name[5];
-    ScrapFormatName('Kyfe', name);
-    EXPECT_STREQ(name, "efyK");
 }
 
 TEST_F(SelectionActionsTest, CutOfKeyframesNamesThemAndUndoBringsThemBack)
@@ -104,7 +113,7 @@ TEST_F(SelectionActionsTest, CutOfKeyframesNamesThemAndUndoBringsThemBack)
     Post(new CCutSelectionAction(document.get()));
     EXPECT_EQ(UndoText(), "&Undo Cut KeyFrame");
     EXPECT_EQ(Keys(kSphere)->Count(), 1);
-    EXPECT_EQ(ReadClipboard("fkEZ").formatNames, std::vector<std::string>({"fkEZ"}));
+    EXPECT_EQ(ReadClipboard("fkEZ").flavors, std::vector<OSType>({'ZEkf'}));
     EditorSettingsModified = 0;
     Undo();
     EXPECT_EQ(EffectBytes(), before);
