@@ -12,16 +12,16 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        undoer.reset(new CMultipleUndoer(document.get()));
         application.reset(new LCommander(nullptr));
-        application->AddAttachment(undoer.get(), false);
+        undoer = new CMultipleUndoer(document.get());
+        application->AddAttachment(undoer);  // owned by the application
         LCommander::SwitchTarget(application.get());
     }
     void TearDown() override
     {
         LCommander::SwitchTarget(nullptr);
         application.reset();
-        undoer.reset();
+        undoer = nullptr;
         EditorFixture::TearDown();
     }
 
@@ -43,6 +43,6 @@ protected:
     std::string UndoText(bool* enabled = nullptr) { return ItemText(cmd_Undo, enabled); }
     std::string RedoText(bool* enabled = nullptr) { return ItemText(CMultipleUndoer::cmd_Redo, enabled); }
 
-    std::unique_ptr<CMultipleUndoer> undoer;
+    CMultipleUndoer* undoer = nullptr;
     std::unique_ptr<LCommander> application;
 };

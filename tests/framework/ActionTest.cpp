@@ -86,8 +86,8 @@ TEST_F(ActionTest, ActionsTravelUpTheChainToTheUndoer)
     LCommander top(nullptr);
     LCommander window(&top);
     LCommander field(&window);
-    LUndoer undoer;
-    top.AddAttachment(&undoer, false);
+    LUndoer* undoer = new LUndoer;
+    top.AddAttachment(undoer);  // owned by top
     LCommander::SwitchTarget(&field);
 
     bool enabled = true;
@@ -95,7 +95,7 @@ TEST_F(ActionTest, ActionsTravelUpTheChainToTheUndoer)
     EXPECT_FALSE(enabled);
     bool firstDeleted = false;
     LCommander::PostAnAction(new NamedAction("a", &firstDeleted));
-    EXPECT_NE(undoer.GetAction(), nullptr);
+    EXPECT_NE(undoer->GetAction(), nullptr);
     EXPECT_EQ(StatusText(field, cmd_Undo, &enabled), "&Undo Cut");
     EXPECT_TRUE(enabled);
 
@@ -106,7 +106,6 @@ TEST_F(ActionTest, ActionsTravelUpTheChainToTheUndoer)
     LCommander::PostAnAction(new NamedAction("b"));
     EXPECT_TRUE(firstDeleted);
     EXPECT_EQ(gDone, (std::vector<std::string>{"a.redo", "a.undo", "a.redo", "b.redo", "a.finalize"}));
-    top.RemoveAttachment(&undoer);
 }
 
 TEST_F(ActionTest, AnApplicationWithoutUndoerCannotUndo)
