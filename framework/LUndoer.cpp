@@ -12,6 +12,11 @@ constexpr int16_t kCantUndoList = 151;  // item 1 "Can't Undo"
 
 LUndoer::LUndoer() : LAttachment(msg_AnyMessage, true) {}
 
+LUndoer::LUndoer(LStream* stream) : LAttachment(stream)
+{
+    mMessage = msg_AnyMessage;
+}
+
 LUndoer::~LUndoer()
 {
     delete mAction;

@@ -7,10 +7,15 @@
 #include "framework/LCommander.h"
 
 class LAction;
+class LStream;
 
 class LUndoer : public LAttachment {
 public:
+    enum : uint32_t { class_ID = 'undo' };
     LUndoer();
+    // From a view resource: the attachment data (message, execute host, host flag); whatever
+    // message it names, an undoer has to see posts, command statuses and Undo alike.
+    explicit LUndoer(LStream* stream);
     ~LUndoer() override;
 
     virtual void PostAction(LAction* action);

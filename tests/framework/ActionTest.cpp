@@ -1,6 +1,7 @@
 #include "framework/LAction.h"
 #include "framework/LApplication.h"
 #include "framework/LCommander.h"
+#include "framework/LStream.h"
 #include "framework/LUndoer.h"
 #include "port/LException.h"
 #include "tests/support/OwnResourcesTest.h"
@@ -106,6 +107,27 @@ TEST_F(ActionTest, ActionsTravelUpTheChainToTheUndoer)
     LCommander::PostAnAction(new NamedAction("b"));
     EXPECT_TRUE(firstDeleted);
     EXPECT_EQ(gDone, (std::vector<std::string>{"a.redo", "a.undo", "a.redo", "b.redo", "a.finalize"}));
+}
+
+TEST_F(ActionTest, AnUndoerFromAViewResourceTakesEveryMessageItNeeds)
+{
+    // Attachment data: message 815 alone, execute host, no host flag.
+    const uint8_t data[] = {0x00, 0x00, 0x03, 0x2F, 0x01, 0x00};
+    LDataStream stream(data, int32_t(sizeof(data)));
+    LCommander top(nullptr);
+    LUndoer* undoer = new LUndoer(&stream);
+    EXPECT_EQ(stream.GetMarker(), int32_t(sizeof(data)));
+    EXPECT_FALSE(undoer->WantsHost());
+    top.AddAttachment(undoer);
+    LCommander::SwitchTarget(&top);
+
+    LCommander::PostAnAction(new NamedAction("a"));
+    EXPECT_NE(undoer->GetAction(), nullptr);
+    bool enabled = false;
+    EXPECT_EQ(StatusText(top, cmd_Undo, &enabled), "&Undo Cut");
+    EXPECT_TRUE(enabled);
+    top.ProcessCommand(cmd_Undo, nullptr);
+    EXPECT_EQ(gDone, (std::vector<std::string>{"a.redo", "a.undo"}));
 }
 
 TEST_F(ActionTest, AnApplicationWithoutUndoerCannotUndo)
