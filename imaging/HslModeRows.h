@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 
-// The two fades a kernel may put after the mode: the layer towards the mode's result by the mix
-// weight, then that towards the source by the opacity, each as FadePixel (a weight of 256 or
-// more keeps its input). Neither weight may be negative.
+// The two fades a kernel may put after the mode, each as FadePixel: first the mix, X = M +
+// (((L - M) * mix) >> 8) of the mode's result M and the layer L, so that 0 keeps M and 256 or
+// more keeps the layer; then the opacity, S + (((X - S) * opacity) >> 8) of the source S, 256 or
+// more keeping X. Neither weight may be negative. The defaults leave the mode's result alone.
 struct HslRowWeights {
-    int32_t mix = 256;
+    int32_t mix = 0;
     int32_t opacity = 256;
 };
 

@@ -230,13 +230,16 @@ struct HslModes {
     template <int kMode>
     static void Rows(const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count, const HslRowWeights& w)
     {
-        const bool mixes = w.mix < 256, fades = w.opacity < 256;
+        // A mix weight of 256 or more keeps the layer, whatever the mode gives.
+        const bool keepsLayer = w.mix >= 256, mixes = w.mix > 0 && !keepsLayer, fades = w.opacity < 256;
         const I mixWeight = V::Words(int16_t(mixes ? 2 * w.mix : 0));
         const I opacityWeight = V::Words(int16_t(fades ? 2 * w.opacity : 0));
         for (int32_t i = 0; i < count; i += V::kLanes) {
             const I s = V::Load(src + i), l = V::Load(layer + i);
             I m;
-            if (kMode == 17)
+            if (keepsLayer)
+                m = l;
+            else if (kMode == 17)
                 m = DestinationHue(s, l);
             else if (kMode == 18)
                 m = DestinationSaturation(s, l);

@@ -22,7 +22,8 @@ constexpr uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (
 const int32_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  16,    17,
                           18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 255, 0x103, 0x119, -1};
 const int32_t kOpacities[] = {0, 1, 128, 255, 256, 300, -7};
-const int32_t kMixes[] = {0, 1, 50, 99, 100, 128, 255, 256};
+// A stored mix may lie outside 0..256 too: below 0 every path keeps the layer.
+const int32_t kMixes[] = {-100, -1, 0, 1, 50, 99, 100, 128, 255, 256, 257, 1000};
 
 // A channel value that often lands on the edges of the formulas' ranges.
 uint32_t Channel(ReferenceRandom& r)
