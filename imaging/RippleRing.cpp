@@ -80,12 +80,15 @@ void BuildRippleRingProfile(RippleRing* ring)
         ring->spanValid[i] = 1;
         low += W;
         high += W;
+        // The row above reads column j as grid column j - (W - h); the row below mirrors through
+        // the middle of the centre pixel and reads it as grid column (W + h + 1) - j. Grid columns
+        // run from 0 to W.
         if (v - i < 0) {
-            low = std::max(low, h);
-            high = std::min(high, W + h);
+            low = std::max(low, h + 1);
+            high = std::min(high, W + h + 1);
         } else if (v + i < H) {
-            low = std::max(low, std::min(W - h, h));
-            high = std::min(high, std::max(W + h, 2 * W - h));
+            low = std::max(low, std::min(W - h, h + 1));
+            high = std::min(high, std::max(W + h + 1, 2 * W - h));
         } else {
             low = std::max(low, W - h);
             high = std::min(high, 2 * W - h);

@@ -8,7 +8,9 @@
 class PixWorld;
 
 // Span values are column offsets from the centre shifted by imageWidth (0 .. 2W). The row below
-// the centre (v + i) reads the profile mirrored, which is why its clamp differs from the row above.
+// the centre (v + i) reads the profile mirrored through the middle of the centre pixel, which is
+// why its clamp differs from the row above: column j is grid column j - (W - h) above and
+// (W + h + 1) - j below.
 struct RippleRing {
     Point centre;
     uint8_t doubleRows;   // one video field: distances count twice

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -195,6 +196,42 @@ TEST(Ripple, ObliqueCellsArePointSymmetric)
         }
     }
     EXPECT_GT(pairs, 500);
+}
+
+TEST(Ripple, ObliqueRowsBelowTheCentreReachTheLeftBorder)
+{
+    // A leaning ellipse far wider than the image covers every grid column of every row. Rows
+    // below the centre mirror through the middle of the centre pixel, so their table columns run
+    // one further than the rows above: the last of them is grid column 0.
+    TestHost host;
+    auto image = pixworld_test::FilledWorld(40, 30, 0);
+    // Centres on the top row (every row below the centre alone), in the middle and at the right.
+    const std::pair<float, float> centres[] = {{0.3f, 0.0f}, {0.0f, 0.5f}, {0.99f, 0.5f}, {0.6f, 0.02f}};
+    for (const auto& at : centres) {
+        const float centre = at.first;
+        RippleParams p = PixelParams();
+        p.radius = 300;
+        p.stretch = 2;
+        p.angle = 30;
+        p.centerX = at.first;
+        p.centerY = at.second;
+        Support s(host, *image, p);
+        FixedRippleSupport& f = *s.support;
+        ASSERT_TRUE(f.ok);
+        ASSERT_FALSE(f.symmetric);
+        CoordinateMap& map = *f.coordinateMap;
+        for (int32_t i = 0; i < map.rows * map.cols; ++i)
+            map.cells[i] = MappedPoint{-7, -7};
+        RippleProcess process(&host, &f);
+        process.Process();
+        for (int32_t y = 0; y < map.rows; ++y) {
+            ASSERT_TRUE(map.rowActive[y]) << centre << ", " << at.second << ": row " << y;
+            EXPECT_EQ(map.rowFirst[y], 0) << centre << ", " << at.second << ": row " << y;
+            EXPECT_EQ(map.rowLast[y], 40) << centre << ", " << at.second << ": row " << y;
+            for (int32_t x = 0; x <= 40; ++x)
+                ASSERT_NE(map.Row(y)[x].v, -7) << centre << ", " << at.second << ": row " << y << ", column " << x;
+        }
+    }
 }
 
 TEST(Ripple, NoHeightWithLightGivesSpansAndUntouchedCells)

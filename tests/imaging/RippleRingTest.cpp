@@ -53,12 +53,13 @@ TEST(RippleRing, CircleSpansShrinkWithDistance)
 
 TEST(RippleRing, RowsOutsideTheImageClampTheSpan)
 {
-    // Centred on row 0: every distance past 0 has only the row below, clamped to [h, W + h].
+    // Centred on row 0: every distance past 0 has only the row below, clamped to [h + 1, W + h + 1]
+    // (grid columns W .. 0 mirrored through the middle of the centre pixel).
     std::vector<Span> top = Profile(0, 10, 20, 100, 30.0f, 1.0f, 0.0f);
     ASSERT_EQ(20u, top.size());
     EXPECT_EQ(Span(71, 130), top[0]);
     for (size_t i = 1; i < 4; ++i)
-        EXPECT_EQ(Span(71, 110), top[i]) << i;
+        EXPECT_EQ(Span(71, 111), top[i]) << i;
 
     // Centred on the last row: only the row above, clamped to [W - h, 2W - h].
     std::vector<Span> bottom = Profile(19, 10, 20, 100, 30.0f, 1.0f, 0.0f);
@@ -67,9 +68,10 @@ TEST(RippleRing, RowsOutsideTheImageClampTheSpan)
     for (size_t i = 1; i < 4; ++i)
         EXPECT_EQ(Span(90, 130), bottom[i]) << i;
 
-    // A ring wider than a narrow image is cut to the columns that exist.
+    // A ring wider than a narrow image is cut to the columns that exist: 4 .. 12 below the centre,
+    // 5 .. 13 above.
     std::vector<Span> narrow = Profile(5, 3, 100, 8, 10.0f, 1.0f, 0.0f);
-    EXPECT_EQ(Span(3, 13), narrow[0]);
+    EXPECT_EQ(Span(4, 13), narrow[0]);
 }
 
 TEST(RippleRing, AspectAngleAndFieldRows)
