@@ -331,30 +331,11 @@ void SampleWrappedPartialQuad(const SamplerScratch* s, MappedPoint c[4], Box b, 
     SampleWrappedEdgeSpan(s, out, b.x0, b.w, b.y0, b.h, uint64_t(uint32_t(b.w)) * uint64_t(ch));
 }
 
-// One destination pixel from its quad's corners (upper left, upper right, lower left, lower
-// right) and how many of them are on the image. The first row of a job and the rows after it
-// take exactly the same path.
-void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* out)
+// Every corner on the image: the box average, across the seams where they wrap.
+void SampleInsideQuad(SamplerScratch* s, MappedPoint c[4], Box b, uint32_t* out)
 {
-    if (inside == 0) {
-        *out = 0;
-        return;
-    }
-    Box b = BoxOf(c);
-    if (!b.sane) {
-        *out = 0;
-        return;
-    }
     const uint8_t wrap = s->wrapHandling;
-    const bool wraps = wrap == kMeshWrapColumns || wrap == kMeshWrapBoth;
-    if (inside < 4) {
-        if (wraps)
-            SampleWrappedPartialQuad(s, c, b, out);
-        else
-            SamplePartialQuad(s, c, b, out);
-        return;
-    }
-    if (wraps) {
+    if (wrap == kMeshWrapColumns || wrap == kMeshWrapBoth) {
         bool rowsWrapped = false, columnsWrapped = false;
         if (wrap == kMeshWrapBoth && b.h > s->halfHeight24) {
             UnwrapRows(s, c);
@@ -385,6 +366,62 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
         }
     }
     SampleWhole(s, b.x0, b.w, b.y0, b.h, out);
+}
+
+// Tile mode: the source repeats down the rows as it does round the columns, so a quad with
+// corners off the rectangle is sampled too. Whole source heights bring the box's top onto the
+// rectangle, where the tile it lies on shows the same pixels.
+void SampleTiledQuad(SamplerScratch* s, MappedPoint c[4], Box b, uint32_t* out)
+{
+    const int64_t from = int64_t(b.y0) - s->top;
+    int64_t onTile = from % s->height24;
+    if (onTile < 0)
+        onTile += s->height24;
+    // A sane box is under 2^28 tall: its moved corners stay well within 32 bits.
+    const int64_t shift = onTile - from;
+    for (int i = 0; i < 4; ++i)
+        c[i].v = int32_t(c[i].v + shift);
+    b.y0 = int32_t(b.y0 + shift);
+    if (b.y0 + b.h <= s->bottom) {
+        SampleInsideQuad(s, c, b, out);
+        return;
+    }
+    // Across the seam below the last row: the rows wrap to the first. A box under a pixel is
+    // widened to one, as inside the rectangle.
+    if (b.w > s->halfWidth24) {
+        UnwrapColumns(s, c);
+        b = BoxOf(c);
+    }
+    const int32_t padX = (256 - std::min(b.w, 256)) >> 1, padY = (256 - std::min(b.h, 256)) >> 1;
+    AccumulateQuadAreaWrapXY(s, b.x0 - padX, b.w + 2 * padX, b.y0 - padY, b.h + 2 * padY, out);
+}
+
+// One destination pixel from its quad's corners (upper left, upper right, lower left, lower
+// right) and how many of them are on the image. The first row of a job and the rows after it
+// take exactly the same path.
+void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* out)
+{
+    const uint8_t wrap = s->wrapHandling;
+    const bool tiles = wrap == kMeshWrapBoth;
+    if (inside == 0 && !tiles) {
+        *out = 0;
+        return;
+    }
+    Box b = BoxOf(c);
+    if (!b.sane) {
+        *out = 0;
+        return;
+    }
+    if (inside < 4) {
+        if (tiles)
+            SampleTiledQuad(s, c, b, out);
+        else if (wrap == kMeshWrapColumns)
+            SampleWrappedPartialQuad(s, c, b, out);
+        else
+            SamplePartialQuad(s, c, b, out);
+        return;
+    }
+    SampleInsideQuad(s, c, b, out);
 }
 
 // The corner test fixed for the whole row.

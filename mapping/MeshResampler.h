@@ -3,7 +3,9 @@
 // area-weighted average of the source under the bounding box of its four corners' quad. Boxes
 // that cross the seam of a wrapped image are unwrapped first; quads with only some corners on the
 // image are sampled with the image's clipped coverage; quads with no corner on it give
-// transparent black. Shared by the sphere and the cylinder.
+// transparent black. In tile mode (rows and columns wrapping) the source repeats both ways and
+// every quad is sampled from the tile it lies on, on every row. Shared by the sphere and the
+// cylinder.
 //
 // One SamplerScratch per row job: InitMeshResampler once, then ResampleMesh for the job's first
 // row and ResampleMeshClipped for each later one (both give the same pixels), rows in order.

@@ -550,7 +550,9 @@ void SampleWrappedPartialQuad(const SamplerScratch* s, MappedPoint c[4], Box b, 
 
 void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* out)
 {
-    if (inside == 0) {
+    const uint8_t wrap = s->wrapHandling;
+    // Tile mode samples every quad: the source repeats down the rows too.
+    if (inside == 0 && wrap != kMeshWrapBoth) {
         *out = 0;
         return;
     }
@@ -559,8 +561,39 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
         *out = 0;
         return;
     }
-    const uint8_t wrap = s->wrapHandling;
     const bool wraps = wrap == kMeshWrapColumns || wrap == kMeshWrapBoth;
+    if (inside < 4 && wrap == kMeshWrapBoth) {
+        // Moved a source height at a time until the box's top lies on the rectangle.
+        while (b.y0 < s->top) {
+            for (int i = 0; i < 4; ++i)
+                c[i].v += s->height24;
+            b.y0 += s->height24;
+        }
+        while (b.y0 >= s->bottom) {
+            for (int i = 0; i < 4; ++i)
+                c[i].v -= s->height24;
+            b.y0 -= s->height24;
+        }
+        if (b.y0 + b.h > s->bottom) {
+            // Across the seam below the last row, widened to a pixel each way.
+            if (b.w > s->halfWidth24) {
+                UnwrapColumns(s, c);
+                b = BoxOf(c);
+            }
+            int32_t x = b.x0, w = b.w, y = b.y0, h = b.h;
+            if (w < 256) {
+                x -= (256 - w) / 2;
+                w += 2 * ((256 - w) / 2);
+            }
+            if (h < 256) {
+                y -= (256 - h) / 2;
+                h += 2 * ((256 - h) / 2);
+            }
+            WrapXY(s, x, w, y, h, out);
+            return;
+        }
+        inside = 4;
+    }
     if (inside < 4) {
         if (wraps)
             SampleWrappedPartialQuad(s, c, b, out);

@@ -145,6 +145,20 @@ std::vector<StageSetup> StageCases()
             a.specular = 30;
             cases.push_back(a);
         }
+    // Tile mode wrapped all the way round on squat cylinders: most rows lie off the card (or its
+    // crop) and show it again.
+    for (float tilt : {0.0f, 25.0f})
+        for (float vScale : {0.3f, 0.45f}) {
+            StageSetup a;
+            a.tileMode = 4;
+            a.tilt = tilt;
+            a.vScale = vScale;
+            if (vScale == 0.45f) {
+                a.cropTop = 3;
+                a.cropBottom = 60;
+            }
+            cases.push_back(a);
+        }
     return cases;
 }
 

@@ -82,6 +82,41 @@ TEST(MeshResampler, EdgeQuadsTakeTheirClippedCoverage)
     EXPECT_EQ(wrapped.Quad(At(-0.5, 1), At(-0.5, 2), At(0.5, 1), At(0.5, 2)), 0x800000C8u);
 }
 
+TEST(MeshResampler, TileModeRepeatsTheSourceDownTheRows)
+{
+    // Tile mode: rows and columns wrap and a corner counts as on the image by its row. Each pixel
+    // of the 6 x 5 source is its own colour, so a whole-pixel quad any number of source heights
+    // above or below the rectangle must give its pixel exactly, in a job's first row and in a
+    // continuation row alike.
+    auto source = pixworld_test::FilledWorld(6, 5, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            source->PixelRow(y)[x] = 0xFF000000u | uint32_t(x * 30) << 8 | uint32_t(y * 40 + 10);
+    struct Case {
+        double row;
+        int column;
+        int sourceRow;
+    };
+    const Case cases[] = {{5, 2, 0}, {9, 4, 4}, {13, 0, 3}, {-1, 3, 4}, {-5, 5, 0}, {-12, 1, 3}, {2, 1, 2}};
+    for (const Case& c : cases) {
+        Resampler r(*source, kMeshWrapBoth, kMeshRowsInside);
+        const uint32_t wanted = source->PixelRow(c.sourceRow)[c.column];
+        const MappedPoint a = At(c.row, c.column), b = At(c.row, c.column + 1);
+        const MappedPoint d = At(c.row + 1, c.column), e = At(c.row + 1, c.column + 1);
+        EXPECT_EQ(r.Quad(a, b, d, e), wanted) << "row " << c.row;
+        const MappedPoint upper[2] = {a, b}, lower[2] = {d, e};
+        uint32_t continued = 0xDEADBEEFu;
+        ResampleMeshClipped(&r.scratch, upper, lower, &continued, 1, 0, 1, 0);
+        EXPECT_EQ(continued, wanted) << "row " << c.row;
+    }
+    // Across the seam below the last row (and the same above the first): half of row 4 (blue 170)
+    // and half of row 0 (blue 10), opaque: blue trunc(180 x 128 x 256 / 65280) = 90.
+    for (double top : {4.5, -0.5, 9.5}) {
+        Resampler r(*source, kMeshWrapBoth, kMeshRowsInside);
+        EXPECT_EQ(r.Quad(At(top, 0), At(top, 1), At(top + 1, 0), At(top + 1, 1)), 0xFF00005Au) << top;
+    }
+}
+
 TEST(MeshResampler, ContinuationRowsGiveTheFirstRowsPixels)
 {
     // A mesh of three vertex rows with seam (one of them magnified), edge and inside quads; the

@@ -403,6 +403,26 @@ TEST(RenderCylinderFace, WholeCylinderIsSymmetricAndClearOutside)
     EXPECT_GT(Alpha(w.PixelRow(48)[31]), 0);
 }
 
+// Tile mode 4 wrapped all the way round repeats the card down the cylinder: at half the height
+// the 64 card rows cover half of the 96 destination rows, and every other row shows the card
+// again. Every card row is alike, so each row is the middle row.
+TEST(RenderCylinderFace, TileModeRepeatsTheCardOnEveryRow)
+{
+    TestHost host;
+    Face face;
+    face.tileMode = 4;
+    face.vScale = 0.25f;
+    Drawn d = Draw(host, face);
+    ASSERT_TRUE(d.result);
+    const PixWorld& w = *d.destination;
+    for (int x : {40, 63, 64, 90}) {
+        const uint32_t middle = w.PixelRow(48)[x];
+        ASSERT_EQ(Alpha(middle), 255) << x;
+        for (int y = 0; y < 96; ++y)
+            ASSERT_EQ(w.PixelRow(y)[x], middle) << y << "," << x;
+    }
+}
+
 TEST(RenderCylinderFace, HalfAmbientHalvesEveryColourByte)
 {
     TestHost host;
