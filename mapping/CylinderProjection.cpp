@@ -2,6 +2,7 @@
 // coefficients of the ray and cylinder intersection, and the column table of an untilted cylinder.
 #include "mapping/CylinderSupport.h"
 
+#include "base/Host.h"
 #include "effects/shared/EffectAllocation.h"
 #include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
@@ -81,6 +82,7 @@ void CylinderSupport::PrepareProjection()
     if (tilt == 0.0f) {
         columnTable = NewEffectArray<CylinderColumn>(columns);
         if (!columnTable) {
+            GetHost()->ShowOutOfMemoryAlert();
             ok = false;
             return;
         }

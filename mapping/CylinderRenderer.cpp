@@ -51,7 +51,8 @@ void CylinderRenderer::DrawCylinder(PixWorld* front, PixWorld* back, PixWorld* m
     // A pass that stops early leaves the cylinder's image clear, never as the allocator left it.
     image.FillRect(bounds, 0);
     const bool drawn = RenderCylinderShape(image);
-    // A face that failed (memory, a stop) would show its failure fill: the world keeps what it has.
+    // A front (or only) face that failed (memory, a stop) would show its failure fill: the world
+    // keeps what it has.
     if (drawn)
         DVE::PutRenderedImage(*this, image, mask);
     // The rescaled copy goes with this draw; the fields share nothing of it afterwards.
@@ -102,9 +103,16 @@ bool CylinderRenderer::RenderCylinderShape(PixWorld& image)
                                   centreOffsetV, compositeOver, opacityPercent, fieldToRender);
     };
     bool drawn = true;
-    if (faceMode == kBackOnly || faceMode == kBothFaces)
+    if (faceMode == kBackOnly || faceMode == kBothFaces) {
         drawn = pass(backImage, true, false, 0, opacity);
-    if (drawn && (faceMode == kFrontOnly || faceMode == kBothFaces))
+        // The front is drawn whatever the back did; a failed back shows nothing under it.
+        if (!drawn && faceMode == kBothFaces) {
+            Rect bounds;
+            image.GetBounds(&bounds);
+            image.FillRect(bounds, 0);
+        }
+    }
+    if (faceMode == kFrontOnly || faceMode == kBothFaces)
         drawn = pass(frontImage, false, faceMode == kBothFaces,
                      uint8_t(Setting(kOptionFrontSpecularMode) & 0xFF),
                      opacity * P(kParamFrontOpacity) * 0.01f);

@@ -43,6 +43,7 @@ void CylinderSupport::SetUpShading()
     }
     shadingModel = TryAllocationAllowed() ? new (std::nothrow) ShadingModel : nullptr;
     if (!shadingModel) {
+        GetHost()->ShowOutOfMemoryAlert();
         ok = false;
         return;
     }
@@ -53,6 +54,7 @@ void CylinderSupport::SetUpShading()
 
     rowShading = TryNew<RowShading>();
     if (!rowShading) {
+        GetHost()->ShowOutOfMemoryAlert();
         ok = false;
         return;
     }

@@ -141,6 +141,7 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
 
     if (rotation == 0.0f) {
         if (!MakeMesh(*destination)) {
+            GetHost()->ShowOutOfMemoryAlert();
             ok = false;
             return;
         }
@@ -182,6 +183,7 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
             }
         }
         if (!MakeMesh(*outputWorld) || !outputWorld->pixels) {
+            GetHost()->ShowOutOfMemoryAlert();
             ok = false;
             return;
         }

@@ -150,13 +150,22 @@ TEST_F(CylinderRendererTest, ParametersBecomeFaceArguments)
               64.0f * BitsToFloat(frame.GetDefaultBits(CylinderRenderer::kParamAxialDisplacement)));
 }
 
-// A face whose geometry stage cannot start is filled opaque black and alerts; that fill never
-// reaches the world. No failure anywhere lets pixels the allocator left reach it.
-TEST_F(CylinderRendererTest, FailedFacesAreNotComposited)
+// A face that gives up for want of memory alerts once and its failure fill never reaches the
+// world: a failed back face leaves the front face drawn over nothing, a failed front face leaves
+// the world as it was. No failure anywhere lets pixels the allocator left reach it.
+TEST_F(CylinderRendererTest, AFailedFaceAlertsOnceAndNeverShowsItsFill)
 {
     auto front = pixworld_test::FilledWorld(64, 64, kRed);
     auto back = pixworld_test::FilledWorld(32, 32, kBlue);
     frame.PutFloatValue(CylinderRenderer::kParamWrap, 70);
+    // The front face over a back face that drew nothing: a clear back image leaves every pixel of
+    // the back pass 0.
+    const auto clear = pixworld_test::FilledWorld(64, 64, 0);
+    const auto empty = pixworld_test::FilledWorld(64, 64, 0);
+    const auto frontAlone = Draw(*front, *clear, CylinderRenderer::kBothFaces);
+    ASSERT_FALSE(pixworld_test::SamePixels(*frontAlone, *empty));
+    ASSERT_EQ(host.outOfMemoryAlerts.load(), 0);
+
     // Allocations before the back face's geometry jobs: the rescaler's, then the face's set-up.
     auto copy = pixworld_test::FilledWorld(64, 64, 0);
     const int rescale = CountAllocations([&] {
@@ -169,11 +178,17 @@ TEST_F(CylinderRendererTest, FailedFacesAreNotComposited)
         f.support->PrepareProjection();
         f.support->SetUpShading();
     });
-    {
-        FailingAllocation failing(rescale + setUp);
-        auto world = Draw(*front, *back, CylinderRenderer::kBothFaces);
-        EXPECT_TRUE(pixworld_test::SamePixels(*world, *pixworld_test::FilledWorld(64, 64, 0)));
-        EXPECT_EQ(host.outOfMemoryAlerts.load(), 1);
+    // The first allocation after the rescaler's is the back face's mesh.
+    for (int failing : {rescale, rescale + setUp}) {
+        FaceRecorder recorder;
+        std::unique_ptr<PixWorld> world;
+        {
+            FailingAllocation fail(failing);
+            world = Draw(*front, *back, CylinderRenderer::kBothFaces);
+        }
+        EXPECT_EQ(recorder.Seen().size(), 2u) << failing;
+        EXPECT_TRUE(pixworld_test::SamePixels(*world, *frontAlone)) << failing;
+        EXPECT_EQ(host.outOfMemoryAlerts.exchange(0), 1) << failing;
     }
 
     SetNewPixelFillForTest(0xA5);
@@ -187,11 +202,9 @@ TEST_F(CylinderRendererTest, FailedFacesAreNotComposited)
         }
         for (uint32_t p : pixworld_test::Pixels(*world))
             ASSERT_NE(p, 0xA5A5A5A5u) << "allocation " << i;
-        // Whatever stage gave up with the alert (the resample stage's buffers too), its black
-        // fill is not composited.
-        if (host.outOfMemoryAlerts.exchange(0) != 0) {
-            EXPECT_TRUE(pixworld_test::SamePixels(*world, *pixworld_test::FilledWorld(64, 64, 0))) << "allocation " << i;
-        }
+        EXPECT_EQ(host.outOfMemoryAlerts.exchange(0), 1) << "allocation " << i;
+        EXPECT_TRUE(pixworld_test::SamePixels(*world, *empty) || pixworld_test::SamePixels(*world, *frontAlone))
+            << "allocation " << i;
     }
     SetNewPixelFillForTest(-1);
 }

@@ -210,11 +210,11 @@ TEST(CylinderSupport, AllocationFailures)
     const int count = CountAllocations([&] { CylinderFixture f(a); });
     ASSERT_GT(count, 3);
     {
-        // The first allocation belongs to the mesh: no alert.
+        // The first allocation belongs to the mesh: one alert.
         FailingAllocation fail(0);
         CylinderFixture f(a);
         EXPECT_FALSE(f.support->ok);
-        EXPECT_EQ(0, f.host->outOfMemoryAlerts.load());
+        EXPECT_EQ(1, f.host->outOfMemoryAlerts.load());
     }
     {
         // The last three are the per-column arrays: one alert.

@@ -294,7 +294,7 @@ TEST(RenderCylinderFace, FailureTable)
         {"geometry job array", Face(), setUpCount, 0xFF000000u, 1},
         {"shifter", shifted, geometryCount, 0xFFFFFFFFu, 0},
         {"per-column arrays", Face(), supportCount - 1, kMarker, 1},
-        {"mesh", Face(), 0, kMarker, 0},
+        {"mesh", Face(), 0, kMarker, 1},
         {"crop empty after rounding", empty, -1, 0x00000000u, 0},
         {"size 0 with compositeOver", shrunk, -1, kMarker, 0},
     };
