@@ -102,6 +102,7 @@ void OneDConvolution::ConvolveColumns(PixWorld* source, PixWorld* destination)
 
 void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool columns)
 {
+    passComplete = false;
     if (!ready || kernel == nullptr || kernel->count <= 0 || source == nullptr || destination == nullptr)
         return;
     if (!source->HasPixels() || !destination->HasPixels() || source->pixels == destination->pixels)
@@ -130,11 +131,14 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
             ready = false;
             return;
         }
+        bool stopped = false;
         {
             JobBatch batch(pool);
             for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
-                if (host->CheckAbort(0, 0) != 0)
+                if (host->CheckAbort(0, 0) != 0) {
+                    stopped = true;
                     break;
+                }
                 const int32_t g = bands.GroupAt(turn);
                 ConvolutionLine& job = lineJobs[g];
                 job.owner = this;
@@ -149,21 +153,23 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
         }
         delete[] lineJobs;
         lineJobs = nullptr;
+        passComplete = !stopped;
         return;
     }
     // Here, 64 lines at a time, polling before and after each group of 64.
     for (int32_t y = first; y < end;) {
         const int32_t next = std::min(end, (y / 64 + 1) * 64);
         if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
+            return;
         if (columns)
             ConvolveColumnBand(source, destination, y, next);
         else
             ConvolveRowBand(source, destination, y, next);
         if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
+            return;
         y = next;
     }
+    passComplete = true;
 }
 
 void OneDConvolution::PreparePass(int32_t)

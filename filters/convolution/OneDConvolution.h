@@ -63,6 +63,9 @@ public:
 
     ConvolutionKernel* kernel;
     bool ready = true;
+    // The last pass wrote every line of its area: it was neither refused, stopped by the host nor
+    // short of memory.
+    bool passComplete = false;
     ConvolutionLine* lineJobs = nullptr;
     int32_t leadCount = 0;
     int32_t* leadRemainders = nullptr;

@@ -6,8 +6,10 @@
 #include "imaging/CompositePixWorld.h"
 #include "imaging/KernelArrays.h"
 #include "imaging/PixWorld.h"
+#include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 void SeparablePassAreas(Rect region, int32_t ch, int32_t cv, int32_t width, int32_t height, Rect* rowArea,
@@ -36,11 +38,17 @@ int32_t SourceHeight(const PixWorld* p)
     return p != nullptr ? int32_t(int16_t(p->bounds.bottom - p->bounds.top)) : 0;
 }
 
-// A stepped pass that a blur can run: made, ready, and with few enough steps.
+// A stepped pass that a blur can run: made, ready, and with few enough steps. One that cannot be
+// had for want of memory leaves the blur to its plain passes.
 SteppedConvolution* MakeStepped(Host* host, ConvolutionKernel& kernel, Rect area, bool* stepped)
 {
-    SteppedConvolution* pass = new SteppedConvolution(host, &kernel, area, false);
-    if (!pass->ready || pass->stepCount > SteppedConvolution::kMaxSteps)
+    SteppedConvolution* pass = nullptr;
+    try {
+        pass = TryNew<SteppedConvolution>(host, &kernel, area, false);
+    } catch (const std::bad_alloc&) {
+        pass = nullptr;
+    }
+    if (pass == nullptr || !pass->ready || pass->stepCount > SteppedConvolution::kMaxSteps)
         *stepped = false;
     return pass;
 }
@@ -76,6 +84,12 @@ bool ApplySteppedPasses(Host* host, PixWorld* source, PixWorld* destination, con
         if (!IsWhole(rowArea, *source))
             CopyPixels(*source, temporary);
         rowPass->ConvolveRows(source, &temporary);
+        // A row pass without its jobs (alert shown) or stopped by the host has left rows of the
+        // work image as the last blur left them: the column pass must not read them.
+        if (!rowPass->passComplete) {
+            CopyPixels(*source, *destination);
+            return false;
+        }
     }
     if (vertical.halfCount == 0 || columnPass == nullptr || !columnPass->CanRun())
         CopyPixels(temporary, *destination);

@@ -1,6 +1,7 @@
 #include "filters/convolution/SteppedConvolution.h"
 
 #include "filters/convolution/ConvolutionKernel.h"
+#include "port/TryAllocate.h"
 
 #include "imaging/FixedPointLanes.h"
 
@@ -19,14 +20,14 @@ SteppedConvolution::SteppedConvolution(Host* host, ConvolutionKernel* k, Rect pa
     if (kernel == nullptr || kernel->count <= 0)
         return;
     const int32_t half = std::min(kernel->halfCount, ConvolutionKernel::kMaxHalfCount);
-    try {
-        stepWeights = new int32_t[ConvolutionKernel::kMaxHalfCount]();
-        stepStarts = new int32_t[ConvolutionKernel::kMaxHalfCount]();
-        stepEnds = new int32_t[ConvolutionKernel::kMaxHalfCount]();
-    } catch (...) {
-        delete[] stepWeights;
-        delete[] stepStarts;
-        throw;
+    stepWeights = TryNewArray<int32_t>(ConvolutionKernel::kMaxHalfCount);
+    stepStarts = TryNewArray<int32_t>(ConvolutionKernel::kMaxHalfCount);
+    stepEnds = TryNewArray<int32_t>(ConvolutionKernel::kMaxHalfCount);
+    // Without its steps the object is not ready and runs no pass: the blurs then take their plain
+    // passes.
+    if (stepWeights == nullptr || stepStarts == nullptr || stepEnds == nullptr) {
+        ready = false;
+        return;
     }
     int32_t previous = 0;
     for (int32_t i = 0; i < half; ++i) {
@@ -62,12 +63,14 @@ SteppedConvolution::~SteppedConvolution()
 
 void SteppedConvolution::ConvolveRows(PixWorld* source, PixWorld* destination)
 {
+    passComplete = false;
     if (CanRun())
         OneDConvolution::ConvolveRows(source, destination);
 }
 
 void SteppedConvolution::ConvolveColumns(PixWorld* source, PixWorld* destination)
 {
+    passComplete = false;
     if (CanRun())
         OneDConvolution::ConvolveColumns(source, destination);
 }

@@ -3,6 +3,7 @@
 #include "filters/convolution/UnSharpMask.h"
 
 #include "tests/filters/ConvolutionTestSupport.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,54 @@ TEST(SpreadBlur, TooManyStepsFallBackToPlainPassesAndTinyImagesAreCopied)
         EXPECT_EQ(Spread(&host, *thin, 5.0f, 5.0f, 28, false, Whole(*thin), 0, 256, 0.0f, true), Pixels(*thin));
         EXPECT_EQ(Spread(&host, *thin, 5.0f, 5.0f, 28, false, Whole(*thin), 0, 256, 0.0f, false), Pixels(*thin));
     }
+}
+
+TEST(SpreadBlur, StepsThatCannotBeMadeFallBackToThePlainPasses)
+{
+    TestHost host;
+    auto source = RandomWorld(90, 70, 21);
+    const auto plain = Spread(&host, *source, 6.0f, 4.0f, 28, false, Whole(*source), 0, 256, 0.0f, false);
+    const int count = CountAllocations([&] {
+        Rect r = Whole(*source);
+        PixWorld destination(&r);
+        SpreadBlur blur(&host, source.get(), &destination, 6.0f, 4.0f, 28, false, r, 0, 256, 0.0f, true);
+    });
+    ASSERT_GE(count, 2);  // a stepped pass for each direction
+    for (int i = 0; i < count; ++i) {
+        bool stepped = true;
+        std::vector<uint32_t> out;
+        FailingAllocation failing(i);
+        EXPECT_NO_THROW(out = Spread(&host, *source, 6.0f, 4.0f, 28, false, Whole(*source), 0, 256, 0.0f, true,
+                                     &stepped))
+            << "allocation " << i;
+        EXPECT_FALSE(stepped) << "allocation " << i;
+        EXPECT_EQ(out, plain) << "allocation " << i;
+    }
+    EXPECT_EQ(host.outOfMemoryAlerts.load(), 0);
+}
+
+TEST(SpreadBlur, ARowPassThatWritesNothingLeavesNoOtherPicture)
+{
+    // The work image keeps its memory from one blur to the next. A row pass over the whole image
+    // that cannot get its jobs writes nothing: the column pass must not blur what the last blur
+    // left there.
+    TestHost pooled(4);
+    auto white = MakeWorld(80, 60, [](int, int) { return 0xFFFFFFFFu; });
+    auto source = RandomWorld(80, 60, 22);
+    Spread(&pooled, *white, 5.0f, 5.0f, 28, false, Whole(*white), 0, 256, 0.0f, true);
+    Rect r = Whole(*source);
+    const int made = CountAllocations([&] {
+        PixWorld destination(&r);
+        SpreadBlur blur(&pooled, source.get(), &destination, 5.0f, 5.0f, 28, false, r, 0, 256, 0.0f, true);
+    });
+    // The first allocation of Apply is the row pass's job array (the work image is the kept one).
+    std::vector<uint32_t> out;
+    {
+        FailingAllocation failing(made);
+        out = Spread(&pooled, *source, 5.0f, 5.0f, 28, false, Whole(*source), 0, 256, 0.0f, true);
+    }
+    EXPECT_EQ(pooled.outOfMemoryAlerts.load(), 1);
+    EXPECT_EQ(out, Pixels(*source));
 }
 
 TEST(UnSharpMask, PushesAwayFromTheBoxBlurAndKeepsUniformImages)
