@@ -166,14 +166,15 @@ void CompositeBlackMatte(CntrlRecord& record, const CompositeKeyer& keyer, int r
     int s, p1, p2;
     Roles(keyer, colour, s, p1, p2);
     const int k = K(keyer, p1, p2);
-    if (s <= k || k == 0)
+    if (s <= k)
         return;
     int* bright = gCalibration.bright;
     int* dark = gCalibration.dark;
     float f;
     if (p1 > 125 || p2 > 125) {
+        // Only a bright sample is divided by its K; a dark one may have K = 0.
         const int kh = K(keyer, bright[1], bright[2]);
-        if (kh == 0)
+        if (k == 0 || kh == 0)
             return;
         const float ratio = float(s) / float(k);
         const float figure = float(bright[1]) / float(kh);

@@ -42,6 +42,19 @@ TEST(CompositeCalibration, BlackMatteNeedsTheBackingChannelAboveTheOthers)
     EXPECT_EQ(c.record.blackGloss, 0.0f);
 }
 
+TEST(CompositeCalibration, BlackMatteTakesADarkSampleWhoseOtherChannelsAreZero)
+{
+    // A dark sample (0, 0, 40) on the blue backing: K(0, 0) = 0. It becomes the dark sample and
+    // f = 1; with the reset bright sample (K = 255) the 25 rounds settle at gloss =
+    // 40 - trunc(1 x 0) = 40 and f = (255 - 40) / 255, raised to 1.
+    Calibrated c;
+    ASSERT_EQ(c.keyer.DA(0), 0);
+    ASSERT_EQ(c.keyer.DB(0), 0);
+    CompositeBlackMatte(c.record, c.keyer, 0, 0, 40);
+    EXPECT_EQ(c.record.blackGloss, 40.0f);
+    EXPECT_EQ(c.record.matteDensity, 1.0f);
+}
+
 TEST(CompositeCalibration, WhiteMatteFromTheSamplesRawMatte)
 {
     struct Case {
