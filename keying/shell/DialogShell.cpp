@@ -20,6 +20,10 @@ namespace {
 
 const int kAwayPosition = 5000;
 
+// The WM_CLOSE parameter of OK, the one way out that keeps the edits. Any other close (Cancel,
+// Escape, the close box, Alt+F4) ends the dialog with the settings held at open.
+const WPARAM kCloseKeepingEdits = 0x4F4B;
+
 template <typename T>
 T& GuiField(size_t offset)
 {
@@ -431,12 +435,12 @@ bool OnDialogButton(HWND dialog, int id, int notification)
         if (notification == CBN_SELCHANGE)
             OnViewChoice(dialog);
         return true;
+    case IDCANCEL:  // Escape
     case kIdCancel:
-        Effect().CopyControlRecord(gShell.record, gShell.cancelCopy);
         SendMessageA(dialog, WM_CLOSE, 1, 0);
         return true;
     case kIdOK:
-        SendMessageA(dialog, WM_CLOSE, 0, 0);
+        SendMessageA(dialog, WM_CLOSE, kCloseKeepingEdits, 0);
         return true;
     case kIdPreview: {
         POINT p;
@@ -488,8 +492,14 @@ bool OnDialogButton(HWND dialog, int id, int notification)
     }
 }
 
-void OnDialogClose(HWND dialog, INT_PTR result)
+void OnDialogClose(HWND dialog, INT_PTR how)
 {
+    // The close box and Alt+F4 close with 0: like Cancel and Escape, they end with the settings
+    // the dialog was opened with.
+    const bool keep = WPARAM(how) == kCloseKeepingEdits;
+    if (!keep)
+        Effect().CopyControlRecord(gShell.record, gShell.cancelCopy);
+    const INT_PTR result = keep ? 0 : 1;
     RemoveKeyboardHook();
     // The device context goes back while its window is still there.
     if (gDialog.gui != nullptr && Gui().dc != nullptr) {

@@ -110,7 +110,9 @@ void InitFrameScrollBar(HWND dialog);
 void OnFrameScroll(HWND dialog, int code, int position);
 // The shared commands; true when the id was one of them.
 bool OnDialogButton(HWND dialog, int id, int notification);
-void OnDialogClose(HWND dialog, INT_PTR result);
+// WM_CLOSE with its parameter: OK's keeps the edits and ends with 0; any other restores the
+// settings held at open and ends with 1.
+void OnDialogClose(HWND dialog, INT_PTR how);
 void PaintDialog(HWND dialog);
 LRESULT CALLBACK PreviewKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 

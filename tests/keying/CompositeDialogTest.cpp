@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace keying_test;
 using keying::composite::CntrlRecord;
@@ -160,14 +161,55 @@ TEST(CompositeDialog, TypedValueBeyondTheSliderIsTakenAsItsEnd)
     EXPECT_EQ(RecordOf(host).matteDensity, 2.0f);
 }
 
-TEST(CompositeDialog, OkKeepsTheEditsAndCancelRestoresTheStart)
+namespace {
+
+// Ways out of the dialog besides its buttons.
+enum : int { kCloseBox = -1, kAltF4 = -2, kEscape = -3 };
+
+// Types the keys (held in order, let go in reverse) into the dialog until it is gone.
+void PressUntilClosed(HWND dialog, std::initializer_list<BYTE> keys)
+{
+    for (int attempt = 0; attempt < 5 && IsWindow(dialog); ++attempt) {
+        SetForegroundWindow(dialog);
+        for (BYTE k : keys)
+            keybd_event(k, 0, 0, 0);
+        for (auto k = keys.end(); k != keys.begin();)
+            keybd_event(*--k, 0, KEYEVENTF_KEYUP, 0);
+        for (int wait = 0; wait < 100 && IsWindow(dialog); ++wait)
+            Sleep(10);
+    }
+}
+
+void LeaveDialog(HWND dialog, int how)
+{
+    switch (how) {
+    case kCloseBox:
+        SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case kAltF4:
+        // The key as the system delivers it with Alt held: a system key with the Alt flag.
+        PostMessageA(dialog, WM_SYSKEYDOWN, VK_F4, LPARAM(1 | KF_ALTDOWN << 16));
+        break;
+    case kEscape:
+        PressUntilClosed(dialog, {VK_ESCAPE});
+        break;
+    default:
+        Command(dialog, how);
+        break;
+    }
+}
+
+}  // namespace
+
+TEST(CompositeDialog, OkKeepsTheEditsAndEveryOtherWayOutRestoresTheStart)
 {
     struct Case {
-        int button;
+        int how;
         bool factoryReset;
         int32_t result;
     };
-    for (const Case& c : {Case{20, false, 0}, Case{19, false, 1}, Case{19, true, 1}}) {
+    for (const Case& c : {Case{20, false, 0}, Case{19, false, 1}, Case{19, true, 1}, Case{kCloseBox, false, 1},
+                          Case{kAltF4, false, 1}, Case{kEscape, false, 1}}) {
         ScratchDirectory scratch;
         StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
         CntrlRecord start = Defaults();
@@ -181,16 +223,16 @@ TEST(CompositeDialog, OkKeepsTheEditsAndCancelRestoresTheStart)
             Command(d, 53);
             if (c.factoryReset)
                 Command(d, 33);
-            Command(d, c.button);
+            LeaveDialog(d, c.how);
         });
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(result, c.result) << "way out " << c.how;
         const CntrlRecord r = RecordOf(host);
-        if (c.button == 20) {
+        if (c.how == 20) {
             EXPECT_EQ(r.matteDensity, 1.0f);
             EXPECT_EQ(r.matteOutEnable, 0);
             EXPECT_EQ(r.bgLevel[2], 0.5f);
         } else {
-            EXPECT_TRUE(SameSettings(r, start)) << "factory reset " << c.factoryReset;
+            EXPECT_TRUE(SameSettings(r, start)) << "way out " << c.how << ", factory reset " << c.factoryReset;
         }
         if (c.factoryReset) {
             CntrlRecord defaults = Defaults();
