@@ -217,17 +217,23 @@ void ScatterMap::ComputeFixedGravity()
 
 int32_t ScatterMap::RandomSpeedStep() const
 {
-    const int32_t r = NextReferenceRandom();
-    const int32_t a = int32_t(uint32_t(speedVariance) * uint32_t(speedStep));
-    int32_t o;
-    if (a > 16777216)
+    const int64_t r = NextReferenceRandom();
+    // In 64 bits: at slow speeds the product passes 2^31 from a variance of about 3.3 on.
+    const int64_t a = int64_t(speedVariance) * int64_t(speedStep);
+    int64_t o;
+    if (a > 16777216) {
         o = ((a >> 8) / 32767) * r;
-    else if (a >= 32768)
+    } else if (a >= 32768) {
         o = (r * (a >> 8)) / 32767;
-    else
-        o = (int32_t(uint32_t(r) * uint32_t(a)) / 32767) >> 8;
-    const int32_t result = WrapSub(WrapAdd(speedStep, a >> 9), o);
-    return result == 0 ? 1 : result;
+    } else {
+        // (r a) / 32767 without forming r a, which a large negative a would carry past 2^63: the
+        // quotient and remainder of a share its sign, so the parts truncate as the whole does.
+        o = (r * (a / 32767) + (r * (a % 32767)) / 32767) >> 8;
+    }
+    const int64_t step = int64_t(speedStep) + (a >> 9) - o;
+    // A step beyond any period holds at the largest magnitude a period has.
+    const int64_t held = std::max<int64_t>(std::min<int64_t>(step, INT32_MAX), -INT32_MAX);
+    return held == 0 ? 1 : int32_t(held);
 }
 
 double ScatterMap::RandomGravityStep() const

@@ -199,6 +199,27 @@ TEST_F(MapFixture, RandomSpeedStepStraysAroundTheStepAndIsNeverZero)
     }
 }
 
+TEST_F(MapFixture, RandomSpeedStepOfASlowSpeedDoesNotWrap)
+{
+    // Speed 0 (step 2560000) with Variance 33 (3.3 x 256 = 844): a = 2160640000, past 2^31, so
+    // o = ((a >> 8) / 32767) x r = 257 r and the step is 2560000 + 4220000 - 257 r.
+    ScatterMap map(&host, frame, 100, 0.0f, 0, 1.0f, 1.0f);
+    map.speedVariance = 844;
+    map.speedStep = 2560000;
+    for (int32_t r : {0, 1, 9999, 32767}) {
+        SeedForNextDraw(r);
+        EXPECT_EQ(map.RandomSpeedStep(), 6780000 - 257 * r) << r;
+    }
+    // Products beyond any period hold at the largest magnitude one has.
+    map.speedVariance = 0x7FFFFFFF;
+    map.speedStep = 0x7FFFFFFF;
+    SeedForNextDraw(0);
+    EXPECT_EQ(map.RandomSpeedStep(), 0x7FFFFFFF);
+    map.speedStep = -0x7FFFFFFF;
+    SeedForNextDraw(0);
+    EXPECT_EQ(map.RandomSpeedStep(), -0x7FFFFFFF);
+}
+
 TEST_F(MapFixture, DefaultsOfTheRenderEntry)
 {
     // 40 particles at XY Ratio 500: aspect about 1.178 and a 6 x 6 grid.
