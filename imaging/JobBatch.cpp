@@ -43,3 +43,12 @@ void JobBatch::Wait()
         mPool->WaitForJobs(mPosted);
     mPosted = 0;
 }
+
+bool JobBatch::WaitOne()
+{
+    if (mPool == nullptr || mPosted <= 0)
+        return false;
+    mPool->WaitOneDone();
+    --mPosted;
+    return true;
+}

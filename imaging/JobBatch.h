@@ -16,6 +16,8 @@ public:
     bool Post(Job* job);
     // Waits for every job posted since the last wait.
     void Wait();
+    // Waits for one of the jobs still out; false when none is.
+    bool WaitOne();
 
     bool HasPool() const { return mPool != nullptr; }
     int Outstanding() const { return mPosted; }

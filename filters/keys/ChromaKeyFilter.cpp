@@ -207,7 +207,7 @@ ChromaKeyer::ChromaKeyer(PixWorld* targetIn, uint32_t key, float blue, float den
     dominant.screen = DominantColor::ScreenOf(key);
 }
 
-void ChromaKeyer::ApplyRows(int32_t first, int32_t last) const
+void ChromaKeyer::ApplyRows(RowGroupWorker& worker, int32_t first, int32_t last) const
 {
     const int32_t width = target->Width();
     PassConstants c;
@@ -229,6 +229,8 @@ void ChromaKeyer::ApplyRows(int32_t first, int32_t last) const
     const int32_t x0 = rect.left < 0 ? 0 : (rect.left > width ? width : rect.left);
     const int32_t x1 = rect.right < x0 ? x0 : (rect.right > width ? width : rect.right);
     for (int32_t y = first; y <= last; ++y) {
+        if (worker.StopRequested(y))
+            return;
         uint32_t* row = target->PixelRow(y);
         if (y < rect.top || y >= rect.bottom || x0 >= x1) {
             ClearAlpha(row, 0, width);
@@ -255,7 +257,7 @@ void ChromaKeyer::Apply(Host* host)
     if (target == nullptr || !target->HasPixels() || target->Width() <= 0 || target->Height() <= 0)
         return;
     RunRowGroups(host, target, target,
-                 [this](FilterLineSequence&, int32_t first, int32_t last) { ApplyRows(first, last); });
+                 [this](RowGroupWorker& worker, int32_t first, int32_t last) { ApplyRows(worker, first, last); });
 }
 
 void ChromaKeyRender(Host* host, PixWorld* target, uint32_t keyColour, float blue, float density, float green,

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class RowGroupWorker;
+
 class ChromaKeyFilter : public BaseFilter {
 public:
     using BaseFilter::BaseFilter;
@@ -35,10 +37,11 @@ public:
     ChromaKeyer(PixWorld* target, uint32_t keyColour, float blue, float density, float green, float red,
                 float balance, float lightness, float spillRatio, float toneMix, float range, Rect rect);
 
-    // The pixel pass, in row groups on the host's pool when there is one; no abort polls.
+    // The pixel pass, in row groups on the host's pool when there is one. An abort leaves the rows
+    // not yet keyed as they were.
     void Apply(Host* host);
-    // Rows first .. last (inclusive) of the pass.
-    void ApplyRows(int32_t first, int32_t last) const;
+    // Rows first .. last (inclusive) of the pass, until the worker is told to stop.
+    void ApplyRows(RowGroupWorker& worker, int32_t first, int32_t last) const;
 
     PixWorld* target;
     uint32_t keyColour;

@@ -5,9 +5,10 @@
 // oval inscribed in it (a rectangle again when less than a pixel wide or high); an outside region
 // keys the rest of the image instead. Where the keyed span starts and ends is decided once a row.
 //
-// Rows run in line groups on the host's pool when there is one; on the calling thread the host's
-// abort check is polled before rows 0, 64, 128 ... and an answer with non-zero low 16 bits stops
-// the walk, the rows from there on keeping the destination's pixels.
+// Rows run in line groups on the host's pool when there is one. The host's abort check is polled
+// before rows 0, 64, 128 ... on the calling thread, and between the groups on the pool; an answer
+// with non-zero low 16 bits stops the walk, the rows from there on keeping the destination's
+// pixels.
 #pragma once
 #include "base/Host.h"
 #include "filters/keys/KeyArithmetic.h"
@@ -102,21 +103,22 @@ void WalkKeyRow(const KeyRegion& region, const uint32_t* s, uint32_t* d, int32_t
     }
 }
 
-// The whole walk of source into destination (one size).
+// The whole walk of source into destination (one size). False when the row groups could not be
+// had (the alert was shown and nothing was keyed).
 template <class KeySpan>
-void WalkKeyRegion(Host* host, PixWorld* source, PixWorld* destination, float left, float top, float right,
+bool WalkKeyRegion(Host* host, PixWorld* source, PixWorld* destination, float left, float top, float right,
                    float bottom, uint8_t region, uint8_t elsewhereTransparent, KeySpan& keySpan)
 {
     if (source == nullptr || destination == nullptr || !source->HasPixels() || !destination->HasPixels())
-        return;
+        return true;
     const int32_t width = destination->Width() < source->Width() ? destination->Width() : source->Width();
     const int32_t height = destination->Height() < source->Height() ? destination->Height() : source->Height();
     if (width <= 0 || height <= 0)
-        return;
+        return true;
     const KeyRegion shape(left, top, right, bottom, region);
-    RunRowGroups(host, destination, source, [&](FilterLineSequence& worker, int32_t first, int32_t last) {
+    return RunRowGroups(host, destination, source, [&](RowGroupWorker& worker, int32_t first, int32_t last) {
         for (int32_t y = first; y <= last && y < height; ++y) {
-            if (!worker.onPool && (y & 63) == 0 && int16_t(host->CheckAbort(0, 0)) != 0)
+            if (worker.StopRequested(y))
                 return;
             WalkKeyRow(shape, source->PixelRow(y), destination->PixelRow(y), width, y, elsewhereTransparent,
                        keySpan);

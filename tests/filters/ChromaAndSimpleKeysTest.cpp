@@ -177,6 +177,35 @@ TEST_F(KeyFiltersTest, ChromaKeyPassMatchesTheOnePixelReference)
     }
 }
 
+TEST_F(KeyFiltersTest, ChromaKeyStopsOnAnAbort)
+{
+    // Asked to stop at once, on the calling thread or on the pool, the key leaves the frame as it
+    // was; asked at the second poll on the calling thread, rows 0 .. 63 are keyed and the rest not.
+    TestHost pooled(4);
+    pooled.SetMultiprocessing(true);
+    const uint32_t key = Px(60, 80, 160);
+    for (TestHost* h : {&host, &pooled}) {
+        for (int after : {0, 1}) {
+            if (after == 1 && h == &pooled)
+                continue;
+            const Rect bounds{0, 0, 100, 20};
+            PixWorld image(&bounds);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 20; ++x)
+                    image.PixelRow(y)[x] = key;
+            h->abortPolls = 0;
+            h->SetAbortAfter(after, 1);
+            ChromaKeyRender(h, &image, key, 100, 150, 50, 200, 50, 40, 50, 50, 150, bounds);
+            h->SetAbortAfter(-1);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    const bool keyed = after == 1 && y < 64;
+                    ASSERT_EQ(image.PixelRow(y)[x] == key, !keyed) << "after " << after << ": " << x << ", " << y;
+                }
+        }
+    }
+}
+
 TEST_F(KeyFiltersTest, SimpleKeysWorkedValues)
 {
     const uint32_t key = Px(60, 80, 160);

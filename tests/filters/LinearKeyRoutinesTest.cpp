@@ -252,6 +252,28 @@ TEST_F(KeyRegionWalkTest, ElsewhereAbortAndEdgesFarOutside)
     EXPECT_EQ(At(0, 64), Px(1, 2, 3, 4));
 }
 
+TEST_F(KeyRegionWalkTest, AnAbortStopsTheWalkOnThePoolToo)
+{
+    // An abort answered at once stops the rows in line groups on the pool as it stops them on the
+    // calling thread: the destination stays as it was.
+    TestHost pooled(4);
+    pooled.SetMultiprocessing(true);
+    ASSERT_NE(pooled.GetWorkerPool(), nullptr);
+    const Rect bounds{0, 0, 200, 100};
+    PixWorld source(&bounds);
+    FillGrid(source);
+    Frame().SetBounds(bounds);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x)
+            Frame().PixelRow(y)[x] = Px(1, 2, 3, 4);
+    pooled.SetAbortAfter(0, 1);
+    LinearColorKeyRows(&pooled, &source, &Frame(), 0, 0, 0, 0, 0, 0, 0, 0, 100, 200, 0, 0, 0, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(At(x, y), Px(1, 2, 3, 4)) << x << ", " << y;
+    EXPECT_GE(pooled.abortPolls.load(), 1);
+}
+
 TEST_F(KeyRegionWalkTest, KeepColourAndTablesThatCannotBeHad)
 {
     const Rect bounds{0, 0, 1, 3};
