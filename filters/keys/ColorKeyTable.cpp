@@ -173,7 +173,7 @@ void ColorKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
     }
 }
 
-void LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float redWeight,
+bool LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float redWeight,
                         float greenWeight, float blueWeight, float softness, uint32_t keyColour, float left, float top,
                         float right, float bottom, uint8_t region, uint8_t elsewhereTransparent, uint8_t outputCode,
                         uint8_t colourMatch)
@@ -181,5 +181,5 @@ void LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, flo
     const bool useWeights = colourMatch == kMatchRGB && !(redWeight == 0.0f && greenWeight == 0.0f && blueWeight == 0.0f);
     const ColorKeyTable table(similarity, redWeight, greenWeight, blueWeight, softness, keyColour, useWeights,
                               outputCode == kOutputKeepColour, colourMatch);
-    WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
+    return WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
 }

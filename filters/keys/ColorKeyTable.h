@@ -54,7 +54,8 @@ private:
 };
 
 // outputCode 6 selects the keep-colour alpha; other codes are the caller's own finishing steps.
-void LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float redWeight,
+// False when the key could not run for want of memory (alert shown, destination as it was).
+bool LinearColorKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float redWeight,
                         float greenWeight, float blueWeight, float softness, uint32_t keyColour, float left, float top,
                         float right, float bottom, uint8_t region, uint8_t elsewhereTransparent, uint8_t outputCode,
                         uint8_t colourMatch);

@@ -55,7 +55,8 @@ bool ReadCommon(BaseFilter& filter, Common* c)
 }
 
 // The copy, the key routine from the copy into the target, the post blur, then the finishing
-// steps. An empty frame has no copy: nothing changes.
+// steps. An empty frame has no copy: nothing changes. A key that could not run (its alert shown)
+// leaves the frame as it was: nothing after it may change it either.
 template <class Key>
 void RunLinearKey(BaseFilter& filter, const Common& c, bool invert, bool gel, uint32_t gelColour, Key key)
 {
@@ -64,7 +65,8 @@ void RunLinearKey(BaseFilter& filter, const Common& c, bool invert, bool gel, ui
     if (!scratch->HasPixels())
         return;
     scratch->CopyFrom(*target);
-    key(filter.GetHost(), scratch.get(), target);
+    if (!key(filter.GetHost(), scratch.get(), target))
+        return;
     if (c.postBlur != 0.0f) {
         const int16_t w = int16_t(target->bounds.right - target->bounds.left);
         // In 1/256 pixel; both radii from the width.
@@ -99,7 +101,7 @@ void LinearColorKeyFilter::Render()
     const float blue = ParamFloat(kBlueWeightParam);
     const uint32_t key = ParamBits(kColorParam), gelColour = ParamBits(kGelColorParam);
     RunLinearKey(*this, c, invert, gel, gelColour, [&](Host* host, PixWorld* source, PixWorld* destination) {
-        GetKeyRenderCalls().linearColorKey(host, source, destination, similarity, red, green, blue, softness, key,
+        return GetKeyRenderCalls().linearColorKey(host, source, destination, similarity, red, green, blue, softness, key,
                                            c.left, c.top, c.right, c.bottom, region, transparent, outputStep, match);
     });
 }
@@ -118,7 +120,7 @@ void LinearLumaKeyFilter::Render()
     const float softness = ParamFloat(kSoftnessParam);
     const uint32_t gelColour = ParamBits(kGelColorParam);
     RunLinearKey(*this, c, invert, gel, gelColour, [&](Host* host, PixWorld* source, PixWorld* destination) {
-        GetKeyRenderCalls().linearLumaKey(host, source, destination, threshold, similarity, softness, keyType, keyFrom,
+        return GetKeyRenderCalls().linearLumaKey(host, source, destination, threshold, similarity, softness, keyType, keyFrom,
                                           c.left, c.top, c.right, c.bottom, region, transparent);
     });
 }
@@ -135,7 +137,7 @@ void TwoWayKeyFilter::Render()
     const float softness = ParamFloat(kSoftnessParam);
     const uint32_t key = ParamBits(kColorParam), keep = ParamBits(kKeepColorParam);
     RunLinearKey(*this, c, invert, false, 0, [&](Host* host, PixWorld* source, PixWorld* destination) {
-        GetKeyRenderCalls().twoWayKey(host, source, destination, similarity, keepSimilarity, softness, key, keep,
+        return GetKeyRenderCalls().twoWayKey(host, source, destination, similarity, keepSimilarity, softness, key, keep,
                                       c.left, c.top, c.right, c.bottom, region, transparent);
     });
 }

@@ -118,10 +118,10 @@ void LumaKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
     }
 }
 
-void LinearLumaKeyRows(Host* host, PixWorld* source, PixWorld* destination, float threshold, float similarity,
+bool LinearLumaKeyRows(Host* host, PixWorld* source, PixWorld* destination, float threshold, float similarity,
                        float softness, uint8_t keyType, uint8_t keyFrom, float left, float top, float right,
                        float bottom, uint8_t region, uint8_t elsewhereTransparent)
 {
     const LumaKeyTable table(threshold, similarity, softness, keyType, keyFrom);
-    WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
+    return WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
 }

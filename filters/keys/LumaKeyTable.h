@@ -32,6 +32,7 @@ inline uint32_t ScaleAlpha(uint32_t alpha, uint32_t factor)
     return (alpha * factor * 32897u) >> 23;
 }
 
-void LinearLumaKeyRows(Host* host, PixWorld* source, PixWorld* destination, float threshold, float similarity,
+// False when the key could not run for want of memory (alert shown, destination as it was).
+bool LinearLumaKeyRows(Host* host, PixWorld* source, PixWorld* destination, float threshold, float similarity,
                        float softness, uint8_t keyType, uint8_t keyFrom, float left, float top, float right,
                        float bottom, uint8_t region, uint8_t elsewhereTransparent);

@@ -69,7 +69,7 @@ void TwoWayKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
     }
 }
 
-void TwoWayKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float keepSimilarity,
+bool TwoWayKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float keepSimilarity,
                    float softness, uint32_t keyColour, uint32_t keepColour, float left, float top, float right,
                    float bottom, uint8_t region, uint8_t elsewhereTransparent)
 {
@@ -77,7 +77,7 @@ void TwoWayKeyRows(Host* host, PixWorld* source, PixWorld* destination, float si
     if (!table.ok) {
         if (host != nullptr)
             host->ShowOutOfMemoryAlert();
-        return;
+        return false;
     }
-    WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
+    return WalkKeyRegion(host, source, destination, left, top, right, bottom, region, elsewhereTransparent, table);
 }

@@ -30,8 +30,8 @@ public:
     int32_t keepThreshold;  // 0 .. 765
 };
 
-// When the tables cannot be had the host's out-of-memory alert is shown and the destination is
-// left as it was.
-void TwoWayKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float keepSimilarity,
+// When the tables or the row groups cannot be had the host's out-of-memory alert is shown, the
+// destination is left as it was and the answer is false.
+bool TwoWayKeyRows(Host* host, PixWorld* source, PixWorld* destination, float similarity, float keepSimilarity,
                    float softness, uint32_t keyColour, uint32_t keepColour, float left, float top, float right,
                    float bottom, uint8_t region, uint8_t elsewhereTransparent);

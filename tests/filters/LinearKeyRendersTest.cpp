@@ -3,6 +3,7 @@
 // and which options invert or fill with the gel colour.
 #include "filters/keys/KeyRenderCalls.h"
 #include "tests/filters/FilterTestSupport.h"
+#include "tests/support/AllocationFailure.h"
 
 #include <map>
 #include <string>
@@ -31,7 +32,7 @@ void Keyed(PixWorld* source, PixWorld* destination)
             destination->PixelRow(y)[x] = (source->PixelRow(y)[x] & 0xFFFFFF) | kKeyedAlpha << 24;
 }
 
-void Color(Host*, PixWorld* s, PixWorld* d, float similarity, float red, float green, float blue, float softness,
+bool Color(Host*, PixWorld* s, PixWorld* d, float similarity, float red, float green, float blue, float softness,
            uint32_t key, float left, float top, float right, float bottom, uint8_t region, uint8_t transparent,
            uint8_t output, uint8_t match)
 {
@@ -45,9 +46,10 @@ void Color(Host*, PixWorld* s, PixWorld* d, float similarity, float red, float g
     c.region = region, c.transparent = transparent, c.output = output, c.match = match;
     gCalls.push_back(c);
     Keyed(s, d);
+    return true;
 }
 
-void Luma(Host*, PixWorld* s, PixWorld* d, float threshold, float similarity, float softness, uint8_t keyType,
+bool Luma(Host*, PixWorld* s, PixWorld* d, float threshold, float similarity, float softness, uint8_t keyType,
           uint8_t keyFrom, float left, float top, float right, float bottom, uint8_t region, uint8_t transparent)
 {
     Call c;
@@ -58,9 +60,10 @@ void Luma(Host*, PixWorld* s, PixWorld* d, float threshold, float similarity, fl
     c.region = region, c.transparent = transparent;
     gCalls.push_back(c);
     Keyed(s, d);
+    return true;
 }
 
-void TwoWay(Host*, PixWorld* s, PixWorld* d, float similarity, float keepSimilarity, float softness, uint32_t key,
+bool TwoWay(Host*, PixWorld* s, PixWorld* d, float similarity, float keepSimilarity, float softness, uint32_t key,
             uint32_t keep, float left, float top, float right, float bottom, uint8_t region, uint8_t transparent)
 {
     Call c;
@@ -71,6 +74,7 @@ void TwoWay(Host*, PixWorld* s, PixWorld* d, float similarity, float keepSimilar
     c.region = region, c.transparent = transparent;
     gCalls.push_back(c);
     Keyed(s, d);
+    return true;
 }
 
 void Matte(PixWorld& world, int32_t h, int32_t v, bool)
@@ -186,5 +190,34 @@ TEST_F(LinearKeyRendersTest, PostBlurThenInvertThenGel)
         if (c.number == kLinearColorKey)
             EXPECT_EQ(gCalls[0].output, c.output) << c.what;
         EXPECT_EQ(At(5, 1), c.pixel) << c.what;
+    }
+}
+
+TEST_F(LinearKeyRendersTest, AKeyThatCannotRunLeavesTheFrameAsItWas)
+{
+    // The real routines. A Two Way key without either of its tables, or any key without its row
+    // groups, keys nothing; the post blur and the inversion after it must not change the frame
+    // either. One alert says why.
+    SetKeyRenderCallsForTest(nullptr);
+    struct Case {
+        uint8_t number;
+        std::map<uint32_t, int32_t> settings;  // each inverts
+    };
+    const Case cases[] = {{kTwoWayKey, {{10001, 1}}}, {kLinearColorKey, {{10000, 1}}}, {kLinearLumaKey, {{10000, 1}}}};
+    for (const Case& c : cases) {
+        const std::map<int32_t, float> blur = {{179, 10}};
+        const int keying = CountAllocations([&] { Render(c.number, c.settings, {}); });
+        ASSERT_GE(keying, c.number == kTwoWayKey ? 3 : 1) << int(c.number);
+        for (int i = 0; i < keying; ++i) {
+            const int alerts = host.outOfMemoryAlerts;
+            {
+                FailingAllocation fail(i);
+                Render(c.number, c.settings, blur);
+            }
+            EXPECT_EQ(host.outOfMemoryAlerts - alerts, 1) << int(c.number) << ", allocation " << i;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 8; ++x)
+                    ASSERT_EQ(At(x, y), Px(1, 2, 3, 99)) << int(c.number) << ", allocation " << i;
+        }
     }
 }
