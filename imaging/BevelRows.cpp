@@ -42,7 +42,10 @@ void ShadeColumnSpan(PixWorld& world, int x, int y0, int y1, float factor)
 
 void BevelRing(PixWorld& world, Rect rect, float left, float top, float right, float bottom)
 {
-    if (!world.HasPixels() || rect.left >= rect.right || rect.top >= rect.bottom)
+    // Sides that have crossed are still shaded: a ring whose left has passed its right still has
+    // its left and right columns over its rows (and likewise its rows), only the spans between
+    // them are empty.
+    if (!world.HasPixels())
         return;
     const int width = world.Width(), height = world.Height();
     const int x0 = std::max<int>(rect.left, 0), x1 = std::min<int>(rect.right, width);
@@ -76,8 +79,8 @@ void BevelRows(PixWorld& world, Host* host, Rect rect, float size, float intensi
 
     const int32_t rings = int32_t(float(world.Height()) * size);
     for (int32_t k = rings; k >= 1; --k) {
-        // Past this point the sides have crossed: nothing is left to shade.
-        if (rect.left >= rect.right || rect.top >= rect.bottom)
+        // Once both pairs of sides have crossed every span is empty, and stays so.
+        if (rect.left >= rect.right && rect.top >= rect.bottom)
             break;
         BevelRing(world, rect, leftFactor, topFactor, rightFactor, bottomFactor);
         ++rect.left;

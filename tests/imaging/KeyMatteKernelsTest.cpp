@@ -2,6 +2,8 @@
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -382,15 +384,21 @@ TEST(BevelRows, CornerPixelGetsBothFactorsAndNothingHappensAtZero)
             EXPECT_EQ(still.At(x, y), Px(255, 100, 100, 100));
 }
 
-TEST(BevelRows, RingsStopWhenUsedUpAndStayInsideTheImage)
+TEST(BevelRows, RingsWiderThanHalfTheImageKeepShadingTheCrossedColumns)
 {
-    // Ten rings asked of a four-column image: two fit, then the rectangle is empty.
+    // Ten rings asked of a four-column image (left 0.5, right 1.5). Rings 1 and 2 shade columns 0
+    // and 3, then 1 and 2; ring 3 has crossed (left 2, right 2) and shades column 2 by the left
+    // factor (150 to 75) and column 1 by the right (50 to 75) over rows 2 .. 17; ring 4 columns 3
+    // and 0 over rows 3 .. 16; later rings lie outside the image.
     Canvas c(4, 20, Px(255, 100, 100, 100));
     TestHost host;
     BevelRows(c.world, &host, Whole(c), 0.5f, 0.5f, 0.0f);
     for (int y = 0; y < 20; ++y) {
-        const bool edge = y == 0 || y == 19;
-        const std::vector<int> expected = edge ? std::vector<int>{50, 100, 100, 150} : std::vector<int>{50, 50, 150, 150};
+        const int fromEdge = std::min(y, 19 - y);
+        const std::vector<int> expected = fromEdge == 0   ? std::vector<int>{50, 100, 100, 150}
+                                          : fromEdge == 1 ? std::vector<int>{50, 50, 150, 150}
+                                          : fromEdge == 2 ? std::vector<int>{50, 75, 75, 150}
+                                                          : std::vector<int>{75, 75, 75, 75};
         std::vector<int> blue;
         for (int x = 0; x < 4; ++x)
             blue.push_back(ColourAt(c, x, y).b);
