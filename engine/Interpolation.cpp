@@ -133,6 +133,9 @@ void InterpolateParamValue(ParamValue& result, const ParamValue& previous, float
         const float h0 = kindP == kInterpEaseInOut ? vp + previous.GetHandleOffset(kHandleValueAfter) : vp;
         const float h1 = kindN == kInterpEaseInOut ? vn + next.GetHandleOffset(kHandleValueBefore) : vn;
         float value = BezierValue(vp, h0, h1, vn, s);
+        // Handles far out can overflow to infinities whose products are no number.
+        if (value != value)
+            value = vp;
         const float low = previous.GetMin(id), high = previous.GetMax(id);
         if (value < low)
             value = low;

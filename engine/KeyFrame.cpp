@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int16_t kLegacyLockDefault = 0x383;
-constexpr int32_t kFirstUnknownId = kLastParamId + 1;
 constexpr int32_t kValueRecordMinBytes = 8;  // value, interpolation, locked
 
 }  // namespace
@@ -343,13 +342,13 @@ void UpgradeValues(KeyFrame::ValueMap& values, int16_t version, int16_t lockBits
     }
 }
 
-// One value record for id; dropped when it holds nothing or names an unknown id.
+// One value record for id; dropped when it holds nothing or names an id no parameter has.
 bool ReadEntry(Stream& stream, KeyFrame::ValueMap& values, int32_t id)
 {
     ParamValue value(id, kInterpNone);
     if (!value.ReadStream(stream))
         return false;
-    if (value.GetInterpolation() != kInterpNone && id < kFirstUnknownId) {
+    if (value.GetInterpolation() != kInterpNone && IsKnownParamId(id)) {
         values.erase(id);
         values.emplace(id, value);
     }
@@ -406,6 +405,8 @@ bool KeyFrame::ReadStream(Stream& stream)
         }
     }
     UpgradeValues(values, version, lockBits);
+    for (auto& entry : values)
+        entry.second.HoldStoredValue();
 
     mSpare = spare;
     mLegacyLockBits = lockBits;

@@ -16,6 +16,22 @@ enum ParamType : uint8_t {
 constexpr int32_t kNoParam = 0;
 constexpr int32_t kLastParamId = 283;
 
+// Parameters of hosted plug-ins: module id (1 to 255) x 65536 + the parameter's index, below
+// kHostedParamIndexLimit (a point's Y component sits half that above its X).
+constexpr int32_t kHostedParamIndexLimit = 2000;
+
+inline bool IsHostedParamId(int32_t id)
+{
+    const int32_t module = id >> 16;
+    return module >= 1 && module <= 255 && (id & 0xFFFF) < kHostedParamIndexLimit;
+}
+
+// An id a stored keyframe may hold: the engine's own or a hosted plug-in's.
+inline bool IsKnownParamId(int32_t id)
+{
+    return (id >= 1 && id <= kLastParamId) || IsHostedParamId(id);
+}
+
 struct ParamDescription {
     float min;
     float max;

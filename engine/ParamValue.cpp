@@ -1,6 +1,9 @@
 #include "engine/ParamValue.h"
 #include "base/Stream.h"
 
+#include <algorithm>
+#include <cmath>
+
 ParamValue::ParamValue()
     : mHandles{-0.2f, 0.2f, 0.1f, -0.1f}, mInterpolation(kInterpNone), mLocked(0), mParamId(kNoParam), mValue(0)
 {
@@ -93,4 +96,28 @@ void ParamValue::WriteStream(Stream& stream) const
     if (uint16_t(mInterpolation) >= uint16_t(kInterpEaseInOut))
         for (float h : mHandles)
             stream.WriteUInt32(FloatToBits(h));
+}
+
+void ParamValue::HoldStoredValue()
+{
+    static const float kFreshHandles[4] = {0.0f, 0.0f, 0.1f, -0.1f};
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(mHandles[i]))
+            mHandles[i] = kFreshHandles[i];
+    const ParamDescription* row = mDescriptions->Find(mParamId);
+    if (row != nullptr && row->type == kParamColor)
+        return;
+    float value = GetFloatValue();
+    if (!std::isfinite(value)) {
+        SetFloatValue(row != nullptr ? row->defaultValue : 0.0f);
+        return;
+    }
+    if (row == nullptr)
+        return;
+    const float low = std::min(row->min, row->defaultValue);
+    const float high = std::max(row->max, row->defaultValue);
+    if (value < low)
+        SetFloatValue(low);
+    else if (value > high)
+        SetFloatValue(high);
 }

@@ -70,6 +70,11 @@ public:
     // ReadStream answers false and leaves the value unchanged when the record is short.
     bool ReadStream(Stream& stream);
     void WriteStream(Stream& stream) const;
+    // The rule for values read from outside (settings blobs, files, the clipboard): a value that is
+    // not a finite number becomes the description's default, and the value is held to the range
+    // (widened to take in a default that lies outside it). Handles that are not finite become the
+    // fresh value's. Colours and ids without a description keep their bits.
+    void HoldStoredValue();
 
 private:
     float HandleBase(int16_t index, float time) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -201,6 +202,89 @@ TEST_F(KeyFrameTest, HandlesAreReadWhenInterpolationIsEightOrMoreUnsigned)
     EXPECT_EQ(key.GetHandleOffset(7, 0), 0.0f);
     EXPECT_EQ(key.GetHandleOffset(7, 2), 0.1f);
     EXPECT_EQ(Write(key), bytes);
+}
+
+// What a stored value may be: a number that is not finite becomes the parameter's default, and
+// the value is held to the range (widened to a default outside it). Colours keep their bits; ids
+// without a description keep any finite value.
+TEST_F(KeyFrameTest, StoredValuesAreHeldToNumbersInTheirRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int32_t hosted = 3 * 65536 + 1;  // no plug-in describes it here
+    struct Case {
+        int32_t id;
+        float stored;
+        float read;
+    } cases[] = {
+        {46, nan, 50.0f},       // "Radius" 0 to 100, default 50
+        {46, inf, 50.0f},
+        {46, -inf, 50.0f},
+        {46, 1e30f, 100.0f},
+        {46, -5.0f, 0.0f},
+        {46, 42.5f, 42.5f},
+        {46, 1e-40f, 1e-40f},   // a denormal inside the range stays
+        {140, 0.0f, 0.0f},      // "Chaos" 10 to 140 with default 0: the default is kept
+        {140, -3.0f, 0.0f},
+        {140, 5.0f, 5.0f},
+        {140, 1e9f, 140.0f},
+        {282, 1e5f, 500.0f},    // "FrameSize" 0 to 500
+        {48, nan, 45.0f},       // "Direction", default 45
+        {hosted, nan, 0.0f},
+        {hosted, 1e30f, 1e30f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.stored);
+        const std::vector<uint8_t> bytes = Bytes().header(13, 0, 0.5f, 0).i32(c.id).value(c.stored, kInterpLinear)
+            .i32(0).b;
+        StreamInPointer<BigEndian> in(bytes.data(), int32_t(bytes.size()));
+        KeyFrame key(&host);
+        ASSERT_TRUE(key.ReadStream(in));
+        ASSERT_TRUE(key.HasParam(c.id));
+        EXPECT_EQ(FloatToBits(key.GetFloatValue(c.id)), FloatToBits(c.read));
+    }
+
+    // Handles that are not numbers become a fresh value's; a colour's bits are never looked at.
+    const std::vector<uint8_t> bytes = Bytes().header(13, 0, 0.5f, 0)
+        .i32(6).f32(10).i16(kInterpEaseInOut).i16(0).f32(nan).f32(-inf).f32(inf).f32(-0.5f)
+        .i32(268).u32(0x7FC00001u).i16(kInterpLinear).i16(0).i32(0).b;
+    StreamInPointer<BigEndian> in(bytes.data(), int32_t(bytes.size()));
+    KeyFrame key(&host);
+    ASSERT_TRUE(key.ReadStream(in));
+    EXPECT_EQ(key.GetHandleOffset(6, 0), 0.0f);
+    EXPECT_EQ(key.GetHandleOffset(6, 1), 0.0f);
+    EXPECT_EQ(key.GetHandleOffset(6, 2), 0.1f);
+    EXPECT_EQ(key.GetHandleOffset(6, 3), -0.5f);
+    EXPECT_EQ(key.GetValue(268), 0x7FC00001u);
+}
+
+// Hosted plug-ins' parameters (module id x 65536 + index, a point's Y 1000 above) travel with the
+// keys, byte for byte; ids no parameter can have are still dropped.
+TEST_F(KeyFrameTest, HostedParameterIdsSurviveAndUnknownIdsAreDropped)
+{
+    const int32_t slider = 42 * 65536 + 1, pointY = 42 * 65536 + 1002, lastModule = 255 * 65536 + 1999;
+    const std::vector<uint8_t> kept = Bytes().header(13, 0, 0.5f, 0)
+        .i32(3).value(10, kInterpLinear)
+        .i32(slider).value(12.5f, kInterpLinear)
+        .i32(pointY).value(0.25f, kInterpHold)
+        .i32(lastModule).value(-7, kInterpLinear)
+        .i32(0).b;
+    {
+        StreamInPointer<BigEndian> in(kept.data(), int32_t(kept.size()));
+        KeyFrame key(&host);
+        ASSERT_TRUE(key.ReadStream(in));
+        EXPECT_EQ(Write(key), kept);
+    }
+    const int32_t unknown[] = {284, 65535, 42 * 65536 + 2000, 256 * 65536, -5, 0 * 65536 + 1999};
+    for (int32_t id : unknown) {
+        SCOPED_TRACE(id);
+        const std::vector<uint8_t> bytes = Bytes().header(13, 0, 0.5f, 0).i32(id).value(1, kInterpLinear)
+            .i32(3).value(10, kInterpLinear).i32(0).b;
+        StreamInPointer<BigEndian> in(bytes.data(), int32_t(bytes.size()));
+        KeyFrame key(&host);
+        ASSERT_TRUE(key.ReadStream(in));
+        ExpectValues(key, {{3, kInterpLinear, false, 10}});
+    }
 }
 
 TEST_F(KeyFrameTest, RefusedOrShortRecordsLeaveTheKeyFrameUnchanged)
