@@ -4,6 +4,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/EffectAllocation.h"
+#include "effects/shared/FixedPoint.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 int32_t Level(float percent)
 {
-    return int16_t(int32_t(double(percent) * 2.565));
+    return int16_t(SaturatingTrunc(double(percent) * 2.565));
 }
 
 }  // namespace

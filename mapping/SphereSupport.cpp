@@ -135,7 +135,7 @@ void SphereRotation::RotateZ(float degrees)
 void SphereRotation::UpdateFixed()
 {
     for (int k = 0; k < 9; ++k)
-        fixed[k] = int32_t(matrix[k] * 65536.0f);
+        fixed[k] = SaturatingTrunc(double(matrix[k] * 65536.0f));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,7 +407,7 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
             } else {
                 for (int i = 0; i < 110; ++i) {
                     const float p = float(std::pow(double(i) * 0.01, double(falloffExponent)));
-                    specularCurve->entry[i] = int32_t(65536.0f * std::min(1.0f, p));
+                    specularCurve->entry[i] = SaturatingTrunc(double(65536.0f * std::min(1.0f, p)));
                 }
             }
         }
@@ -479,8 +479,9 @@ void SphereSupport::BuildRowSpans()
         if (fieldRendering)
             dy *= 2.0;
         const double h = std::sqrt(std::max(0.0, double(screenRadiusSquared) - dy * dy));
-        s.discLeft = cx - int32_t(h);
-        s.discRight = int32_t(double(cx) + h);
+        // A radius far beyond the frame still gives spans that fit an int32.
+        s.discLeft = SaturatingTrunc(double(cx) - std::trunc(h));
+        s.discRight = SaturatingTrunc(double(cx) + h);
         if (centredMode)
             s.discLeft = std::max<int32_t>(s.discLeft, 0);
         s.discRight = std::min(s.discRight, W);

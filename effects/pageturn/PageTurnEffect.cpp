@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/pageturn/PageTurnProfiles.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"
@@ -150,7 +151,7 @@ PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, P
         lines.reset(new PageTurnLine[kRowGroups]);
     light = lightPercent * 0.01f;
     shade = shadePercent * 0.01f;
-    int32_t drop = int32_t(transparency * 2.555f);
+    int32_t drop = SaturatingTrunc(double(transparency * 2.555f));
     opacity = int16_t(255 - drop);
     if (opacity < 0)
         opacity = 0;
@@ -168,6 +169,13 @@ PageTurnEffect::~PageTurnEffect() = default;
 
 void PageTurnEffect::SetGeometry(float offset, float direction, float radiusPercent, bool field)
 {
+    // Values that are no number leave the page flat and unturned rather than undefined.
+    if (!std::isfinite(offset))
+        offset = 0.0f;
+    if (!std::isfinite(direction))
+        direction = 0.0f;
+    if (!std::isfinite(radiusPercent))
+        radiusPercent = 0.0f;
     const float s = field ? 2.0f : 1.0f;
     const float a = kPi * direction / 180.0f;
     const float w1 = float(columnCount);
@@ -248,17 +256,21 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                 if (e <= 1.0f && r > d)
                     coverage = uint32_t(int32_t(255.0f * e));
                 const float ratio = d * inverseRadius;
-                const int32_t t = int32_t((ratio + 1.0f) * 200.0f * 65536.0f);
+                // A radius of next to nothing gives ratios far past 1 (or none at all): the index
+                // is held to the table either way.
+                const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
                 int32_t index = t >> 16;
                 if (index > 400)
                     index = 400;
+                else if (index < 0)
+                    index = 0;
                 const int32_t f = (t & 65535) >> 8;
                 const int32_t value =
                     (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
                 const float theta = float(value) / 65536.0f;
                 s1 = fold + r * theta;
                 s2 = fold + quarter + r * (kPi / 2.0f - theta);
-                int32_t k = int32_t(int16_t(int32_t(1024.0f * ratio)));
+                int32_t k = int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio))));
                 if (k < 0)
                     k = 0;
                 else if (k >= kPageTurnProfileEntries)

@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/pageturn/PageTurnEffect.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/PixWorld.h"
 
 #include <memory>
@@ -52,7 +53,7 @@ bool PageTurnRenderer::RenderPageTurn(PixWorld& front, bool frontSeeThrough, uin
     const float direction = P(kParamDirection);
     const float radius = P(kParamRadius);
     const float offset = P(kParamOffset);
-    const float transparency = float(int16_t(int32_t(100.0f - P(kParamFrontOpacity))));
+    const float transparency = float(int16_t(SaturatingTrunc(double(100.0f - P(kParamFrontOpacity)))));
     const float shade = P(kParamShade);
     const float light = P(kParamLight);
     const int16_t quality = int16_t(host->GetRenderQuality());

@@ -19,7 +19,7 @@ const float kOneSixtieth = 1.0f / 60.0f;  // 0.0166666675
 
 inline uint8_t TruncToByte(float v)
 {
-    return uint8_t(int32_t(v));
+    return v >= 0.0f && v < 256.0f ? uint8_t(int32_t(v)) : uint8_t(0);
 }
 
 }  // namespace
@@ -139,15 +139,16 @@ uint32_t HSLRowAdjuster::ConvertPixel(uint32_t p) const
         h = float(double(f) * 60.0);
     }
     h = float(double(hueShift) + double(h));
+    // Shifts that are no number leave the channel at its low end, never an undefined conversion.
     if (s > 0.0f) {
         s = float(double(s) + double(saturationShift));
-        if (s < 0.0f)
+        if (!(s >= 0.0f))
             s = 0.0f;
         else if (s > 1.0f)
             s = 1.0f;
     }
     l = float(double(l) + double(lightnessShift));
-    if (l < 0.0f)
+    if (!(l >= 0.0f))
         l = 0.0f;
     else if (l > 255.0f)
         l = 255.0f;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const int kW = 20;
@@ -82,6 +84,36 @@ TEST(PageTurnEffect, FlatFoldMirrorsThePageAcrossTheFold)
             const uint32_t expected = c < 10 ? front->PixelRow(y)[kW - 1 - c] : 0u;
             ASSERT_EQ(result->PixelRow(y)[c], expected) << "row " << y << " column " << c;
         }
+}
+
+// Geometry that is no number, or a radius too small to divide by, turns the page as a zero does
+// (nothing left undefined, no table read outside its entries).
+TEST(PageTurnEffect, GeometryThatIsNoNumberTurnsThePageAsZeroDoes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float offset, direction, radius;        // given
+        float sameOffset, sameDirection, sameRadius;  // what it must equal
+    } cases[] = {
+        {nan, 30.0f, 40.0f, 0.0f, 30.0f, 40.0f},
+        {40.0f, nan, 40.0f, 40.0f, 0.0f, 40.0f},
+        {40.0f, -inf, 40.0f, 40.0f, 0.0f, 40.0f},
+        {40.0f, 30.0f, nan, 40.0f, 30.0f, 0.0f},
+        {40.0f, 30.0f, inf, 40.0f, 30.0f, 0.0f},
+        {40.0f, 30.0f, 1e-40f, 40.0f, 30.0f, 0.0f},
+    };
+    TestHost host;
+    auto front = OpaquePage(kW, kH, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.direction << " " << c.radius);
+        for (int16_t quality : {1, 2}) {
+            auto given = Blank(kW, kH, 0xDEADBEEFu), same = Blank(kW, kH, 0xDEADBEEFu);
+            Curl(&host, quality, *front, *given, c.offset, c.direction, c.radius);
+            Curl(&host, quality, *front, *same, c.sameOffset, c.sameDirection, c.sameRadius);
+            EXPECT_TRUE(pixworld_test::SamePixels(*given, *same)) << "quality " << quality;
+        }
+    }
 }
 
 TEST(PageTurnEffect, PooledRowsEqualInlineRows)
