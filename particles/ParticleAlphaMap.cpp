@@ -7,6 +7,7 @@
 #include "port/TryAllocate.h"
 #include "shapes/PixRow.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -43,11 +44,16 @@ void ParticleAlphaMap::Build(const PixWorld& source, int32_t w, int32_t h, uint8
     Release();
     useAlphaChannel = useAlpha;
     invert = inv;
-    width = w + 2;
-    height = h + 2;
-    size = width * height;
+    // The bordered mask is indexed in int32: a particle larger than that is memory not to be had.
+    const int64_t cells = (int64_t(w) + 2) * (int64_t(h) + 2);
+    const bool fits = w < INT32_MAX - 2 && h < INT32_MAX - 2 && cells <= INT32_MAX;
+    width = fits ? w + 2 : 0;
+    height = fits ? h + 2 : 0;
+    size = fits ? int32_t(cells) : 0;
     if (!source.HasPixels() || w < 1 || h < 1)
         return;
+    if (!fits || (growAmount != 0 && (w > 32767 || h > 32767)))
+        throw LException(memFullErr);
 
     std::unique_ptr<uint32_t[]> picture(TryNewArray<uint32_t>(size_t(w) * size_t(h)));
     if (!picture)

@@ -8,6 +8,7 @@
 #include "particles/ParticleMath.h"
 #include "port/TryAllocate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -143,7 +144,9 @@ ParticleParams ParticleFilter::ReadParams()
     ReadCommon(*this, p);
     p.fullAge = ParamFloat(kShapeFullAge) * 10.0f;
     p.density = ParamFloat(kDensity) * 0.01f;
-    p.frameSize = ParamFloat(kFrameSize) * 0.01f;
+    // The tile and image sizes scale with it: held to its range (0 to 500 percent).
+    const float frameSize = ParamFloat(kFrameSize);
+    p.frameSize = (frameSize >= 0.0f ? std::min(frameSize, 500.0f) : 0.0f) * 0.01f;
     p.sizeTweak = int16_t(TruncToInt32(double(ParamFloat(kSizeTweak)) + 0.000001) - 1);
     p.zOrder = SettingByte(kZOrder);
     p.gravityType = SettingByte(kGravityType);

@@ -1,6 +1,7 @@
 #include "particles/ParticleMap.h"
 
 #include "base/Host.h"
+#include "effects/shared/FixedPoint.h"
 #include "particles/RandomOrder.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@ namespace {
 
 // Grids beyond this many cells are refused (a damaged count), long before sizes wrap.
 constexpr int64_t kMaxCells = 16 * 1024 * 1024;
+// The largest particle image: its bytes still count in an int32.
+constexpr int64_t kMaxImagePixels = INT32_MAX / 4;
 
 }  // namespace
 
@@ -26,10 +29,10 @@ ParticleMap::ParticleMap(Host* host, const PixWorld& frame, int32_t count, float
 
     const float n = float(count);
     if (aspect > 0.0f) {
-        columns = int32_t(std::sqrt(aspect * n));
-        rows = columns > 0 ? int32_t(n / float(columns)) : 0;
+        columns = SaturatingTrunc(double(std::sqrt(aspect * n)));
+        rows = columns > 0 ? SaturatingTrunc(double(n / float(columns))) : 0;
     } else {
-        columns = rows = int32_t(std::sqrt(n));
+        columns = rows = SaturatingTrunc(double(std::sqrt(n)));
     }
     // Too few particles for one column or row, or far too many: nothing to draw.
     if (!(columns >= 1 && rows >= 1) || int64_t(columns) * int64_t(rows) > kMaxCells) {
@@ -55,8 +58,8 @@ ParticleMap::ParticleMap(Host* host, const PixWorld& frame, int32_t count, float
     tileWidth = cellWidth;
     tileHeight = cellHeight;
     if (tileScale != 1.0f) {
-        tileWidth = std::max(int32_t(float(tileWidth) * tileScale), 256);
-        tileHeight = std::max(int32_t(float(tileHeight) * tileScale), 256);
+        tileWidth = std::max(SaturatingTrunc(double(float(tileWidth) * tileScale)), 256);
+        tileHeight = std::max(SaturatingTrunc(double(float(tileHeight) * tileScale)), 256);
     }
 }
 
@@ -85,11 +88,14 @@ bool ParticleMap::PrepareShape(Host*, const PixWorld& shape, bool build, uint8_t
             f = fx > fy ? fx : fy;
         else
             f = fx < fy ? fx : fy;
-        w = int32_t(float(sw) * f);
-        h = int32_t(float(sh) * f);
-        cellWidth = int32_t(float(cellWidth) * f);
-        cellHeight = int32_t(float(cellHeight) * f);
+        w = SaturatingTrunc(double(float(sw) * f));
+        h = SaturatingTrunc(double(float(sh) * f));
+        cellWidth = SaturatingTrunc(double(float(cellWidth) * f));
+        cellHeight = SaturatingTrunc(double(float(cellHeight) * f));
     }
+    // Sizes from a scaled tile are held where their 24.8 form still fits.
+    w = std::min(std::max(w, 0), INT32_MAX >> 8);
+    h = std::min(std::max(h, 0), INT32_MAX >> 8);
     tileWidth = w << 8;
     tileHeight = h << 8;
     sampleAtCurrent = sampleAt;
@@ -104,7 +110,18 @@ bool ParticleMap::PrepareShape(Host*, const PixWorld& shape, bool build, uint8_t
         imageWidth = w;
         imageHeight = h;
     }
-    imagePixelCount = imageWidth * imageHeight;
+    // An image too large to count in an int32 is never made: nothing is drawn, as when memory is
+    // out.
+    const int64_t pixels = int64_t(imageWidth) * int64_t(imageHeight);
+    if (pixels > kMaxImagePixels) {
+        imageWidth = imageHeight = 0;
+        imagePixelCount = 0;
+        if (ok)
+            GetHost()->ShowOutOfMemoryAlert();
+        ok = 0;
+        return false;
+    }
+    imagePixelCount = int32_t(pixels);
     if (build) {
         depthRange = range;
         if (usable) {

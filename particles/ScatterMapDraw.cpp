@@ -15,6 +15,7 @@
 #include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 using namespace particle_math;
@@ -118,6 +119,9 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         bands.SetLineCountAndGroups(height, pooled ? jobCount : 1);
         const int32_t n = std::max(bands.groupCount, 1);
         const size_t scratch = size_t(std::max(imagePixelCount, 1));
+        // One image per job; a total beyond the address space is memory that cannot be had.
+        if (uint64_t(scratch) * uint64_t(n) > uint64_t(SIZE_MAX / sizeof(uint32_t)))
+            throw LException(memFullErr);
         std::unique_ptr<uint32_t[]> images(TryNewArray<uint32_t>(scratch * size_t(n)));
         std::unique_ptr<ResampleDrawScatterList[]> jobs(TryNewArray<ResampleDrawScatterList>(size_t(n)));
         if (!images || !jobs)

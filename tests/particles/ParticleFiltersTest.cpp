@@ -3,10 +3,12 @@
 #include "particles/LoadAlphaMap.h"
 #include "particles/ParticleFilter.h"
 #include "tests/filters/FilterTestSupport.h"
+#include "tests/hosts/BlobTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -89,6 +91,39 @@ TEST_F(ParticleFilters, AdvancedWipeAndAStoredParticlesXOutOfRange)
     SetParam(track, 209, 100.0f);
     Render(track);
     EXPECT_EQ(gRecorded.count, 100);
+}
+
+// "FrameSize" scales every tile and image: far past its range (from a settings block or set
+// directly) it reaches the engine held to 500 percent, and a value that is no number to 0.
+TEST_F(ParticleFilters, FrameSizeReachesTheEngineInsideItsRange)
+{
+    Recording recording;
+    const struct {
+        float stored;
+        bool throughBlock;
+        float frameSize;
+    } cases[] = {
+        {100000.0f, false, 5.0f},
+        {100000.0f, true, 5.0f},
+        {-40.0f, false, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), false, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), true, 1.0f},  // a read turns it into the default
+        {250.0f, true, 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << (c.throughBlock ? " read" : " set"));
+        List().RemoveAll();
+        FilterTrack* track = AddFilter(36);
+        SetParam(track, 282, c.stored);
+        if (c.throughBlock) {
+            const Bytes blob = BlobOf(context);
+            List().RemoveAll();
+            ASSERT_EQ(ReadBlob(context, blob), noErr);
+            track = static_cast<FilterTrack*>(List().GetTrack(1));
+        }
+        Render(track);
+        EXPECT_EQ(gRecorded.frameSize, c.frameSize);
+    }
 }
 
 TEST_F(ParticleFilters, BasicFixesGravityOrderAndSizes)

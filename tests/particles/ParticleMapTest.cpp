@@ -2,6 +2,7 @@
 // the random divisors, the motion with zoom, drift and bounce, and the gather test.
 #include "particles/RenderParticles.h"
 #include "particles/ScatterMap.h"
+#include "port/LException.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/TestHost.h"
 
@@ -249,6 +250,45 @@ TEST_F(MapFixture, BlurRadiusForDepth)
     EXPECT_EQ(map.BlurRadiusForDepth(5000), 0);
     EXPECT_EQ(map.BlurRadiusForDepth(0), int32_t(10.0L * 65536.0L * (long double)0.33333334f));
     EXPECT_EQ(map.BlurRadiusForDepth(500), int32_t(0.5L * 10.0L * 65536.0L * (long double)0.33333334f));
+}
+
+// One particle over a 100 x 80 frame: a cell of 99 x 79 pixels, the tile that times the scale and
+// the image one pixel more each way. An image whose pixels do not count in an int32 is never
+// made: the map is no longer ok (nothing is drawn) and the host hears of the memory once.
+TEST_F(MapFixture, ParticleImagesTooLargeForTheirCountAreRefused)
+{
+    const struct {
+        float scale;
+        bool ok;
+        int32_t width, height;
+    } cases[] = {
+        {5.0f, true, 496, 396},
+        {5000.0f, false, 0, 0},  // 495001 x 395001 pixels
+        {1e9f, false, 0, 0},     // a tile far past 24.8
+    };
+    const Rect shapeBounds = Frame(2, 2);
+    PixWorld shape(&shapeBounds);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        host.outOfMemoryAlerts = 0;
+        ParticleMap map(&host, frame, 1, 0.0f, 0, c.scale);
+        map.PrepareShape(&host, shape, true, 1, 0, 0.0f, 1000.0f, 0, 0);
+        EXPECT_EQ(map.ok != 0, c.ok);
+        EXPECT_EQ(map.imageWidth, c.width);
+        EXPECT_EQ(map.imageHeight, c.height);
+        EXPECT_EQ(map.imagePixelCount, c.width * c.height);
+        EXPECT_EQ(map.alphaMap.ready != 0, c.ok);
+        EXPECT_EQ(host.outOfMemoryAlerts.load(), c.ok ? 0 : 1);
+    }
+    // The alpha map alone refuses a mask it cannot index, as memory not to be had.
+    ParticleAlphaMap mask(&host);
+    try {
+        mask.Build(shape, 70000, 70000, 1, 0, 0);
+        ADD_FAILURE() << "built";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), memFullErr);
+    }
+    EXPECT_EQ(mask.ready, 0);
 }
 
 namespace {
