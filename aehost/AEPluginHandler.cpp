@@ -10,9 +10,11 @@
 #include "imaging/PixWorld.h"
 #include "port/LException.h"
 #include "port/MemoryHandles.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -399,24 +401,30 @@ void AEPluginHandler::Write(Stream& stream)
         stream.WriteInt16(1);
         return;
     }
-    stream.WriteInt16(0);
+    // Everything is gathered before the first byte goes out, so that a failure leaves no half
+    // record behind.
     const uint8_t id = mEntry.GetModuleId();
-    stream.WriteUInt32(id);
-    std::string name;
-    GetPluginMatchName(id, name);
-    WriteCountedText(stream, name);
-    GetPluginDisplayName(id, name);
-    WriteCountedText(stream, name);
+    std::string matchName, displayName;
+    GetPluginMatchName(id, matchName);
+    GetPluginDisplayName(id, displayName);
     FileSpec file;
     mEntry.GetPluginFile(file);
-    WriteFileSpec(stream, file);
-    const uint32_t count = mParamList ? uint32_t(mInData.num_params) : 0;
-    stream.WriteUInt32(count);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    const uint32_t count = mParamList ? std::min(uint32_t(mInData.num_params), mParamList->GetCount()) : 0;
+    pairs.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        AEParamEntry entry;
-        CopyParamEntry(i, entry);
-        stream.WriteInt32(entry.Def().param_type);
-        stream.WriteInt32(entry.Def().uu.id);
+        const PF_ParamDef& def = mParamList->GetEntry(i)->Def();
+        pairs.emplace_back(def.param_type, def.uu.id);
+    }
+    stream.WriteInt16(0);
+    stream.WriteUInt32(id);
+    WriteCountedText(stream, matchName);
+    WriteCountedText(stream, displayName);
+    WriteFileSpec(stream, file);
+    stream.WriteUInt32(count);
+    for (const auto& pair : pairs) {
+        stream.WriteInt32(pair.first);
+        stream.WriteInt32(pair.second);
     }
 }
 

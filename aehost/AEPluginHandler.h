@@ -7,6 +7,7 @@
 #include "aehost/AEParamList.h"
 #include "aehost/CPluginFilterEntrypoint.h"
 #include "base/HostDependent.h"
+#include "engine/ParamDescription.h"
 #include "filters/framework/PluginFilterHandler.h"
 #include "media/FileSpec.h"
 #include "sdk/aefx/AEPluginInterface.h"
@@ -25,6 +26,7 @@ public:
     static constexpr OSType kApplicationId = 'ZEfx';
     static constexpr int32_t kTimeScale = 30;
     static constexpr uint32_t kMaxParams = 1000;     // beyond, the ids of points' Y components collide
+    static_assert(2 * kMaxParams <= uint32_t(kHostedParamIndexLimit), "stored keyframes keep every hosted id");
     static constexpr uint32_t kFirstChoiceId = 10000;
     static constexpr int16_t kMaxPopupChoices = 256;
 
@@ -63,6 +65,7 @@ public:
 
     // Parameters.
     int16_t BuildParams();
+    // Only while BuildParams runs the parameter set-up; at any other time 512 and nothing added.
     int16_t AddParam(int32_t index, const PF_ParamDef& def);
     void MakeParamIds(uint32_t index, const PF_ParamDef& def, int32_t& firstId, int32_t& secondId) const;
     uint32_t GetParamCount();
@@ -99,6 +102,7 @@ private:
     CPluginFilterEntrypoint mEntry;
     KeyFrameList* mKeys = nullptr;
     bool mGlobalSetUp = false;
+    bool mAcceptingParams = false;  // while BuildParams has the plug-in declare its parameters
     bool mSequenceSetUp = false;
     BaseTrack* mOwner;
     std::unique_ptr<AEParamList> mParamList;

@@ -70,6 +70,10 @@ void AEPluginHandler::MakeParamIds(uint32_t index, const PF_ParamDef& def, int32
 
 int16_t AEPluginHandler::AddParam(int32_t index, const PF_ParamDef& def)
 {
+    // Parameters are declared while the plug-in sets them up, and only then: a list that grew
+    // later would run past the handler's array and the count its record was written with.
+    if (!mAcceptingParams || mCommand != PF_Cmd_PARAMS_SETUP)
+        return int16_t(PF_Err_INTERNAL_STRUCT_DAMAGED);
     if (uint32_t(mInData.num_params) >= kMaxParams)
         return int16_t(PF_Err_INTERNAL_STRUCT_DAMAGED);
     mInData.num_params += 1;
@@ -137,10 +141,17 @@ int16_t AEPluginHandler::BuildParams()
         layer.param_type = PF_Param_LAYER;
         std::strcpy(layer.name, "Input Layer");
         layer.u.ld.dephault = -1;
-        const int16_t added = AddParam(-1, layer);
-        if (added != 0)
-            return added;
-        result = CallAEPlugin();
+        {
+            struct Accepting {
+                bool& flag;
+                explicit Accepting(bool& f) : flag(f) { flag = true; }
+                ~Accepting() { flag = false; }
+            } accepting(mAcceptingParams);
+            const int16_t added = AddParam(-1, layer);
+            if (added != 0)
+                return added;
+            result = CallAEPlugin();
+        }
         mEntry.ValidateParamList(uint32_t(mInData.num_params));
     }
     if (!mEntry.HasParamList())

@@ -1,7 +1,10 @@
 // A stand-in hosted filter plug-in for the tests: logs the commands it receives, adds the
 // parameters it is given, answers chosen errors and out flags, calls callbacks and keeps what they
 // answered, and counts how often the system attached it. Its render inverts red, green and blue of
-// the input layer into the output (mode 0) or copies the input unchanged (mode 1).
+// the input layer into the output (mode 0), copies the input unchanged (mode 1), or adds the value
+// of its parameter 1 (a slider) to red, green and blue (mode 2). It can also add a parameter after
+// its set-up (at its first render), and wait for a thread of its own at its global set-down, which
+// never ends while the caller holds the loader lock.
 #include "sdk/aefx/AEPluginInterface.h"
 
 #include <windows.h>
@@ -27,6 +30,10 @@ struct FakeState {
     int renderedCount;
     PF_Err checkoutPastEnd;
     char pluginPath[MAX_PATH + 8];
+    int addLateParam;
+    PF_Err lateAddResult;
+    int setdownThread;
+    int setdownThreadRan;
     int32_t inWidth;
     int32_t inHeight;
     int32_t serial;
@@ -60,6 +67,13 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
     in->utils->get_platform_data(in->effect_ref, PF_PlatData_PLUGIN_PATH, gState.pluginPath);
     const int32_t width = input.width < output->width ? input.width : output->width;
     const int32_t height = input.height < output->height ? input.height : output->height;
+    const int32_t lift = in->num_params > 1 && params[1]->param_type == PF_Param_SLIDER ? params[1]->u.sd.value : 0;
+    if (gState.addLateParam) {
+        PF_ParamDef late;
+        std::memset(&late, 0, sizeof late);
+        late.param_type = PF_Param_SLIDER;
+        gState.lateAddResult = in->inter.add_param(in->effect_ref, -1, &late);
+    }
     for (int32_t y = 0; y < height; ++y) {
         const PF_Pixel* from = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const char*>(input.data) + y * input.rowbytes);
         PF_Pixel* to = reinterpret_cast<PF_Pixel*>(reinterpret_cast<char*>(output->data) + y * output->rowbytes);
@@ -69,10 +83,24 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
                 p.red = uint8_t(255 - p.red);
                 p.green = uint8_t(255 - p.green);
                 p.blue = uint8_t(255 - p.blue);
+            } else if (gState.renderMode == 2) {
+                auto add = [lift](uint8_t c) {
+                    const int32_t v = int32_t(c) + lift;
+                    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+                };
+                p.red = add(p.red);
+                p.green = add(p.green);
+                p.blue = add(p.blue);
             }
             to[x] = p;
         }
     }
+}
+
+DWORD WINAPI SetdownThread(void*)
+{
+    gState.setdownThreadRan = 1;
+    return 0;
 }
 
 }  // namespace
@@ -97,6 +125,16 @@ __declspec(dllexport) PF_Err PF_CALL EntryPointFunc(PF_Cmd cmd, PF_InData* in, P
         break;
     case PF_Cmd_RENDER:
         RenderFrame(in, params, output);
+        break;
+    case PF_Cmd_GLOBAL_SETDOWN:
+        if (gState.setdownThread) {
+            // A thread cannot start while another holds the loader lock: under it, this waits for good.
+            HANDLE thread = CreateThread(nullptr, 0, SetdownThread, nullptr, 0, nullptr);
+            if (thread != nullptr) {
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+            }
+        }
         break;
     default:
         break;
@@ -138,6 +176,10 @@ __declspec(dllexport) int PF_CALL FakeRenderedParam(int i, PF_ParamDef* out)
     return 1;
 }
 __declspec(dllexport) PF_Err PF_CALL FakeCheckoutPastEnd() { return gState.checkoutPastEnd; }
+__declspec(dllexport) void PF_CALL FakeSetAddLateParam(int on) { gState.addLateParam = on; }
+__declspec(dllexport) PF_Err PF_CALL FakeLateAddResult() { return gState.lateAddResult; }
+__declspec(dllexport) void PF_CALL FakeSetSetdownThread(int on) { gState.setdownThread = on; }
+__declspec(dllexport) int PF_CALL FakeSetdownThreadRan() { return gState.setdownThreadRan; }
 __declspec(dllexport) const char* PF_CALL FakePluginPath() { return gState.pluginPath; }
 __declspec(dllexport) void PF_CALL FakeRenderSize(int32_t* width, int32_t* height, int32_t* serial, void** global)
 {

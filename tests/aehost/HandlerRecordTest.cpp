@@ -125,3 +125,33 @@ TEST_F(HandlerRecordTest, PairsBeyondThePluginsParametersAndUnknownPluginsAreRea
     }
     EXPECT_EQ(GetModuleHandleA("C:\\elsewhere\\evil.dll"), nullptr);
 }
+
+// A plug-in may declare parameters only while it sets them up. One that adds another at render
+// time is refused with 512: its count, its shared list and the record written after it stay as
+// they were, and the record reads back whole.
+TEST_F(HandlerRecordTest, ParametersAddedAfterTheSetUpAreRefusedAndTheRecordStaysWhole)
+{
+    ASSERT_TRUE(Register(kId));
+    AEPluginHandler* handler = NewBoundHandler();
+    const FakePlugin fake = FakeOf(*handler);
+    fake.Add(MakeDef(PF_Param_SLIDER, "Amount"));
+    ASSERT_EQ(handler->GetParamCount(), 2u);
+    const Bytes before = WriteOf(*handler);
+
+    fake.Fn<void(PF_CALL*)(int)>("FakeSetAddLateParam")(1);
+    SetFrame(2, 1, {Px(1, 2, 3), Px(4, 5, 6)});
+    handler->Apply(&Frame(), List().GetKeyFrameListOf(1));
+    EXPECT_EQ(fake.Fn<PF_Err(PF_CALL*)()>("FakeLateAddResult")(), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(handler->GetParamCount(), 2u);
+    EXPECT_EQ(GetPluginRecord(kId).GetParamList().GetCount(), 2u);
+
+    Bytes after;
+    ASSERT_NO_THROW(after = WriteOf(*handler));
+    EXPECT_EQ(after, before);
+    AEPluginHandler back(&host, nullptr, kId);
+    OSErr error = 1;
+    EXPECT_EQ(ReadInto(back, after, &error), 0);
+    EXPECT_EQ(error, noErr);
+    // A later handler of the plug-in sees the list of the set-up, nothing more.
+    EXPECT_EQ(back.GetParamCount(), 2u);
+}
