@@ -118,8 +118,9 @@ bool RegisterHostedPlugin(const HostedPluginRegistration& registration)
     // Id 0 would give its parameters the engine's own parameter ids.
     if (registration.moduleId == 0 || FindPluginRecord(registration.moduleId) != nullptr)
         return false;
-    // A full path that the platform-data callback can hand on whole.
-    if (!IsFullPluginPath(registration.path) || std::strlen(registration.path) >= MAX_PATH)
+    // A full path that the file reference holds whole (255 characters) and the platform-data
+    // callback can hand on.
+    if (!IsFullPluginPath(registration.path) || std::strlen(registration.path) > kMaxPluginPathLength)
         return false;
     if (registration.entryName == nullptr || registration.entryName[0] == 0)
         return false;

@@ -45,6 +45,9 @@ void GetPluginMatchName(uint32_t moduleId, std::string& out);
 template <typename Visit>
 void ForEachPluginRecord(Visit visit);
 
+// The longest path a registration may name: what a file reference holds.
+constexpr size_t kMaxPluginPathLength = 255;
+
 struct HostedPluginRegistration {
     uint8_t moduleId;
     const char* path;         // full path of the DLL
@@ -59,7 +62,8 @@ struct HostedPluginRegistration {
 // until a filter binds it.
 bool RegisterHostedPlugin(const HostedPluginRegistration& registration);
 // Unload of the hosting: every plug-in that was set up gets its global set-down, then every record
-// and its parameters go and every module is freed.
+// and its parameters go and every module is freed. Calls into the plug-ins and frees libraries, so
+// never from the library's entry point (the loader lock is held there).
 void UnloadHostedPlugins();
 
 // Implementation detail of ForEachPluginRecord.

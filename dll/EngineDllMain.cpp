@@ -1,19 +1,13 @@
 #include "dll/EngineDllMain.h"
 
-#include "aehost/PluginRegistry.h"
 #include "hosts/EngineServices.h"
 #include "port/MemoryHandles.h"
 
-BOOL EngineDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+BOOL EngineDllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        // Unloaded while the process goes on: hosted plug-ins get their global set-down and are
-        // freed. At process exit they may be gone already, so nothing is called then.
-        try {
-            UnloadHostedPlugins();
-        } catch (...) {
-        }
-    }
+    // Under the loader lock nothing may call into another module or free one: hosted plug-ins get
+    // their set-down from the explicit shutdown entry (zfxUnloadHostedPlugins), never from here. A
+    // library unloaded without it leaves their modules loaded until the process ends.
     if (reason != DLL_PROCESS_ATTACH)
         return FALSE;  // the system ignores the answer to the other reasons
     SetModuleInstance(instance);

@@ -43,7 +43,8 @@ const char* StandInOptions::Usage()
     return "usage: StandInPremiere [--prm PATH] [--engine PATH] [--size WxH] [--frames N]\n"
            "       [--times T,T,...] [--out DIR] [--name TEXT] [--no-setup] [--fields 0|1|2]\n"
            "       [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE]\n"
-           "       [--hosted-plugin ID,MATCH,PATH] [settings.zfx]\n";
+           "       [--hosted-plugin ID,MATCH,PATH] [--setdown-thread] [--end keep|free|shutdown]\n"
+           "       [settings.zfx]\n";
 }
 
 bool StandInOptions::Parse(int argc, char** argv, std::string& error)
@@ -128,6 +129,22 @@ bool StandInOptions::Parse(int argc, char** argv, std::string& error)
                 m100 = kSignedBlock;
             else {
                 error = "--m100 wants none, plain or signed";
+                return false;
+            }
+        } else if (option == "--setdown-thread") {
+            setdownThread = true;
+        } else if (option == "--end") {
+            if (!needValue())
+                return false;
+            const std::string kind = value;
+            if (kind == "keep")
+                engineEnd = kKeepEngine;
+            else if (kind == "free")
+                engineEnd = kFreeEngine;
+            else if (kind == "shutdown")
+                engineEnd = kShutDownEngine;
+            else {
+                error = "--end wants keep, free or shutdown";
                 return false;
             }
         } else if (option == "--answer-boxes") {

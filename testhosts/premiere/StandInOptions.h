@@ -18,6 +18,11 @@
 //     --hosted-plugin ID,MATCH,PATH
 //                         registers a hosted plug-in filter with the engine (named by --engine)
 //                         before the plug-in loads it: filter number ID runs the DLL at PATH
+//     --setdown-thread    asks the stand-in hosted plug-in(s) to wait for a thread of their own
+//                         at their global set-down (which never ends under the loader lock)
+//     --end KIND          after the calls: keep (the default; the process ends with the engine
+//                         loaded), free (the plug-in and the engine are freed first) or shutdown
+//                         (the engine's hosted plug-ins are shut down, then both are freed)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -43,6 +48,9 @@ public:
     bool answerBoxes = false;
     std::string reportPath;
     std::vector<std::string> hostedPlugins;
+    bool setdownThread = false;
+    enum EngineEnd { kKeepEngine, kFreeEngine, kShutDownEngine };
+    EngineEnd engineEnd = kKeepEngine;
 
     // False with a message in `error` for an unknown option or a value out of range.
     bool Parse(int argc, char** argv, std::string& error);

@@ -247,6 +247,7 @@ int StandInPremiere::Run()
         boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
     }
     const int result = RunCalls();
+    EndEngine();
     if (boxes != nullptr) {
         const std::vector<std::string> texts = boxes->Texts();
         Note("boxes", std::to_string(texts.size()));
@@ -281,8 +282,40 @@ bool StandInPremiere::RegisterHostedPlugins()
         const std::string path = text.substr(second + 1);
         const int ok = registerPlugin(std::atoi(id.c_str()), path.c_str(), match.c_str(), match.c_str(), "EntryPointFunc");
         Note("hosted." + id, ok != 0 ? "registered" : "refused");
+        if (mOptions.setdownThread) {
+            // The plug-in's own module, the one the engine will load by the same path.
+            HMODULE plugin = LoadLibraryA(path.c_str());
+            typedef void(__cdecl * SetProc)(int);
+            if (SetProc set = plugin != nullptr ? ProcOf<SetProc>(plugin, "FakeSetSetdownThread") : nullptr)
+                set(1);
+            mHostedModules.push_back(plugin);
+        }
     }
     return true;
+}
+
+void StandInPremiere::EndEngine()
+{
+    if (mOptions.engineEnd == StandInOptions::kKeepEngine)
+        return;
+    if (mOptions.engineEnd == StandInOptions::kShutDownEngine && mEngine != nullptr) {
+        typedef void(__cdecl * ShutdownProc)();
+        if (ShutdownProc shutdown = ProcOf<ShutdownProc>(mEngine, "zfxUnloadHostedPlugins"))
+            shutdown();
+        Note("engine.shutdown", "done");
+        for (HMODULE plugin : mHostedModules) {
+            typedef int(__cdecl * RanProc)();
+            RanProc ran = plugin != nullptr ? ProcOf<RanProc>(plugin, "FakeSetdownThreadRan") : nullptr;
+            Note("hosted.setdown", ran != nullptr && ran() != 0 ? "ran" : "not run");
+        }
+    }
+    if (mPlugin != nullptr)
+        FreeLibrary(mPlugin);
+    mPlugin = nullptr;
+    if (mEngine != nullptr)
+        FreeLibrary(mEngine);
+    mEngine = nullptr;
+    Note("engine", "freed");
 }
 
 int StandInPremiere::RunCalls()

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 class StandInPremiere {
@@ -34,6 +35,8 @@ private:
     bool LoadSettings();
     // --hosted-plugin: false when the engine or its registration call cannot be had.
     bool RegisterHostedPlugins();
+    // --end: frees the plug-in and the engine (after the hosted plug-ins' shutdown when asked).
+    void EndEngine();
     int32_t CallEffect(int16_t selector, int32_t part);
     void CallQuery();
     bool RenderAt(size_t index, double time);
@@ -51,6 +54,7 @@ private:
     HMODULE mHelper = nullptr;
     HMODULE mPlugin = nullptr;
     HMODULE mEngine = nullptr;  // held while hosted plug-ins are registered with it
+    std::vector<HMODULE> mHostedModules;  // held for --setdown-thread, never freed
     PrEffectEntry mEffect = nullptr;
     PrQueryEntry mQuery = nullptr;
     std::unique_ptr<StandInFrame> mSource1;

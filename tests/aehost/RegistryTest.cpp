@@ -76,12 +76,16 @@ TEST_F(RegistryTest, TwoEntriesOfOneModuleLoadTheDllOnce)
 
 TEST_F(RegistryTest, RegistrationRefusesRelativeEmptyAndTakenIdsAndBadEntriesThrow)
 {
-    const char* refused[] = {"", "FakeAEPlugin.dll", "testhosts\\bin\\FakeAEPlugin.dll", "..\\FakeAEPlugin.dll",
-                             "\\FakeAEPlugin.dll"};
-    for (const char* path : refused) {
-        SCOPED_TRACE(path);
+    // A path the file reference cannot hold whole (more than 255 characters) is refused too.
+    auto longPath = [](size_t length) { return "C:\\" + std::string(length - 7, 'p') + ".dll"; };
+    const std::string refused[] = {"", "FakeAEPlugin.dll", "testhosts\\bin\\FakeAEPlugin.dll",
+                                   "..\\FakeAEPlugin.dll", "\\FakeAEPlugin.dll", longPath(256), longPath(259)};
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path.size());
         EXPECT_FALSE(Register(70, "M", "N", path));
     }
+    ASSERT_TRUE(Register(73, "Longest", "Longest", longPath(255)));
+    EXPECT_EQ(std::string(GetPluginRecord(73).file.GetPath()), longPath(255));
     EXPECT_FALSE(Register(0));  // its parameter ids would be the engine's own
     ASSERT_TRUE(Register(70));
     EXPECT_FALSE(Register(70, "Other"));

@@ -63,3 +63,40 @@ TEST_F(StandInHostedPluginTest, Filter42RendersInvertedWhereThePluginIsRegistere
         ASSERT_EQ(inverted.rgb[i], ~bars.rgb[i] & 0xFFFFFFu) << i;
     EXPECT_TRUE(unbound.rgb == bars.rgb);
 }
+
+// A host that has run a hosted plug-in and then ends: with the engine still loaded, after freeing
+// it, or after the engine's shutdown entry. The plug-in waits for a thread of its own at its
+// global set-down, which can never end under the loader lock: only the shutdown entry may set it
+// down, and no ending may hang.
+TEST_F(StandInHostedPluginTest, AHostEndsWithoutHangingAndOnlyTheShutdownEntrySetsThePluginDown)
+{
+    ASSERT_TRUE(engine.Written());
+    ASSERT_TRUE(run.Ready());
+    ASSERT_TRUE(Register(42, "ZF Invert", "Fake Invert"));
+    std::vector<uint8_t> blob;
+    std::string error;
+    ASSERT_TRUE(WriteDescribedEffect("filter 42\nshape\n", host, blob, error)) << error;
+    const std::string file = run.Folder().PathOf("ending.zfx");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+    }
+    const struct {
+        const char* end;
+        const char* freed;
+        const char* setdown;
+    } cases[] = {{"keep", "", ""}, {"free", "freed", ""}, {"shutdown", "freed", "ran"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        EXPECT_EQ(run.Run("--prm " + Quoted(kLoader) + " --engine " + Quoted(kEngine) +
+                              " --no-setup --size 16x8 --frames 10 --times 0.5 --name ending --hosted-plugin " +
+                              Quoted("42,ZF Invert," + FakePluginPath()) + " --setdown-thread --end " + c.end + " " +
+                              Quoted(file),
+                          30000),
+                  0);
+        EXPECT_EQ(run.Report("hosted.42"), "registered");
+        EXPECT_FALSE(run.Report("frame.1").empty());
+        EXPECT_EQ(run.Report("engine"), c.freed);
+        EXPECT_EQ(run.Report("hosted.setdown"), c.setdown);
+    }
+}

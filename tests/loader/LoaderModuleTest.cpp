@@ -126,7 +126,7 @@ TEST(LoaderModule, LoaderAndEngineImportSystemLibrariesOnly)
 }
 
 // The engine exports nothing but host entries, each at its family's fixed ordinal, and the
-// registration call of hosted plug-ins.
+// registration and shutdown calls of hosted plug-ins.
 TEST(EngineModule, LoadsWithItsResourcesAndExportsOnlyHostEntryOrdinals)
 {
     HMODULE engine = LoadLibraryA(kEnginePath.c_str());
@@ -140,6 +140,7 @@ TEST(EngineModule, LoadsWithItsResourcesAndExportsOnlyHostEntryOrdinals)
     for (WORD o = 64; o <= 69; ++o)
         allowed.insert(o);
     allowed.insert(80);  // the explicit registration call of hosted plug-in filters
+    allowed.insert(81);  // and their shutdown call
     for (const auto& e : pe_tables::Exports(engine))
         EXPECT_TRUE(allowed.count(e.first)) << "ordinal " << e.first << " " << e.second;
     EXPECT_EQ(pe_tables::ExportName(engine), pe_tables::ExportDirectory(engine) ? "ZelkoFX.dll" : "");
