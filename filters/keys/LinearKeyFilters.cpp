@@ -46,10 +46,12 @@ bool ReadCommon(BaseFilter& filter, Common* c)
         return false;
     const float w = float(int16_t(c->target->bounds.right - c->target->bounds.left));
     const float h = float(int16_t(c->target->bounds.bottom - c->target->bounds.top));
-    c->left = filter.ParamFloat(kLeftParam) * w;
-    c->top = filter.ParamFloat(kTopParam) * h;
-    c->right = (1.0f - filter.ParamFloat(kRightParam)) * w;
-    c->bottom = (1.0f - filter.ParamFloat(kBottomParam)) * h;
+    // The region's insets are fractions of the frame (0 to 1): held there, the oval's set-up works
+    // on edges inside the frame.
+    c->left = ClampFloat(filter.ParamFloat(kLeftParam), 0.0f, 1.0f) * w;
+    c->top = ClampFloat(filter.ParamFloat(kTopParam), 0.0f, 1.0f) * h;
+    c->right = (1.0f - ClampFloat(filter.ParamFloat(kRightParam), 0.0f, 1.0f)) * w;
+    c->bottom = (1.0f - ClampFloat(filter.ParamFloat(kBottomParam), 0.0f, 1.0f)) * h;
     c->postBlur = ClampFloat(filter.ParamFloat(kPostBlurParam), 0.0f, 100.0f);
     return true;
 }

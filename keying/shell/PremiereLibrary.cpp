@@ -33,6 +33,13 @@ Proc Ordinal(HMODULE module, WORD ordinal)
                : nullptr;
 }
 
+template <typename Proc>
+Proc Named(HMODULE module, const char* name)
+{
+    return module != nullptr ? reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                             : nullptr;
+}
+
 }  // namespace
 
 const PremiereLibrary& FindPremiereLibrary()
@@ -47,6 +54,8 @@ const PremiereLibrary& FindPremiereLibrary()
     gLibrary.newImage = Ordinal<PrOrdNewImageProc>(m, kPrOrdinalNewImage);
     gLibrary.imagePixels = Ordinal<PrOrdImagePixelsProc>(m, kPrOrdinalImagePixels);
     gLibrary.disposeImage = Ordinal<PrOrdDisposeImageProc>(m, kPrOrdinalDisposeImage);
+    gLibrary.getHandleSize = Named<PrGetHandleSizeProc>(m, PR_EXPORT_GET_HANDLE_SIZE);
+    gLibrary.setHandleSize = Named<PrSetHandleSizeProc>(m, PR_EXPORT_SET_HANDLE_SIZE);
     return gLibrary;
 }
 

@@ -1,6 +1,8 @@
 // The host library preminfo.dll, found at run time (the one the host has loaded, else the one
-// beside the host program) and reached by ordinal. A service the library lacks is null.
+// beside the host program) and reached by ordinal; the handle-size services by name. A service the
+// library lacks is null.
 #pragma once
+#include "sdk/premiere/PremiereHostLibrary.h"
 #include "sdk/premiere/PremiereHostOrdinals.h"
 
 namespace keying {
@@ -15,6 +17,9 @@ struct PremiereLibrary {
     PrOrdNewImageProc newImage = nullptr;
     PrOrdImagePixelsProc imagePixels = nullptr;
     PrOrdDisposeImageProc disposeImage = nullptr;
+    // The size the host gives its handles, and their resizing (0 when done).
+    PrGetHandleSizeProc getHandleSize = nullptr;
+    PrSetHandleSizeProc setHandleSize = nullptr;
 };
 
 // Looks the services up again (at every entry call).

@@ -32,6 +32,14 @@ void CopySourceToDestination(const HostCall& call)
         std::memmove(destination.base + y * destination.stride, source.base + y * source.stride, size_t(width) * 4);
 }
 
+// A handle whose size the host states and that cannot hold the whole control record. Hosts whose
+// library has no size service are taken at their word.
+bool HostHandleTooSmall(PrHandle handle, int32_t recordSize)
+{
+    const PremiereLibrary& library = HostLibrary();
+    return handle != nullptr && library.getHandleSize != nullptr && library.getHandleSize(handle) < recordSize;
+}
+
 // Returns the set-up call's result after the dialog resources, the hook and the lock are gone.
 int32_t EndSetup(int32_t result, PrHandle settings)
 {
@@ -61,8 +69,8 @@ int32_t RenderCall(void* hostRecordHandle)
     HostCall call;
     if (!ReadHostCall(hostRecordHandle, Effect().filterEntry, call))
         return 0;
-    if (*call.settingsSlot == nullptr) {
-        // Never set up: the frame passes through.
+    if (*call.settingsSlot == nullptr || HostHandleTooSmall(*call.settingsSlot, Effect().recordSize)) {
+        // Never set up, or a record cut short: the frame passes through.
         CopySourceToDestination(call);
         return 0;
     }
@@ -97,6 +105,20 @@ int32_t SetupCall(void* hostRecordHandle)
             library.lockHandle(settings);
         gShell.hostRecordHandle = hostRecordHandle;
         gShell.record = reinterpret_cast<uint8_t*>(*settings);
+        ReadPreferenceFile(gShell.record);
+        gShell.originFlag = 0;
+    } else if (HostHandleTooSmall(settings, effect.recordSize)) {
+        // Too short for the record: grown to its size and started afresh, as a new record is.
+        if (library.setHandleSize == nullptr || library.setHandleSize(settings, effect.recordSize) != 0 ||
+            HostHandleTooSmall(settings, effect.recordSize) || *settings == nullptr) {
+            ShellMessage(nullptr, "Failed to create buffer for CntrlRecord.", "PROBLEM", MB_ICONERROR);
+            return 1;
+        }
+        if (library.lockHandle != nullptr)
+            library.lockHandle(settings);
+        gShell.hostRecordHandle = hostRecordHandle;
+        gShell.record = reinterpret_cast<uint8_t*>(*settings);
+        std::memset(gShell.record, 0, size_t(effect.recordSize));
         ReadPreferenceFile(gShell.record);
         gShell.originFlag = 0;
     } else {

@@ -1,5 +1,6 @@
 // The AVX host library avx.dll as the plug-ins reach it: plain C entries, looked up at run time
-// in the library the host has loaded (else the one the system finds), so a plug-in imports
+// in the library the host has loaded (else the one beside the host's program, by its full path:
+// never one the search finds in the current folder or along the path), so a plug-in imports
 // system libraries only. An entry the library lacks is null, and the class layer then does
 // nothing (or answers null / false).
 #pragma once
@@ -47,12 +48,30 @@ struct AvxHostApi {
         "avx_NewGroup", "avx_NewNumber", "avx_NewList", "avx_NewBoolean", "avx_NewColorRGB",                \
         "avx_ImageGetPixelPtr", "avx_ImageGetPixelDelta"
 
+// The host library beside the host's program, by its full path; null when there is none.
+inline HMODULE LoadAvxHostLibraryBesideProgram()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;  // a cut path would name another folder
+    DWORD slash = n;
+    while (slash > 0 && path[slash - 1] != '\\' && path[slash - 1] != '/')
+        --slash;
+    const char name[] = AVX_HOST_LIBRARY_NAME;
+    if (slash == 0 || slash + sizeof name > sizeof path)
+        return nullptr;
+    for (size_t i = 0; i < sizeof name; ++i)
+        path[slash + i] = name[i];
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 inline AvxHostApi LoadAvxHostApi()
 {
     AvxHostApi api = {};
     HMODULE module = GetModuleHandleA(AVX_HOST_LIBRARY_NAME);
     if (module == nullptr)
-        module = LoadLibraryA(AVX_HOST_LIBRARY_NAME);
+        module = LoadAvxHostLibraryBesideProgram();
     if (module == nullptr)
         return api;
     static const char* const kNames[] = {AVX_HOST_EXPORTS};

@@ -2,10 +2,13 @@
 
 StandInAvxHost::StandInAvxHost(const std::string& libraryPath, const std::string& pluginPath)
 {
-    // The library first: the plug-in finds it among the loaded modules.
-    mLibrary = LoadLibraryA(libraryPath.c_str());
-    if (mLibrary == nullptr)
-        return;
+    // The library first: the plug-in finds it among the loaded modules. "none" leaves the plug-in
+    // to find one itself.
+    if (libraryPath != "none") {
+        mLibrary = LoadLibraryA(libraryPath.c_str());
+        if (mLibrary == nullptr)
+            return;
+    }
     mPlugin = LoadLibraryA(pluginPath.c_str());
     if (mPlugin == nullptr)
         return;

@@ -1,7 +1,10 @@
 // The stand-in AVX host program: loads an AVX plug-in beside the stand-in avx.dll, records what
 // it describes and declares, and renders each of its views over a generated blue-screen frame.
 //
-//   StandInAvx --plugin PATH [--library PATH] [--size WxH] [--out DIR] [--report FILE]
+//   StandInAvx --plugin PATH [--library PATH|none] [--size WxH] [--out DIR] [--report FILE]
+//
+// With --library none the host loads no library of its own: the plug-in is only asked to describe
+// itself, and the report names the avx.dll it found ("library=PATH", or "library=none").
 #include "testhosts/avx/StandInAvxHost.h"
 #include "testhosts/premiere/BmpWriter.h"
 
@@ -53,6 +56,18 @@ int main(int argc, char** argv)
         if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
             return 2;
         StandInAvxHost host(library, plugin);
+        if (library == "none") {
+            const bool described = host.Describe();
+            char found[MAX_PATH + 1] = {};
+            HMODULE module = GetModuleHandleA("avx.dll");
+            if (module == nullptr || GetModuleFileNameA(module, found, MAX_PATH) == 0)
+                std::snprintf(found, sizeof found, "none");
+            if (FILE* f = report.empty() ? nullptr : std::fopen(report.c_str(), "w")) {
+                std::fprintf(f, "library=%s\ndescribed=%d\n", found, described ? 1 : 0);
+                std::fclose(f);
+            }
+            return 0;
+        }
         if (host.Model() == nullptr || !host.Describe() || !host.MakeInstance()) {
             std::fprintf(stderr, "StandInAvx: cannot use %s\n", plugin.c_str());
             return 3;

@@ -5,6 +5,7 @@
 #include "tests/filters/FilterTestSupport.h"
 #include "tests/support/AllocationFailure.h"
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -152,6 +153,31 @@ TEST_F(LinearKeyRendersTest, DefaultRegionIsTheWholeFrameAndOptionsReachTheRouti
     EXPECT_EQ(gCalls[0].transparent, 0) << "Two Way reads Elsewhere from 10005";
     EXPECT_EQ(gCalls[0].b, 30);
     EXPECT_EQ(gCalls[0].keep & 0xFFFFFF, Px(4, 5, 6) & 0xFFFFFF);
+}
+
+// The region's insets from a damaged block reach the key routine held to the frame (0 to 1 of
+// it), so that the oval's set-up never works on edges out in the int32 range.
+TEST_F(LinearKeyRendersTest, RegionInsetsOutsideTheFrameAreHeldToIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float left, top, right, bottom;
+        float l, t, r, b;  // pixels of the 8 x 2 frame
+    } cases[] = {
+        {-1e30f, -5.0f, -1e30f, -3.0f, 0, 0, 8, 2},
+        {1e30f, 7.0f, 0.5f, 2.0f, 8, 2, 4, 0},
+        {nan, nan, nan, nan, 0, 0, 8, 2},
+        {0.25f, 0.5f, 0.25f, 0.0f, 2, 1, 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.top << " " << c.right << " " << c.bottom);
+        Render(kLinearLumaKey, {{10003, 2}}, {{180, c.left}, {181, c.top}, {182, c.right}, {183, c.bottom}});
+        ASSERT_EQ(gCalls.size(), 1u);
+        EXPECT_EQ(gCalls[0].left, c.l);
+        EXPECT_EQ(gCalls[0].top, c.t);
+        EXPECT_EQ(gCalls[0].right, c.r);
+        EXPECT_EQ(gCalls[0].bottom, c.b);
+    }
 }
 
 TEST_F(LinearKeyRendersTest, PostBlurThenInvertThenGel)

@@ -3,10 +3,12 @@
 // reference frame input 0.
 #include "testhosts/avx/StandInAvxHost.h"
 #include "tests/keying/KeyingTestSupport.h"
+#include "tests/loader/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -294,4 +296,50 @@ TEST(AvxPlugins, LeveluxCorrectsTheScreenAndKeepsAlpha)
     host.SetColour("Backing", 0, 0, 0);
     ASSERT_TRUE(host.Process({0, 0, 1, 0}, {&ref, &fg}, out));
     EXPECT_EQ(PixelOf(out, 0, 0), (std::array<int, 4>{60, 110, 230, 77}));
+}
+
+// A plug-in whose host has not loaded avx.dll takes the one beside the host's program, by its
+// full path: never one that the search would find in the current folder.
+TEST(AvxPlugins, TheHostLibraryIsTakenFromBesideTheProgramOnly)
+{
+    const struct {
+        bool besideProgram;
+        bool inCurrentFolder;
+    } cases[] = {{false, true}, {true, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.besideProgram << " " << c.inCurrentFolder);
+        ScratchFolder program, current;
+        const std::string exe = program.Copy(WindowsPath(ZFX_STANDIN_AVX), "StandInAvx.exe");
+        const std::string plugin = program.Copy(WindowsPath(ZFX_VOSKAR_AVX), "Voskar.avx");
+        ASSERT_FALSE(exe.empty());
+        ASSERT_FALSE(plugin.empty());
+        const std::string beside = c.besideProgram ? program.Copy(Library(), "avx.dll") : std::string();
+        if (c.inCurrentFolder) {
+            ASSERT_FALSE(current.Copy(Library(), "avx.dll").empty());
+        }
+        const std::string report = program.PathOf("report.txt");
+        std::string command = "\"" + exe + "\" --library none --plugin \"" + plugin + "\" --report \"" + report + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, current.Path().c_str(),
+                                   &startup, &process));
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        std::string found;
+        {
+            std::ifstream in(report);
+            std::string line;
+            while (std::getline(in, line))
+                if (line.compare(0, 8, "library=") == 0)
+                    found = line.substr(8);
+        }
+        DeleteFileA(report.c_str());
+        if (c.besideProgram) {
+            EXPECT_EQ(lstrcmpiA(found.c_str(), beside.c_str()), 0) << found;
+        } else {
+            EXPECT_EQ(found, "none");
+        }
+    }
 }

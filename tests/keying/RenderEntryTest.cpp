@@ -174,3 +174,34 @@ TEST(KeyingPlugins, SetupWithoutItsDialogRecordUnlocksAndLeavesNoHook)
     EXPECT_TRUE(keying_test::KeyReachesThisThread());
     EXPECT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
 }
+
+// The host states the size of its settings handle: a record shorter than the effect's is never
+// read past. A render passes the frame through, as for an effect never set up; a set-up grows the
+// handle to the record's size and starts it afresh from the preference file's defaults.
+TEST(KeyingPlugins, ARecordShorterThanTheHostSaysIsNeverReadPast)
+{
+    keying::composite::CntrlRecord defaults = {};
+    keying::composite::CompositeSetDefaults(defaults);
+    const int32_t size = int32_t(sizeof defaults);
+    std::vector<uint8_t> stranger(sizeof defaults, 0x5A);  // no record the effect would make
+    {
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 12, 7);
+        host.SetSettings(stranger.data(), size - 8);
+        Noise(host.Source1(), 7);
+        Noise(host.Source2(), 8);
+        EXPECT_EQ(host.Call(0), 0);
+        EXPECT_EQ(host.Destination().Bytes(), host.Source1().Bytes());
+        EXPECT_EQ(host.SettingsBytes(size - 8), std::vector<uint8_t>(stranger.begin(), stranger.end() - 8));
+    }
+    keying_test::ScratchDirectory scratch;  // no preference file: the defaults
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 8, 8);
+    host.SetSettings(stranger.data(), 16);
+    host.SetPointerLimit(100);  // the set-up stops at its dialog record, after the settings
+    MessageBoxWatcher boxes("PROBLEM", IDOK);
+    EXPECT_EQ(host.Call(1), 1);
+    EXPECT_EQ(boxes.LastText(), "Memory allocation of GUIrecord failed.");
+    const std::vector<uint8_t> record = host.SettingsBytes(size);
+    EXPECT_EQ(record, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&defaults),
+                                           reinterpret_cast<const uint8_t*>(&defaults) + size));
+    host.SetPointerLimit(0);
+}
