@@ -263,27 +263,25 @@ bool EffectContext::SaveToFile(HWND owner, bool ask)
     Str255 name;
     file.GetFileName(name);
     SetName(name);
-    FileData data(file, true);
-    if (!data.IsOpen()) {
-        GetCallHost().ShowAlert(kCannotOpenSettingsFile);
-        return false;
-    }
+    // The whole effect is made before the file is touched: a failure on the way leaves the file
+    // the user had as it was.
     Handle blob = nullptr;
-    OSErr error;
-    {
+    OSErr error = noErr;
+    try {
         StreamOutHandle<BigEndian> stream(blob, kHandleGrowth);
         Write(stream, *this);
         error = stream.GetError();
+    } catch (...) {
+        error = ioErr;  // the effect could not be written out whole
     }
-    if (blob == nullptr)
+    if (error == noErr && blob == nullptr)
         error = memFullErr;
     // A write that fails, or comes up short, is no save: the user is told and the effect stays
     // marked as modified.
     if (error == noErr)
-        error = data.WriteHandle(blob);
+        error = ReplaceFileWithHandle(file, blob);
     if (blob != nullptr)
         DisposeMemHandle(blob);
-    data.Close();
     if (error != noErr) {
         GetCallHost().ShowAlert(kCannotOpenSettingsFile);
         return false;

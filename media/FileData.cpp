@@ -4,6 +4,8 @@
 #include "port/StringHelpers.h"
 #include <windows.h>
 
+#include <string>
+
 FileData::FileData(FileSpec& file, bool forWriting) : FileOpen(forWriting)
 {
     file.OpenWith(*this);
@@ -97,4 +99,52 @@ void FileData::Close()
         return;
     CloseHandle(reinterpret_cast<HANDLE>(mHandle));
     mHandle = kNotOpen;
+}
+
+namespace {
+
+// Puts `from` in the place of `to`; the old `to` stays until the new one is complete.
+bool MoveOver(const char* from, const char* to)
+{
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    // The Windows 95 family has no replacing move: the old file goes just before the rename.
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    if (!DeleteFileA(to) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
+    return MoveFileA(from, to) != 0;
+}
+
+}  // namespace
+
+OSErr ReplaceFileWithHandle(const FileSpec& file, Handle data)
+{
+    const char* target = file.GetPath();
+    if (target == nullptr || target[0] == 0)
+        return ioErr;
+    std::string folder(target);
+    const size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    char fresh[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "zfx", 0, fresh) == 0)
+        return ioErr;
+    OSErr error = noErr;
+    HANDLE out = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        error = ioErr;
+    } else {
+        const int32_t size = data != nullptr ? GetMemHandleSize(data) : 0;
+        DWORD put = 0;
+        if (size > 0 && (data->data == nullptr || !WriteFile(out, data->data, DWORD(size), &put, nullptr) ||
+                         put != DWORD(size)))
+            error = ioErr;
+        if (!CloseHandle(out))
+            error = ioErr;
+    }
+    if (error == noErr && !MoveOver(fresh, target))
+        error = ioErr;
+    if (error != noErr)
+        DeleteFileA(fresh);
+    return error;
 }

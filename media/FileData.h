@@ -29,3 +29,8 @@ public:
     OSErr WriteHandle(Handle data);
     void Close();
 };
+
+// The handle's whole contents as the file's new contents: written to a fresh file in the same
+// folder first, which then takes the file's place. Any failure leaves the file as it was, byte for
+// byte, and no fresh file behind. 0, or -36 (ioErr) for a failed write or replacement.
+OSErr ReplaceFileWithHandle(const FileSpec& file, Handle data);

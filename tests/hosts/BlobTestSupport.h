@@ -94,8 +94,16 @@ public:
 class ThrowingFilter : public BaseFilter {
 public:
     static constexpr uint8_t kNumber = 202;
+    // While set, writing the filter out throws too (a serialisation that fails half way).
+    static inline bool throwOnWrite = false;
     ThrowingFilter(Host* host, Stream* stream, BaseTrack* owner) : BaseFilter(host, stream, owner) {}
     void Render() override { throw LException('test'); }
+    void WriteStream(Stream& stream) override
+    {
+        BaseFilter::WriteStream(stream);
+        if (throwOnWrite)
+            throw LException('test');
+    }
 };
 
 // Installs the two test filters while it lives.

@@ -356,3 +356,108 @@ TEST_F(EffectContextTest, NodeAnswers)
     effect.GetName(name);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Untitled");
 }
+
+namespace {
+
+// A scratch folder that is the current folder while it lives (the effect's own file is looked for
+// there); everything in it goes with it.
+class CurrentScratchFolder {
+public:
+    CurrentScratchFolder()
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        mPath = std::string(temp) + "zfx-save-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount());
+        CreateDirectoryA(mPath.c_str(), nullptr);
+        GetCurrentDirectoryA(MAX_PATH, mBefore);
+        SetCurrentDirectoryA(mPath.c_str());
+    }
+    ~CurrentScratchFolder()
+    {
+        SetCurrentDirectoryA(mBefore);
+        for (const std::string& name : Names())
+            DeleteFileA((mPath + "\\" + name).c_str());
+        RemoveDirectoryA(mPath.c_str());
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((mPath + "\\*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        return names;
+    }
+    void Write(const std::string& name, const Bytes& bytes) const
+    {
+        HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD put = 0;
+        WriteFile(f, bytes.data(), DWORD(bytes.size()), &put, nullptr);
+        CloseHandle(f);
+    }
+    Bytes Read(const std::string& name) const
+    {
+        Bytes bytes;
+        HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return bytes;
+        bytes.resize(GetFileSize(f, nullptr));
+        DWORD got = 0;
+        ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr);
+        CloseHandle(f);
+        return bytes;
+    }
+
+private:
+    std::string mPath;
+    char mBefore[MAX_PATH] = {};
+};
+
+}  // namespace
+
+// Saving over the effect's existing file: the file then holds the effect, or, when anything on
+// the way fails (the effect cannot be written out whole, the file cannot be replaced), it keeps
+// what it held byte for byte, the user is told (alert 1) and no other file is left behind.
+TEST_F(EffectContextTest, SavingOverAFileReplacesItWholeOrLeavesItAsItWas)
+{
+    BlobTestCatalogue catalogue;
+    CurrentScratchFolder folder;
+    const Bytes old = {'o', 'l', 'd', ' ', 's', 'e', 't', 't', 'i', 'n', 'g', 's'};
+    enum Failure { kNone, kSerialisation, kFileInUse };
+    for (Failure failure : {kSerialisation, kFileInUse, kNone}) {
+        SCOPED_TRACE(int(failure));
+        folder.Write("Saved.zfx", old);
+        EffectContext effect(host, false);
+        ASSERT_NE(effect.GetTrackList()->CreateTrack(RenderTreeNode::kFilterScrap, ThrowingFilter::kNumber, 1),
+                  nullptr);
+        Str255 name;
+        SetPName(name, "Saved.zfx");
+        effect.SetName(name);
+        host.askedAlerts.clear();
+        ThrowingFilter::throwOnWrite = failure == kSerialisation;
+        HANDLE held = failure == kFileInUse
+                          ? CreateFileA("Saved.zfx", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        bool saved = true;
+        EXPECT_NO_THROW(saved = effect.SaveToFile(nullptr, false));
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        ThrowingFilter::throwOnWrite = false;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"Saved.zfx"});
+        if (failure == kNone) {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(host.askedAlerts.empty());
+            EXPECT_EQ(folder.Read("Saved.zfx"), BlobOf(effect));
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(host.askedAlerts, std::vector<int16_t>{1});
+            EXPECT_EQ(folder.Read("Saved.zfx"), old);
+        }
+    }
+}
