@@ -4,7 +4,11 @@
 #include "base/EditorSeam.h"
 #include "engine/EffectContext.h"
 #include "port/QuestionBox.h"
+#include "port/LException.h"
 #include "port/Resources.h"
+#include "sdk/motionist/MotionistPlugin.h"
+
+#include <cstring>
 
 namespace {
 
@@ -34,6 +38,7 @@ void SetMotionistFileSaver(MotionistFileSaver saver)
 MotionistHost::MotionistHost(int16_t selector, PrEffectRecord** record)
     : PremiereHost(selector, record, kHostKind, false)
 {
+    CopyProgramSettings();
     Handle resource = GetDetachedResource(kSourceCountType, kSourceCountId);
     if (resource == nullptr)
         return;
@@ -44,6 +49,32 @@ MotionistHost::MotionistHost(int16_t selector, PrEffectRecord** record)
             sourceCount = count;
     }
     DisposeMemHandle(resource);
+}
+
+MotionistHost::~MotionistHost()
+{
+    if (settingsHandle == mProgramSettings)
+        settingsHandle = nullptr;
+    DisposeMemHandle(mProgramSettings);
+}
+
+void MotionistHost::CopyProgramSettings()
+{
+    // A handle the engine made is already read in place.
+    PrEffectRecord* record = EffectRecord();
+    if (settingsHandle != nullptr || record == nullptr || record->settings == nullptr || *record->settings == nullptr)
+        return;
+    const int32_t size = motionist::GetSettingsSize(*record);
+    if (size <= 0)
+        return;
+    Handle copy = NewMemHandle(size);
+    if (copy == nullptr || MemError() != noErr || copy->data == nullptr) {
+        DisposeMemHandle(copy);
+        throw LException(memFullErr);
+    }
+    std::memcpy(copy->data, *record->settings, size_t(size));
+    mProgramSettings = copy;
+    settingsHandle = copy;
 }
 
 bool MotionistHost::SetDuration(int32_t frames)

@@ -17,8 +17,11 @@ class MotionistHost : public PremiereHost {
 public:
     static const int32_t kHostKind = int32_t(0x80000000u);
 
-    // The source count may be replaced by the engine's "ZYPf" 2 resource (none is shipped).
+    // The source count may be replaced by the engine's "ZYPf" 2 resource (none is shipped). The
+    // program's settings block is read through a copy when the record states its size; a block of
+    // unknown size is not read at all.
     MotionistHost(int16_t selector, PrEffectRecord** record);
+    ~MotionistHost() override;
 
     // Takes the effect's own length.
     bool SetDuration(int32_t frames) override;
@@ -29,4 +32,9 @@ public:
     bool CloseEditorAsking(EffectContext& effect, HWND owner) override;
     bool CloseEditorSaving(EffectContext& effect, HWND owner) override;
     bool CloseEditorDiscarding(EffectContext& effect, HWND owner) override;
+
+private:
+    void CopyProgramSettings();
+
+    Handle mProgramSettings = nullptr;  // the engine's copy of the program's block
 };

@@ -3,6 +3,7 @@
 #include "hosts/MotionistEntry.h"
 #include "hosts/MotionistHost.h"
 #include "tests/hostfamilies/HostFamilyTestSupport.h"
+#include "tests/hostfamilies/StandInMotionistSettings.h"
 #include "testhosts/MessageBoxWatcher.h"
 
 #include <cstring>
@@ -152,6 +153,35 @@ TEST_F(MotionistEntryTest, RendersIntoTheRecordsDestination)
     EXPECT_EQ(r.Call(prSelectorExecute), 0);
     EXPECT_TRUE(r.FrameIs(0xFF204080u));
     EXPECT_EQ(r.Call(prSelectorIdle), 0);
+}
+
+// Settings in the program's own block: read (through a copy) when the record states their size,
+// and not at all when it does not. Either way nothing past the block is touched and the block
+// stays as it was.
+TEST_F(MotionistEntryTest, TheProgramsOwnSettingsBlockIsReadWhenItsSizeIsStated)
+{
+    BlobTestCatalogue catalogue;
+    FillFilter::fillColour = 0xFF204080u;
+    const Bytes saved = TestFilterBlob(FillFilter::kNumber);
+    for (bool statesSize : {true, false}) {
+        SCOPED_TRACE(statesSize);
+        EffectRecord r(Bytes{});
+        StandInMotionistSettings program(saved);
+        program.Into(r.record, statesSize);
+        EXPECT_EQ(r.Call(prSelectorExecute), 0);
+        EXPECT_EQ(r.FrameIs(0xFF204080u), statesSize);
+        EXPECT_EQ(Bytes(program.Bytes(), program.Bytes() + saved.size()), saved);
+
+        // A set-up shows the editor the saved effect too, and writes nothing into the block.
+        EditorDouble editor;
+        int32_t tracks = -1;
+        editor.look = [&](EffectContext& effect, EditorHost&) { tracks = effect.GetTrackList()->Count(); };
+        EXPECT_EQ(r.Call(prSelectorSetup), 1);
+        if (statesSize) {
+            EXPECT_EQ(tracks, 1);
+        }
+        EXPECT_EQ(Bytes(program.Bytes(), program.Bytes() + saved.size()), saved);
+    }
 }
 
 TEST_F(MotionistEntryTest, UnusableRecordsAnswerParamError)
