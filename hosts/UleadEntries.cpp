@@ -255,10 +255,8 @@ int32_t __cdecl vfGetInfo(int32_t, int32_t, int32_t request, void* record)
             const ulead::ParamList* list = static_cast<const ulead::ParamList*>(record);
             if (list != nullptr && list->count > 0 && list->entries != nullptr) {
                 for (int32_t i = 0; i < list->count; ++i) {
-                    if (list->entries[i].buffer != nullptr) {
-                        ULeadSettingsHolder::NoteEmptying(list->entries[i].buffer);
-                        std::memset(list->entries[i].buffer, 0, 4);
-                    }
+                    if (list->entries[i].buffer != nullptr)
+                        ULeadSettingsHolder::EmptyBlock(list->entries[i].buffer);
                 }
             }
             return 1;

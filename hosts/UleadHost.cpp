@@ -7,6 +7,7 @@
 #include "hosts/UleadDib.h"
 #include "port/Resources.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -26,17 +27,38 @@ int32_t ReadBigEndian32(const uint8_t* p)
 // The block header after the capacity word: version, frame count, length.
 const size_t kHeaderTail = 12;
 
-// Capacities of emptied blocks, for the last few buffers emptied. A buffer the host frees and
-// another it makes at the same place would carry another header, so the header must still match.
+void PutBigEndian32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// An emptied block (capacity word 0) carries in place of its header tail a stamp: a mark, a token
+// made for this emptying, and the token's complement. The capacity is recalled only for a buffer
+// at the same address that still carries that very stamp: a buffer the host makes anew, even at
+// the same address, holds the host's own bytes there, not a token this process handed out.
+const uint32_t kStampMark = 0x5A454D54u;  // "ZEMT"
+
+uint32_t NextToken()
+{
+    static std::atomic<uint32_t> counter{0};
+    static const uint32_t base =
+        (uint32_t(GetCurrentProcessId()) << 16) ^ uint32_t(GetTickCount()) ^ 0x9E3779B9u;
+    return (counter.fetch_add(1) + 1) * 2654435761u ^ base;
+}
+
 struct EmptiedBlock {
     const uint8_t* buffer;
     int32_t capacity;
-    uint8_t tail[kHeaderTail];
+    uint32_t token;
 };
 
 class EmptiedBlocks {
 public:
-    void Note(const uint8_t* buffer, int32_t capacity)
+    // Remembers the capacity of the block at buffer and stamps the block.
+    void Note(uint8_t* buffer, int32_t capacity)
     {
         std::lock_guard<std::mutex> guard(lock);
         EmptiedBlock* slot = Find(buffer);
@@ -46,13 +68,18 @@ public:
         }
         slot->buffer = buffer;
         slot->capacity = capacity;
-        std::memcpy(slot->tail, buffer + 4, kHeaderTail);
+        slot->token = NextToken();
+        PutBigEndian32(buffer + 4, kStampMark);
+        PutBigEndian32(buffer + 8, slot->token);
+        PutBigEndian32(buffer + 12, ~slot->token);
     }
     int32_t Recall(const uint8_t* buffer)
     {
         std::lock_guard<std::mutex> guard(lock);
         const EmptiedBlock* slot = Find(buffer);
-        if (slot == nullptr || std::memcmp(slot->tail, buffer + 4, kHeaderTail) != 0)
+        if (slot == nullptr || uint32_t(ReadBigEndian32(buffer + 4)) != kStampMark ||
+            uint32_t(ReadBigEndian32(buffer + 8)) != slot->token ||
+            uint32_t(ReadBigEndian32(buffer + 12)) != ~slot->token)
             return 0;
         return slot->capacity;
     }
@@ -80,15 +107,16 @@ EmptiedBlocks& Emptied()
 
 }  // namespace
 
-void ULeadSettingsHolder::NoteEmptying(const void* hostBuffer)
+void ULeadSettingsHolder::EmptyBlock(void* hostBuffer)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(hostBuffer);
+    uint8_t* p = static_cast<uint8_t*>(hostBuffer);
     if (p == nullptr)
         return;
     const int32_t word = ReadBigEndian32(p);
     // A capacity too small for the header could never hold a block; 0 keeps what was noted before.
     if (word >= int32_t(4 + kHeaderTail))
         Emptied().Note(p, word);
+    std::memset(p, 0, 4);
 }
 
 ULeadSettingsHolder::ULeadSettingsHolder(void* hostBuffer)
@@ -163,7 +191,10 @@ bool ULeadSettingsHolder::Write(int32_t frameCount)
     }
     if (error == noErr)
         return true;
-    std::memset(buffer, 0, 4);  // an empty block: the next read starts from the defaults
+    // An empty block, so that the next read starts from the defaults; its capacity stays known, so
+    // that a later, smaller save still fits.
+    PutBigEndian32(buffer, uint32_t(capacity));
+    EmptyBlock(buffer);
     return false;
 }
 

@@ -14,7 +14,7 @@ struct ULeadSettingsHolder {
     static const int32_t kDefaultFrameCount = 300;
 
     // The capacity is the buffer's capacity word when positive; for an emptied block (word 0), the
-    // capacity the word held when the block was emptied (see NoteEmptying); else none is known.
+    // capacity the word held when the block was emptied (see EmptyBlock); else none is known.
     explicit ULeadSettingsHolder(void* hostBuffer);
     ~ULeadSettingsHolder();
 
@@ -25,10 +25,10 @@ struct ULeadSettingsHolder {
     // is written; a block that does not fit is emptied.
     bool Write(int32_t frameCount);
 
-    // Called before a block is emptied (its capacity word set to 0): remembers, process-wide, the
-    // capacity the host gave that buffer, with the rest of its header, so that a later save can
-    // still write within it. A buffer whose header has changed since is not taken for that one.
-    static void NoteEmptying(const void* hostBuffer);
+    // Empties a block (its capacity word becomes 0), remembering process-wide the capacity the
+    // host gave that buffer and stamping the block with a token made for it, so that a later save
+    // can still write within it. A buffer whose stamp has changed since is not taken for that one.
+    static void EmptyBlock(void* hostBuffer);
 
     Handle settings = nullptr;
     uint8_t* buffer;

@@ -248,6 +248,51 @@ TEST_F(UleadEntriesTest, AnEmptiedBlockKeepsTheCapacityTheHostGaveIt)
     EXPECT_EQ(settings, before);
 }
 
+// A save that does not fit empties the block, but the buffer keeps the capacity the host gave
+// it: a later save that fits is stored, with no box and no "not saved".
+TEST_F(UleadEntriesTest, ASaveThatDidNotFitLeavesTheCapacityForASmallerOne)
+{
+    // The editor leaves an effect of `tracks` filter tracks (and nothing else) named "Edited".
+    EditorDouble editor;
+    int tracks = 0;
+    editor.look = [&](EffectContext& effect, EditorHost&) {
+        effect.GetTrackList()->RemoveAll();
+        for (int i = 0; i < tracks; ++i)
+            effect.GetTrackList()->CreateTrack(RenderTreeNode::kFilterScrap, int8_t(FillFilter::kNumber), 1);
+        Str255 text;
+        SetPName(text, "Edited");
+        effect.SetName(text);
+    };
+    // The empty effect's length, from a roomy buffer, fixes a capacity with 16 bytes to spare.
+    std::vector<uint8_t> roomy = SettingsBuffer(4096, TestFilterBlob(0), 30);
+    ASSERT_EQ(FilterSetup(roomy), 1);
+    const int32_t capacity = 16 + GetBigEndian32(&roomy[12]) + 16;
+    std::vector<uint8_t> settings = SettingsBuffer(capacity, TestFilterBlob(0), 30);
+    settings.resize(size_t(capacity) + 8, 0xEE);  // bytes past the buffer, never written
+
+    const struct {
+        const char* what;
+        int tracks;
+        int32_t answer;
+        int boxes;
+    } saves[] = {{"fits", 0, 1, 0}, {"too large", 3, 2, 1}, {"smaller again", 0, 1, 0}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        tracks = save.tracks;
+        MessageBoxWatcher boxes("", IDOK);
+        EXPECT_EQ(FilterSetup(settings), save.answer);
+        EXPECT_EQ(boxes.Count(), save.boxes);
+        EXPECT_EQ(GetBigEndian32(&settings[0]), save.answer == 1 ? capacity : 0);
+        for (size_t i = size_t(capacity); i < settings.size(); ++i)
+            ASSERT_EQ(settings[i], 0xEE) << i;
+    }
+    std::string seen;
+    editor.quit = EditorDouble::kDiscard;
+    editor.look = [&](EffectContext& effect, EditorHost&) { seen = NameOf(effect); };
+    EXPECT_EQ(FilterSetup(settings), 1);
+    EXPECT_EQ(seen, "Edited");
+}
+
 TEST_F(UleadEntriesTest, FilterRenderAndPreview)
 {
     std::vector<uint8_t> settings = SettingsBuffer(4096, TestFilterBlob(FillFilter::kNumber));
