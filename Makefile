@@ -1,5 +1,5 @@
 # The two commands: `make demo` (the main job) and `make test` (the whole suite); `make fuzz` runs
-# the readers' fuzz loops for as long as asked.
+# the readers' and the engine's fuzz loops for as long as asked.
 # Both install what is missing (as root), build, then run. The product is 32-bit (BUILD); the same
 # sources are also built for x86-64 (BUILD64), whose suite runs on every machine, also on those
 # that cannot run 32-bit x86 code.
@@ -24,7 +24,8 @@ demo: build
 test: build
 	@bash scripts/test-all.sh $(BUILD) $(BUILD64)
 
-# Every reader of outside input against ITERATIONS mutated inputs (make fuzz ITERATIONS=1000000).
+# Every reader of outside input and every engine loop against ITERATIONS mutated inputs
+# (make fuzz ITERATIONS=1000000).
 ITERATIONS ?= 100000
 # With the 32-bit build where 32-bit code runs, else with the x86-64 build.
 fuzz: build

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every reader's fuzz loop for ITERATIONS mutated inputs under Wine and prints, per reader,
-# the inputs read, those refused, and any crash or hang.
+# the inputs read, those refused, and any crash or hang; then the engine's loops (filter blocks,
+# settings blobs, hosted plug-ins' records, definitions and worlds) the same way, with their
+# faults (inputs taken that must not be).
 # usage: fuzz.sh BUILD_DIR ITERATIONS [SEED]
 set -uo pipefail
 build=$(realpath "$1"); iterations=${2:-1000000}; seed=${3:-1}
@@ -37,4 +39,24 @@ for reader in filespec targa targaseq bmp tiff avi quicktime vector; do
     echo "$line" | grep -v '^reader=' | sed 's/^/    /'; status=1
   fi
 done
+# The engine's loops: filter blocks, settings blobs and hosted plug-ins.
+engine_fuzz="$build/tests/hosts/engine_fuzz.exe"
+if [ ! -f "$engine_fuzz" ]; then
+  echo "fuzz: $engine_fuzz is missing; build first" >&2; status=1
+else
+  printf '%-19s %12s %12s %8s %8s %6s %9s\n' loop iterations refusals faults crashes hangs seconds
+  for loop in filter-blocks settings-blobs hosted-records hosted-definitions hosted-worlds; do
+    line=$("$ZFX_WINE" "$engine_fuzz" "$loop" "$iterations" "$seed" 2>&1 | tr -d '\r')
+    summary=$(echo "$line" | grep '^loop=' | tail -1)
+    get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
+    if [ -z "$summary" ]; then
+      printf '%-19s %s\n' "$loop" "no report: $line"; status=1; continue
+    fi
+    printf '%-19s %12s %12s %8s %8s %6s %9s\n' "$loop" "$(get iterations)" "$(get refusals)" "$(get faults)" \
+      "$(get crashes)" "$(get hangs)" "$(get seconds)"
+    if [ "$(get faults)" != 0 ] || [ "$(get crashes)" != 0 ] || [ "$(get hangs)" != 0 ]; then
+      echo "$line" | grep -v '^loop=' | sed 's/^/    /'; status=1
+    fi
+  done
+fi
 exit $status

@@ -8,6 +8,7 @@
 #include "imaging/ReferenceRandom.h"
 #include "port/IniFile.h"
 #include "tests/hosts/BlobTestSupport.h"
+#include "tests/hosts/SettingsBlobFuzzLoop.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -324,30 +325,11 @@ TEST_F(RunHostEffectTest, TruncatedAndBitFlippedBlobsFailCleanly)
         EXPECT_NE(error, noErr) << "cut at " << length;
     }
 
-    ReferenceRandom random(20240613u);
-    const DWORD start = GetTickCount();
-    int rounds = 0;
-    for (; rounds < 20000 && GetTickCount() - start < 4000; ++rounds) {
-        Bytes damaged = blob;
-        const int flips = 1 + random.Next() % 4;
-        for (int f = 0; f < flips; ++f) {
-            const size_t at = size_t(random.Next()) % damaged.size();
-            if (random.Next() % 4 == 0)
-                damaged[at] = 0xFF;  // counts and lengths that lie
-            else
-                damaged[at] ^= uint8_t(1u << (random.Next() % 8));
-        }
-        TestHost host;
-        host.transition = false;
-        host.GetFrameWorld()->SetBounds(Rect{0, 0, 12, 16});
-        EffectContext effect(host, false);
-        if (ReadGuarded(effect, damaged) == noErr) {
-            // Whatever was accepted can be rendered and written out again.
-            effect.Render(true);
-            BlobOf(effect);
-        }
-    }
-    EXPECT_GE(rounds, 500);
+    // Mutations (flips, cuts, lying numbers) by the loop that make fuzz runs for longer.
+    fuzz::SettingsBlobs blobs({blob});
+    const fuzz::Stats mutated = blobs.Run(20000, 4.0, 20240613u);
+    EXPECT_EQ(mutated.faults, 0u) << "first at iteration " << mutated.firstFault;
+    EXPECT_GE(mutated.iterations, 500u);
 
     // The same damage through a render call: the host hears of the error, the frame is still cleared.
     Bytes cut(blob.begin(), blob.begin() + blob.size() / 2);
