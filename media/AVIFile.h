@@ -1,10 +1,12 @@
 // Reader of single frames of an AVI file's first video stream through the system's AVIFile
-// layer: each read asks the decompressor for the frame as an uncompressed bitmap and widens it to
-// 32 bits per pixel.
+// layer: each read takes the frame as an uncompressed bitmap and widens it to 32 bits per pixel.
+// Uncompressed streams are read sample by sample; compressed ones go through the decompressor.
 #pragma once
 #include "media/ImageFile.h"
 #include <windows.h>
 #include <vfw.h>
+#include <cstdint>
+#include <vector>
 
 class FileSpec;
 
@@ -18,7 +20,8 @@ public:
     AVIFile(FileSpec& file, float frameRate, bool optionFlag);
     ~AVIFile() override;
 
-    // -36 no stream, no decompressor or no frame; -108 no memory for the frame or the world.
+    // -36 no stream, no decompressor, no frame, or a frame smaller than its header's geometry;
+    // -108 no memory for the frame or the world.
     OSErr Read(XGWorld* world) override;
     OSErr GetError() override { return mError; }
     bool IsOpen() override { return mStream != nullptr; }
@@ -29,6 +32,11 @@ public:
     int32_t CurrentFrameTime();
 
 private:
+    // The stream's format at the sample when it is uncompressed; false for compressed streams.
+    bool ReadUncompressedFormat(LONG sample, std::vector<uint8_t>& format);
+    OSErr ReadUncompressed(LONG sample, const std::vector<uint8_t>& format, XGWorld* world);
+    OSErr ReadThroughDecompressor(LONG sample, XGWorld* world);
+
     PAVISTREAM mStream = nullptr;
     AVISTREAMINFOA mInfo;
     OSErr mError = noErr;

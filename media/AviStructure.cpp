@@ -138,7 +138,9 @@ bool StreamListIsWhole(const uint8_t* block, const Chunk& list, StreamFacts& fac
             return false;
         if (bits <= 8 && colours > (1u << bits))
             return false;
-        if (uint64_t(infoSize) + uint64_t(colours) * 4 > format->size && colours != 0)
+        // A count of 0 at 8 bits or fewer means the whole table, which must be there too.
+        const uint64_t table = colours != 0 ? colours : (bits <= 8 ? (1u << bits) : 0);
+        if (uint64_t(infoSize) + table * 4 > format->size)
             return false;
     } else if (kind == Code("auds")) {
         if (format->size < 16)

@@ -28,7 +28,60 @@ bool UsableHeader(const BITMAPINFOHEADER* dib)
     return bits > 8 || dib->biClrUsed <= (1u << bits);
 }
 
+// Where a packed DIB's palette and rows lie inside the bytes handed in.
+struct DibLayout {
+    const uint8_t* palette;
+    uint32_t colours;  // entries that can be read
+    const uint8_t* rows;
+};
+
+// False when the header is unusable, reaches past its bytes, or the rows are shorter than the
+// geometry needs.
+bool Locate(const BITMAPINFOHEADER* dib, size_t dibBytes, const void* bits, size_t bitsBytes, DibLayout& out)
+{
+    if (dib == nullptr || dibBytes < sizeof(BITMAPINFOHEADER) || !UsableHeader(dib) || dib->biSize > dibBytes)
+        return false;
+    const size_t afterHeader = dibBytes - dib->biSize;
+    const uint64_t colours = PaletteCount(dib);
+    out.palette = reinterpret_cast<const uint8_t*>(dib) + dib->biSize;
+    size_t rowBytes = bitsBytes;
+    if (bits == nullptr) {
+        // The rows follow the whole palette, so the palette must be whole.
+        if (colours * 4 > afterHeader)
+            return false;
+        out.colours = uint32_t(colours);
+        out.rows = out.palette + colours * 4;
+        rowBytes = afterHeader - size_t(colours) * 4;
+    } else {
+        out.colours = uint32_t(std::min<uint64_t>(colours, afterHeader / 4));
+        out.rows = static_cast<const uint8_t*>(bits);
+    }
+    return rowBytes >= XDibImage::RowBytesNeeded(dib);
+}
+
 } // namespace
+
+uint64_t XDibImage::PackedDibBytes(const BITMAPINFOHEADER* dib)
+{
+    const uint64_t rows = RowBytesNeeded(dib);
+    if (rows == 0)
+        return 0;
+    return uint64_t(dib->biSize) + uint64_t(PaletteCount(dib)) * 4 + (dib->biSizeImage != 0 ? dib->biSizeImage : rows);
+}
+
+bool XDibImage::Fits(const BITMAPINFOHEADER* dib, size_t dibBytes, const void* bits, size_t bitsBytes)
+{
+    DibLayout layout;
+    return Locate(dib, dibBytes, bits, bitsBytes, layout);
+}
+
+uint64_t XDibImage::RowBytesNeeded(const BITMAPINFOHEADER* dib)
+{
+    if (dib == nullptr || !UsableHeader(dib))
+        return 0;
+    const uint64_t rows = uint64_t(dib->biHeight < 0 ? -int64_t(dib->biHeight) : int64_t(dib->biHeight));
+    return uint64_t(DibRowSize(dib->biBitCount, dib->biWidth)) * rows;
+}
 
 XDibImage::~XDibImage()
 {
@@ -89,7 +142,7 @@ bool XDibImage::FromFile(const char* path, int16_t depth)
         GlobalUnlock(file);
         dib = file;
     } else {
-        dib = ExpandTo32(source, nullptr);
+        dib = ExpandTo32(source, GlobalSize(file), nullptr, 0);
         GlobalUnlock(file);
         GlobalFree(file);
     }
@@ -109,13 +162,15 @@ bool XDibImage::FromResource(uint16_t resourceId, int16_t depth)
     return header != nullptr;
 }
 
-bool XDibImage::FromPackedDib(const BITMAPINFOHEADER* source, const void* bits, int16_t depth)
+bool XDibImage::FromPackedDib(const BITMAPINFOHEADER* source, size_t sourceBytes, const void* bits, size_t bitsBytes,
+                              int16_t depth)
 {
     Release();
-    if (source == nullptr || !UsableHeader(source))
+    DibLayout layout;
+    if (!Locate(source, sourceBytes, bits, bitsBytes, layout))
         return false;
     if (source->biBitCount != depth) {
-        dib = ExpandTo32(source, bits);
+        dib = ExpandTo32(source, sourceBytes, bits, bitsBytes);
         Lock();
         return header != nullptr;
     }
@@ -123,27 +178,24 @@ bool XDibImage::FromPackedDib(const BITMAPINFOHEADER* source, const void* bits, 
     Lock();
     if (header == nullptr)
         return false;
-    const uint8_t* sourcePalette = reinterpret_cast<const uint8_t*>(source) + source->biSize;
-    const uint32_t sourceColours = PaletteCount(source);
-    if (bits == nullptr)
-        bits = sourcePalette + sourceColours * 4;
     // A copy keeps the source's own colours, not the default table of a new block.
     uint8_t* palette = reinterpret_cast<uint8_t*>(header) + header->biSize;
-    std::memcpy(palette, sourcePalette, std::min(sourceColours, uint32_t(header->biClrUsed)) * 4);
+    std::memcpy(palette, layout.palette, std::min(layout.colours, uint32_t(header->biClrUsed)) * 4);
 
-    const uint32_t rows = uint32_t(source->biHeight < 0 ? -source->biHeight : source->biHeight);
-    const uint32_t room = DibRowSize(depth, source->biWidth) * rows;
+    // The rows were found to hold the whole geometry, which is the new block's room.
+    const uint32_t room = uint32_t(RowBytesNeeded(source));
     const uint32_t stated = source->biSizeImage != 0 ? source->biSizeImage : room;
     const uint32_t count = std::min(stated, room);
     uint8_t* out = static_cast<uint8_t*>(GetBits());
-    std::memcpy(out, bits, count);
+    std::memcpy(out, layout.rows, count);
     std::memset(out + count, 0, room - count);
     return true;
 }
 
-HGLOBAL XDibImage::ExpandTo32(const BITMAPINFOHEADER* source, const void* bits)
+HGLOBAL XDibImage::ExpandTo32(const BITMAPINFOHEADER* source, size_t sourceBytes, const void* bits, size_t bitsBytes)
 {
-    if (source == nullptr || !UsableHeader(source))
+    DibLayout layout;
+    if (!Locate(source, sourceBytes, bits, bitsBytes, layout))
         return nullptr;
     const int bpp = source->biBitCount;
     const int32_t width = source->biWidth;
@@ -156,9 +208,9 @@ HGLOBAL XDibImage::ExpandTo32(const BITMAPINFOHEADER* source, const void* bits)
         GlobalFree(block);
         return nullptr;
     }
-    const uint8_t* palette = reinterpret_cast<const uint8_t*>(source) + source->biSize;
-    const uint32_t colours = PaletteCount(source);
-    const uint8_t* in = bits != nullptr ? static_cast<const uint8_t*>(bits) : palette + colours * 4;
+    const uint8_t* palette = layout.palette;
+    const uint32_t colours = layout.colours;
+    const uint8_t* in = layout.rows;
     const uint32_t sourceRow = DibRowSize(bpp, width);
     uint8_t* dst = out + sizeof(BITMAPINFOHEADER);
 

@@ -26,7 +26,7 @@ cleanup() { wineserver -k >/dev/null 2>&1; kill $xpid >/dev/null 2>&1; wait $xpi
 trap cleanup EXIT
 status=0
 printf '%-12s %12s %12s %8s %6s %9s\n' reader iterations refusals crashes hangs seconds
-for reader in filespec targa targaseq bmp tiff avi quicktime vector; do
+for reader in filespec targa targaseq bmp tiff avi aviframe quicktime vector; do
   line=$("$ZFX_WINE" "$fuzz" "$reader" "$iterations" "$seed" "${quicktime//\//\\}" 2>&1 | tr -d '\r')
   summary=$(echo "$line" | grep '^reader=' | tail -1)
   get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }

@@ -42,9 +42,28 @@ inline bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, 
     return ok;
 }
 
-// An uncompressed 24-bit AVI of `count` 2 x 2 frames at 25 per second, written through AVIFile.
-// Frame i: bottom row (i, 255 - i, 0x40), top row (i, 255 - i, 0x80) as blue, green, red.
-inline bool WriteAvi(const std::string& path, int count)
+// The format of an uncompressed video stream: its header and, at 8 bits or fewer, its table.
+struct AviFormat {
+    int bits;
+    int32_t width, height;
+    Bytes palette;  // 4-byte entries; biClrUsed is their count
+
+    uint32_t RowBytes() const { return uint32_t((bits * width + 31) / 32 * 4); }
+    uint32_t ImageBytes() const { return RowBytes() * uint32_t(height < 0 ? -height : height); }
+    // BITMAPINFOHEADER and table as a stream stores them.
+    Bytes Stored() const
+    {
+        LE f;
+        f.U32(40).U32(uint32_t(width)).U32(uint32_t(height)).U16(1).U16(bits).U32(BI_RGB).U32(ImageBytes());
+        f.U32(0).U32(0).U32(uint32_t(palette.size() / 4)).U32(0).Raw(palette);
+        return f.bytes;
+    }
+};
+
+// An uncompressed AVI of `count` frames at 25 per second written through AVIFile; frame i holds
+// the rows rows(i) (padding included, bottom row first for a positive height).
+template <class Rows>
+inline bool WriteAviFrames(const std::string& path, const AviFormat& format, int count, Rows rows)
 {
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -55,25 +74,17 @@ inline bool WriteAvi(const std::string& path, int count)
         info.fccType = streamtypeVIDEO;
         info.dwScale = 1;
         info.dwRate = 25;
-        info.dwSuggestedBufferSize = 16;
-        SetRect(&info.rcFrame, 0, 0, 2, 2);
+        info.dwSuggestedBufferSize = format.ImageBytes();
+        SetRect(&info.rcFrame, 0, 0, format.width, format.height < 0 ? -format.height : format.height);
         ok = AVIFileCreateStreamA(file, &stream, &info) == 0;
     }
     if (ok) {
-        BITMAPINFOHEADER format = {};
-        format.biSize = sizeof format;
-        format.biWidth = 2;
-        format.biHeight = 2;
-        format.biPlanes = 1;
-        format.biBitCount = 24;
-        format.biCompression = BI_RGB;
-        format.biSizeImage = 16;
-        ok = AVIStreamSetFormat(stream, 0, &format, sizeof format) == 0;
+        Bytes header = format.Stored();
+        ok = AVIStreamSetFormat(stream, 0, header.data(), LONG(header.size())) == 0;
     }
     for (int i = 0; ok && i < count; ++i) {
-        const uint8_t b = uint8_t(i), g = uint8_t(255 - i);
-        uint8_t bits[16] = {b, g, 0x40, b, g, 0x40, 0, 0, b, g, 0x80, b, g, 0x80, 0, 0};
-        ok = AVIStreamWrite(stream, i, 1, bits, sizeof bits, AVIIF_KEYFRAME, nullptr, nullptr) == 0;
+        Bytes bits = rows(i);
+        ok = AVIStreamWrite(stream, i, 1, bits.data(), LONG(bits.size()), AVIIF_KEYFRAME, nullptr, nullptr) == 0;
     }
     if (stream != nullptr)
         AVIStreamRelease(stream);
@@ -81,6 +92,56 @@ inline bool WriteAvi(const std::string& path, int count)
         AVIFileRelease(file);
     AVIFileExit();
     return ok;
+}
+
+// An uncompressed 24-bit AVI of `count` 2 x 2 frames at 25 per second, written through AVIFile.
+// Frame i: bottom row (i, 255 - i, 0x40), top row (i, 255 - i, 0x80) as blue, green, red.
+inline bool WriteAvi(const std::string& path, int count)
+{
+    return WriteAviFrames(path, AviFormat{24, 2, 2, {}}, count, [](int i) {
+        const uint8_t b = uint8_t(i), g = uint8_t(255 - i);
+        return Bytes{b, g, 0x40, b, g, 0x40, 0, 0, b, g, 0x80, b, g, 0x80, 0, 0};
+    });
+}
+
+// An AVI file built byte by byte, as other writers lay it out: one video stream, its samples as
+// 'NNdb' chunks (or 'NNdc' when dcChunks), an idx1 index flagging each a key frame, and the main
+// header's "trust the chunk type" flag when asked.
+inline Bytes AviFileBytes(const AviFormat& format, const std::vector<Bytes>& samples, bool dcChunks,
+                          bool trustChunkType)
+{
+    const Bytes strf = format.Stored();
+    LE strh;
+    strh.U32(0x73646976).U32(0x20424944).U32(0).U32(0).U32(0).U32(1).U32(25).U32(0);  // vids, 'DIB ', rate 25
+    strh.U32(uint32_t(samples.size())).U32(format.ImageBytes()).U32(0xFFFFFFFFu).U32(0);
+    strh.U16(0).U16(0).U16(format.width).U16(format.height < 0 ? -format.height : format.height);
+    LE strl;
+    strl.Raw({'s', 't', 'r', 'l'}).Raw({'s', 't', 'r', 'h'}).U32(uint32_t(strh.bytes.size())).Raw(strh.bytes);
+    strl.Raw({'s', 't', 'r', 'f'}).U32(uint32_t(strf.size())).Raw(strf);
+    LE avih;
+    avih.U32(40000).U32(0).U32(0).U32(0x10 | (trustChunkType ? 0x800 : 0)).U32(uint32_t(samples.size()));
+    avih.U32(0).U32(1).U32(format.ImageBytes()).U32(uint32_t(format.width));
+    avih.U32(uint32_t(format.height < 0 ? -format.height : format.height)).U32(0).U32(0).U32(0).U32(0);
+    LE hdrl;
+    hdrl.Raw({'h', 'd', 'r', 'l'}).Raw({'a', 'v', 'i', 'h'}).U32(uint32_t(avih.bytes.size())).Raw(avih.bytes);
+    hdrl.Raw({'L', 'I', 'S', 'T'}).U32(uint32_t(strl.bytes.size())).Raw(strl.bytes);
+    LE movi, idx1;
+    movi.Raw({'m', 'o', 'v', 'i'});
+    const Bytes id = {'0', '0', 'd', uint8_t(dcChunks ? 'c' : 'b')};
+    for (const Bytes& sample : samples) {
+        idx1.Raw(id).U32(AVIIF_KEYFRAME).U32(uint32_t(movi.bytes.size())).U32(uint32_t(sample.size()));
+        movi.Raw(id).U32(uint32_t(sample.size())).Raw(sample);
+        if (sample.size() & 1)
+            movi.U8(0);
+    }
+    LE riff;
+    riff.Raw({'A', 'V', 'I', ' '});
+    riff.Raw({'L', 'I', 'S', 'T'}).U32(uint32_t(hdrl.bytes.size())).Raw(hdrl.bytes);
+    riff.Raw({'L', 'I', 'S', 'T'}).U32(uint32_t(movi.bytes.size())).Raw(movi.bytes);
+    riff.Raw({'i', 'd', 'x', '1'}).U32(uint32_t(idx1.bytes.size())).Raw(idx1.bytes);
+    LE file;
+    file.Raw({'R', 'I', 'F', 'F'}).U32(uint32_t(riff.bytes.size())).Raw(riff.bytes);
+    return file.bytes;
 }
 
 // The stand-in QuickTime's movie and picture files (see ToyQuickTimeFiles.h).

@@ -16,6 +16,7 @@
 #include "media/TargaSeq.h"
 #include "media/TiffFile.h"
 #include "media/VectorFile.h"
+#include "port/XDibImage.h"
 #include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
 #include "tests/media/TiffSamples.h"
@@ -247,12 +248,39 @@ inline Stats TiffFiles(uint64_t iterations, double seconds, uint32_t seed)
     });
 }
 
+// Uncompressed frames of each depth the widening reads: 8 bits with a table, 16, 24 (top-down)
+// and 32; frame i's bytes vary with i.
+struct AviSeed {
+    mediatest::AviFormat format;
+    Bytes Rows(int i) const
+    {
+        Bytes rows(format.ImageBytes());
+        for (size_t k = 0; k < rows.size(); ++k)
+            rows[k] = uint8_t(k * 37 + size_t(i) * 11);
+        return rows;
+    }
+};
+
+inline std::vector<AviSeed> AviSeeds()
+{
+    mediatest::LE table;
+    for (uint32_t k = 0; k < 16; ++k)
+        table.U32(0x00010203u * k);
+    return {AviSeed{{8, 5, 3, table.bytes}}, AviSeed{{16, 3, 2, {}}}, AviSeed{{24, 3, -2, {}}},
+            AviSeed{{32, 2, 2, {}}}};
+}
+
+// AVI files: written through AVIFile, and laid out by hand with compressed-data chunk ids.
 inline Stats AviFiles(uint64_t iterations, double seconds, uint32_t seed)
 {
     mediatest::ScratchDir dir;
     const std::string path = dir.PathOf("seed.avi");
-    mediatest::WriteAvi(path, 3);
-    const std::vector<Bytes> seeds = {mediatest::ReadFileBytes(path)};
+    std::vector<Bytes> seeds;
+    for (const AviSeed& s : AviSeeds()) {
+        mediatest::WriteAviFrames(path, s.format, 3, [&](int i) { return s.Rows(i); });
+        seeds.push_back(mediatest::ReadFileBytes(path));
+        seeds.push_back(mediatest::AviFileBytes(s.format, {s.Rows(0), s.Rows(1)}, true, true));
+    }
     Random frame{seed ^ 0xA5A5};
     return FileLoop("AVI", "f.avi", seeds, iterations, seconds, seed, [&](FileSpec& spec) {
         AVIFile reader(spec, 25.0f, false);
@@ -260,6 +288,27 @@ inline Stats AviFiles(uint64_t iterations, double seconds, uint32_t seed)
         XGWorld world;
         reader.GetFrameCount();
         return reader.Read(&world) != noErr;
+    });
+}
+
+// Frames as the AVI reader widens them, header, table and rows in one block that ends at a
+// no-access page; every other input is copied at its own depth instead.
+inline Stats AviFrames(uint64_t iterations, double seconds, uint32_t seed)
+{
+    std::vector<Bytes> seeds;
+    for (const AviSeed& s : AviSeeds()) {
+        Bytes packed = s.format.Stored();
+        const Bytes rows = s.Rows(0);
+        packed.insert(packed.end(), rows.begin(), rows.end());
+        seeds.push_back(packed);
+    }
+    GuardedBuffer guard;
+    Random depth{seed ^ 0x3232};
+    return Loop("AVI frames", seeds, iterations, seconds, seed, [&](const Bytes& input) {
+        const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(guard.Place(input));
+        const int16_t wanted = depth.Below(2) == 0 || input.size() < sizeof(BITMAPINFOHEADER) ? 32 : int16_t(dib->biBitCount);
+        XDibImage image;
+        return !image.FromPackedDib(dib, input.size(), nullptr, 0, wanted);
     });
 }
 

@@ -33,6 +33,7 @@ TEST(MediaFuzz, TargaSequences) { Check([] { return mediafuzz::TargaSequences(kI
 TEST(MediaFuzz, BmpFiles) { Check([] { return mediafuzz::BmpFiles(kIterations, kSeconds, 14); }); }
 TEST(MediaFuzz, TiffFiles) { Check([] { return mediafuzz::TiffFiles(kIterations, kSeconds, 15); }); }
 TEST(MediaFuzz, AviFiles) { Check([] { return mediafuzz::AviFiles(kIterations, kSeconds, 16); }); }
+TEST(MediaFuzz, AviFrames) { Check([] { return mediafuzz::AviFrames(kIterations, kSeconds, 19); }); }
 TEST(MediaFuzz, PictAndQuickTimeFiles)
 {
     Check([] {

@@ -1,5 +1,6 @@
 #include "port/XDibImage.h"
 #include "port/DibFile.h"
+#include "tests/support/GuardedBuffer.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -277,14 +278,14 @@ TEST(XDibImage, FromPackedDibCopiesOrWidens)
     packed.rows[1] = 0;
 
     XDibImage wide;
-    ASSERT_TRUE(wide.FromPackedDib(&packed.h, nullptr, 32));
+    ASSERT_TRUE(wide.FromPackedDib(&packed.h, sizeof packed, nullptr, 0, 32));
     const uint32_t* px = static_cast<const uint32_t*>(wide.GetBits());
     EXPECT_EQ(px[0], 0x00405060u);
     EXPECT_EQ(px[1], 0x00102030u);
 
     // Same depth: the copy keeps the source's colours, not a default table.
     XDibImage same;
-    ASSERT_TRUE(same.FromPackedDib(&packed.h, nullptr, 8));
+    ASSERT_TRUE(same.FromPackedDib(&packed.h, sizeof packed, nullptr, 0, 8));
     const uint32_t* palette = reinterpret_cast<const uint32_t*>(reinterpret_cast<uint8_t*>(same.header) + 40);
     EXPECT_EQ(palette[0], 0x00102030u);
     EXPECT_EQ(palette[1], 0x00405060u);
@@ -295,7 +296,74 @@ TEST(XDibImage, FromPackedDibCopiesOrWidens)
     // A stated image size beyond the block's room copies only what fits.
     packed.h.biSizeImage = 0x10000;
     XDibImage capped;
-    EXPECT_TRUE(capped.FromPackedDib(&packed.h, packed.rows, 8));
+    EXPECT_TRUE(capped.FromPackedDib(&packed.h, sizeof packed.h + sizeof packed.palette, packed.rows, sizeof packed.rows, 8));
+}
+
+// A packed DIB in memory: 40-byte header, then the palette and rows given.
+Bytes PackedDib(uint32_t headerSize, int bits, int32_t width, int32_t height, uint32_t clrUsed, const Bytes& palette,
+                const Bytes& rows)
+{
+    Bytes b(40);
+    Put32(b, 0, headerSize);
+    Put32(b, 4, uint32_t(width));
+    Put32(b, 8, uint32_t(height));
+    Put16(b, 12, 1);
+    Put16(b, 14, uint32_t(bits));
+    Put32(b, 32, clrUsed);
+    b.insert(b.end(), palette.begin(), palette.end());
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
+// Frames handed in from memory end at a no-access page: every read stays inside the bytes given,
+// and rows shorter than the geometry are refused, in the widening and in the same-depth copy.
+TEST(XDibImage, PackedDibsAreReadOnlyInsideTheirBytes)
+{
+    struct Case {
+        const char* name;
+        Bytes dib;              // header, palette and (when rows is empty) the rows
+        Bytes rows;             // separate rows, placed at their own guard
+        std::vector<uint32_t> pixels;  // empty: refused
+    };
+    const Case cases[] = {
+        {"24-bit rows one byte short", PackedDib(40, 24, 3, 2, 0, {}, Bytes(23, 0x11)), {}, {}},
+        {"top-down 24-bit rows one byte short", PackedDib(40, 24, 3, -2, 0, {}, Bytes(23, 0x11)), {}, {}},
+        {"32-bit rows one pixel short", PackedDib(40, 32, 2, 2, 0, {}, Bytes(12, 0x22)), {}, {}},
+        {"16-bit with no rows", PackedDib(40, 16, 3, 1, 0, {}, {}), {}, {}},
+        // biClrUsed 0 at 8 bits means a table of 256 entries, which is not there.
+        {"8-bit whose implied table is missing", PackedDib(40, 8, 4, 1, 0, {}, {0, 1, 2, 3}), {}, {}},
+        {"header size past the bytes", PackedDib(0x7FFFFFF0, 24, 1, 1, 0, {}, Bytes(4, 0)), {}, {}},
+        {"separate rows one byte short", PackedDib(40, 24, 3, 1, 0, {}, {}), Bytes(11, 0x33), {}},
+        // Exactly enough bytes: read, and the padding past the pixels is never needed.
+        {"24-bit exact", PackedDib(40, 24, 1, 2, 0, {}, {1, 2, 3, 0xEE, 4, 5, 6, 0xEE}), {}, {0x00030201, 0x00060504}},
+        {"16-bit exact", PackedDib(40, 16, 1, 1, 0, {}, {0x00, 0x7C, 0xEE, 0xEE}), {}, {0x00FF0000}},
+        {"1-bit exact", PackedDib(40, 1, 2, 1, 2, Palette({0x00000000, 0x00FFFFFF}), {0x40, 0xEE, 0xEE, 0xEE}), {},
+         {0x00000000, 0x00FFFFFF}},
+        // Separate rows: a table cut short by the header's bytes is read as far as it goes.
+        {"8-bit with a cut table", PackedDib(40, 8, 3, 1, 0, Palette({0x00102030, 0x00405060}), {}), {1, 0, 200, 0xEE},
+         {0x00405060, 0x00102030, 0x00000000}},
+    };
+    GuardedBuffer dibGuard, rowGuard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(dibGuard.Place(c.dib));
+        const void* rows = c.rows.empty() ? nullptr : rowGuard.Place(c.rows);
+        const int16_t depth = int16_t(dib->biBitCount);
+        XDibImage wide, same;
+        const bool widened = wide.FromPackedDib(dib, c.dib.size(), rows, c.rows.size(), 32);
+        const bool copied = same.FromPackedDib(dib, c.dib.size(), rows, c.rows.size(), depth);
+        if (c.pixels.empty()) {
+            EXPECT_FALSE(widened);
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(wide.GetBits(), nullptr);
+            EXPECT_EQ(XDibImage::ExpandTo32(dib, c.dib.size(), rows, c.rows.size()), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(widened);
+        EXPECT_TRUE(copied);
+        const uint32_t* px = static_cast<const uint32_t*>(wide.GetBits());
+        EXPECT_EQ(std::vector<uint32_t>(px, px + c.pixels.size()), c.pixels);
+    }
 }
 
 TEST(DibFile, AllocDIBHeaderLayout)
@@ -336,7 +404,7 @@ TEST(DibFile, DIBFromBitmapReadsTheBitmapsPixels)
     ASSERT_NE(block, nullptr);
     XDibImage image;
     const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(block));
-    ASSERT_TRUE(image.FromPackedDib(h, nullptr, 32));
+    ASSERT_TRUE(image.FromPackedDib(h, GlobalSize(block), nullptr, 0, 32));
     GlobalUnlock(block);
     GlobalFree(block);
     // The DIB is bottom-up: the bottom row comes first.

@@ -2,9 +2,10 @@
 //
 //     media_fuzz.exe READER ITERATIONS [SEED]
 //
-// READER is one of filespec, targa, targaseq, bmp, tiff, avi, quicktime, vector. Prints one line
-// "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S"; a crash or a hang (no input
-// finished for 30 seconds) ends the run with that line, the iteration reached and the seed.
+// READER is one of filespec, targa, targaseq, bmp, tiff, avi, aviframe, quicktime, vector.
+// Prints one line "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S"; a crash or a
+// hang (no input finished for 30 seconds) ends the run with that line, the iteration reached and
+// the seed.
 #include "tests/media/MediaFuzzLoops.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include <windows.h>
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
         stats = mediafuzz::TiffFiles(iterations, forever, gSeed);
     else if (gReader == "avi")
         stats = mediafuzz::AviFiles(iterations, forever, gSeed);
+    else if (gReader == "aviframe")
+        stats = mediafuzz::AviFrames(iterations, forever, gSeed);
     else if (gReader == "quicktime")
         stats = mediafuzz::QuickTimeFiles(iterations, forever, gSeed, argc > 4 ? argv[4] : "");
     else if (gReader == "vector")
