@@ -12,7 +12,7 @@ TOOLCHAIN64 := cmake/mingw-x86_64.cmake
 .PHONY: demo test fuzz setup build clean
 
 setup:
-	@bash scripts/setup.sh $(BUILD)
+	@bash scripts/setup.sh $(BUILD) $(BUILD64)
 
 build: setup
 	@JOBS=$(JOBS) bash scripts/build.sh $(BUILD) $(TOOLCHAIN)
