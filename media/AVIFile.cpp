@@ -24,7 +24,7 @@ AVIFile::AVIFile(FileSpec& file, float frameRate, bool optionFlag) : VideoFile(f
     char text[256];
     CopyPascalToC(text, path);
     // The system's parser is given only files whose structure holds together.
-    if (path[0] == 0 || !IsWellFormedAviFile(text) ||
+    if (path[0] == 0 || !IsWellFormedAviFile(text, &mHeldSamples) ||
         AVIStreamOpenFromFileA(&mStream, text, streamtypeVIDEO, 0, OF_READ, nullptr) != 0) {
         mStream = nullptr;
         mError = ioErr;
@@ -111,6 +111,17 @@ OSErr AVIFile::Read(XGWorld* world)
         sample = LONG(mInfo.dwLength) - 1;
     if (sample < 0)
         sample = 0;
+    // The system's layer stops the process when asked for a sample past those the file holds:
+    // frames past them show the last one held, as frames past the stated length do.
+    if (mHeldSamples == 0)
+        return mError;
+    if (uint32_t(sample) >= mHeldSamples)
+        sample = LONG(mHeldSamples - 1);
+    // The layer's own index has the last word: a sample it does not hold is refused, and an empty
+    // one (a dropped frame) shows the sample before it.
+    sample = AVIStreamFindSample(mStream, sample, FIND_ANY | FIND_PREV);
+    if (sample < 0)
+        return mError;
     try {
         std::vector<uint8_t> format;
         mError = ReadUncompressedFormat(sample, format) ? ReadUncompressed(sample, format, world)

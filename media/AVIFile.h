@@ -39,5 +39,7 @@ private:
 
     PAVISTREAM mStream = nullptr;
     AVISTREAMINFOA mInfo;
+    // Samples the file holds for the stream, which its header's length may overstate.
+    uint32_t mHeldSamples = 0;
     OSErr mError = noErr;
 };

@@ -78,6 +78,7 @@ bool Chunks(const uint8_t* block, size_t begin, size_t end, std::vector<Chunk>& 
 
 struct StreamFacts {
     uint32_t sampleSize;  // 0: one chunk a sample
+    bool video;
 };
 
 // The stream a data chunk belongs to (its first two characters in hexadecimal), or -1.
@@ -88,6 +89,12 @@ int StreamOf(uint32_t id)
     };
     const int high = digit(id & 0xFF), low = digit((id >> 8) & 0xFF);
     return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A sample of the given stream: a data chunk of it that is no palette change.
+bool IsSampleOf(uint32_t id, int stream)
+{
+    return StreamOf(id) == stream && (id >> 16) != (uint32_t('p') | uint32_t('c') << 8);
 }
 
 // Data chunks belong to a stream the header announced, and a stream of fixed-size samples holds
@@ -123,6 +130,7 @@ bool StreamListIsWhole(const uint8_t* block, const Chunk& list, StreamFacts& fac
     const uint32_t kind = U32(h);
     const uint32_t start = U32(h + 28), length = U32(h + 32);
     facts.sampleSize = U32(h + 44);
+    facts.video = kind == Code("vids");
     if (start > length || length > 0x7FFFFFFF)
         return false;
     if (kind == Code("vids")) {
@@ -151,7 +159,7 @@ bool StreamListIsWhole(const uint8_t* block, const Chunk& list, StreamFacts& fac
 
 }  // namespace
 
-bool IsWellFormedAviFile(const std::string& path)
+bool IsWellFormedAviFile(const std::string& path, uint32_t* videoSamples)
 {
     File file(path);
     if (!file.IsOpen() || file.Size() < 12)
@@ -169,6 +177,9 @@ bool IsWellFormedAviFile(const std::string& path)
     uint64_t moviStart = 0, moviEnd = 0;
     uint32_t streams = 0;
     std::vector<StreamFacts> facts;
+    int video = -1;
+    uint64_t videoChunks = 0, videoEntries = 0;
+    bool indexSeen = false;
     while (at < riffEnd) {
         uint8_t head[12];
         if (riffEnd - at < 8 || !file.Read(at, head, 8))
@@ -207,6 +218,9 @@ bool IsWellFormedAviFile(const std::string& path)
                 }
                 if (lists != streams)
                     return false;
+                for (size_t k = 0; k < facts.size() && video < 0; ++k)
+                    if (facts[k].video)
+                        video = int(k);
             } else if (kind == Code("movi")) {
                 if (!headerSeen || moviSeen)
                     return false;
@@ -222,12 +236,27 @@ bool IsWellFormedAviFile(const std::string& path)
                     const uint32_t innerSize = U32(c + 4);
                     if (innerSize > moviEnd - inner - 8 || !DataChunkFits(U32(c), innerSize, facts))
                         return false;
+                    if (U32(c) == Code("LIST") && innerSize >= 4 && file.Read(inner + 8, c + 8, 4) &&
+                        U32(c + 8) == Code("rec ")) {
+                        // The samples a 'rec ' list groups count too.
+                        const uint64_t listEnd = inner + 8 + innerSize;
+                        uint64_t member = inner + 12;
+                        uint8_t m[8];
+                        while (listEnd - member >= 8 && file.Read(member, m, 8) && U32(m + 4) <= listEnd - member - 8) {
+                            if (IsSampleOf(U32(m), video))
+                                ++videoChunks;
+                            member += 8 + uint64_t(U32(m + 4)) + (U32(m + 4) & 1);
+                        }
+                    } else if (IsSampleOf(U32(c), video)) {
+                        ++videoChunks;
+                    }
                     inner += 8 + uint64_t(innerSize) + (innerSize & 1);
                 }
             }
         } else if (id == Code("idx1")) {
             if (!moviSeen || size % 16 != 0)
                 return false;
+            indexSeen = true;
             std::vector<uint8_t> index(size);
             if (size != 0 && !file.Read(data, index.data(), size))
                 return false;
@@ -241,9 +270,17 @@ bool IsWellFormedAviFile(const std::string& path)
                     return false;
                 if (!DataChunkFits(U32(entry), uint32_t(length), facts))
                     return false;
+                if (IsSampleOf(U32(entry), video))
+                    ++videoEntries;
             }
         }
         at = data + size + (size & 1);
     }
-    return headerSeen && moviSeen;
+    if (!headerSeen || !moviSeen)
+        return false;
+    if (videoSamples != nullptr) {
+        const uint64_t held = indexSeen && videoEntries < videoChunks ? videoEntries : videoChunks;
+        *videoSamples = uint32_t(held > 0xFFFFFFFFu ? 0xFFFFFFFFu : held);
+    }
+    return true;
 }

@@ -3,6 +3,12 @@
 // announces, each stream's header and format are complete, and every index entry points inside
 // the file. The system's parser trusts these and fails badly on a file that lies.
 #pragma once
+#include <cstdint>
 #include <string>
 
-bool IsWellFormedAviFile(const std::string& path);
+//
+// videoSamples, when given, receives the samples the file holds for its first video stream: the
+// fewer of its index entries and its chunks in the movie data (palette changes not counted). The
+// system's parser trusts the stream header's length and stops the process when a read goes past
+// the samples it found.
+bool IsWellFormedAviFile(const std::string& path, uint32_t* videoSamples = nullptr);

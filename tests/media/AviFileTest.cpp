@@ -117,7 +117,6 @@ TEST(AVIFileTest, FramesSmallerThanTheirGeometryAreRefused)
         {"32-bit 2 x 2 one byte short", AviFormat{32, 2, 2, {}}, 15},
         {"16-bit 3 x 1 without its row's padding", AviFormat{16, 3, 1, {}}, 6},
         {"8-bit 4 x 1 three indices", AviFormat{8, 4, 1, Palette({0x00FF0000, 0x0000FF00})}, 3},
-        {"24-bit 2 x 2 empty", AviFormat{24, 2, 2, {}}, 0},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -137,6 +136,26 @@ TEST(AVIFileTest, FramesSmallerThanTheirGeometryAreRefused)
         EXPECT_EQ(TopDownPixels(world), first) << "the world keeps its earlier pixels";
         reader.SetCurrentFrame(2);
         EXPECT_EQ(reader.Read(&world), noErr);
+    }
+
+    // An empty sample is a dropped frame: it shows the sample before it.
+    const AviFormat one{24, 1, 1, {}};
+    const std::string dropped =
+        dir.Write("drop.avi", AviFileBytes(one, {Bytes{1, 2, 3, 0}, Bytes{}, Bytes{7, 8, 9, 0}}, false, false));
+    for (const int32_t frame : {1, 2}) {
+        XGWorld world;
+        ASSERT_EQ(ReadFrame(dropped, frame, world), noErr) << frame;
+        EXPECT_EQ(PixelAt(world, 0, 0), frame == 1 ? 0x00030201u : 0x00090807u) << frame;
+    }
+
+    // A stream header that states more samples than the file holds: frames past those held show
+    // the last one, as frames past the stated length do.
+    const std::string overstated =
+        dir.Write("long.avi", AviFileBytes(one, {Bytes{1, 2, 3, 0}, Bytes{4, 5, 6, 0}}, false, false, 50));
+    for (const int32_t frame : {1, 2, 40}) {
+        XGWorld world;
+        ASSERT_EQ(ReadFrame(overstated, frame, world), noErr) << frame;
+        EXPECT_EQ(PixelAt(world, 0, 0), 0x00060504u) << frame;
     }
 
     // At 8 bits a count of 0 means a whole table of 256 entries; a format without it is no file.

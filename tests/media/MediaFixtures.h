@@ -106,14 +106,15 @@ inline bool WriteAvi(const std::string& path, int count)
 
 // An AVI file built byte by byte, as other writers lay it out: one video stream, its samples as
 // 'NNdb' chunks (or 'NNdc' when dcChunks), an idx1 index flagging each a key frame, and the main
-// header's "trust the chunk type" flag when asked.
+// header's "trust the chunk type" flag when asked. The stream header states `length` samples (0:
+// as many as there are).
 inline Bytes AviFileBytes(const AviFormat& format, const std::vector<Bytes>& samples, bool dcChunks,
-                          bool trustChunkType)
+                          bool trustChunkType, uint32_t length = 0)
 {
     const Bytes strf = format.Stored();
     LE strh;
     strh.U32(0x73646976).U32(0x20424944).U32(0).U32(0).U32(0).U32(1).U32(25).U32(0);  // vids, 'DIB ', rate 25
-    strh.U32(uint32_t(samples.size())).U32(format.ImageBytes()).U32(0xFFFFFFFFu).U32(0);
+    strh.U32(length != 0 ? length : uint32_t(samples.size())).U32(format.ImageBytes()).U32(0xFFFFFFFFu).U32(0);
     strh.U16(0).U16(0).U16(format.width).U16(format.height < 0 ? -format.height : format.height);
     LE strl;
     strl.Raw({'s', 't', 'r', 'l'}).Raw({'s', 't', 'r', 'h'}).U32(uint32_t(strh.bytes.size())).Raw(strh.bytes);
