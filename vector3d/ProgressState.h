@@ -21,7 +21,12 @@ struct ProgressState {
 
     bool Aborted() const { return abort.load() != 0; }
     void SetAbort(bool on) { abort.store(on ? 1 : 0); }
-    void Set(int32_t slot, int32_t percent) { progress[slot].store(percent, std::memory_order_relaxed); }
+    void Set(int32_t slot, int32_t percent)
+    {
+        progress[slot].store(percent, std::memory_order_relaxed);
+        if (reportHook != nullptr)
+            reportHook(*this, slot, percent, reportContext);
+    }
     int32_t Get(int32_t slot) const { return progress[slot].load(std::memory_order_relaxed); }
 
     // Every percentage and weight to 0, then the weights of the stages that will work, then the
@@ -35,4 +40,10 @@ struct ProgressState {
     std::atomic<int32_t> progress[10];
     std::atomic<float> weight[10];
     std::atomic<float> total;
+
+    // Called on the working thread after every percentage is stored: a checkpoint of the passes at
+    // which a test can act (set the abort flag from inside a pass). None by default.
+    using ReportHook = void (*)(ProgressState& progress, int32_t slot, int32_t percent, void* context);
+    ReportHook reportHook = nullptr;
+    void* reportContext = nullptr;
 };

@@ -23,11 +23,11 @@ VectorScene* TwoQuads()
     return scene;
 }
 
-// Nine separate quads: nine outline strokes.
-VectorScene* NineQuads()
+// Separate quads side by side: one outline stroke each.
+VectorScene* SeparateQuads(int count)
 {
     VectorScene* scene = new VectorScene();
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < count; ++i)
         scene->AddObject(MakeQuad(float(i) * 30, 0, float(i) * 30 + 20, 20, 5, DirectColourWord(0, 255, 0)));
     return scene;
 }
@@ -95,28 +95,58 @@ TEST(RenderJobTest, AFillsOnlyRunWeighsEveryStrokeSlot)
     EXPECT_EQ(0u, job.engine.stamps.stamps[kStageHighlights]);
 }
 
+// Sets the abort flag at the hidden-line removal's first progress report of the outlines and
+// notes how many strokes the outline list held then.
+struct AbortAtOutlineHiding {
+    const StrokeList* outlines = nullptr;
+    int32_t strokesWhenAborted = -1;
+
+    static void Hook(ProgressState& progress, int32_t slot, int32_t, void* context)
+    {
+        AbortAtOutlineHiding& self = *static_cast<AbortAtOutlineHiding*>(context);
+        if (slot != kSlotOutlineHiding || progress.Aborted())
+            return;
+        self.strokesWhenAborted = self.outlines->count;
+        progress.SetAbort(true);
+    }
+};
+
 TEST(RenderJobTest, AnAbortDuringOutlineHidingLeavesTheStageStaleAndTheListEmpty)
 {
-    RenderJob job;
-    job.InstallScene(NineQuads());
-    job.SetView(FlatView());
-    job.Run(kPassHighlights);  // geometry up to date, no outlines yet
-    ASSERT_EQ(0u, job.engine.stamps.stamps[kStageOutlines]);
-    // The hidden-line removal polls the abort flag after its eighth stroke.
-    job.progress.SetAbort(true);
-    job.passMask.store(kPassOutlines);
-    job.command.store(1);
-    RunPasses(job);
-    EXPECT_EQ(0u, job.command.load());
-    EXPECT_TRUE(job.Failed());
-    EXPECT_STREQ("User Aborted", job.Message());
-    EXPECT_EQ(0u, job.engine.stamps.stamps[kStageOutlines]);
-    EXPECT_EQ(0, job.engine.outlines.count);
-    // The next run does it again.
-    job.Run(kPassOutlines);
-    EXPECT_FALSE(job.Failed());
-    EXPECT_NE(0u, job.engine.stamps.stamps[kStageOutlines]);
-    EXPECT_EQ(9, job.engine.outlines.count);
+    // The removal polls the abort flag at strokes 7, 15, ...; the hook aborts at the report that
+    // follows the poll at stroke 7. With 9 strokes the removal finishes and the pass sees the
+    // abort after it; with 17 the removal itself stops at stroke 15.
+    for (const int quads : {9, 17}) {
+        RenderJob job;
+        job.InstallScene(SeparateQuads(quads));
+        job.SetView(FlatView());
+        job.Run(kPassOutlines);
+        ASSERT_EQ(quads, job.engine.outlines.count);
+        EngineView moved = FlatView();
+        moved.scale = 2.0f;
+        job.SetView(moved);  // every stage from the transform on is stale again
+
+        AbortAtOutlineHiding abort;
+        abort.outlines = &job.engine.outlines;
+        job.progress.reportHook = AbortAtOutlineHiding::Hook;
+        job.progress.reportContext = &abort;
+        job.Run(kPassOutlines);
+        job.progress.reportHook = nullptr;
+
+        EXPECT_EQ(quads, abort.strokesWhenAborted) << quads;  // extracted, then cut short
+        EXPECT_EQ(0u, job.command.load());
+        EXPECT_TRUE(job.Failed());
+        EXPECT_STREQ("User Aborted", job.Message());
+        EXPECT_NE(0u, job.engine.stamps.stamps[kStageSpaceTree]) << quads;
+        EXPECT_TRUE(job.engine.stamps.IsStale(kStageOutlines, {kStageSpaceTree, kStagePolygons})) << quads;
+        EXPECT_EQ(0, job.engine.outlines.count) << quads;
+
+        // The next run does it again.
+        job.Run(kPassOutlines);
+        EXPECT_FALSE(job.Failed());
+        EXPECT_FALSE(job.engine.stamps.IsStale(kStageOutlines, {kStageSpaceTree, kStagePolygons}));
+        EXPECT_EQ(quads, job.engine.outlines.count);
+    }
 }
 
 TEST(RenderJobTest, NoSceneOrNoPassDrawsNothing)
