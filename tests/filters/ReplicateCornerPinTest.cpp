@@ -39,12 +39,26 @@ TEST_F(ReplicateCornerPinTest, ReplicateLaysOutCentredGrids)
 TEST_F(ReplicateCornerPinTest, ReplicateDrawsTilesAndSurvivesItsOwnDefaults)
 {
     FilterTrack* track = PlainTrack();
-    // Its own defaults: counts 0, which count as one tile.
-    auto gridSource = convolution_test::RandomWorld(40, 30, 1);
-    SetFrame(40, 30, convolution_test::Pixels(*gridSource));
+    // Its own counts (0) count as one tile: with the crop cut to the left half, that one tile
+    // stretches the half over the whole width. Columns 0..9 are one colour, 10..19 another, the
+    // right half a third: one tile shows the first colour up to column 19 and the second from
+    // column 20 on; two tiles would repeat both every 20 columns, none would keep the third.
+    const uint32_t a = Px(200, 10, 10), b = Px(10, 200, 10), c = Px(10, 10, 200);
+    std::vector<uint32_t> halves;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            halves.push_back(x < 10 ? a : (x < 20 ? b : c));
+    SetFrame(40, 30, halves);
+    SetParam(track, 164, 0.5f);
     ReplicateFilter defaults(&host, nullptr, track);
     defaults.Render();
-    SUCCEED();
+    for (int y : {0, 15, 29}) {
+        for (int x : {0, 5, 15, 17})
+            EXPECT_EQ(At(x, y), a) << x << ", " << y;
+        for (int x : {23, 25, 35, 38})
+            EXPECT_EQ(At(x, y), b) << x << ", " << y;
+    }
+    SetParam(track, 164, 1.0f);
 
     // Two by two of a uniform image, gaps 0.1 of the width in an opaque colour.
     SetFrame(40, 30, std::vector<uint32_t>(40 * 30, Px(10, 20, 30)));
@@ -67,10 +81,19 @@ TEST_F(ReplicateCornerPinTest, ReplicateDrawsTilesAndSurvivesItsOwnDefaults)
 TEST_F(ReplicateCornerPinTest, CornerPinDefaultsAndSqueeze)
 {
     FilterTrack* track = PlainTrack();
+    // The defaults map the image onto itself: an opaque picture whose every pixel differs comes
+    // back as it was, so no shifted, turned or mirrored mapping passes.
+    auto picture = convolution_test::RandomWorld(32, 24, 5);
+    std::vector<uint32_t> original = convolution_test::Pixels(*picture);
+    for (uint32_t& p : original)
+        p |= 0xFF000000u;
+    SetFrame(32, 24, original);
+    CornerPinFilter identity(&host, nullptr, track);
+    identity.Render();
+    EXPECT_EQ(convolution_test::Pixels(Frame()), original);
+
     SetFrame(32, 24, std::vector<uint32_t>(32 * 24, Px(90, 180, 45)));
     CornerPinFilter pin(&host, nullptr, track);
-    pin.Render();
-    EXPECT_EQ(convolution_test::Pixels(Frame()), std::vector<uint32_t>(32 * 24, Px(90, 180, 45)));
 
     SetParam(track, 252, 0.5f);
     SetParam(track, 254, 0.5f);

@@ -75,12 +75,29 @@ TEST(VideoClampTest, ThePoolTheCallingThreadAndAFailedJobArrayGiveOnePicture)
 
 TEST(VideoClampTest, EmptyImagesAreLeftAlone)
 {
+    // Worlds over real pixels (all far outside video levels) whose bounds hold no row or no
+    // column: the second field of a one-row frame, a frame of no width, a frame of no height.
+    // None of those pixels may change, on the pool or not; worlds without pixels are passed by.
     TestHost pooled(4);
     pooled.SetMultiprocessing(true);
-    const Rect noRows = {0, 0, 0, 8}, noColumns = {0, 0, 8, 0};
-    PixWorld a(&noRows), b(&noColumns), none;
-    ClampWorldToVideoLevels(&a, &pooled);
-    ClampWorldToVideoLevels(&b, &pooled);
-    ClampWorldToVideoLevels(&none, &pooled);
-    ClampWorldToVideoLevels(nullptr, &pooled);
+    TestHost single;
+    const uint32_t outside = Px(255, 0, 250, 7);
+    for (Host* host : {static_cast<Host*>(&pooled), static_cast<Host*>(&single)}) {
+        std::vector<uint32_t> pixels(16, outside);
+        PixWorld secondField(8, 1, pixels.data(), 2), noColumns(0, 8, pixels.data(), 0),
+            noRows(8, 0, pixels.data(), 0);
+        ASSERT_TRUE(secondField.HasPixels());
+        ASSERT_EQ(0, secondField.Height());
+        ASSERT_EQ(0, noColumns.Width());
+        for (PixWorld* w : {&secondField, &noColumns, &noRows}) {
+            ClampWorldToVideoLevels(w, host);
+            EXPECT_EQ(pixels, std::vector<uint32_t>(16, outside));
+        }
+        const Rect none = {0, 0, 0, 8};
+        PixWorld unallocated, empty(&none);
+        ClampWorldToVideoLevels(&unallocated, host);
+        ClampWorldToVideoLevels(&empty, host);
+        ClampWorldToVideoLevels(nullptr, host);
+    }
+    EXPECT_EQ(pooled.outOfMemoryAlerts.load(), 0);
 }
