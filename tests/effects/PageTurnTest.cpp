@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -112,6 +114,133 @@ TEST(PageTurnEffect, GeometryThatIsNoNumberTurnsThePageAsZeroDoes)
             Curl(&host, quality, *front, *given, c.offset, c.direction, c.radius);
             Curl(&host, quality, *front, *same, c.sameOffset, c.sameDirection, c.sameRadius);
             EXPECT_TRUE(pixworld_test::SamePixels(*given, *same)) << "quality " << quality;
+        }
+    }
+}
+
+namespace {
+
+// The page the curl tests turn: pixel column c holds blue 2c, green 200, red 100, opaque, so a
+// sample's blue tells the page column it came from and a shade or light amount shows in red.
+std::unique_ptr<PixWorld> ColumnPage(int width, int height)
+{
+    auto w = Blank(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            w->PixelRow(y)[x] = 0xFF000000u | 100u << 16 | 200u << 8 | (uint32_t(2 * x) & 255u);
+    return w;
+}
+
+}  // namespace
+
+TEST(PageTurnEffect, TheCurlFollowsTheArcSineWithShadeLightAndAnEdgeRamp)
+{
+    // A 99 x 3 page turned from its right edge (direction 0), nearest sampling, Light 30, Shade 50.
+    // On the middle row page point x = c + 1 lies at u = x - 50 along the turn. D = sqrt(100^2 +
+    // 4^2), r = D / 2 x Radius %, fold F = D / 2 - (D + r) x Offset %. Past the fold by d (0 < d <= r)
+    // the front shows the page at u = F + r asin(d / r) darkened by trunc(0.5 shade[k]), and the
+    // back, where it lands on the page, the page at u = F + r (pi - asin(d / r)) lightened by
+    // trunc(0.3 light[k]), k = trunc(1024 d / r); within a pixel of the silhouette the coverage is
+    // trunc(255 (r - d)). Beyond r nothing is left; before the fold the page lies flat.
+    TestHost host;
+    const int W = 99, H = 3;
+    auto front = ColumnPage(W, H);
+    const float* lightProfile = PageTurnLightProfile();
+    const float* shadeProfile = PageTurnShadeProfile();
+    const double pi = 3.14159265358979;
+    const double D = std::sqrt(100.0 * 100.0 + 4.0 * 4.0);
+    auto nearInteger = [](double v, double margin) { return std::fabs(v - std::floor(v + 0.5)) < margin; };
+    for (float offset : {20.0f, 50.0f}) {
+        SCOPED_TRACE(offset);
+        auto result = Blank(W, H, 0xDEADBEEFu);
+        Curl(&host, 1, *front, *result, offset, 0.0f, 50.0f);
+        const double r = D / 2 * 0.5, F = D / 2 - (D + r) * offset * 0.01;
+        int curled = 0, lit = 0, flat = 0, gone = 0;
+        for (int c = 0; c < W; ++c) {
+            const uint32_t got = result->PixelRow(1)[c];
+            const double u = c + 1 - 50.0, d = u - F;
+            if (nearInteger(d, 0.01) || nearInteger(d - r, 0.01) || std::fabs(d) < 0.01)
+                continue;
+            if (d <= 0) {
+                EXPECT_EQ(front->PixelRow(1)[c], got) << c;  // the back lies past the page's edge
+                ++flat;
+                continue;
+            }
+            if (d > r) {
+                EXPECT_EQ(0u, got) << c;
+                ++gone;
+                continue;
+            }
+            const double k = 1024.0 * d / r, theta = std::asin(d / r);
+            if (nearInteger(k, 0.02))
+                continue;
+            // Light and Shade are percentages times 0.01 in single precision.
+            const int shade = int(50.0f * 0.01f * shadeProfile[int(k)]);
+            const int light = int(30.0f * 0.01f * lightProfile[int(k)]);
+            const double frontX = F + r * theta + 50.0, backX = F + r * (pi - theta) + 50.0;
+            const bool back = backX < 100.0;
+            if (!back && frontX >= 100.0) {
+                if (!nearInteger(frontX, 0.02)) {
+                    EXPECT_EQ(0u, got) << c;  // the rising front has left the page too
+                    ++gone;
+                }
+                continue;
+            }
+            const double sampled = back ? backX : frontX;
+            if (sampled < 1.5 || nearInteger(sampled, 0.02))
+                continue;
+            const int column = int(sampled) - 1;
+            const int amount = back ? light : -shade;
+            const uint32_t alpha = r - d <= 1.0 ? (255u * uint32_t(255.0 * (r - d))) >> 8 : 255u;
+            if (alpha < 255 && back)
+                continue;  // two partly covered layers: left to the compositing tests
+            EXPECT_EQ(alpha, got >> 24) << c;
+            EXPECT_EQ(uint32_t(std::min(255, 100 + amount)), (got >> 16) & 255u) << c;
+            EXPECT_EQ(uint32_t(std::min(255, 200 + amount)), (got >> 8) & 255u) << c;
+            EXPECT_NEAR(std::max(0, std::min(255, 2 * column + amount)), int(got & 255u), 2) << c;
+            ++curled;
+            lit += back ? 1 : 0;
+        }
+        EXPECT_GT(curled, 15);
+        EXPECT_GT(flat, 20);
+        EXPECT_GT(gone, 2);
+        if (offset == 50.0f)
+            EXPECT_GT(lit, 5);
+        else
+            EXPECT_EQ(0, lit);
+    }
+}
+
+TEST(PageTurnEffect, TheTurnStartsAtTheCornerTheDirectionPointsTo)
+{
+    // A little Offset turns only the page's far corner away (transparent there); the other three
+    // corners stay. Direction 0 turns the right edge, both its corners at once, first.
+    TestHost host;
+    const int W = 40, H = 30;
+    auto front = OpaquePage(W, H, 11);
+    const struct {
+        float direction, offset;
+        bool topLeft, topRight, bottomLeft, bottomRight;  // turned away
+    } cases[] = {
+        {45, 8, false, false, false, true},
+        {135, 8, false, false, true, false},
+        {225, 8, true, false, false, false},
+        {-45, 8, false, true, false, false},
+        {0, 25, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        auto result = Blank(W, H, 0xDEADBEEFu);
+        Curl(&host, 2, *front, *result, c.offset, c.direction, 10.0f);
+        const struct {
+            int x, y;
+            bool turned;
+        } corners[] = {{0, 0, c.topLeft}, {W - 1, 0, c.topRight}, {0, H - 1, c.bottomLeft}, {W - 1, H - 1, c.bottomRight}};
+        for (const auto& k : corners) {
+            if (k.turned)
+                EXPECT_EQ(0u, result->PixelRow(k.y)[k.x]) << c.direction << " at " << k.x << ", " << k.y;
+            else
+                EXPECT_EQ(front->PixelRow(k.y)[k.x], result->PixelRow(k.y)[k.x])
+                    << c.direction << " at " << k.x << ", " << k.y;
         }
     }
 }
