@@ -210,6 +210,86 @@ TEST(SphereSupport, RowSpansCoverTheDiscAndNoMore)
         ASSERT_FALSE(s.rowSpans[y].visible) << y;
 }
 
+TEST(SphereSupport, RowSpansCarryTheDraftAndMeshBands)
+{
+    // Radius 10 about (32, 32) in 64 x 64. Disc spans by distance from the centre row:
+    // 0: 22..42, 1: 23..41, 6: 24..40, 7: 25..39, 8: 26..38, 9: 28..36, 10: 32..32.
+    TestHost host;
+    auto card = sphere_test::PositionCard(64, 64);
+    for (bool best : {true, false}) {
+        SCOPED_TRACE(best);
+        Pass p;
+        p.source = card.get();
+        p.best = best;
+        auto b = Build(&host, p);
+        SphereSupport& s = *b.support;
+        s.screenRadius = 10.0f;
+        s.screenRadiusSquared = 100.0f;
+        s.BuildRowSpans();
+        ASSERT_EQ(22, s.firstRow);
+        ASSERT_EQ(42, s.lastRow);
+        const struct {
+            int row;
+            uint8_t visible, interior, needsVertices;
+            int32_t outerLeft, innerLeft, innerRight, outerRight;
+        } draft[] = {
+            // The margin above: from the first row's span, a band of the disc's centre columns.
+            {21, 1, 0, 0, 31, 33, -1, 34},
+            // The first row: its own span inside, the next row's (28..36) outside.
+            {22, 1, 1, 1, 27, 31, 33, 37},
+            // Above the centre the neighbour is the row below (24..40), below it the row above.
+            {25, 1, 1, 1, 23, 24, 40, 41},
+            {32, 1, 1, 1, 21, 21, 43, 43},  // the centre row: its own span only
+            {39, 1, 1, 1, 23, 24, 40, 41},
+            {42, 1, 1, 1, 27, 31, 33, 37},
+        };
+        for (const auto& d : draft) {
+            const SphereRowSpan& r = s.rowSpans[d.row];
+            EXPECT_EQ(d.visible, r.visible) << d.row;
+            EXPECT_EQ(d.interior, r.interior) << d.row;
+            EXPECT_EQ(best ? d.needsVertices : 0, r.needsVertices) << d.row;
+            EXPECT_EQ(d.outerLeft, r.outerLeft) << d.row;
+            EXPECT_EQ(d.innerLeft, r.innerLeft) << d.row;
+            if (d.innerRight >= 0)
+                EXPECT_EQ(d.innerRight, r.innerRight) << d.row;
+            EXPECT_EQ(d.outerRight, r.outerRight) << d.row;
+        }
+        // The margin below is drawn in draft quality; in best quality only its vertices are needed.
+        EXPECT_EQ(best ? 0 : 1, s.rowSpans[43].visible);
+        EXPECT_EQ(best ? 1 : 0, s.rowSpans[43].needsVertices);
+        EXPECT_EQ(31, s.rowSpans[43].outerLeft);
+        EXPECT_EQ(33, s.rowSpans[43].innerLeft);
+        EXPECT_EQ(34, s.rowSpans[43].outerRight);
+        EXPECT_FALSE(s.rowSpans[20].visible || s.rowSpans[20].needsVertices);
+        EXPECT_FALSE(s.rowSpans[44].visible || s.rowSpans[44].needsVertices);
+        if (!best)
+            continue;
+        // Mesh bands of the quads between row y and y + 1.
+        const struct {
+            int row;
+            uint8_t twoBands;
+            int32_t first, leftEnd, rightStart, end;
+        } mesh[] = {
+            {21, 0, 31, 33, -1, 33},  // only the row below is inside
+            {22, 0, 27, 37, -1, 37},  // one span a single column: one band over both
+            {25, 1, 23, 25, 39, 41},  // with 24..40 below
+            {32, 1, 21, 23, 41, 43},  // with 23..41 below
+            {39, 1, 24, 26, 38, 40},  // with 26..38 below
+            {42, 0, 31, 33, -1, 33},  // only this row is inside
+        };
+        for (const auto& m : mesh) {
+            const SphereRowSpan& r = s.rowSpans[m.row];
+            EXPECT_TRUE(r.visible) << m.row;
+            EXPECT_EQ(m.twoBands, r.meshTwoBands) << m.row;
+            EXPECT_EQ(m.first, r.meshFirst) << m.row;
+            EXPECT_EQ(m.leftEnd, r.meshLeftEnd) << m.row;
+            if (m.rightStart >= 0)
+                EXPECT_EQ(m.rightStart, r.meshRightStart) << m.row;
+            EXPECT_EQ(m.end, r.meshEnd) << m.row;
+        }
+    }
+}
+
 TEST(SphereSupport, WithoutItsLightRecordThePassIsNotUsable)
 {
     TestHost host;
