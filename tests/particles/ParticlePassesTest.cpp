@@ -5,6 +5,7 @@
 #include "particles/ParticleJobs.h"
 #include "particles/RenderParticles.h"
 #include "particles/ScatterMap.h"
+#include "particles/SweepOrder.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/PixWorldHelpers.h"
@@ -324,4 +325,227 @@ TEST(WholeRender, ScatterZeroCompositesTheSource)
     p.scatter = 100.0f;
     RenderParticles(&host, &none, &target, &p);
     EXPECT_EQ(target.PixelRow(0)[0], 5u);
+}
+
+namespace {
+
+// A 10 x 10 grid over 100 x 80 whose motion tables are built; particle 0 set up alone below.
+struct MotionMap {
+    explicit MotionMap(Host& host) : bounds(Frame(100, 80)), frame(&bounds), map(&host, frame, 100, 0.0f, 0, 1.0f, 1.0f)
+    {
+        map.ResetParticles();
+        map.InitParticles(9, 0, 5000, 4, 0, 0, 0.0, 1, 0, 0, 0.0, 0.0, 1.0f, 1.0f);
+    }
+    // Particle 0 from (hx, hy) pixels, the motion and gravity centres in pixels; variance 0, so
+    // every speed step is exactly 5000 whatever is drawn.
+    ScatterParticle& SetUp(uint8_t motion, uint8_t gravity, double hx, double hy, double cx, double cy, double gx,
+                           double gy, double gravityStep, bool field)
+    {
+        map.speedVariance = 0;
+        map.speedStep = 5000;
+        map.motionMode = motion;
+        map.gravityMode = gravity;
+        map.centreX = int32_t(cx * 256);
+        map.centreY = int32_t(cy * 256);
+        map.gravityCentreX = int32_t(gx * 256);
+        map.gravityCentreY = int32_t(gy * 256);
+        map.gravityStep = gravityStep;
+        map.fieldRendering = field ? 1 : 0;
+        ScatterParticle& p = map.particles[0];
+        p.homeX = int32_t(hx * 256);
+        p.homeY = int32_t(hy * 256);
+        InitScatterList job;
+        job.Set(0, 1, &map, 31, motion, gravity);
+        job.Run();
+        EXPECT_FALSE(job.failed);
+        return p;
+    }
+    Rect bounds;
+    PixWorld frame;
+    ScatterMap map;
+};
+
+}  // namespace
+
+TEST(InitScatterList, VelocityAndGravityByTheirFormulas)
+{
+    TestHost host;
+    MotionMap m(host);
+    const int32_t none = 2560000;
+    const struct Case {
+        const char* what;
+        uint8_t motion, gravity;
+        double hx, hy, cx, cy, gx, gy, g;
+        bool field;
+        int32_t stepX, stepY, driftX, driftY, radius;
+    } cases[] = {
+        // From (10, 20) to (40, 60): dx 30, dy 40, distance 50. Velocity: d = 50 x 5000, periods
+        // d / dx and d / dy; gravity 3000: 2 x 50 x 3000 / dx and / dy.
+        {"towards the centre", 2, 2, 10, 20, 40, 60, 40, 60, 3000, false, 8333, 6250, 10000, 7500, -1},
+        {"away from the centre", 3, 3, 10, 20, 40, 60, 40, 60, 3000, false, -8333, -6250, -10000, -7500, -1},
+        // Field: dy counts 80 and the distance sqrt(30^2 + 80^2) = 85.440; the vertical velocity
+        // travel doubles (2 x 427200.2 / 80 = 10680) and the vertical gravity doubles
+        // (4 x 256320.1 / 80 = 12816), the horizontal ones from the longer distance.
+        {"towards, one field", 2, 2, 10, 20, 40, 60, 40, 60, 3000, true, 14240, 10680, 17088, 12816, -1},
+        // At the centre: no travel, no gravity.
+        {"home on the centre", 2, 3, 40, 60, 40, 60, 40, 60, 3000, false, none, none, 0, 0, -1},
+        // The same column: no horizontal travel or gravity; the vertical ones from dy alone.
+        {"straight below", 2, 2, 40, 20, 40, 60, 40, 60, 3000, false, none, 5000, 0, 6000, -1},
+        // dx 1/256 pixel, dy 300: 300 x 5000 / (1/256) exceeds 2.56e8, so no horizontal travel.
+        {"too slow to travel", 3, 1, 10, 10, 10 + 1 / 256.0, 310, 0, 0, 0, false, none, -5000, 0, 0, -1},
+        // No gravity (0 stored): every kind gives 0.
+        {"no gravity", 2, 2, 10, 20, 40, 60, 70, 90, 0, false, 8333, 6250, 0, 0, -1},
+        // Orbits: the period is the speed step (negated counterclockwise), the radius the distance
+        // in 24.8 (50 x 256), the start angle 180 - asin(-40 / 50) in 1/256 degree from the
+        // table: asin(-0.8) -> -13602, and 46080 + 13602 with the centre to the right.
+        {"orbit clockwise", 4, 1, 10, 20, 40, 60, 0, 0, 0, false, 5000, 59682, 0, 0, 12800},
+        {"orbit counterclockwise", 5, 1, 10, 20, 40, 60, 0, 0, 0, false, -5000, 59682, 0, 0, 12800},
+        {"orbit, centre to the left", 4, 1, 70, 20, 40, 60, 0, 0, 0, false, 5000, -13602, 0, 0, 12800},
+        // On the centre: radius 1, angle 0 raised to 1.
+        {"orbit on the centre", 4, 1, 40, 60, 40, 60, 0, 0, 0, false, 5000, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const ScatterParticle& p = m.SetUp(c.motion, c.gravity, c.hx, c.hy, c.cx, c.cy, c.gx, c.gy, c.g, c.field);
+        EXPECT_EQ(c.stepX, p.stepX) << c.what;
+        EXPECT_EQ(c.stepY, p.stepY) << c.what;
+        EXPECT_EQ(c.driftX, p.driftStepX) << c.what;
+        EXPECT_EQ(c.driftY, p.driftStepY) << c.what;
+        if (c.radius >= 0)
+            EXPECT_EQ(c.radius, p.orbitRadius) << c.what;
+    }
+
+    // The random kinds use the particle's own draws: direction (s, c) raised to 32 in 16.16 and the
+    // speed step for the velocity, period r x 4096 / (s >> 4) (>> 5 for one field, halving the
+    // vertical speed); a unit direction raised to 0.001 and twice the gravity step for gravity,
+    // periods g / c and g / s (2g / s for one field).
+    for (bool field : {false, true}) {
+        SeedReferenceRandom(31);
+        int32_t s = 0, co = 0;
+        m.map.RandomDirectionFixed(&s, &co, 32);
+        m.map.speedVariance = 0;
+        m.map.speedStep = 5000;
+        const int32_t r = m.map.RandomSpeedStep();
+        ASSERT_EQ(5000, r);
+        double gs = 0, gc = 0;
+        m.map.gravityStep = 3000;
+        m.map.RandomDirection(&gs, &gc, 0.001);
+        const double g = m.map.RandomGravityStep() * 2.0;
+        const ScatterParticle& p = m.SetUp(0, 0, 10, 20, 40, 60, 40, 60, 3000, field);
+        EXPECT_EQ(int32_t(int64_t(r) * 4096 / (co >> 4)), p.stepX) << field;
+        EXPECT_EQ(int32_t(int64_t(r) * 4096 / (field ? (s >> 5) : (s >> 4))), p.stepY) << field;
+        EXPECT_EQ(int32_t(g / gc), p.driftStepX) << field;
+        EXPECT_EQ(int32_t((field ? 2 * g : g) / gs), p.driftStepY) << field;
+        EXPECT_NE(0, p.driftStepX);
+    }
+}
+
+namespace {
+
+// A 10 x 10 grid whose particles move one 1/256 pixel per time unit to the right, so that a
+// particle's offset from home is the time it was moved to.
+struct TimedMap {
+    explicit TimedMap(Host& host) : bounds(Frame(100, 80)), frame(&bounds), map(&host, frame, 100, 0.0f, 0, 1.0f, 1.0f)
+    {
+        map.ResetParticles();
+        map.InitParticles(9, 0, 5000, 1, 0, 0, 0.0, 1, 0, 0, 0.0, 0.0, 1.0f, 1.0f);
+        map.zoom = 1.0f;
+        map.drift = 0;
+        map.bounce = 0;
+        for (int32_t i = 0; i < map.cellCount; ++i) {
+            map.particles[i].stepX = 1;
+            map.particles[i].stepY = INT32_MAX;
+            map.particles[i].driftStepX = map.particles[i].driftStepY = 0;
+        }
+    }
+    // The time each position of the sweep was moved to, in sweep order.
+    std::vector<int32_t> Move(uint8_t mode, float ramp, float time)
+    {
+        MoveScatterList job;
+        job.Set(0, map.cellCount, 0, &map, mode, ramp, time);
+        job.Run();
+        EXPECT_TRUE(job.ok);
+        std::vector<int32_t> times;
+        SweepOrder walk(map.columns, map.rows, 0.0f);
+        for (int32_t index = walk.Seek(0); index >= 0; index = walk.Next())
+            times.push_back(map.particles[index].x - map.particles[index].homeX);
+        return times;
+    }
+    Rect bounds;
+    PixWorld frame;
+    ScatterMap map;
+};
+
+}  // namespace
+
+TEST(MoveScatterList, TheSweepReleasesEachParticleLater)
+{
+    TestHost host;
+    TimedMap m(host);
+    ASSERT_EQ(100, m.map.cellCount);
+    m.map.sweepOrder = new SweepOrder(m.map.columns, m.map.rows, 0.0f);
+    // Time 250: T = 250 x 65535 = 16383750. Ramp 10000 over 100 particles: position k leaves
+    // 100 k units late, T - k x 6553600: 16383750, 9830150, 3276550, then below 0.
+    const int32_t T = 16383750;
+    const std::vector<int32_t> clamped = m.Move(1, 10000.0f, 250.0f);
+    ASSERT_EQ(100u, clamped.size());
+    EXPECT_EQ(T, clamped[0]);
+    EXPECT_EQ(9830150, clamped[1]);
+    EXPECT_EQ(3276550, clamped[2]);
+    for (size_t k = 3; k < 100; ++k)
+        ASSERT_EQ(0, clamped[k]) << k;  // not yet released: held at home
+    const std::vector<int32_t> reversed = m.Move(2, 10000.0f, 250.0f);
+    for (size_t k = 0; k < 100; ++k)
+        ASSERT_EQ(T - int32_t(k) * 6553600, reversed[k]) << k;  // behind home on the reversed path
+    // However long the ramp, no particle is more than 32000 units late.
+    const std::vector<int32_t> capped = m.Move(2, 1.0e9f, 250.0f);
+    EXPECT_EQ(T, capped[0]);
+    for (size_t k = 1; k < 100; ++k)
+        ASSERT_EQ(T - 32000 * 65536, capped[k]) << k;
+    // No emission, or no sweep: everyone at T.
+    for (int32_t t : m.Move(0, 10000.0f, 250.0f))
+        ASSERT_EQ(T, t);
+    delete m.map.sweepOrder;
+    m.map.sweepOrder = nullptr;
+    for (int32_t t : m.Move(1, 10000.0f, 250.0f))
+        ASSERT_EQ(T, t);
+}
+
+TEST(ResampleDrawScatterList, ReversedOrderPutsParticleZeroOnTop)
+{
+    // Particles 0 and 1 moved onto the top-left corner, every other one far off the picture: the
+    // one drawn last covers the corner. Draft quality copies each particle's own cell of the
+    // gradient (particle 0 from (0, 0), particle 1 from the next cell to the right).
+    TestHost host;
+    host.renderQuality = 1;
+    Rect r = Frame(100, 80);
+    PixWorld source(&r);
+    FillGradient(source);
+    ScatterMap map(&host, source, 100, 0.0f, 0, 1.0f, 1.0f);
+    map.ResetParticles();
+    PixWorld noShape;
+    map.PrepareShape(&host, noShape, false, 0, 0, 100.0f, 1000.0f, 0, 0);
+    map.opacity = 1;
+    ASSERT_EQ(1, map.quality);
+    ASSERT_FALSE(map.alphaMap.ready);
+    ASSERT_EQ(0, map.particles[0].homeX);
+    ASSERT_EQ(10 * 256, map.particles[1].homeX);
+    for (int32_t i = 0; i < map.cellCount; ++i) {
+        map.particles[i].x = i < 2 ? 0 : 1000 * 256;
+        map.particles[i].y = i < 2 ? 0 : 1000 * 256;
+    }
+    std::vector<uint32_t> scratch(size_t(map.imageWidth) * size_t(map.imageHeight) + 16);
+    for (uint8_t order : {0, 1}) {
+        PixWorld target(&r);
+        pixworld_test::Fill(target, 0);
+        ResampleDrawScatterList job;
+        job.Set(0, map.cellCount, scratch.data(), target, source, &map, order, 65280, 1.0f);
+        job.firstLine = 0;
+        job.lastLine = 79;
+        job.Run();
+        ASSERT_TRUE(job.ok);
+        const int32_t column = order == 1 ? 0 : 10;  // whose cell shows
+        for (int y : {0, 3, 7})
+            for (int x : {0, 4, 9})
+                EXPECT_EQ(source.PixelRow(y)[column + x], target.PixelRow(y)[x]) << int(order) << ": " << x << ", " << y;
+    }
 }
