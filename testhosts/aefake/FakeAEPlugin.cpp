@@ -38,6 +38,13 @@ struct FakeState {
     int32_t inHeight;
     int32_t serial;
     void* globalSeen;
+    // Per command: a message to return (kind 1 the text, kind 2 the whole field without a
+    // terminator), sequence data to return, and the sequence data the command arrived with.
+    int messageKind[16];
+    char message[16][256];
+    int sequenceSet[16];
+    void* sequenceOut[16];
+    void* sequenceSeen[16];
 };
 
 FakeState gState;
@@ -111,8 +118,16 @@ __declspec(dllexport) PF_Err PF_CALL EntryPointFunc(PF_Cmd cmd, PF_InData* in, P
                                                     PF_LayerDef* output, void* extra)
 {
     Log(cmd);
-    if (cmd >= 0 && cmd < 16)
+    if (cmd >= 0 && cmd < 16) {
         out->out_flags |= gState.outFlags[cmd];
+        gState.sequenceSeen[cmd] = in->sequence_data;
+        if (gState.sequenceSet[cmd])
+            out->sequence_data = static_cast<PF_Handle>(gState.sequenceOut[cmd]);
+        if (gState.messageKind[cmd] == 1)
+            std::memcpy(out->return_msg, gState.message[cmd], sizeof out->return_msg);
+        else if (gState.messageKind[cmd] == 2)
+            std::memset(out->return_msg, 'M', sizeof out->return_msg);
+    }
     if (cmd >= 0 && cmd < 16 && gState.failures[cmd] != 0)
         return gState.failures[cmd];
     switch (cmd) {
@@ -159,6 +174,25 @@ __declspec(dllexport) void PF_CALL FakeSetOutFlags(int cmd, int32_t flags)
     if (cmd >= 0 && cmd < 16)
         gState.outFlags[cmd] = flags;
 }
+// A null text returns the whole message field filled, with no terminator.
+__declspec(dllexport) void PF_CALL FakeSetMessage(int cmd, const char* text)
+{
+    if (cmd < 0 || cmd >= 16)
+        return;
+    gState.messageKind[cmd] = text == nullptr ? 2 : 1;
+    if (text != nullptr) {
+        std::memset(gState.message[cmd], 0, sizeof gState.message[cmd]);
+        std::strncpy(gState.message[cmd], text, sizeof gState.message[cmd] - 1);
+    }
+}
+__declspec(dllexport) void PF_CALL FakeSetSequenceData(int cmd, void* data)
+{
+    if (cmd >= 0 && cmd < 16) {
+        gState.sequenceSet[cmd] = 1;
+        gState.sequenceOut[cmd] = data;
+    }
+}
+__declspec(dllexport) void* PF_CALL FakeSequenceSeen(int cmd) { return cmd >= 0 && cmd < 16 ? gState.sequenceSeen[cmd] : nullptr; }
 __declspec(dllexport) void PF_CALL FakeAddParam(const PF_ParamDef* def)
 {
     if (gState.paramCount < kMaxParams)

@@ -39,6 +39,10 @@ public:
     void ClearLog() const { Fn<void(PF_CALL*)()>("FakeClearLog")(); }
     void Fail(int cmd, PF_Err error) const { Fn<void(PF_CALL*)(int, PF_Err)>("FakeSetFailure")(cmd, error); }
     void OutFlags(int cmd, int32_t flags) const { Fn<void(PF_CALL*)(int, int32_t)>("FakeSetOutFlags")(cmd, flags); }
+    // A null text: the whole message field filled, without a terminator.
+    void Message(int cmd, const char* text) const { Fn<void(PF_CALL*)(int, const char*)>("FakeSetMessage")(cmd, text); }
+    void SequenceData(int cmd, void* data) const { Fn<void(PF_CALL*)(int, void*)>("FakeSetSequenceData")(cmd, data); }
+    void* SequenceSeen(int cmd) const { return Fn<void*(PF_CALL*)(int)>("FakeSequenceSeen")(cmd); }
     void Add(const PF_ParamDef& def) const { Fn<void(PF_CALL*)(const PF_ParamDef*)>("FakeAddParam")(&def); }
     void Mode(int mode) const { Fn<void(PF_CALL*)(int)>("FakeSetRenderMode")(mode); }
     int Attaches() const { return Fn<int(PF_CALL*)()>("FakeAttachCount")(); }

@@ -1,5 +1,6 @@
 // The commands a handler sends, in the order the stand-in plug-in logs them, and the frame it renders.
 #include "tests/aehost/AEHostTestSupport.h"
+#include "testhosts/MessageBoxWatcher.h"
 
 using HandlerProtocolTest = AEHostFixture;
 
@@ -165,4 +166,77 @@ TEST_F(HandlerProtocolTest, InRecordCarriesTimesSizesSerialAndSharedGlobalData)
     EXPECT_EQ(serial, int32_t(0x1234u + kId));
     EXPECT_EQ(global, &globalBlock);
     EXPECT_EQ(GetPluginRecord(kId).globalData, reinterpret_cast<PF_Handle>(&globalBlock));
+}
+
+TEST_F(HandlerProtocolTest, APluginsMessageIsShownOnceAfterSuccessOnlyAndAlwaysEnds)
+{
+    const std::string full(255, 'M');  // 256 bytes sent, the last one made the terminator
+    const struct {
+        const char* what;
+        int command;
+        const char* text;  // null: the field filled to the end
+        PF_Err failure;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"a successful set-up", PF_Cmd_SEQUENCE_SETUP, "Needs a bigger frame", 0, {"Needs a bigger frame"}},
+        {"a successful render", PF_Cmd_RENDER, "Rendered", 0, {"Rendered"}},
+        {"a failed frame set-up", PF_Cmd_FRAME_SETUP, "Not shown", 7, {}},
+        {"no terminator", PF_Cmd_FRAME_SETUP, nullptr, 0, {full}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Register(kId));
+        AEPluginHandler* handler = NewBoundHandler();
+        const FakePlugin fake = FakeOf(*handler);
+        fake.OutFlags(c.command, PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+        fake.Message(c.command, c.text);
+        fake.Fail(c.command, c.failure);
+        MessageBoxWatcher watcher("", IDOK);
+        SetFrameRow({Px(1, 2, 3), Px(4, 5, 6)});
+        handler->Apply(&Frame(), nullptr);
+        // The commands after the one that asked carry no request of their own: one box at most.
+        ASSERT_EQ(int(c.shown.size()), watcher.Count());
+        EXPECT_EQ(c.shown, watcher.Texts());
+        if (!c.shown.empty()) {
+            EXPECT_EQ("Zelko FX", watcher.LastCaption());
+            EXPECT_EQ(0, handler->GetOutData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+        }
+        handlers.clear();
+        List().RemoveAll();
+        UnloadHostedPlugins();
+    }
+}
+
+TEST_F(HandlerProtocolTest, SequenceDataGoesBackInAndTheDialogRequestIsCleared)
+{
+    ASSERT_TRUE(Register(kId));
+    AEPluginHandler* handler = NewBoundHandler();
+    const FakePlugin fake = FakeOf(*handler);
+    static int sequenceA, sequenceB, sequenceC;
+    // Set-up answers A and asks for the dialog; the dialog follows in any case, and the request
+    // is not left standing. Every later command arrives with A.
+    fake.SequenceData(PF_Cmd_SEQUENCE_SETUP, &sequenceA);
+    fake.OutFlags(PF_Cmd_SEQUENCE_SETUP, PF_OutFlag_SEND_DO_DIALOG);
+    SetFrameRow({Px(1, 2, 3), Px(4, 5, 6)});
+    handler->Apply(&Frame(), nullptr);
+    EXPECT_EQ(fake.Log(), kFirstApply);
+    EXPECT_EQ(nullptr, fake.SequenceSeen(PF_Cmd_SEQUENCE_SETUP));
+    EXPECT_EQ(&sequenceA, fake.SequenceSeen(PF_Cmd_DO_DIALOG));
+    EXPECT_EQ(&sequenceA, fake.SequenceSeen(PF_Cmd_FRAME_SETUP));
+    EXPECT_EQ(&sequenceA, fake.SequenceSeen(PF_Cmd_RENDER));
+    EXPECT_EQ(0, handler->GetOutData().out_flags & PF_OutFlag_SEND_DO_DIALOG);
+    EXPECT_EQ(0, handler->GetInData().in_flags);
+    // A render that answers B: the next frame starts with B. A failing set-down's answer C is
+    // not taken.
+    fake.SequenceData(PF_Cmd_RENDER, &sequenceB);
+    fake.SequenceData(PF_Cmd_FRAME_SETDOWN, &sequenceC);
+    fake.Fail(PF_Cmd_FRAME_SETDOWN, 3);
+    handler->Apply(&Frame(), nullptr);
+    EXPECT_EQ(&sequenceA, fake.SequenceSeen(PF_Cmd_RENDER));
+    EXPECT_EQ(&sequenceB, fake.SequenceSeen(PF_Cmd_FRAME_SETDOWN));
+    fake.ClearLog();
+    handler->Apply(&Frame(), nullptr);
+    EXPECT_EQ(fake.Log(), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(&sequenceB, fake.SequenceSeen(PF_Cmd_FRAME_SETUP));
+    EXPECT_EQ(static_cast<void*>(&sequenceB), static_cast<void*>(handler->GetInData().sequence_data));
 }

@@ -157,6 +157,60 @@ TEST_F(ImageCallbacksTest, SamplingGivesThePixelUnderAPositionAndTransparentBlac
     EXPECT_TRUE(Same(out, PF_Pixel{0, 0, 0, 0}));
 }
 
+TEST_F(ImageCallbacksTest, AreaSamplingAveragesTheCoveredPartsOfSeveralPixels)
+{
+    // Four columns of red 40, 80, 120, 200 (green and blue 0, opaque) over two rows; the second
+    // row has green 100 where the first has 0.
+    World w(4, 2);
+    const uint8_t reds[4] = {40, 80, 120, 200};
+    for (int x = 0; x < 4; ++x) {
+        w.At(x, 0) = PF_Pixel{255, reds[x], 0, 0};
+        w.At(x, 1) = PF_Pixel{255, reds[x], 100, 0};
+    }
+    const PF_Fixed one = 65536;
+    const struct {
+        const char* what;
+        PF_Fixed x, y, xRadius, yRadius, area;
+        uint8_t alpha, red, green;
+    } cases[] = {
+        // Full width 2, height 1 about (2, 0.5): columns 1 and 2 of the first row, half each.
+        {"two pixels side by side", 2 * one, one / 2, 2 * one, one, 0, 255, 100, 0},
+        // 1 x 1 about the corner (1, 1): a quarter of each of four pixels.
+        {"four quarters", one, one, one, one, 0, 255, 60, 50},
+        // 2 x 2 about (2, 1): columns 1 and 2, both rows.
+        {"two by two", 2 * one, one, 2 * one, 2 * one, 0, 255, 100, 50},
+        // Area 4 gives a box of sqrt(4) / 2 = 1 each way: about (2, 0.5) half of columns 1 and 2.
+        {"from the area", 2 * one, one / 2, 0, 0, 4 * one, 255, 100, 0},
+        // Over the left edge: the box -1 .. 2 keeps its part 0 .. 2, columns 0 and 1 whole.
+        {"over the left edge", one / 2, one / 2, 3 * one, one, 0, 255, 60, 0},
+        // Over the right edge, second row: 2.5 .. 5.5 keeps half of column 2 and all of column 3,
+        // (120 / 2 + 200) / 1.5 = 173.3.
+        {"over the right edge", 4 * one, 3 * one / 2, 3 * one, one, 0, 255, 173, 100},
+    };
+    PF_SampPB pb;
+    std::memset(&pb, 0, sizeof pb);
+    pb.src = &w.world;
+    for (const auto& c : cases) {
+        pb.x_radius = c.xRadius;
+        pb.y_radius = c.yRadius;
+        pb.area = c.area;
+        PF_Pixel out{1, 1, 1, 1};
+        ASSERT_EQ(AEAreaSample(ref(), c.x, c.y, &pb, &out), 0);
+        EXPECT_NEAR(c.alpha, out.alpha, 1) << c.what;
+        EXPECT_NEAR(c.red, out.red, 1) << c.what;
+        EXPECT_NEAR(c.green, out.green, 1) << c.what;
+        EXPECT_EQ(0, out.blue) << c.what;
+    }
+    // Wholly below or right of the world: transparent black.
+    pb.x_radius = pb.y_radius = one;
+    pb.area = 0;
+    PF_Pixel out{1, 1, 1, 1};
+    ASSERT_EQ(AEAreaSample(ref(), 5 * one, one, &pb, &out), 0);
+    EXPECT_TRUE(Same(out, PF_Pixel{0, 0, 0, 0}));
+    ASSERT_EQ(AEAreaSample(ref(), one, 3 * one, &pb, &out), 0);
+    EXPECT_TRUE(Same(out, PF_Pixel{0, 0, 0, 0}));
+}
+
 TEST_F(ImageCallbacksTest, CopyWithZeroRectanglesStretchesTheWholeSource)
 {
     World src(2, 1), dst(4, 2);
