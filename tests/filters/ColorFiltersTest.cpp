@@ -1,12 +1,18 @@
 // The colour and tone filters rendered on the effect's frame: worked values from their tables and
 // conversions, neutral settings, the channel choices, mix, aborts, damaged settings and buffers
 // that cannot be had.
+#include "filters/color/ColorBalanceFilter.h"
 #include "filters/color/HSLRender.h"
+#include "filters/color/InvertFilter.h"
+#include "imaging/PixelChooser.h"
 #include "tests/filters/FilterTestSupport.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/ChooserSettings.h"
+#include "tests/support/GuardedMemory.h"
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -310,6 +316,75 @@ TEST_F(ColorFiltersTest, EveryBufferThatCannotBeHadLeavesTheImage)
         for (int failing = 0; failing < count; ++failing) {
             FailingAllocation fail(failing);
             EXPECT_EQ(Render(f.first, f.second, params, in), in) << failing;
+        }
+    }
+}
+
+TEST_F(ColorFiltersTest, TheChooserDecidesWhichPixelsInvertHslAndLinearBalanceChange)
+{
+    // Each kernel's result for a pixel it changes fully, worked by hand: RGB inverted; saturation
+    // -100 makes grey at trunc((max + min) / 2); Linear balance adds 50, -30 and 7, held to 0..255.
+    const std::vector<uint32_t> in = {Px(99, 10, 20), Px(100, 10, 20), Px(255, 0, 0, 128), Px(0, 255, 255),
+                                      Px(150, 60, 30)};
+    const struct Kernel {
+        const char* what;
+        std::function<void(Host*, PixWorld*, FilterGeneralSettings, float)> run;
+        std::vector<uint32_t> full;
+    } kernels[] = {
+        {"invert", [](Host* h, PixWorld* w, FilterGeneralSettings s, float mix) { InvertRender(h, w, w, w, s, mix, 0, 0); },
+         {Px(156, 245, 235), Px(155, 245, 235), Px(0, 255, 255, 128), Px(255, 0, 0), Px(105, 195, 225)}},
+        {"hsl", [](Host* h, PixWorld* w, FilterGeneralSettings s, float mix) { HSLRender(h, w, w, w, s, mix, 0, -100, 0, 0); },
+         {Grey(54), Grey(55), Grey(127, 128), Grey(127), Grey(90)}},
+        {"linear balance",
+         [](Host* h, PixWorld* w, FilterGeneralSettings s, float mix) {
+             ColorBalanceRender(h, w, w, w, s, mix, 50, -30, 7, 2, 0);
+         },
+         {Px(149, 0, 27), Px(150, 0, 27), Px(255, 0, 7, 128), Px(50, 225, 255), Px(200, 30, 37)}},
+    };
+    // Hard choosers pick whole pixels: red 100 and above (1, 2, 4), or the others when inverted.
+    const struct Chooser {
+        const char* what;
+        FilterGeneralSettings settings;
+        float mix;
+    } choosers[] = {
+        {"all", chooser_settings::Colour(kChooseAll, 0, 256, 0), 0},
+        {"red 100 up", chooser_settings::Colour(kChooseRed, 100, 256, 0), 0},
+        {"red below 100", chooser_settings::Colour(kChooseRed, 100, 256, 0, true), 0},
+        {"soft red", chooser_settings::Colour(kChooseRed, 100, 256, 60), 0},
+        {"all, mixed half", chooser_settings::Colour(kChooseAll, 0, 256, 0), 50},
+        {"soft red, mixed", chooser_settings::Colour(kChooseRed, 100, 256, 60), 25},
+    };
+    for (const Kernel& k : kernels) {
+        for (const Chooser& c : choosers) {
+            SCOPED_TRACE(std::string(k.what) + ", " + c.what);
+            GuardedWorld image(int(in.size()), 1);
+            for (size_t x = 0; x < in.size(); ++x)
+                image->PixelRow(0)[x] = in[x];
+            // The weights an independent chooser gives the row, scaled by the mix.
+            PixelChooser weigh(false, c.settings, &image.World());
+            ASSERT_TRUE(weigh.ok);
+            if (weigh.selectAll)
+                weigh.SetFullWeights();
+            else
+                weigh.WeighRowByColor(image->PixelRow(0));
+            k.run(&host, &image.World(), c.settings, c.mix);
+            const int m = int(c.mix * 2.56);
+            for (size_t x = 0; x < in.size(); ++x) {
+                int32_t w = weigh.weights[x];
+                if (m != 0)
+                    w = (w * (256 - m)) >> 8;
+                uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int32_t s = int32_t((in[x] >> shift) & 255u), p = int32_t((k.full[x] >> shift) & 255u);
+                    const int32_t v = w >= 256 ? p : (w <= 0 ? s : s + (((p - s) * w) >> 8));
+                    expected |= uint32_t(v & 255) << shift;
+                }
+                EXPECT_EQ(expected, image->PixelRow(0)[x]) << "pixel " << x << " weight " << w;
+            }
+            if (std::string(c.what) == "red 100 up") {
+                EXPECT_EQ(in[0], image->PixelRow(0)[0]);
+                EXPECT_EQ(k.full[1], image->PixelRow(0)[1]);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "filters/renders/MultiToneFilter.h"
 #include "tests/filters/FilterTestSupport.h"
 #include "imaging/PixelChooser.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/ChooserSettings.h"
 
 #include <functional>
@@ -187,4 +188,36 @@ TEST_F(RenderFiltersTest, PosterizeScrambleIsRepeatableAndPerChannel)
     }
     // Without swaps the seed changes nothing.
     EXPECT_EQ(Render(kPosterize, {}, {{190, 5}}, in), Render(kPosterize, {}, {{190, 700}}, in));
+}
+
+TEST_F(RenderFiltersTest, BuffersThatCannotBeHadLeaveTheFrame)
+{
+    // Every allocation of a render in turn fails: the frame keeps its pixels. Posterize reports
+    // only a row buffer it could not have (one alert over all the failures); MultiTone reports
+    // nothing. Each render changes the frame when nothing fails.
+    std::vector<uint32_t> in;
+    for (uint32_t v = 0; v < 256; v += 17)
+        in.push_back(Grey(v, 255 - v));
+    const struct {
+        const char* what;
+        uint8_t number;
+        std::map<uint32_t, int32_t> settings;
+        int alerts;
+    } cases[] = {
+        {"posterize", kPosterize, {}, 1},
+        {"multitone", kMultiTone, {}, 0},
+        {"multitone, Channels Red", kMultiTone, {{10008, 1}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Render(c.number, c.settings, {}, in), in);
+        const int count = CountAllocations([&] { Render(c.number, c.settings, {}, in); });
+        ASSERT_GE(count, 3);  // the chooser's two rows and at least one of the render's own
+        const int before = host.outOfMemoryAlerts;
+        for (int failing = 0; failing < count; ++failing) {
+            FailingAllocation fail(failing);
+            EXPECT_EQ(Render(c.number, c.settings, {}, in), in) << failing;
+        }
+        EXPECT_EQ(c.alerts, host.outOfMemoryAlerts - before);
+    }
 }
