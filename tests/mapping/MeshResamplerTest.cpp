@@ -119,19 +119,32 @@ TEST(MeshResampler, TileModeRepeatsTheSourceDownTheRows)
 
 TEST(MeshResampler, ContinuationRowsGiveTheFirstRowsPixels)
 {
-    // A mesh of three vertex rows with seam (one of them magnified), edge and inside quads; the
-    // second row drawn as a continuation of the first equals the same row drawn as a job's first.
+    // Source 16 x 12 in blocks of 4 x 4: blue 20, 60, 100, 200 by block column, green 20, 60, 100
+    // by block row, opaque. A mesh of three vertex rows; the second row of quads, drawn as the
+    // continuation of the first and as a job's first row, gives the same pixels, and those are
+    // the area averages worked from the blocks (each average times 256 / 255, truncated):
+    //   quad 0, rows 4.5..6.5 x columns 4.5..6.5: inside block (1, 1): blue 60, green 60;
+    //   quad 1, columns 6.5..9.5: half blue 60, half 100: 80;
+    //   quad 2, columns 9.5..15.5: (2.5 x 100 + 3.5 x 200) / 6 = 158.3: 158;
+    //   quad 3, corners at columns 15.5 and 0.5: wrapping, the box 15.5..16.5 is half 200, half 20:
+    //   110; without the wrap it spans 0.5..15.5: (3.5 x 20 + 4 x 60 + 4 x 100 + 3.5 x 200) / 15
+    //   = 94;
+    //   quad 4, columns 0.5..1.5, its lower right corner at row 12.5 below the image: with the
+    //   corner test the part on the image, rows 4.5..12: green (3.5 x 60 + 4 x 100) / 7.5 = 81.3,
+    //   blue 20, alpha over the whole box 255 x 7.5 / 8 = 239.
+    const uint32_t blue[4] = {20, 60, 100, 200}, green[3] = {20, 60, 100};
     auto source = pixworld_test::FilledWorld(16, 12, 0);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
-            source->PixelRow(y)[x] = 0xFF000000u | uint32_t(x * 16) << 16 | uint32_t(y * 20) << 8 | uint32_t(x * y);
+            source->PixelRow(y)[x] = 0xFF000000u | green[y / 4] << 8 | blue[x / 4];
     const MappedPoint rows[3][6] = {
-        {At(-0.5, 14.5), At(-0.5, 0.7), At(0.2, 3), At(0.2, 3.1), At(1, 15.9), At(1, 0.2)},
-        {At(2, 14.5), At(2, 0.7), At(3.5, 3), At(3.5, 3.1), At(4, 15.9), At(4, 0.2)},
-        {At(2.5, 14.5), At(2.5, 0.7), At(12.5, 3), At(12.5, 3.1), At(13, 15.9), At(13, 0.2)},
+        {At(-0.5, 4.5), At(-0.5, 6.5), At(2.5, 9.5), At(2.5, 15.5), At(2.5, 0.5), At(2.5, 1.5)},
+        {At(4.5, 4.5), At(4.5, 6.5), At(4.5, 9.5), At(4.5, 15.5), At(4.5, 0.5), At(4.5, 1.5)},
+        {At(6.5, 4.5), At(6.5, 6.5), At(6.5, 9.5), At(6.5, 15.5), At(6.5, 0.5), At(12.5, 1.5)},
     };
     for (uint8_t wrap : {kMeshNoWrap, kMeshWrapColumns, kMeshWrapBoth})
         for (uint8_t inside : {kMeshAllInside, kMeshRowsInside, kMeshRowsAndColumnsInside}) {
+            SCOPED_TRACE(testing::Message() << "wrap " << int(wrap) << " inside " << int(inside));
             SamplerScratch continued, fresh;
             for (SamplerScratch* s : {&continued, &fresh}) {
                 InitMeshResampler(s, source.get(), 0, 0, 16, 12, 5, nullptr);
@@ -143,6 +156,18 @@ TEST(MeshResampler, ContinuationRowsGiveTheFirstRowsPixels)
             ResampleMeshClipped(&continued, rows[1], rows[2], second, 1, 0, 5, 0);
             ResampleMesh(&fresh, rows[1], rows[2], alone, 1, 0, 5, 0);
             for (int k = 0; k < 5; ++k)
-                EXPECT_EQ(second[k], alone[k]) << "wrap " << int(wrap) << " inside " << int(inside) << " column " << k;
+                EXPECT_EQ(second[k], alone[k]) << "column " << k;
+            const uint32_t seam = wrap == kMeshNoWrap ? 94 : 110;
+            const uint32_t expectedBlue[4] = {60, 80, 158, seam};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(255u, second[k] >> 24) << "column " << k;
+                EXPECT_NEAR(double(expectedBlue[k]), double(second[k] & 255u), 1.0) << "column " << k;
+                EXPECT_NEAR(60.0, double((second[k] >> 8) & 255u), 1.0) << "column " << k;
+            }
+            if (inside != kMeshAllInside && wrap != kMeshWrapBoth) {
+                EXPECT_NEAR(239.0, double(second[4] >> 24), 1.0);
+                EXPECT_NEAR(81.0, double((second[4] >> 8) & 255u), 1.0);
+                EXPECT_NEAR(20.0, double(second[4] & 255u), 1.0);
+            }
         }
 }
