@@ -10,6 +10,7 @@
 #include "imaging/SineTable.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/GuardedMemory.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -334,8 +335,8 @@ TEST(Ripple, AbortWhileTheTablesAreBuiltLeavesTheTarget)
 
 TEST(Ripple, AStoredCentreOutsideTheImageIsHeldAtItsEdge)
 {
-    // The map's buffers are bounds-checked by construction: a centre of -0.5 becomes pixel 0, so the
-    // mirrored rows and columns stay inside the grid.
+    // A centre of -0.5 becomes pixel 0 and one past the image its last pixel; the render still
+    // distorts the image.
     TestHost host;
     auto source = effect_test::CardWorld(50, 40);
     for (float c : {-0.5f, 1.5f, -100.0f}) {
@@ -359,6 +360,73 @@ TEST(Ripple, AStoredCentreOutsideTheImageIsHeldAtItsEdge)
     Support t(host, *image, p);
     EXPECT_EQ(39, t.support->centerRow);
     EXPECT_EQ(49, t.support->centerColumn);
+}
+
+TEST(Ripple, TheMapPassWritesNothingOutsideItsGuardedMap)
+{
+    // The coordinate map's cells and row tables moved into blocks laid against a no-access page
+    // (after them, then before them): a write past either end faults. Inside, every cell outside
+    // its row's span (and every cell of a row without one) keeps what it held, and the spans lie
+    // on the grid. Centres at the four corners of the image, where the mirrored rows and columns
+    // run off the grid, in the circular, stretched and oblique cases.
+    TestHost host;
+    auto image = pixworld_test::FilledWorld(50, 40, 0);
+    const MappedPoint unset{-77777, -77777};
+    const struct {
+        float stretch, angle;
+    } shapes[] = {{1.0f, 0}, {2.0f, 0}, {2.5f, 35}};
+    for (const auto& shape : shapes)
+        for (float cx : {0.0f, 1.0f})
+            for (float cy : {0.0f, 1.0f})
+                for (GuardSide side : {kGuardAfter, kGuardBefore}) {
+                    SCOPED_TRACE(testing::Message() << "stretch " << shape.stretch << " centre " << cx << ", " << cy
+                                                    << " guard " << int(side));
+                    RippleParams p = PixelParams();
+                    p.radius = 30;
+                    p.stretch = shape.stretch;
+                    p.angle = shape.angle;
+                    p.angularHeight = 3;
+                    p.centerX = cx;
+                    p.centerY = cy;
+                    Support s(host, *image, p);
+                    FixedRippleSupport& f = *s.support;
+                    ASSERT_TRUE(f.ok);
+                    CoordinateMap& map = *f.coordinateMap;
+                    ASSERT_EQ(41, map.rows);
+                    ASSERT_EQ(51, map.cols);
+                    const size_t cells = size_t(map.rows) * size_t(map.cols);
+                    GuardedBlock cellBlock(cells * sizeof(MappedPoint), side);
+                    GuardedBlock firstBlock(size_t(map.rows) * 4, side), lastBlock(size_t(map.rows) * 4, side);
+                    GuardedBlock activeBlock(size_t(map.rows), side);
+                    MappedPoint* ownCells = map.cells;
+                    int32_t *ownFirst = map.rowFirst, *ownLast = map.rowLast;
+                    uint8_t* ownActive = map.rowActive;
+                    map.cells = reinterpret_cast<MappedPoint*>(cellBlock.Data());
+                    map.rowFirst = reinterpret_cast<int32_t*>(firstBlock.Data());
+                    map.rowLast = reinterpret_cast<int32_t*>(lastBlock.Data());
+                    map.rowActive = activeBlock.Data();
+                    for (size_t i = 0; i < cells; ++i)
+                        map.cells[i] = unset;
+                    RippleProcess process(&host, &f);
+                    process.Process();
+                    int active = 0;
+                    for (int32_t y = 0; y < map.rows; ++y) {
+                        const bool spanned = map.rowActive[y] != 0;
+                        if (spanned) {
+                            ++active;
+                            EXPECT_GE(map.rowFirst[y], 0) << y;
+                            EXPECT_LE(map.rowLast[y], 50) << y;
+                        }
+                        for (int32_t x = 0; x < map.cols; ++x)
+                            if (!spanned || x < map.rowFirst[y] || x > map.rowLast[y])
+                                ASSERT_EQ(unset.v, map.Row(y)[x].v) << y << ", " << x;
+                    }
+                    EXPECT_GT(active, 10);
+                    map.cells = ownCells;
+                    map.rowFirst = ownFirst;
+                    map.rowLast = ownLast;
+                    map.rowActive = ownActive;
+                }
 }
 
 TEST(Ripple, PooledEqualsInlineAcrossTheCases)
