@@ -68,6 +68,15 @@ double Limited(double value, double minimum, double maximum, double fallback)
     return value < minimum ? minimum : (value > maximum ? maximum : value);
 }
 
+int DominantChannel(const double colour[3])
+{
+    if (colour[2] > colour[0] && colour[2] > colour[1])
+        return 2;
+    if (colour[1] > colour[0] && colour[1] > colour[2])
+        return 1;
+    return 0;
+}
+
 int BackingLevel(double component, bool ccir)
 {
     const double c = Limited(component, 0, 1, 0);

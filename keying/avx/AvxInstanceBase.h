@@ -5,6 +5,7 @@
 #include "sdk/avx/avxInstance_v1.h"
 
 #include <cstdint>
+#include <new>
 
 namespace keying {
 namespace avx {
@@ -45,6 +46,16 @@ private:
 // A double parameter as the host left it, limited to its declared range (a value that is not
 // a number gives the fallback).
 double Limited(double value, double minimum, double maximum, double fallback);
+
+// Dominant channel (red 0, green 1, blue 2) of a backing colour: ties go to red.
+int DominantChannel(const double colour[3]);
+
+// The description's factory for an instance class; null when there is no memory.
+template <typename Instance>
+avxInstance_v1* NewInstanceOf()
+{
+    return new (std::nothrow) Instance;
+}
 
 // Backing colour components as 8-bit levels: c x 255, or with video levels c x 219 + 16.5 on
 // the scale of the pixels (16 taken off, as from every pixel component).

@@ -1,7 +1,6 @@
 #include "keying/avx/LeveluxInstance.h"
 
 #include <algorithm>
-#include <new>
 
 namespace keying {
 namespace avx {
@@ -11,23 +10,9 @@ namespace {
 
 const AvxInput kInputs[] = {{"Foreground", "foreground"}, {"Background", "background"}};
 
-avxInstance_v1* NewInstance()
-{
-    return new (std::nothrow) PluginInstance;
-}
-
-int DominantOf(const double c[3])
-{
-    if (c[2] > c[0] && c[2] > c[1])
-        return 2;
-    if (c[1] > c[0] && c[1] > c[2])
-        return 1;
-    return 0;
-}
-
 }  // namespace
 
-const AvxPluginDescription kDescription = {"Levelux", "Voskar", "Voskar", kInputs, 2, NewInstance};
+const AvxPluginDescription kDescription = {"Levelux", "Voskar", "Voskar", kInputs, 2, NewInstanceOf<PluginInstance>};
 
 PluginInstance::PluginInstance() : params()
 {
@@ -67,7 +52,7 @@ bool PluginInstance::CorrectionPass(const avxRect& rect, bool matteView)
     const double colour[3] = {Limited(params.backing[0], 0, 1, 0), Limited(params.backing[1], 0, 1, 0),
                               Limited(params.backing[2], 0, 1, 0)};
     const int backing[3] = {BackingLevel(colour[0], ccir), BackingLevel(colour[1], ccir), BackingLevel(colour[2], ccir)};
-    const int dom = DominantOf(colour);
+    const int dom = DominantChannel(colour);
     const int o1 = (dom + 1) % 3, o2 = (dom + 2) % 3;
     const double limit = ccir ? 219 : 255;
     double dref = 0.95 * (backing[dom] - k2 - k1 * std::min(backing[o1], backing[o2]));

@@ -3,7 +3,6 @@
 #include "keying/grain/GrainRemoval.h"
 
 #include <algorithm>
-#include <new>
 
 namespace keying {
 namespace avx {
@@ -13,24 +12,9 @@ namespace {
 
 const AvxInput kInputs[] = {{"Foreground", "foreground"}};
 
-avxInstance_v1* NewInstance()
-{
-    return new (std::nothrow) PluginInstance;
-}
-
-// Dominant channel (red 0, green 1, blue 2) of the backing colour: ties go to red.
-int DominantOf(const double c[3])
-{
-    if (c[2] > c[0] && c[2] > c[1])
-        return 2;
-    if (c[1] > c[0] && c[1] > c[2])
-        return 1;
-    return 0;
-}
-
 }  // namespace
 
-const AvxPluginDescription kDescription = {"Specklor", "Voskar", "Voskar", kInputs, 1, NewInstance};
+const AvxPluginDescription kDescription = {"Specklor", "Voskar", "Voskar", kInputs, 1, NewInstanceOf<PluginInstance>};
 
 PluginInstance::PluginInstance() : params()
 {
@@ -73,7 +57,7 @@ bool PluginInstance::MattePass(const avxRect& rect, bool viewOnly)
     const double colour[3] = {Limited(params.backing[0], 0, 1, 0), Limited(params.backing[1], 0, 1, 0),
                               Limited(params.backing[2], 0, 1, 0)};
     const int backing[3] = {BackingLevel(colour[0], ccir), BackingLevel(colour[1], ccir), BackingLevel(colour[2], ccir)};
-    const int dom = DominantOf(colour);
+    const int dom = DominantChannel(colour);
     const int o1 = (dom + 1) % 3, o2 = (dom + 2) % 3;
     double dref = 0.95 * (backing[dom] - k2 - k1 * std::max(backing[o1], backing[o2]));
     if (dref < 10)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace keying {
 namespace avx {
@@ -11,11 +10,6 @@ namespace voskar {
 namespace {
 
 const AvxInput kInputs[] = {{"Foreground", "foreground"}, {"Background", "background"}};
-
-avxInstance_v1* NewInstance()
-{
-    return new (std::nothrow) PluginInstance;
-}
 
 // The per-call values of the key, from the parameters as the host left them.
 struct Key {
@@ -71,7 +65,7 @@ void Pixel(const uint8_t* p, bool ccir, int c[3])
 
 }  // namespace
 
-const AvxPluginDescription kDescription = {"Voskar", "Voskar", "Voskar", kInputs, 2, NewInstance};
+const AvxPluginDescription kDescription = {"Voskar", "Voskar", "Voskar", kInputs, 2, NewInstanceOf<PluginInstance>};
 
 PluginInstance::PluginInstance() : params()
 {

@@ -3,6 +3,7 @@
 #include "keying/composite/CompositeCalibration.h"
 #include "keying/composite/CompositeEffect.h"
 #include "keying/composite/CompositeRecord.h"
+#include "keying/shell/KeyerDialog.h"
 #include "keying/shell/KeyerEffect.h"
 #include "keying/shell/LivePreview.h"
 #include "keying/shell/SettingsFiles.h"
@@ -65,8 +66,6 @@ struct FixedPlace {
 const FixedPlace kExternalMatte[] = {{kFgMatteLabel, 60, 65}, {kFgMatteCombo, 145, 60}, {51, 70, 95},
                                      {kBgMatteLabel, 60, 135}, {kBgMatteCombo, 145, 130}, {52, 70, 165},
                                      {53, 60, 230}, {54, 60, 250}, {55, 60, 270}};
-const FixedPlace kPreferences[] = {{33, 10, 50}, {34, 10, 100}, {35, 10, 150}, {36, 10, 200},
-                                   {kIdSizeLabel, 15, 255}, {kIdSizeCombo, 155, 250}};
 
 const int kFirstLabels[13] = {191, 196, 201, 204, 209, 212, 215, 218, 221, 224, 227, 230, 233};
 
@@ -79,6 +78,13 @@ CntrlRecord& InUse()
 {
     return *reinterpret_cast<CntrlRecord*>(gShell.record);
 }
+
+float& Field(int index)
+{
+    return *SliderField(InUse(), index);
+}
+
+const SliderSet kSliders = {kFirstEdit, kScrollOffset, kSliderCount, SliderConverterOf, Field};
 
 void ShowPanel(HWND dialog, int p)
 {
@@ -102,8 +108,7 @@ void ShowPanel(HWND dialog, int p)
         for (const FixedPlace& place : kExternalMatte)
             MoveDialogItemTo(dialog, place.id, place.x, place.y);
     if (p == 14)
-        for (const FixedPlace& place : kPreferences)
-            MoveDialogItemTo(dialog, place.id, place.x, place.y);
+        MovePreferencesPanel(dialog, true);
     gDialog.panel = p;
 }
 
@@ -127,14 +132,12 @@ void HidePanel(HWND dialog, int p)
         for (const FixedPlace& place : kExternalMatte)
             MoveDialogItemAway(dialog, place.id);
     if (p == 14)
-        for (const FixedPlace& place : kPreferences)
-            MoveDialogItemAway(dialog, place.id);
+        MovePreferencesPanel(dialog, false);
 }
 
 void ShowSlider(HWND dialog, int index)
 {
-    ShowSliderValue(dialog, SliderConverterOf(index), *SliderField(InUse(), index), kFirstEdit + index,
-                    kFirstEdit + index + kScrollOffset);
+    ShowSetSlider(dialog, kSliders, index);
 }
 
 void EnableSampleButtons(HWND dialog)
@@ -170,16 +173,13 @@ void CompositeFillComboBoxes(HWND dialog)
     const char* views[4] = {"Foreground", "Background", "Matte", "Composite"};
     for (const char* view : views)
         SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
-    const char* sizes[3] = {"320 x 240", "640 x 480", "720 x 540"};
-    for (const char* size : sizes)
-        SendDlgItemMessageA(dialog, kIdSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+    FillSizeCombo(dialog);
     const char* sources[3] = {"None", "FG Image", "BG Image"};
     for (int combo : {int(kFgMatteCombo), int(kBgMatteCombo)})
         for (const char* source : sources)
             SendDlgItemMessageA(dialog, combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(source));
     SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? 3 : 0, 0);
-    SendDlgItemMessageA(dialog, kIdSizeCombo, CB_SETCURSEL, WPARAM(gPreview.sizeState - 1), 0);
     SendDlgItemMessageA(dialog, kFgMatteCombo, CB_SETCURSEL, WPARAM(InUse().fgMatteSource), 0);
     SendDlgItemMessageA(dialog, kBgMatteCombo, CB_SETCURSEL, WPARAM(InUse().bgMatteSource), 0);
     for (int p = 0; p < kPanelCount; ++p)
@@ -200,8 +200,7 @@ void CompositeInitEditFields(HWND dialog)
 
 void CompositeShowSliderValues(HWND dialog)
 {
-    for (int i = 0; i < kSliderCount; ++i)
-        ShowSlider(dialog, i);
+    ShowEverySlider(dialog, kSliders);
 }
 
 void CompositeDisableControls(HWND dialog)
@@ -215,26 +214,8 @@ void ShowTogglesHook(HWND dialog) { CompositeShowToggles(dialog); }
 void ApplyPanelEdits(HWND dialog)
 {
     const Panel& panel = kPanels[gDialog.panel];
-    for (int j = 0; j < panel.rows; ++j) {
-        const int index = panel.firstEdit + j - kFirstEdit;
-        ApplyEditValue(dialog, SliderConverterOf(index), *SliderField(InUse(), index), panel.firstEdit + j,
-                       panel.firstEdit + j + kScrollOffset);
-    }
+    ApplySliderEdits(dialog, kSliders, panel.firstEdit - kFirstEdit, panel.rows);
     RunAndRedraw();
-}
-
-void OnSliderScroll(HWND dialog, int code, int position, HWND bar)
-{
-    const int id = GetDlgCtrlID(bar);
-    const int index = id - kFirstEdit - kScrollOffset;
-    if (index < 0 || index >= kSliderCount)
-        return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
-    if (!change.handled)
-        return;
-    *SliderField(InUse(), index) = SliderConverterOf(index).write(int(GetDialogInt(dialog, kFirstEdit + index)));
-    if (change.committed)
-        RunAndRedraw();
 }
 
 void OnLabelClick(HWND dialog, int x, int y)
@@ -275,8 +256,6 @@ void OnMatchColours(HWND dialog)
 
 bool OnCommand(HWND dialog, int id, int notification)
 {
-    if (OnDialogButton(dialog, id, notification))
-        return true;
     switch (id) {
     case 15:
         SetShellCursor(kCursorWait);
@@ -348,39 +327,17 @@ bool OnCommand(HWND dialog, int id, int notification)
     }
 }
 
-void OnLeftButton(HWND dialog, int x, int y)
+void RelabelOnOpen(HWND dialog)
 {
-    if (InPreview(x, y)) {
-        OnPreviewButtonDown(dialog, x, y);
-        return;
-    }
-    const POINT p = {x, y};
-    if (PtInRect(&GuiPanelPicture(), p)) {
-        OnDialogButton(dialog, kIdPanelPicture, 0);
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (PtInRect(&Gui().toolIcons[i], p)) {
-            OnDialogButton(dialog, kIdFirstTool + i, 0);
-            return;
-        }
-    OnLabelClick(dialog, x, y);
+    RelabelForBackingType(dialog, InUse().backingType);
 }
 
-void InitDialog(HWND dialog)
+void Launch()
 {
-    InitPluginDialog(dialog);
-    RelabelForBackingType(dialog, InUse().backingType);
-    if (SetupPreviewResolution(dialog) != 0)
-        return;
-    FetchPreviewFrame();
-    if (gShell.originFlag) {
-        CompositeLaunchZoneThreads();
-        BlitPreview(kImageResult, true);
-    } else {
-        BlitPreview(kImageA, true);
-    }
+    CompositeLaunchZoneThreads();
 }
+
+const KeyerDialog kKeyer = {&kSliders, RelabelOnOpen, Launch, OnCommand, OnLabelClick};
 
 }  // namespace
 
@@ -516,57 +473,7 @@ void CompositeSampleAtPoint(HWND dialog, int x, int y)
 
 INT_PTR CALLBACK CompositeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        gDialog.dialog = dialog;
-        switch (message) {
-        case WM_INITDIALOG:
-            InitDialog(dialog);
-            return TRUE;
-        case WM_PAINT:
-            PaintDialog(dialog);
-            return TRUE;
-        case WM_CLOSE:
-            OnDialogClose(dialog, INT_PTR(wParam));
-            return TRUE;
-        case WM_MOUSEMOVE:
-            PickColorUnderCursor(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_RBUTTONDOWN:
-            ShowProcessTimingInfo(dialog);
-            return TRUE;
-        case WM_COMMAND:
-            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-        case WM_HSCROLL: {
-            HWND bar = reinterpret_cast<HWND>(lParam);
-            const int code = LOWORD(wParam);
-            if (bar != nullptr && GetDlgCtrlID(bar) == kIdFrameScroll) {
-                OnFrameScroll(dialog, code, short(HIWORD(wParam)));
-                return TRUE;
-            }
-            if (bar == nullptr || code == SB_ENDSCROLL)
-                return TRUE;
-            TakeUndoCopy();
-            OnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
-            // While the thumb is dragged only the number moves.
-            if (code == SB_THUMBTRACK)
-                RestoreUndoCopy();
-            else
-                EnableDialogItem(dialog, kIdUndo);
-            return TRUE;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            OnLeftButton(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_LBUTTONUP:
-            OnPreviewButtonUp(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    } catch (...) {
-        return FALSE;
-    }
+    return KeyerDialogMessage(kKeyer, dialog, message, wParam, lParam);
 }
 
 }  // namespace composite

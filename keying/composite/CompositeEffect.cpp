@@ -62,12 +62,6 @@ bool RenderFrame(CompositeFrame& f)
 }
 
 void LoadGlobals() { CompositeLoadGlobals(); }
-void Copy(void* target, const void* source)
-{
-    CompositeCopyControlRecord(*static_cast<CntrlRecord*>(target), *static_cast<const CntrlRecord*>(source));
-}
-void Defaults(void* record) { CompositeSetDefaults(*static_cast<CntrlRecord*>(record)); }
-void Clamp(void* record) { CompositeClampRecord(*static_cast<CntrlRecord*>(record)); }
 void Launch() { CompositeLaunchZoneThreads(); }
 
 const KeyerEffect kCompositeEffect = {
@@ -79,9 +73,9 @@ const KeyerEffect kCompositeEffect = {
     int32_t(sizeof(GUIrecord)),
     false,
     LoadGlobals,
-    Copy,
-    Defaults,
-    Clamp,
+    CopyRecordAs<CntrlRecord, CompositeCopyControlRecord>,
+    ChangeRecordAs<CntrlRecord, CompositeSetDefaults>,
+    ChangeRecordAs<CntrlRecord, CompositeClampRecord>,
     Launch,
     CompositeDialogProc,
 };

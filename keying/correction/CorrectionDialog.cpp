@@ -3,10 +3,10 @@
 #include "keying/correction/CorrectionEffect.h"
 #include "keying/correction/CorrectionRecord.h"
 #include "keying/grain/GrainCalibration.h"
+#include "keying/shell/KeyerDialog.h"
 #include "keying/shell/KeyerEffect.h"
 #include "keying/shell/LivePreview.h"
 #include "keying/shell/SettingsFiles.h"
-#include "keying/shell/ShellEntry.h"
 #include "keying/shell/ShellState.h"
 
 #include <cstddef>
@@ -24,12 +24,6 @@ enum { kViewForeground, kViewReference, kViewMatte, kViewCorrected };
 const SliderConverter* const kConverters[2] = {&sliders::kMatteDensity, &sliders::kGloss};
 const float kDefaults[2] = {1.0f, 0};
 
-struct FixedPlace {
-    int id, x, y;
-};
-const FixedPlace kPreferences[] = {{33, 10, 50}, {34, 10, 100}, {35, 10, 150}, {36, 10, 200},
-                                   {kIdSizeLabel, 15, 255}, {kIdSizeCombo, 155, 250}};
-
 GUIrecord& Record()
 {
     return *reinterpret_cast<GUIrecord*>(&Gui());
@@ -45,16 +39,21 @@ float& Field(int index)
     return index == 0 ? InUse().matteDensity : InUse().blackGloss;
 }
 
+const SliderConverter& ConverterOf(int index)
+{
+    return *kConverters[index];
+}
+
+const SliderSet kSliders = {kFirstEdit, kScrollOffset, 2, ConverterOf, Field};
+
 void ShowSlider(HWND dialog, int index)
 {
-    ShowSliderValue(dialog, *kConverters[index], Field(index), kFirstEdit + index,
-                    kFirstEdit + index + kScrollOffset);
+    ShowSetSlider(dialog, kSliders, index);
 }
 
 void ShowAllSliders(HWND dialog)
 {
-    ShowSlider(dialog, 0);
-    ShowSlider(dialog, 1);
+    ShowEverySlider(dialog, kSliders);
 }
 
 void MovePanel(HWND dialog, int panel, bool show)
@@ -65,8 +64,7 @@ void MovePanel(HWND dialog, int panel, bool show)
         for (int id = 15; id <= 18; ++id)
             show ? MoveDialogItemToRect(dialog, id, Gui().buttons[id - 15]) : MoveDialogItemAway(dialog, id);
     } else {
-        for (const FixedPlace& place : kPreferences)
-            show ? MoveDialogItemTo(dialog, place.id, place.x, place.y) : MoveDialogItemAway(dialog, place.id);
+        MovePreferencesPanel(dialog, show);
     }
     if (show)
         gDialog.panel = panel;
@@ -96,11 +94,9 @@ void FillComboBoxes(HWND dialog)
         SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
     for (const char* view : {"Foreground", "Levelux", "Matte", "Corrected Foreground"})
         SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
-    for (const char* size : {"320 x 240", "640 x 480", "720 x 540"})
-        SendDlgItemMessageA(dialog, kIdSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+    FillSizeCombo(dialog);
     SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, kPanelBlackMatte, 0);
     SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? kViewCorrected : kViewForeground, 0);
-    SendDlgItemMessageA(dialog, kIdSizeCombo, CB_SETCURSEL, WPARAM(gPreview.sizeState - 1), 0);
     MovePanel(dialog, kPanelBlackMatte, false);
     MovePanel(dialog, kPanelPreferences, false);
     MovePanel(dialog, kPanelBlackMatte, true);
@@ -135,9 +131,7 @@ void CorrectionSampleAtPoint(HWND dialog, int x, int y)
 {
     const int view = gPreview.currentView;
     if (view != kImageA && view != kImageMatte) {
-        MessageBeep(MB_OK);
-        ShellMessage(dialog, "Pixel selection must be\nfrom the Foreground or\nthe generated Matte.", "Eye Dropper",
-                     MB_ICONINFORMATION);
+        RefuseSampleView(dialog);
         return;
     }
     int32_t px, py;
@@ -157,8 +151,7 @@ void CorrectionSampleAtPoint(HWND dialog, int x, int y)
 void CorrectionApplySliders(HWND dialog)
 {
     if (gDialog.panel == kPanelBlackMatte)
-        for (int i = 0; i < 2; ++i)
-            ApplyEditValue(dialog, *kConverters[i], Field(i), kFirstEdit + i, kFirstEdit + i + kScrollOffset);
+        ApplySliderEdits(dialog, kSliders, 0, 2);
     RunAndRedraw();
 }
 
@@ -177,19 +170,6 @@ void CorrectionSampleBacking(HWND dialog)
     DisableControls(dialog);
     grain::GrainResetGlobals();
     RunAndShow(kViewCorrected);
-}
-
-void CorrectionOnSliderScroll(HWND dialog, int code, int position, HWND bar)
-{
-    const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
-    if (index < 0 || index > 1)
-        return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
-    if (!change.handled)
-        return;
-    Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
-    if (change.committed)
-        RunAndRedraw();
 }
 
 void CorrectionResetSlider(HWND dialog, int x, int y)
@@ -213,10 +193,8 @@ void CorrectionResetSlider(HWND dialog, int x, int y)
     }
 }
 
-bool OnCommand(HWND dialog, int id, int notification)
+bool OnCommand(HWND dialog, int id, int)
 {
-    if (OnDialogButton(dialog, id, notification))
-        return true;
     switch (id) {
     case 15:
         SetShellCursor(kCursorWait);
@@ -251,38 +229,12 @@ bool OnCommand(HWND dialog, int id, int notification)
     }
 }
 
-void OnLeftButton(HWND dialog, int x, int y)
+void Launch()
 {
-    if (InPreview(x, y)) {
-        OnPreviewButtonDown(dialog, x, y);
-        return;
-    }
-    const POINT p = {x, y};
-    if (PtInRect(&GuiPanelPicture(), p)) {
-        OnDialogButton(dialog, kIdPanelPicture, 0);
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (PtInRect(&Gui().toolIcons[i], p)) {
-            OnDialogButton(dialog, kIdFirstTool + i, 0);
-            return;
-        }
-    CorrectionResetSlider(dialog, x, y);
+    CorrectionLaunchZoneThreads();
 }
 
-void InitDialog(HWND dialog)
-{
-    InitPluginDialog(dialog);
-    if (SetupPreviewResolution(dialog) != 0)
-        return;
-    FetchPreviewFrame();
-    if (gShell.originFlag) {
-        CorrectionLaunchZoneThreads();
-        BlitPreview(kImageResult, true);
-    } else {
-        BlitPreview(kImageA, true);
-    }
-}
+const KeyerDialog kKeyer = {&kSliders, nullptr, Launch, OnCommand, CorrectionResetSlider};
 
 }  // namespace
 
@@ -303,56 +255,7 @@ const DialogHooks kCorrectionDialogHooks = {
 
 INT_PTR CALLBACK CorrectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        gDialog.dialog = dialog;
-        switch (message) {
-        case WM_INITDIALOG:
-            InitDialog(dialog);
-            return TRUE;
-        case WM_PAINT:
-            PaintDialog(dialog);
-            return TRUE;
-        case WM_CLOSE:
-            OnDialogClose(dialog, INT_PTR(wParam));
-            return TRUE;
-        case WM_MOUSEMOVE:
-            PickColorUnderCursor(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_RBUTTONDOWN:
-            ShowProcessTimingInfo(dialog);
-            return TRUE;
-        case WM_COMMAND:
-            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-        case WM_HSCROLL: {
-            HWND bar = reinterpret_cast<HWND>(lParam);
-            const int code = LOWORD(wParam);
-            if (bar != nullptr && GetDlgCtrlID(bar) == kIdFrameScroll) {
-                OnFrameScroll(dialog, code, short(HIWORD(wParam)));
-                return TRUE;
-            }
-            if (bar == nullptr || code == SB_ENDSCROLL)
-                return TRUE;
-            TakeUndoCopy();
-            CorrectionOnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
-            if (code == SB_THUMBTRACK)
-                RestoreUndoCopy();
-            else
-                EnableDialogItem(dialog, kIdUndo);
-            return TRUE;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            OnLeftButton(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_LBUTTONUP:
-            OnPreviewButtonUp(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    } catch (...) {
-        return FALSE;
-    }
+    return KeyerDialogMessage(kKeyer, dialog, message, wParam, lParam);
 }
 
 }  // namespace correction

@@ -57,12 +57,6 @@ bool RenderFrame(CorrectionFrame& f)
     return true;
 }
 
-void Copy(void* target, const void* source)
-{
-    CorrectionCopyControlRecord(*static_cast<CntrlRecord*>(target), *static_cast<const CntrlRecord*>(source));
-}
-void Defaults(void* record) { CorrectionSetDefaults(*static_cast<CntrlRecord*>(record)); }
-void Clamp(void* record) { CorrectionClampRecord(*static_cast<CntrlRecord*>(record)); }
 void Launch() { CorrectionLaunchZoneThreads(); }
 
 const KeyerEffect kCorrectionEffect = {
@@ -74,9 +68,9 @@ const KeyerEffect kCorrectionEffect = {
     int32_t(sizeof(GUIrecord)),
     false,
     grain::GrainResetGlobals,
-    Copy,
-    Defaults,
-    Clamp,
+    CopyRecordAs<CntrlRecord, CorrectionCopyControlRecord>,
+    ChangeRecordAs<CntrlRecord, CorrectionSetDefaults>,
+    ChangeRecordAs<CntrlRecord, CorrectionClampRecord>,
     Launch,
     CorrectionDialogProc,
 };

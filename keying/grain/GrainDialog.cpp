@@ -3,10 +3,10 @@
 #include "keying/grain/GrainCalibration.h"
 #include "keying/grain/GrainEffect.h"
 #include "keying/grain/GrainRecord.h"
+#include "keying/shell/KeyerDialog.h"
 #include "keying/shell/KeyerEffect.h"
 #include "keying/shell/LivePreview.h"
 #include "keying/shell/SettingsFiles.h"
-#include "keying/shell/ShellEntry.h"
 #include "keying/shell/ShellState.h"
 
 #include <cstddef>
@@ -26,12 +26,6 @@ const SliderConverter* const kConverters[kSliders] = {&sliders::kMatteDensity, &
                                                       &sliders::kOffset, &sliders::kOffset, &sliders::kOffset};
 const float kDefaults[kSliders] = {1.0f, 0, 0, 0, 0, 0};
 
-struct FixedPlace {
-    int id, x, y;
-};
-const FixedPlace kPreferences[] = {{33, 10, 50}, {34, 10, 100}, {35, 10, 150}, {36, 10, 200},
-                                   {kIdSizeLabel, 15, 255}, {kIdSizeCombo, 155, 250}};
-
 GUIrecord& Record()
 {
     return *reinterpret_cast<GUIrecord*>(&Gui());
@@ -47,6 +41,13 @@ float& Field(int index)
     return (&InUse().matteDensity)[index];
 }
 
+const SliderConverter& ConverterOf(int index)
+{
+    return *kConverters[index];
+}
+
+const SliderSet kSliderSet = {kFirstEdit, kScrollOffset, kSliders, ConverterOf, Field};
+
 // Sliders of a panel: first index and count.
 void PanelSliders(int panel, int& first, int& count)
 {
@@ -61,14 +62,12 @@ int EndLabel(int index, int side)
 
 void ShowSlider(HWND dialog, int index)
 {
-    ShowSliderValue(dialog, *kConverters[index], Field(index), kFirstEdit + index,
-                    kFirstEdit + index + kScrollOffset);
+    ShowSetSlider(dialog, kSliderSet, index);
 }
 
 void ShowAllSliders(HWND dialog)
 {
-    for (int i = 0; i < kSliders; ++i)
-        ShowSlider(dialog, i);
+    ShowEverySlider(dialog, kSliderSet);
 }
 
 void MovePanel(HWND dialog, int panel, bool show)
@@ -93,8 +92,7 @@ void MovePanel(HWND dialog, int panel, bool show)
         for (int id = 17; id <= 18; ++id)
             show ? MoveDialogItemToRect(dialog, id, gui.head.buttons[id - 15]) : MoveDialogItemAway(dialog, id);
     } else {
-        for (const FixedPlace& place : kPreferences)
-            show ? MoveDialogItemTo(dialog, place.id, place.x, place.y) : MoveDialogItemAway(dialog, place.id);
+        MovePreferencesPanel(dialog, show);
     }
     if (show)
         gDialog.panel = panel;
@@ -142,11 +140,9 @@ void FillComboBoxes(HWND dialog)
         SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
     for (const char* view : {"Foreground", "Matte", "Filter Area", "Filtered Foreground"})
         SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
-    for (const char* size : {"320 x 240", "640 x 480", "720 x 540"})
-        SendDlgItemMessageA(dialog, kIdSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
+    FillSizeCombo(dialog);
     SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, kPanelBlackMatte, 0);
     SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? kViewFiltered : kViewForeground, 0);
-    SendDlgItemMessageA(dialog, kIdSizeCombo, CB_SETCURSEL, WPARAM(gPreview.sizeState - 1), 0);
     for (int panel = 0; panel < 3; ++panel)
         MovePanel(dialog, panel, false);
     MovePanel(dialog, kPanelBlackMatte, true);
@@ -181,9 +177,7 @@ void GrainSampleAtPoint(HWND dialog, int x, int y)
 {
     const int view = gPreview.currentView;
     if (view != kImageA && view != kImageMatte && view != kImageB) {
-        MessageBeep(MB_OK);
-        ShellMessage(dialog, "Pixel selection must be\nfrom the Foreground or\nthe generated Matte.", "Eye Dropper",
-                     MB_ICONINFORMATION);
+        RefuseSampleView(dialog);
         return;
     }
     int32_t px, py;
@@ -204,8 +198,7 @@ void GrainApplySliders(HWND dialog)
 {
     int first, count;
     PanelSliders(gDialog.panel, first, count);
-    for (int i = first; i < first + count; ++i)
-        ApplyEditValue(dialog, *kConverters[i], Field(i), kFirstEdit + i, kFirstEdit + i + kScrollOffset);
+    ApplySliderEdits(dialog, kSliderSet, first, count);
     RunAndRedraw();
 }
 
@@ -224,19 +217,6 @@ void GrainSampleBacking(HWND dialog)
     DisableControls(dialog);
     GrainResetGlobals();
     RunWavesAndShow(kViewMatte);
-}
-
-void GrainOnSliderScroll(HWND dialog, int code, int position, HWND bar)
-{
-    const int index = GetDlgCtrlID(bar) - kFirstEdit - kScrollOffset;
-    if (index < 0 || index >= kSliders)
-        return;
-    const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, kFirstEdit + index);
-    if (!change.handled)
-        return;
-    Field(index) = kConverters[index]->write(int(GetDialogInt(dialog, kFirstEdit + index)));
-    if (change.committed)
-        RunAndRedraw();
 }
 
 void GrainResetSlider(HWND dialog, int x, int y)
@@ -261,10 +241,8 @@ void GrainResetSlider(HWND dialog, int x, int y)
     }
 }
 
-bool OnCommand(HWND dialog, int id, int notification)
+bool OnCommand(HWND dialog, int id, int)
 {
-    if (OnDialogButton(dialog, id, notification))
-        return true;
     switch (id) {
     case 15:
         SetShellCursor(kCursorWait);
@@ -309,38 +287,12 @@ bool OnCommand(HWND dialog, int id, int notification)
     }
 }
 
-void OnLeftButton(HWND dialog, int x, int y)
+void Launch()
 {
-    if (InPreview(x, y)) {
-        OnPreviewButtonDown(dialog, x, y);
-        return;
-    }
-    const POINT p = {x, y};
-    if (PtInRect(&GuiPanelPicture(), p)) {
-        OnDialogButton(dialog, kIdPanelPicture, 0);
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (PtInRect(&Gui().toolIcons[i], p)) {
-            OnDialogButton(dialog, kIdFirstTool + i, 0);
-            return;
-        }
-    GrainResetSlider(dialog, x, y);
+    GrainLaunchZoneThreads();
 }
 
-void InitDialog(HWND dialog)
-{
-    InitPluginDialog(dialog);
-    if (SetupPreviewResolution(dialog) != 0)
-        return;
-    FetchPreviewFrame();
-    if (gShell.originFlag) {
-        GrainLaunchZoneThreads();
-        BlitPreview(kImageResult, true);
-    } else {
-        BlitPreview(kImageA, true);
-    }
-}
+const KeyerDialog kKeyer = {&kSliderSet, nullptr, Launch, OnCommand, GrainResetSlider};
 
 }  // namespace
 
@@ -361,56 +313,7 @@ const DialogHooks kGrainDialogHooks = {
 
 INT_PTR CALLBACK GrainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        gDialog.dialog = dialog;
-        switch (message) {
-        case WM_INITDIALOG:
-            InitDialog(dialog);
-            return TRUE;
-        case WM_PAINT:
-            PaintDialog(dialog);
-            return TRUE;
-        case WM_CLOSE:
-            OnDialogClose(dialog, INT_PTR(wParam));
-            return TRUE;
-        case WM_MOUSEMOVE:
-            PickColorUnderCursor(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_RBUTTONDOWN:
-            ShowProcessTimingInfo(dialog);
-            return TRUE;
-        case WM_COMMAND:
-            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-        case WM_HSCROLL: {
-            HWND bar = reinterpret_cast<HWND>(lParam);
-            const int code = LOWORD(wParam);
-            if (bar != nullptr && GetDlgCtrlID(bar) == kIdFrameScroll) {
-                OnFrameScroll(dialog, code, short(HIWORD(wParam)));
-                return TRUE;
-            }
-            if (bar == nullptr || code == SB_ENDSCROLL)
-                return TRUE;
-            TakeUndoCopy();
-            GrainOnSliderScroll(dialog, code, short(HIWORD(wParam)), bar);
-            if (code == SB_THUMBTRACK)
-                RestoreUndoCopy();
-            else
-                EnableDialogItem(dialog, kIdUndo);
-            return TRUE;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            OnLeftButton(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        case WM_LBUTTONUP:
-            OnPreviewButtonUp(dialog, short(LOWORD(lParam)), short(HIWORD(lParam)));
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    } catch (...) {
-        return FALSE;
-    }
+    return KeyerDialogMessage(kKeyer, dialog, message, wParam, lParam);
 }
 
 }  // namespace grain

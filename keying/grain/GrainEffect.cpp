@@ -62,12 +62,6 @@ bool RenderFrame(GrainFrame& f)
     return true;
 }
 
-void Copy(void* target, const void* source)
-{
-    GrainCopyControlRecord(*static_cast<CntrlRecord*>(target), *static_cast<const CntrlRecord*>(source));
-}
-void Defaults(void* record) { GrainSetDefaults(*static_cast<CntrlRecord*>(record)); }
-void Clamp(void* record) { GrainClampRecord(*static_cast<CntrlRecord*>(record)); }
 void Launch() { GrainLaunchZoneThreads(); }
 
 const KeyerEffect kGrainEffect = {
@@ -79,9 +73,9 @@ const KeyerEffect kGrainEffect = {
     int32_t(sizeof(GUIrecord)),
     true,
     GrainResetGlobals,
-    Copy,
-    Defaults,
-    Clamp,
+    CopyRecordAs<CntrlRecord, GrainCopyControlRecord>,
+    ChangeRecordAs<CntrlRecord, GrainSetDefaults>,
+    ChangeRecordAs<CntrlRecord, GrainClampRecord>,
     Launch,
     GrainDialogProc,
 };

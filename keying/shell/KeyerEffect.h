@@ -29,6 +29,18 @@ struct KeyerEffect {
     DLGPROC dialogProc;
 };
 
+// The record hooks above made from an effect's functions of its own record type.
+template <typename Record, void (*copy)(Record&, const Record&)>
+void CopyRecordAs(void* target, const void* source)
+{
+    copy(*static_cast<Record*>(target), *static_cast<const Record*>(source));
+}
+template <typename Record, void (*change)(Record&)>
+void ChangeRecordAs(void* record)
+{
+    change(*static_cast<Record*>(record));
+}
+
 // The effect of this module; set once at load.
 void SetKeyerEffect(const KeyerEffect* effect);
 bool HasKeyerEffect();
