@@ -105,10 +105,10 @@ bool RotateResample::Run()
     if (!mTablesOk)
         return false;
     Host* host = GetHost();
-    WorkerPool* pool = host->GetWorkerPool();
-    if (pool != nullptr && lineJobs != nullptr) {
-        LineBands bands(host, 0, destinationHeight);
-        JobBatch batch(pool);
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(destinationHeight) * destinationWidth);
+    if (batch.HasPool() && lineJobs != nullptr) {
+        LineBands bands(host, 0, destinationHeight, batch.Shares());
         for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
             if (host->CheckAbort(0, 0) != 0)
                 break;
@@ -118,18 +118,20 @@ bool RotateResample::Run()
             job.row = bands.firstLine[g];
             job.lastRow = bands.lastLine[g];
             if (g == 0 || !batch.Post(&job))
-                job.Run();
+                batch.RunHere(&job);
         }
         batch.Wait();
         return true;
     }
-    for (int32_t y = 0; y < destinationHeight; ++y) {
-        if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
-        ResampleRow(y, destination->PixelRow(y));
-        if (host->CheckAbort(0, 0) != 0)
-            break;
-    }
+    batch.DoHere([&] {
+        for (int32_t y = 0; y < destinationHeight; ++y) {
+            if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+            ResampleRow(y, destination->PixelRow(y));
+            if (host->CheckAbort(0, 0) != 0)
+                return;
+        }
+    });
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "filters/ScaledResample.h"
 
-#include "imaging/NormalizeSample.h"
 #include "base/Host.h"
+#include "filters/convolution/LineBands.h"
+#include "imaging/JobBatch.h"
+#include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
@@ -41,7 +43,8 @@ ScaledResampleLine::~ScaledResampleLine() = default;
 
 void ScaledResampleLine::Run()
 {
-    owner->ResampleRow(row, target);
+    for (int32_t j = row; j <= lastRow; ++j)
+        owner->ResampleRow(j, owner->destination->PixelRow(owner->top + j) + owner->left);
 }
 
 ScaledResample::ScaledResample(Host* host, PixWorld* source_, PixWorld* destination_, int32_t x0, int32_t y0,
@@ -98,7 +101,7 @@ ScaledResample::ScaledResample(Host* host, PixWorld* source_, PixWorld* destinat
     pixelArea = rowStep * columnStep;
 
     if (host->GetWorkerPool() != nullptr) {
-        lineJobs = new (std::nothrow) ScaledResampleLine[size_t(std::max(rowCount, int32_t(1)))];
+        lineJobs = new (std::nothrow) ScaledResampleLine[size_t(LineGroup::kMaxGroups)];
         if (lineJobs == nullptr) {
             host->ShowOutOfMemoryAlert();
             ok = false;
@@ -175,29 +178,31 @@ void ScaledResample::Run()
     if (!valid)
         return;
     Host* host = GetHost();
-    WorkerPool* pool = host->GetWorkerPool();
-    int posted = 0;
-    for (int32_t j = 0; j < rowCount; ++j) {
-        if ((j & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
-        uint32_t* target = destination->PixelRow(top + j) + left;
-        if (pool != nullptr && lineJobs != nullptr) {
-            ScaledResampleLine& job = lineJobs[j];
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(rowCount) * columnCount);
+    if (batch.HasPool() && lineJobs != nullptr) {
+        LineBands bands(host, 0, rowCount, batch.Shares());
+        for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
+            if (host->CheckAbort(0, 0) != 0)
+                break;
+            const int32_t g = bands.GroupAt(turn);
+            ScaledResampleLine& job = lineJobs[g];
             job.owner = this;
-            job.row = j;
-            job.target = target;
-            // A job the queue refused is drawn here, and not waited for.
-            if (pool->PostJob(&job) == noErr) {
-                ++posted;
-                continue;
-            }
-            ResampleRow(j, target);
-            continue;
+            job.row = bands.firstLine[g];
+            job.lastRow = bands.lastLine[g];
+            if (g == 0 || !batch.Post(&job))
+                batch.RunHere(&job);
         }
-        ResampleRow(j, target);
-        if (host->CheckAbort(0, 0) != 0)
-            break;
+        batch.Wait();
+        return;
     }
-    if (pool != nullptr && posted > 0)
-        pool->WaitForJobs(posted);
+    batch.DoHere([&] {
+        for (int32_t j = 0; j < rowCount; ++j) {
+            if ((j & 63) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+            ResampleRow(j, destination->PixelRow(top + j) + left);
+            if (host->CheckAbort(0, 0) != 0)
+                return;
+        }
+    });
 }

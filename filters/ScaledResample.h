@@ -10,15 +10,15 @@ class Host;
 class PixWorld;
 class ScaledResample;
 
-// One destination row of the rectangle, run on the worker pool.
+// Destination rows row .. lastRow of the rectangle (0 = its top row), run on the worker pool.
 class ScaledResampleLine : public Job {
 public:
     ~ScaledResampleLine() override;
     void Run() override;
 
     ScaledResample* owner = nullptr;
-    int32_t row = 0;             // 0 = the rectangle's top row
-    uint32_t* target = nullptr;  // that row's pixel at column `left`
+    int32_t row = 0;
+    int32_t lastRow = -1;
 };
 
 class ScaledResample : public HostDependent {
@@ -56,5 +56,5 @@ public:
     int32_t* columnTo = nullptr;
     bool ok = false;
     bool valid = false;
-    ScaledResampleLine* lineJobs = nullptr;
+    ScaledResampleLine* lineJobs = nullptr;  // one per group of rows, with a pool
 };

@@ -108,27 +108,36 @@ void InitProcessWorker(FilterLineSequence* worker, FilterProcess* process, uint8
 FilterProcess::FilterProcess(Host* host, PixWorld* destinationWorld, PixWorld* sourceWorld)
     : LineGroup(host), destination(destinationWorld), source(sourceWorld), ok(1), multiprocessor(0)
 {
-    multiprocessor = GetHostCalls().workerPool(host) != nullptr ? 1 : 0;
-    SetLineCountAndGroups(destination->Height(), multiprocessor ? kMaxGroups : 1);
+    WorkerPool* pool = GetHostCalls().workerPool(host);
+    multiprocessor = pool != nullptr ? 1 : 0;
+    SetLineCountAndGroups(destination->Height(), pool != nullptr ? pool->ShareCount() : 1);
     ok = ready;
 }
 
 FilterProcess::~FilterProcess() = default;
 
-void FilterProcess::RunGroups(FilterLineSequence* const* workers)
+void FilterProcess::RunGroups(FilterLineSequence* const* workers, JobBatch& batch)
 {
-    // The pool may have been parked since the split was made: then everything runs here.
-    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr);
     for (int32_t k = 0; k < groupCount; ++k) {
         FilterLineSequence* worker = workers[k];
         worker->firstLine = firstLine[k];
         worker->lastLine = lastLine[k];
+        worker->onPool = false;
+    }
+    bool refused[kMaxGroups] = {};
+    for (int32_t k = 1; k < groupCount; ++k) {
+        FilterLineSequence* worker = workers[k];
         // Set before the post: the thread that takes the job reads it.
         worker->onPool = batch.HasPool();
         if (!batch.Post(worker)) {
             worker->onPool = false;
-            worker->Run();
+            refused[k] = true;
         }
     }
+    // This thread's share first, then in order what the pool did not take.
+    batch.RunHere(workers[0]);
+    for (int32_t k = 1; k < groupCount; ++k)
+        if (refused[k])
+            batch.RunHere(workers[k]);
     batch.Wait();
 }

@@ -1,12 +1,14 @@
 // The template of every row-parallel image process: the destination's rows cut into line
 // groups, one FilterLineSequence worker per group, run on the host's worker pool when there is
-// one and on the calling thread otherwise.
+// one and the work pays for it, and on the calling thread otherwise. With the pool there is one
+// group per share: one for each pool thread and one that the calling thread runs itself.
 #pragma once
 #include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SamplerScratch.h"
+#include "imaging/WorkCost.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,8 +78,9 @@ protected:
     void RunWorkers(SetUp setUp);
 
 private:
-    // Runs the workers on the pool that is there now; one the pool cannot take runs here.
-    void RunGroups(FilterLineSequence* const* workers);
+    // Posts every group but the first to the batch's pool and runs the first here; a group the
+    // pool cannot take runs here too.
+    void RunGroups(FilterLineSequence* const* workers, JobBatch& batch);
 };
 
 // Fills a freshly constructed worker for the process; the worker's ok is 0 when any of its
@@ -95,6 +98,14 @@ void FilterProcess::RunWorkers(SetUp setUp)
 {
     if (!ok || groupCount <= 0)
         return;
+    // What this kind of worker costs a pixel, learnt from its runs.
+    static WorkCost cost;
+    // The pool that is there now (it may have been parked since the split), when the work pays
+    // for it; otherwise one group on this thread.
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, cost,
+                   int64_t(lineCount) * destination->Width());
+    if (!batch.HasPool() && groupCount > 1)
+        SetLineCountAndGroups(lineCount, 1);
     std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[groupCount]);
     if (!workers) {
         GetHostCalls().showOutOfMemoryAlert(GetHost());
@@ -106,5 +117,5 @@ void FilterProcess::RunWorkers(SetUp setUp)
             return;
         order[k] = &workers[k];
     }
-    RunGroups(order);
+    RunGroups(order, batch);
 }

@@ -21,6 +21,21 @@ void SetJobPostFailuresForTest(int count)
     gPostFailures.store(count > 0 ? count : 0);
 }
 
+JobBatch::JobBatch(WorkerPool* pool) : mPool(pool) {}
+
+JobBatch::JobBatch(WorkerPool* pool, WorkCost& cost, int64_t units) : mPool(nullptr), mUnits(units)
+{
+    // Without a pool at all there is nothing to decide and nothing worth timing.
+    if (pool == nullptr)
+        return;
+    mCost = &cost;
+    mPool = PoolWorthUsing(pool, cost, units);
+    if (mPool != nullptr) {
+        mWarm = mPool->IdleSpinners() >= mPool->ShareCount() - 1;
+        mPool->ResetRunTimes();
+    }
+}
+
 JobBatch::~JobBatch()
 {
     Wait();
@@ -30,6 +45,8 @@ bool JobBatch::Post(Job* job)
 {
     if (mPool == nullptr || job == nullptr)
         return false;
+    if (mPosted == 0 && mCost != nullptr)
+        mStart = CounterNow();
     OSErr err = PostForcedToFail() ? OSErr(memFullErr) : mPool->PostJob(job);
     if (err != noErr)
         return false;
@@ -37,11 +54,37 @@ bool JobBatch::Post(Job* job)
     return true;
 }
 
+void JobBatch::RunHere(Job* job)
+{
+    if (job == nullptr)
+        return;
+    DoHere([job] { job->Run(); });
+}
+
 void JobBatch::Wait()
 {
-    if (mPool != nullptr && mPosted > 0)
-        mPool->WaitForJobs(mPosted);
+    const int posted = mPosted;
+    if (mPool != nullptr && posted > 0)
+        mPool->WaitForJobs(posted);
     mPosted = 0;
+    if (mCost == nullptr || !mTimed)
+        return;
+    mTimed = false;
+    const double here = CounterMicroseconds(mHereTicks);
+    mHereTicks = 0;
+    if (posted == 0) {
+        // All of it ran here: its one-thread time.
+        mCost->Record(mUnits, here);
+        return;
+    }
+    // The work on one thread is what every share took; the hand-over cost is what the batch took
+    // beyond its longest share.
+    const double total = CounterMicroseconds(CounterNow() - mStart);
+    const double pool = double(mPool->RunNanoseconds()) / 1000.0;
+    const double poolLongest = double(mPool->LongestRunNanoseconds()) / 1000.0;
+    const double longest = poolLongest > here ? poolLongest : here;
+    mCost->Record(mUnits, here + pool);
+    RecordBatchOverhead(mWarm, total > longest ? total - longest : 0.0);
 }
 
 bool JobBatch::WaitOne()

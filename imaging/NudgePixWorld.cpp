@@ -122,33 +122,35 @@ NudgePixWorld::~NudgePixWorld()
 
 void NudgePixWorld::Run()
 {
-    if (!ok)
+    if (!ok || lineCount <= 0)
         return;
-    // With the host's pool each group is a job (rows apart, so they never touch one another's
-    // pixels); without it, or without room for the jobs, every group runs here in order.
-    WorkerPool* pool = GetHostCalls().workerPool(GetHost());
-    if (pool != nullptr && groupCount > 1) {
+    // With the host's pool, when the image is big enough to gain from it, one group per share is
+    // a job (rows apart, so they never touch one another's pixels), the first run here; without
+    // it, or without room for the jobs, all the rows run here in order.
+    static WorkCost cost;
+    JobBatch batch(GetHostCalls().workerPool(GetHost()), cost, int64_t(lineCount) * target->Width());
+    if (batch.HasPool()) {
+        SetLineCountAndGroups(lineCount, batch.Shares());
         std::unique_ptr<NudgeLineSequence[]> jobs(new (std::nothrow) NudgeLineSequence[size_t(groupCount)]);
         if (jobs) {
-            JobBatch batch(pool);
             for (int32_t g = 0; g < groupCount; ++g) {
                 NudgeLineSequence& job = jobs[g];
                 job.owner = this;
                 job.firstLine = firstLine[g];
                 job.lastLine = lastLine[g];
-                if (!batch.Post(&job))
-                    job.Run();
             }
+            for (int32_t g = 1; g < groupCount; ++g)
+                if (!batch.Post(&jobs[g]))
+                    batch.RunHere(&jobs[g]);
+            batch.RunHere(&jobs[0]);
             batch.Wait();
             return;
         }
     }
-    for (int32_t g = 0; g < groupCount; ++g) {
-        NudgeLineSequence sequence(this);
-        sequence.firstLine = firstLine[g];
-        sequence.lastLine = lastLine[g];
-        sequence.Run();
-    }
+    NudgeLineSequence sequence(this);
+    sequence.firstLine = 0;
+    sequence.lastLine = lineCount - 1;
+    batch.RunHere(&sequence);
 }
 
 NudgeLineSequence::NudgeLineSequence(NudgePixWorld* owner_) : owner(owner_) {}

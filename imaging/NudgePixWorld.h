@@ -29,8 +29,8 @@ public:
     NudgePixWorld(Host* host, PixWorld* target, float dx, float dy, uint8_t composite, int16_t opacity);
     ~NudgePixWorld() override;
 
-    // Every group, on the host's pool when it has one, else in order on the calling thread;
-    // nothing when not ok.
+    // Every row: in one group per share of the host's pool when it has one and the image is worth
+    // it (the calling thread runs one), else in order on the calling thread; nothing when not ok.
     virtual void Run();
 
     NudgePixWorld(const NudgePixWorld&) = delete;

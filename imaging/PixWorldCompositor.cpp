@@ -9,19 +9,18 @@
 #include <memory>
 
 namespace {
-const int32_t kBandsPerProcessor = 3;
 const int32_t kMinBandRows = 4;
 }  // namespace
 
 PixWorldCompositor::~PixWorldCompositor() = default;
 
-std::vector<int32_t> PixWorldCompositor::BandEdges(int32_t top, int32_t bottom, int processors)
+std::vector<int32_t> PixWorldCompositor::BandEdges(int32_t top, int32_t bottom, int wanted)
 {
     std::vector<int32_t> edges;
     const int32_t height = bottom - top;
     if (height <= 0)
         return edges;
-    int32_t bands = std::min<int32_t>(kBandsPerProcessor * std::max(processors, 1), height / kMinBandRows);
+    int32_t bands = std::min<int32_t>(std::max(wanted, 1), height / kMinBandRows);
     // Too few rows to cut (the count would be 0 and a division by it follow): one band.
     if (bands < 1)
         bands = 1;
@@ -49,22 +48,25 @@ void PixWorldCompositor::CompositeInBands(PixWorld* source, PixWorld* destinatio
     const int32_t sourceRow = sourceRect.top + std::max(0, int32_t(b.top) - int32_t(r.top));
     const int32_t sourceColumn = sourceRect.left + std::max(0, int32_t(b.left) - int32_t(r.left));
 
-    WorkerPool* pool = GetHostCalls().workerPool(GetHost());
-    const std::vector<int32_t> edges =
-        pool != nullptr ? BandEdges(top, bottom, ProcessorCount()) : std::vector<int32_t>{top, bottom};
+    // What a pixel costs, with and without a light and a mask, says whether the pool pays.
+    static WorkCost costs[4];
+    JobBatch batch(GetHostCalls().workerPool(GetHost()), costs[(light != nullptr ? 1 : 0) + (mask != nullptr ? 2 : 0)],
+                   int64_t(bottom - top) * (right - left));
+    const std::vector<int32_t> edges = BandEdges(top, bottom, batch.Shares());
     const int32_t bands = int32_t(edges.size()) - 1;
 
     std::unique_ptr<MPComposite[]> jobs(new MPComposite[bands]);
-    // A clip too short to cut runs here as one band, as without a pool.
-    JobBatch batch(bottom - top >= kMinBandRows ? pool : nullptr);
     for (int32_t k = 0; k < bands; ++k) {
         Rect bandSource = sourceRect;
         bandSource.top = int16_t(sourceRow + (edges[k] - top));
         bandSource.left = int16_t(sourceColumn);
         Rect band{int16_t(edges[k]), int16_t(left), int16_t(edges[k + 1]), int16_t(right)};
         jobs[k].Init(destination, source, mask, bandSource, band, opacity, light);
-        if (!batch.Post(&jobs[k]))
-            jobs[k].Run();
     }
+    // The first band is this thread's share; a band the pool cannot take is done here too.
+    for (int32_t k = 1; k < bands; ++k)
+        if (!batch.Post(&jobs[k]))
+            batch.RunHere(&jobs[k]);
+    batch.RunHere(&jobs[0]);
     batch.Wait();
 }

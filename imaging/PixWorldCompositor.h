@@ -1,5 +1,6 @@
-// Composites an image onto a frame in horizontal bands, one band per job of the host's worker
-// pool, with the same pixels as the plain lit composite.
+// Composites an image onto a frame in horizontal bands, one band per share of the host's worker
+// pool (the calling thread composites one of them), with the same pixels as the plain lit
+// composite. A composite too small to gain from the pool is done here in one band.
 #pragma once
 #include "imaging/PixWorld.h"
 #include "port/LException.h"
@@ -24,11 +25,10 @@ public:
     void CompositeInBands(PixWorld* source, PixWorld* destination, PixWorld* mask, Rect sourceRect,
                           Rect destinationRect, uint16_t opacity, PixelLight* light);
 
-    // The rows top to bottom (exclusive) cut for `processors` processors: three bands per
-    // processor, none thinner than 4 rows, the last taking the rows the division leaves over.
-    // Answers the first row of each band followed by `bottom`; one band when the rows are too
-    // few to cut, none when there is no row.
-    static std::vector<int32_t> BandEdges(int32_t top, int32_t bottom, int processors);
+    // The rows top to bottom (exclusive) cut into at most `bands` bands, none thinner than 4 rows,
+    // the last taking the rows the division leaves over. Answers the first row of each band
+    // followed by `bottom`; one band when the rows are too few to cut, none when there is no row.
+    static std::vector<int32_t> BandEdges(int32_t top, int32_t bottom, int bands);
 
 private:
     Host* mHost = nullptr;

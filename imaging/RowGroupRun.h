@@ -1,5 +1,6 @@
-// Runs a row body over a destination's rows through the filter-process line groups: sixteen
-// groups on the host's worker pool when there is one, one group on the calling thread otherwise.
+// Runs a row body over a destination's rows through the filter-process line groups: one group per
+// share of the host's worker pool when there is one and the rows are worth it (the calling thread
+// runs one of them), one group on the calling thread otherwise.
 // The body is called once per group as body(worker, firstRow, lastRow) (rows from the top,
 // inclusive) and leaves its rows from the one where worker.StopRequested(row) answers true. On the
 // calling thread that polls the host before rows 0, 64, 128 ... A pool thread never calls into

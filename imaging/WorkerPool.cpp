@@ -1,6 +1,8 @@
 #include "imaging/WorkerPool.h"
 
+#include "imaging/WorkCost.h"
 #include "port/ErrorBox.h"
+#include "port/XSpinWait.h"
 
 #include <atomic>
 #include <new>
@@ -51,58 +53,140 @@ bool HasMultipleProcessors()
     return ProcessorCount() > 1;
 }
 
+int AvailableProcessorCount()
+{
+    int forced = gProcessorCountOverride.load();
+    if (forced > 0)
+        return forced;
+    int count = ProcessorCount();
+    // Looked up, not imported: the oldest systems the hosts run on may lack it.
+    typedef BOOL(WINAPI * AffinityCall)(HANDLE, DWORD_PTR*, DWORD_PTR*);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    AffinityCall affinity =
+        kernel != nullptr ? reinterpret_cast<AffinityCall>(GetProcAddress(kernel, "GetProcessAffinityMask")) : nullptr;
+    DWORD_PTR processMask = 0, systemMask = 0;
+    if (affinity != nullptr && affinity(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
+        int bits = 0;
+        for (; processMask != 0; processMask &= processMask - 1)
+            ++bits;
+        if (bits < count)
+            count = bits;
+    }
+    return count > 0 ? count : 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // JobQueue
 
-JobQueue::JobQueue() : mReady(true), mHead(nullptr) {}
+JobQueue::JobQueue()
+    : mReady(true), mListLock(0), mSleepers(0), mSpinners(0), mSignalPending(0), mHead(nullptr), mCrowded(false)
+{
+}
 
 JobQueue::~JobQueue()
 {
-    XSyncLock lock(&mListLock, 0);
+    LockList();
     while (mHead != nullptr) {
         Node* next = mHead->next;
         delete mHead;
         mHead = next;
     }
+    UnlockList();
 }
 
 bool JobQueue::IsValid() const
 {
-    return mReady.IsValid() && mListLock.IsValid() && mTakerLock.IsValid();
+    return mReady.IsValid();
+}
+
+void JobQueue::LockList()
+{
+    // Held for a few instructions only; a holder that lost its processor gets it back sooner
+    // when the others step aside.
+    int tries = 0;
+    while (InterlockedExchange(&mListLock, 1) != 0) {
+        if (mCrowded || ++tries > 64)
+            Sleep(0);
+        else
+            YieldProcessor();
+    }
+}
+
+void JobQueue::UnlockList()
+{
+    // A full barrier: what was written under the lock is seen before anything read after it.
+    InterlockedExchange(&mListLock, 0);
 }
 
 OSErr JobQueue::Post(int32_t message, void* data)
 {
-    XSyncLock lock(&mListLock, 0);
     Node* node = new (std::nothrow) Node;
     if (node == nullptr)
         return memFullErr;
     node->message = message;
     node->data = data;
+    LockList();
     node->next = mHead;
     mHead = node;
-    mReady.Signal();
+    UnlockList();
+    // A taker counts itself a sleeper before its last look at the list, and this reads the count
+    // after the push: either that look finds the node or this sees the sleeper. One signal is
+    // enough until a taker wakes on it; the woken taker passes it on while messages remain.
+    if (mSleepers != 0 && InterlockedExchange(&mSignalPending, 1) == 0)
+        mReady.Signal();
     return noErr;
 }
 
-OSErr JobQueue::Take(int32_t* message, void** data)
+bool JobQueue::TryTake(int32_t* message, void** data)
 {
-    XSyncLock taker(&mTakerLock, 0);
-    XSyncLock ready(&mReady, 0);
-    XSyncLock list(&mListLock, 0);
-    // Only a queue whose objects are missing gets here without a message.
-    if (!ready.acquired || mHead == nullptr)
-        return paramErr;
+    if (mHead == nullptr)
+        return false;
+    LockList();
     Node* node = mHead;
+    if (node != nullptr)
+        mHead = node->next;
+    const bool more = mHead != nullptr;
+    UnlockList();
+    if (node == nullptr)
+        return false;
     if (message != nullptr)
         *message = node->message;
     if (data != nullptr)
         *data = node->data;
-    mHead = node->next;
     delete node;
-    if (mHead != nullptr)
+    // Another blocked taker may be owed this message's neighbour.
+    if (more && mSleepers != 0 && InterlockedExchange(&mSignalPending, 1) == 0)
         mReady.Signal();
-    return noErr;
+    return true;
+}
+
+OSErr JobQueue::Take(int32_t* message, void** data)
+{
+    if (!mReady.IsValid())
+        return paramErr;
+    for (;;) {
+        if (TryTake(message, data))
+            return noErr;
+        InterlockedIncrement(&mSpinners);
+        XSpinWait spin(mCrowded);
+        bool taken = false;
+        while (!taken && spin.Pause())
+            taken = TryTake(message, data);
+        InterlockedDecrement(&mSpinners);
+        if (taken)
+            return noErr;
+
+        InterlockedIncrement(&mSleepers);
+        if (TryTake(message, data)) {
+            InterlockedDecrement(&mSleepers);
+            return noErr;
+        }
+        const bool woken = mReady.Wait(0);
+        InterlockedExchange(&mSignalPending, 0);
+        InterlockedDecrement(&mSleepers);
+        if (!woken)
+            return paramErr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -160,7 +244,8 @@ void WorkerThread::Join()
 // ---------------------------------------------------------------------------------------------
 // WorkerPool
 
-WorkerPool::WorkerPool() : threadCount(0), threads(nullptr)
+WorkerPool::WorkerPool()
+    : threadCount(0), threads(nullptr), shareCount(1), runNanoseconds(0), longestRunNanoseconds(0)
 {
     // A queue without its event or mutexes cannot carry work: such a pool starts no thread.
     if (!jobs.IsValid() || !done.IsValid())
@@ -174,8 +259,17 @@ WorkerPool::WorkerPool() : threadCount(0), threads(nullptr)
     if (threads == nullptr)
         return;
     threadCount = count;
+    // The threads and the calling thread may outnumber the processors: spinning then yields.
+    const int32_t processors = AvailableProcessorCount();
+    const bool crowded = threadCount + 1 > processors;
+    jobs.SetCrowded(crowded);
+    done.SetCrowded(crowded);
     for (int32_t i = 0; i < threadCount; ++i)
         threads[i].Start(this);
+    const int32_t running = RunningThreadCount();
+    shareCount = running + 1 < processors ? running + 1 : processors;
+    if (shareCount < 1)
+        shareCount = 1;
 }
 
 WorkerPool::~WorkerPool()
@@ -196,6 +290,12 @@ int32_t WorkerPool::RunningThreadCount() const
             ++running;
     }
     return running;
+}
+
+void WorkerPool::ResetRunTimes()
+{
+    InterlockedExchange(&runNanoseconds, 0);
+    InterlockedExchange(&longestRunNanoseconds, 0);
 }
 
 OSErr WorkerPool::PostJob(Job* job)
@@ -224,6 +324,29 @@ OSErr WorkerPool::NextMessage(int32_t* message, void** data)
     return jobs.Take(message, data);
 }
 
+void WorkerPool::NoteRun(LONGLONG ticks)
+{
+    // Saturated near a second: such a batch is long enough for any decision.
+    const LONG kMost = 0x3FFFFFFF;
+    const double ns = CounterMicroseconds(ticks) * 1000.0;
+    const LONG took = ns < 0 ? 0 : ns > kMost ? kMost : LONG(ns);
+    LONG sum = runNanoseconds;
+    for (;;) {
+        const LONG next = sum < kMost - took ? sum + took : kMost;
+        const LONG seen = InterlockedCompareExchange(&runNanoseconds, next, sum);
+        if (seen == sum)
+            break;
+        sum = seen;
+    }
+    LONG longest = longestRunNanoseconds;
+    while (took > longest) {
+        const LONG seen = InterlockedCompareExchange(&longestRunNanoseconds, took, longest);
+        if (seen == longest)
+            break;
+        longest = seen;
+    }
+}
+
 int32_t WorkerPool::ThreadLoop()
 {
     for (;;) {
@@ -234,11 +357,13 @@ int32_t WorkerPool::ThreadLoop()
         bool stop = false;
         if (message == kJobMessageRun) {
             // A failing job must neither end the thread nor leave its poster waiting.
+            const LONGLONG start = CounterNow();
             try {
                 if (data != nullptr)
                     static_cast<Job*>(data)->Run();
             } catch (...) {
             }
+            NoteRun(CounterNow() - start);
         } else if (message == kJobMessageQuit) {
             stop = true;
         }

@@ -10,7 +10,9 @@ public:
     virtual void Run() = 0;
 };
 
-// A LIFO list of messages that one taker at a time waits on.
+// A LIFO list of messages. A taker looks at the list, spins on it for a moment, and only then
+// blocks on the event; a poster signals the event only when a taker is blocked. So while threads
+// are busy or have just finished, messages pass without a kernel call.
 class JobQueue {
 public:
     JobQueue();
@@ -21,8 +23,14 @@ public:
     // Blocks until a message is there and removes it; non-zero only when the queue is unusable.
     OSErr Take(int32_t* message, void** data);
 
-    // False when one of its kernel objects could not be made; such a queue must not be used.
+    // False when its event could not be made; such a queue must not be used.
     bool IsValid() const;
+
+    // More takers than processors: a spinning taker gives its processor away at every look.
+    void SetCrowded(bool crowded) { mCrowded = crowded; }
+    // Takers looking at the list without blocking: a message posted now reaches one of them
+    // without a signal.
+    int32_t Spinners() const { return int32_t(mSpinners); }
 
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -34,10 +42,18 @@ private:
         Node* next;
     };
 
-    XSyncEvent mReady;
-    XSyncMutex mListLock;
-    XSyncMutex mTakerLock;
-    Node* mHead;
+    // Removes the head when there is one.
+    bool TryTake(int32_t* message, void** data);
+    void LockList();
+    void UnlockList();
+
+    XSyncEvent mReady;              // auto-reset; signalled only for a blocked taker
+    volatile LONG mListLock;        // 1 while a thread changes the list
+    volatile LONG mSleepers;        // takers blocked on the event, or about to block
+    volatile LONG mSpinners;        // takers spinning on the list
+    volatile LONG mSignalPending;   // a signal was sent that no taker has woken on yet
+    Node* volatile mHead;
+    bool mCrowded;
 };
 
 enum : int32_t {
@@ -87,6 +103,16 @@ public:
     // Threads that actually started; a pool without any must not be used.
     int32_t RunningThreadCount() const;
     int32_t GetThreadCount() const { return threadCount; }
+    // How many pieces to cut a batch into: one per running thread and one for the calling thread,
+    // but no more than the processors this process may run on (at least 1).
+    int32_t ShareCount() const { return shareCount; }
+    // Threads spinning on the job queue now: that many jobs posted now start without a signal.
+    int32_t IdleSpinners() const { return jobs.Spinners(); }
+    // What the jobs run since the last reset took on the pool's threads, in nanoseconds (up to
+    // about a second): all of them together and the longest one. For the poster's own batch.
+    void ResetRunTimes();
+    LONG RunNanoseconds() const { return runNanoseconds; }
+    LONG LongestRunNanoseconds() const { return longestRunNanoseconds; }
 
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -94,16 +120,24 @@ public:
 private:
     friend class WorkerThread;
 
+    void NoteRun(LONGLONG ticks);
+
     int32_t threadCount;
     WorkerThread* threads;
     JobQueue jobs;
     JobQueue done;
+    int32_t shareCount;
+    volatile LONG runNanoseconds;
+    volatile LONG longestRunNanoseconds;
 };
 
 DWORD WINAPI WorkerThreadMain(void* parameter);
 
 int ProcessorCount();
 bool HasMultipleProcessors();
+// The processors this process may run on: those of its affinity mask (the processor count where
+// the mask cannot be read), or the test override.
+int AvailableProcessorCount();
 
 // Test seams: a processor count to report instead of the machine's (0 = the real one), and a
 // number of coming thread starts to fail as if the system refused them (-1 = all of them).

@@ -16,9 +16,11 @@ CylinderGeometryProcess::CylinderGeometryProcess(Host* host, CylinderSupport* su
 void CylinderGeometryProcess::Process()
 {
     Host* host = GetHost();
-    WorkerPool* pool = host->GetWorkerPool();
-    const bool multiprocessor = pool != nullptr;
-    SetLineCountAndGroups(support->mesh->rows, multiprocessor ? kMaxGroups : 1);
+    // One group per share of the pool when the mesh is big enough to gain from it, else one here.
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(support->mesh->rows) * support->mesh->cols);
+    const bool multiprocessor = batch.HasPool();
+    SetLineCountAndGroups(support->mesh->rows, batch.Shares());
     ready = 1;
     std::unique_ptr<CylinderGeometryLineSequence[]> jobs(
         TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[groupCount > 0 ? groupCount : 1]
@@ -28,18 +30,23 @@ void CylinderGeometryProcess::Process()
         ready = 0;
         return;
     }
-    JobBatch batch(pool);
     for (int32_t g = 0; g < groupCount; ++g) {
         CylinderGeometryLineSequence& job = jobs[g];
-        job.Init(support, multiprocessor);
+        // Only a job on a pool thread keeps from polling the host.
+        job.Init(support, multiprocessor && g != 0);
         job.firstLine = firstLine[g];
         job.lastLine = lastLine[g];
+    }
+    for (int32_t g = 1; g < groupCount; ++g) {
+        CylinderGeometryLineSequence& job = jobs[g];
         if (!batch.Post(&job)) {
             // Run here, where polling the host is allowed.
             job.multiprocessor = false;
-            job.Run();
+            batch.RunHere(&job);
         }
     }
+    if (groupCount > 0)
+        batch.RunHere(&jobs[0]);
     batch.Wait();
 }
 

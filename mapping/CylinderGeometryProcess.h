@@ -1,5 +1,6 @@
-// The row-parallel driver of the cylinder's geometry: mesh rows in up to 16 groups, one job each,
-// on the host's worker pool when there is one.
+// The row-parallel driver of the cylinder's geometry: mesh rows in one group per share of the
+// host's worker pool when there is one and the mesh is worth it (the calling thread maps one of
+// them), else in one group here.
 #pragma once
 #include "imaging/LineGroup.h"
 

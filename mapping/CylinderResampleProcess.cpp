@@ -100,6 +100,13 @@ void CylinderResampleProcess::Process()
         Fail();
         return;
     }
+    // The pool that is there now (it may have been parked since the split), when the face is big
+    // enough to gain from it; otherwise one group here.
+    static WorkCost cost;
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, cost,
+                   int64_t(lineCount) * destination->Width());
+    if (!batch.HasPool() && groupCount > 1)
+        SetLineCountAndGroups(lineCount, 1);
     bool complete = true;
     {
         std::unique_ptr<CylinderResampleLineSequence[]> jobs(
@@ -127,19 +134,22 @@ void CylinderResampleProcess::Process()
             complete = job.ok != 0;
         }
         if (complete) {
-            // The pool may have been parked since the split was made: then everything runs here.
-            JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr);
             for (int32_t k = 0; k < groupCount; ++k) {
+                jobs[k].firstLine = firstLine[k];
+                jobs[k].lastLine = lastLine[k];
+                jobs[k].onPool = false;
+            }
+            // Every group but the first to the pool; the first, and any the pool cannot take, here.
+            for (int32_t k = 1; k < groupCount; ++k) {
                 CylinderResampleLineSequence& job = jobs[k];
-                job.firstLine = firstLine[k];
-                job.lastLine = lastLine[k];
                 // Set before the post: the thread that takes the job reads it.
                 job.onPool = batch.HasPool();
                 if (!batch.Post(&job)) {
                     job.onPool = false;
-                    job.Run();
+                    batch.RunHere(&job);
                 }
             }
+            batch.RunHere(&jobs[0]);
             batch.Wait();
             drawn = true;
         }

@@ -50,13 +50,15 @@ SphereGeometryProcess::~SphereGeometryProcess() = default;
 void SphereGeometryProcess::Process()
 {
     Host* host = GetHost();
-    WorkerPool* pool = host->GetWorkerPool();
-    const bool multiprocessor = pool != nullptr;
     const SphereSupport& s = *support;
     const int32_t H = s.lastRowIndex;
     const int32_t cy = s.centre.v;
     const int32_t lines = s.centredMode ? s.imageCentre.v + 1 : std::max(cy + 1, H + 1 - cy);
-    SetLineCountAndGroups(lines, multiprocessor ? kMaxGroups : 1);
+    // One group per share of the pool when the mesh is big enough to gain from it, else one here.
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(std::max(lines, 0)) * (s.lastColumn + 1));
+    const bool multiprocessor = batch.HasPool();
+    SetLineCountAndGroups(lines, batch.Shares());
     if (groupCount <= 0)
         return;
     std::unique_ptr<SphereGeometryLineSequence[]> jobs(TryNewArray<SphereGeometryLineSequence>(size_t(groupCount)));
@@ -65,19 +67,21 @@ void SphereGeometryProcess::Process()
         ready = 0;
         return;
     }
-    for (int32_t g = 0; g < groupCount; ++g)
-        jobs[g].Init(host, support, multiprocessor);
-    JobBatch batch(pool);
     for (int32_t g = 0; g < groupCount; ++g) {
+        // Only a job on a pool thread keeps from polling the host.
+        jobs[g].Init(host, support, multiprocessor && g != 0);
+        jobs[g].firstLine = firstLine[g];
+        jobs[g].lastLine = lastLine[g];
+    }
+    for (int32_t g = 1; g < groupCount; ++g) {
         SphereGeometryLineSequence& job = jobs[g];
-        job.firstLine = firstLine[g];
-        job.lastLine = lastLine[g];
         if (!batch.Post(&job)) {
             // Not taken by the pool: it runs here and may poll the host.
             job.multiprocessor = 0;
-            job.Run();
+            batch.RunHere(&job);
         }
     }
+    batch.RunHere(&jobs[0]);
     batch.Wait();
 }
 

@@ -69,26 +69,34 @@ void ScatterMap::ResetParticles()
             throw LException(memFullErr);
         const float columnStep = std::max(float(w * 256) / float(columns), 1.0f);
         const float rowStep = std::max(float(h * 256) / float(rows), 1.0f);
+        static WorkCost cost;
+        JobBatch batch(PoolPassWanted() ? GetHost()->GetWorkerPool() : nullptr, cost, cellCount);
         if (PoolPassWanted()) {
-            jobCount = std::max(std::min(std::min(4 * ProcessorCount(), 8), cellCount), 1);
+            // One job per share of the pool for every pass of the frame, each pass still going to
+            // the pool only when it pays.
+            jobCount = std::max(std::min(GetHost()->GetWorkerPool()->ShareCount(), cellCount), 1);
+        }
+        if (batch.HasPool()) {
             const int32_t groups = std::min(jobCount, rows);
             std::unique_ptr<ResetParticleList[]> jobs(TryNewArray<ResetParticleList>(size_t(groups)));
             if (!jobs)
                 throw LException(memFullErr);
-            JobBatch batch(GetHost()->GetWorkerPool());
             const int32_t rowsPerGroup = rows / groups;
             for (int32_t g = 0; g < groups; ++g) {
                 const int32_t r0 = g * rowsPerGroup;
                 const int32_t r1 = g == groups - 1 ? rows : r0 + rowsPerGroup;
                 jobs[g].Set(0, r0, columns, r1, columnStep, rowStep, particles->ListElement(r0 * columns), this);
-                if (!batch.Post(&jobs[g]))
-                    jobs[g].Run();
             }
+            // The first group is this thread's share.
+            for (int32_t g = 1; g < groups; ++g)
+                if (!batch.Post(&jobs[g]))
+                    batch.RunHere(&jobs[g]);
+            batch.RunHere(&jobs[0]);
             batch.Wait();
         } else {
             ResetParticleList job;
             job.Set(0, 0, columns, rows, columnStep, rowStep, particles, this);
-            job.Run();
+            batch.RunHere(&job);
         }
     } catch (...) {
         delete[] particles;
@@ -127,20 +135,23 @@ void ScatterMap::InitParticles(int32_t seedValue, int32_t variance, int32_t step
     if (particles == nullptr)
         return;
     try {
-        const bool pooled = PoolPassWanted();
-        const int32_t n = pooled ? jobCount : 1;
+        static WorkCost cost;
+        JobBatch batch(PoolPassWanted() ? GetHost()->GetWorkerPool() : nullptr, cost, cellCount);
+        const int32_t n = batch.HasPool() ? jobCount : 1;
         std::unique_ptr<InitScatterList[]> jobs(TryNewArray<InitScatterList>(size_t(n)));
         if (!jobs)
             throw LException(memFullErr);
         {
-            JobBatch batch(pooled ? GetHost()->GetWorkerPool() : nullptr);
             for (int32_t j = 0; j < n; ++j) {
                 int32_t first, end;
                 PassRange(cellCount, n, j, &first, &end);
                 jobs[j].Set(first, end, this, seed, motionMode, gravityMode);
-                if (!batch.Post(&jobs[j]))
-                    jobs[j].Run();
             }
+            // The first job is this thread's share.
+            for (int32_t j = 1; j < n; ++j)
+                if (!batch.Post(&jobs[j]))
+                    batch.RunHere(&jobs[j]);
+            batch.RunHere(&jobs[0]);
             batch.Wait();
         }
         for (int32_t j = 0; j < n; ++j) {

@@ -84,26 +84,27 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
     if (particles == nullptr)
         return false;
 
-    WorkerPool* pool = GetHost()->GetWorkerPool();
-    const bool pooled = multiprocessor && pool != nullptr;
+    WorkerPool* pool = multiprocessor ? GetHost()->GetWorkerPool() : nullptr;
     try {
         // Move pass: runs of particle positions, one job each.
         {
-            const int32_t n = pooled ? std::max(std::min(jobCount, cellCount), 1) : 1;
+            static WorkCost cost;
+            JobBatch batch(pool, cost, cellCount);
+            const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
             std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
             if (!jobs)
                 throw LException(memFullErr);
-            {
-                JobBatch batch(pooled ? pool : nullptr);
-                for (int32_t i = 0; i < n; ++i) {
-                    int32_t first, last;
-                    PassRange(cellCount, n, i, &first, &last);
-                    jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
-                    if (!batch.Post(&jobs[i]))
-                        jobs[i].Run();
-                }
-                batch.Wait();
+            for (int32_t i = 0; i < n; ++i) {
+                int32_t first, last;
+                PassRange(cellCount, n, i, &first, &last);
+                jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
             }
+            // The first job is this thread's share.
+            for (int32_t i = 1; i < n; ++i)
+                if (!batch.Post(&jobs[i]))
+                    batch.RunHere(&jobs[i]);
+            batch.RunHere(&jobs[0]);
+            batch.Wait();
             for (int32_t i = 0; i < n; ++i) {
                 if (!jobs[i].ok)
                     throw LException(1);
@@ -115,8 +116,10 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         const int32_t height = target.Height();
         if (height <= 0 || target.Width() <= 0)
             return true;
+        static WorkCost drawCost;
+        JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         DrawBands bands(GetHost());
-        bands.SetLineCountAndGroups(height, pooled ? jobCount : 1);
+        bands.SetLineCountAndGroups(height, batch.HasPool() ? jobCount : 1);
         const int32_t n = std::max(bands.groupCount, 1);
         const size_t scratch = size_t(std::max(imagePixelCount, 1));
         // One image per job; a total beyond the address space is memory that cannot be had.
@@ -133,18 +136,15 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             jobs[i].firstLine = bands.groupCount > 0 ? bands.firstLine[i] : 0;
             jobs[i].lastLine = bands.groupCount > 0 ? bands.lastLine[i] : height - 1;
         }
-        if (pooled && n > 1) {
-            // Code reached from a draw job finds no pool and works on the job's own thread.
+        {
+            // Code reached from a draw job finds no pool and works on the job's own thread; the
+            // first band is this thread's share.
             ParkedPool parked(GetHost());
-            JobBatch batch(pool);
-            for (int32_t i = 0; i < n; ++i) {
+            for (int32_t i = 1; i < n; ++i)
                 if (!batch.Post(&jobs[i]))
-                    jobs[i].Run();
-            }
+                    batch.RunHere(&jobs[i]);
+            batch.RunHere(&jobs[0]);
             batch.Wait();
-        } else {
-            for (int32_t i = 0; i < n; ++i)
-                jobs[i].Run();
         }
         for (int32_t i = 0; i < n; ++i) {
             if (!jobs[i].ok)

@@ -2,6 +2,7 @@
 #include "base/Host.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
+#include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"
 #include "shapes/BaseLight.h"
 #include "shapes/PolygonStripScan.h"
@@ -124,6 +125,8 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
     if (walker.FirstEdgeHeight(0) > tallest || walker.FirstEdgeHeight(1) > tallest)
         return;
 
+    // With a pool the strips are gathered first, then handed out in one group per share when
+    // their work pays for the pool; without one each strip is drawn as the walk makes it.
     WorkerPool* pool = GetHost()->GetWorkerPool();
     int capacity = 0;
     std::unique_ptr<LineArea[]> strips;
@@ -136,10 +139,8 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         }
     }
     jobs = strips.get();
-
-    // Declared after the strips: whatever happens, posted strips are waited for before they go.
-    JobBatch batch(pool);
     int used = 0;
+    int64_t columns = 0;
     walker.Walk(rowBegin, rowEnd, [&](int row, float dv, const EdgeCrossing* top, const EdgeCrossing* bottom) {
         LineArea local;
         LineArea* strip = used < capacity ? &jobs[used++] : &local;
@@ -161,14 +162,52 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
             ends.sourceHBottom = bottom[e].t >= 1.0f ? toBottom.h : Lerp(fromBottom.h, toBottom.h, bottom[e].t);
             ends.sourceVBottom = bottom[e].t >= 1.0f ? toBottom.v : Lerp(fromBottom.v, toBottom.v, bottom[e].t);
         }
-        if (strip != &local && batch.Post(strip))
+        if (strip != &local) {
+            // The strip's width, for what the drawing will cost.
+            const LineArea::EdgeEnds* e = strip->edges;
+            const float a = std::min(std::min(e[0].columnTop, e[0].columnBottom), std::min(e[1].columnTop, e[1].columnBottom));
+            const float b = std::max(std::max(e[0].columnTop, e[0].columnBottom), std::max(e[1].columnTop, e[1].columnBottom));
+            columns += b > a && b - a < 65536.0f ? int64_t(b - a) + 1 : 1;
             return;
+        }
         strip->Run();
         // Polled for the host's sake; the drawing finishes whatever it answers.
         GetHost()->CheckAbort(0, 0);
     });
+    static WorkCost cost;
+    JobBatch batch(pool, cost, columns);
+    const int shares = batch.HasPool() ? std::min(batch.Shares(), std::max(used, 1)) : 1;
+    if (shares <= 1) {
+        batch.DoHere([&] {
+            for (int k = 0; k < used; ++k) {
+                jobs[k].Run();
+                GetHost()->CheckAbort(0, 0);
+            }
+        });
+        jobs = nullptr;
+        return;
+    }
+    // Consecutive strips, as even as they come; the first group is this thread's share.
+    StripGroup groups[LineGroup::kMaxGroups];
+    const int count = std::min<int>(shares, LineGroup::kMaxGroups);
+    int first = 0;
+    for (int g = 0; g < count; ++g) {
+        groups[g].strips = jobs + first;
+        groups[g].count = (used - first) / (count - g);
+        first += groups[g].count;
+    }
+    for (int g = 1; g < count; ++g)
+        if (!batch.Post(&groups[g]))
+            batch.RunHere(&groups[g]);
+    batch.RunHere(&groups[0]);
     batch.Wait();
     jobs = nullptr;
+}
+
+void StripGroup::Run()
+{
+    for (int k = 0; k < count; ++k)
+        strips[k].Run();
 }
 
 void LineArea::Run()

@@ -15,7 +15,7 @@ class Host;
 class PixWorld;
 class PolygonDistorter;
 
-// One strip of the destination, one row high at most: the job the worker pool runs.
+// One strip of the destination, one row high at most.
 class LineArea : public Job {
 public:
     // One bounding edge of the strip at the strip's top and bottom: destination column and the
@@ -54,6 +54,15 @@ private:
     const EdgeEnds* mRight = nullptr;
 };
 
+// Consecutive strips drawn as one job of the worker pool.
+class StripGroup : public Job {
+public:
+    void Run() override;
+
+    LineArea* strips = nullptr;
+    int count = 0;
+};
+
 class PolygonDistorter : public HostDependent {
 public:
     // quality 1: point-sampled, edges aliased; 2: area-sampled with exact edge coverage.
@@ -87,5 +96,5 @@ private:
     int32_t sourceWidthFixed;
     const PixWorld* source;
     PixRow sourceRows;
-    LineArea* jobs;  // the strips handed to the pool, during the drawing only
+    LineArea* jobs;  // the strips gathered for the pool, during the drawing only
 };

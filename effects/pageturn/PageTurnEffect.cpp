@@ -199,33 +199,44 @@ bool PageTurnEffect::Render()
 {
     Host* host = GetHost();
     const int32_t rows = rowCount - 1;
-    WorkerPool* pool = lines ? host->GetWorkerPool() : nullptr;
-    if (pool == nullptr) {
-        for (int32_t y = 1; y <= rows; ++y) {
-            if (host->CheckAbort(0, 0) != 0)
-                return false;
-            RenderRow(y, result->PixelRow(y - 1));
-        }
-        return true;
+    static WorkCost cost;
+    JobBatch batch(lines ? host->GetWorkerPool() : nullptr, cost, int64_t(rows) * columnCount);
+    if (!batch.HasPool()) {
+        bool finished = true;
+        batch.DoHere([&] {
+            for (int32_t y = 1; y <= rows; ++y) {
+                if (host->CheckAbort(0, 0) != 0) {
+                    finished = false;
+                    return;
+                }
+                RenderRow(y, result->PixelRow(y - 1));
+            }
+        });
+        return finished;
     }
-    // A job per row costs more to hand over than the row takes: rows go in groups.
-    const int32_t groups = rows < kRowGroups ? rows : kRowGroups;
+    // A job per row costs more to hand over than the row takes: rows go in one group per share,
+    // the first one rendered here once the others are posted.
+    const int32_t shares = batch.Shares() < kRowGroups ? batch.Shares() : kRowGroups;
+    const int32_t groups = rows < shares ? rows : shares;
     bool finished = true;
-    JobBatch batch(pool);
     int32_t next = 1;
     for (int32_t g = 0; g < groups; ++g) {
-        if (host->CheckAbort(0, 0) != 0) {
-            finished = false;
-            break;
-        }
         PageTurnLine& job = lines[g];
         job.effect = this;
         job.firstY = next;
         job.lastY = next + (rows - next + 1) / (groups - g) - 1;
         next = job.lastY + 1;
-        if (!batch.Post(&job))
-            job.Run();
     }
+    for (int32_t g = 1; g < groups; ++g) {
+        if (host->CheckAbort(0, 0) != 0) {
+            finished = false;
+            break;
+        }
+        if (!batch.Post(&lines[g]))
+            batch.RunHere(&lines[g]);
+    }
+    if (finished && groups > 0)
+        batch.RunHere(&lines[0]);
     batch.Wait();
     return finished;
 }

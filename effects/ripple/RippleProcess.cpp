@@ -9,21 +9,27 @@
 
 namespace {
 
-// One job per group over the support's table rows; false when the jobs could not be had.
+// One job per share of the support's table rows over the pool, when the pass is big enough to
+// gain from it, the first share run here; one group here otherwise. False when the jobs could not
+// be had.
 template <class Job>
-bool RunPass(RippleProcess& process, WorkerPool* pool)
+bool RunPass(RippleProcess& process, WorkerPool* pool, WorkCost& cost)
 {
+    JobBatch batch(pool, cost, int64_t(process.support->rows) * (process.support->W + 1));
+    process.SetLineCountAndGroups(process.support->rows, batch.Shares());
     std::unique_ptr<Job[]> jobs(new (std::nothrow) Job[process.groupCount > 0 ? process.groupCount : 1]);
     if (!jobs)
         return false;
-    JobBatch batch(pool);
     for (int32_t g = 0; g < process.groupCount; ++g) {
         jobs[g].support = process.support;
         jobs[g].firstLine = process.firstLine[g];
         jobs[g].lastLine = process.lastLine[g];
-        if (!batch.Post(&jobs[g]))
-            jobs[g].Run();
     }
+    for (int32_t g = 1; g < process.groupCount; ++g)
+        if (!batch.Post(&jobs[g]))
+            batch.RunHere(&jobs[g]);
+    if (process.groupCount > 0)
+        batch.RunHere(&jobs[0]);
     batch.Wait();
     return true;
 }
@@ -41,10 +47,10 @@ void RippleProcess::Process()
     WorkerPool* pool = host->GetWorkerPool();
     if (s.rows < 1)
         return;
-    SetLineCountAndGroups(s.rows, pool != nullptr ? kMaxGroups : 1);
+    static WorkCost mapCost, lightCost;
 
     if (s.hasDisplacement || s.hasLight) {
-        if (!RunPass<RippleMapLineSequence>(*this, pool)) {
+        if (!RunPass<RippleMapLineSequence>(*this, pool, mapCost)) {
             host->ShowOutOfMemoryAlert();
             s.ok = 0;
             return;
@@ -54,7 +60,7 @@ void RippleProcess::Process()
 
     if (s.hasLight) {
         s.CreateLightMap();
-        if (!s.lightMap->ok || !RunPass<RippleLightLineSequence>(*this, pool)) {
+        if (!s.lightMap->ok || !RunPass<RippleLightLineSequence>(*this, pool, lightCost)) {
             host->ShowOutOfMemoryAlert();
             s.ok = 0;
             return;

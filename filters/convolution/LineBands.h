@@ -1,9 +1,9 @@
 // The lines of a pass cut into the contiguous groups of a LineGroup, one job per group on the
 // host's worker pool: a job per line would spend more on the pool's queue than on the line. There
-// is one group per pool thread and one for the calling thread, which runs its group once it has
-// posted the others; each group but the last holds a multiple of `unit` lines.
+// is one group per share of the pool (a batch's Shares(): one per pool thread and one for the
+// calling thread, which runs its group once it has posted the others); each group but the last
+// holds a multiple of `unit` lines.
 #pragma once
-#include "base/Host.h"
 #include "imaging/LineGroup.h"
 
 #include <algorithm>
@@ -11,13 +11,11 @@
 
 class LineBands : public LineGroup {
 public:
-    // Lines first .. end - 1, firstLine and lastLine counted from first.
-    LineBands(Host* host, int32_t first, int32_t end, int32_t unit = 1) : LineGroup(host)
+    // Lines first .. end - 1 in `shares` groups at most, firstLine and lastLine counted from first.
+    LineBands(Host* host, int32_t first, int32_t end, int32_t shares, int32_t unit = 1) : LineGroup(host)
     {
         const int32_t lines = end > first ? end - first : 0;
-        WorkerPool* pool = host->GetWorkerPool();
-        const int32_t threads = pool != nullptr ? pool->GetThreadCount() : 0;
-        const int32_t groups = std::min<int32_t>(kMaxGroups, std::max<int32_t>(threads + 1, 1));
+        const int32_t groups = std::min<int32_t>(kMaxGroups, std::max<int32_t>(shares, 1));
         SetLineCountAndGroups(lines, groups);
         if (groupCount <= 1 || unit <= 1)
             return;

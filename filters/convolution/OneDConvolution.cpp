@@ -7,6 +7,7 @@
 #include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 PixelLine RowOf(const PixWorld& world, int32_t row)
 {
@@ -121,10 +122,12 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
 
     PreparePass(length);
     Host* host = GetHost();
-    WorkerPool* pool = host->GetWorkerPool();
-    if (pool != nullptr) {
+    // What a pixel of this class's pass costs, rows and columns apart, says whether the pool pays.
+    JobBatch batch(host->GetWorkerPool(), WorkCostFor(&typeid(*this), columns ? 1 : 0),
+                   int64_t(end - first) * length);
+    if (batch.HasPool()) {
         // Eight lines to a group where they can: the box-sum passes move eight at a time.
-        LineBands bands(host, first, end, 8);
+        LineBands bands(host, first, end, batch.Shares(), 8);
         lineJobs = TryNewArray<ConvolutionLine>(size_t(bands.groupCount));
         if (lineJobs == nullptr) {
             host->ShowOutOfMemoryAlert();
@@ -132,44 +135,44 @@ void OneDConvolution::RunPass(PixWorld* source, PixWorld* destination, bool colu
             return;
         }
         bool stopped = false;
-        {
-            JobBatch batch(pool);
-            for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
-                if (host->CheckAbort(0, 0) != 0) {
-                    stopped = true;
-                    break;
-                }
-                const int32_t g = bands.GroupAt(turn);
-                ConvolutionLine& job = lineJobs[g];
-                job.owner = this;
-                job.column = columns;
-                job.line = first + bands.firstLine[g];
-                job.lastLine = first + bands.lastLine[g];
-                job.source = *source;
-                job.destination = *destination;
-                if (g == 0 || !batch.Post(&job))
-                    job.Run();
+        for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
+            if (host->CheckAbort(0, 0) != 0) {
+                stopped = true;
+                break;
             }
+            const int32_t g = bands.GroupAt(turn);
+            ConvolutionLine& job = lineJobs[g];
+            job.owner = this;
+            job.column = columns;
+            job.line = first + bands.firstLine[g];
+            job.lastLine = first + bands.lastLine[g];
+            job.source = *source;
+            job.destination = *destination;
+            if (g == 0 || !batch.Post(&job))
+                batch.RunHere(&job);
         }
+        batch.Wait();
         delete[] lineJobs;
         lineJobs = nullptr;
         passComplete = !stopped;
         return;
     }
     // Here, 64 lines at a time, polling before and after each group of 64.
-    for (int32_t y = first; y < end;) {
-        const int32_t next = std::min(end, (y / 64 + 1) * 64);
-        if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            return;
-        if (columns)
-            ConvolveColumnBand(source, destination, y, next);
-        else
-            ConvolveRowBand(source, destination, y, next);
-        if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
-            return;
-        y = next;
-    }
-    passComplete = true;
+    batch.DoHere([&] {
+        for (int32_t y = first; y < end;) {
+            const int32_t next = std::min(end, (y / 64 + 1) * 64);
+            if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+            if (columns)
+                ConvolveColumnBand(source, destination, y, next);
+            else
+                ConvolveRowBand(source, destination, y, next);
+            if ((y & 63) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+            y = next;
+        }
+        passComplete = true;
+    });
 }
 
 void OneDConvolution::PreparePass(int32_t)

@@ -1,4 +1,5 @@
-// The pass of a TwoDConvolution: one job per destination row, each with its own accumulators.
+// The pass of a TwoDConvolution: one job per group of destination rows, each with its own
+// accumulators.
 #include "filters/convolution/TwoDConvolution.h"
 
 #include "base/Host.h"
@@ -37,9 +38,12 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
         host->ShowOutOfMemoryAlert();
         return;
     }
-    WorkerPool* pool = host->GetWorkerPool();
-    if (pool != nullptr && region.bottom > region.top) {
-        LineBands bands(host, region.top, region.bottom);
+    // A row costs about its width times the taps.
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost,
+                   int64_t(std::max(0, region.bottom - region.top)) * imageWidth * std::max<int32_t>(tapListLength, 1));
+    if (batch.HasPool() && region.bottom > region.top) {
+        LineBands bands(host, region.top, region.bottom, batch.Shares());
         lineJobs = TryNewArray<TwoDConvolutionLine>(size_t(bands.groupCount));
         for (int32_t k = 0; lineJobs != nullptr && k < bands.groupCount; ++k) {
             lineJobs[k].accumulators = TryNewArray<ChannelSums>(size_t(imageWidth));
@@ -49,36 +53,36 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
             }
         }
         if (lineJobs != nullptr) {
-            {
-                JobBatch batch(pool);
-                for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
-                    if (host->CheckAbort(0, 0) != 0)
-                        break;
-                    const int32_t g = bands.GroupAt(turn);
-                    TwoDConvolutionLine& job = lineJobs[g];
-                    job.lineOwner = this;
-                    job.column = false;
-                    job.line = region.top + bands.firstLine[g];
-                    job.lastLine = region.top + bands.lastLine[g];
-                    job.source = *source;
-                    job.destination = *destination;
-                    if (g == 0 || !batch.Post(&job))
-                        job.Run();
-                }
+            for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
+                if (host->CheckAbort(0, 0) != 0)
+                    break;
+                const int32_t g = bands.GroupAt(turn);
+                TwoDConvolutionLine& job = lineJobs[g];
+                job.lineOwner = this;
+                job.column = false;
+                job.line = region.top + bands.firstLine[g];
+                job.lastLine = region.top + bands.lastLine[g];
+                job.source = *source;
+                job.destination = *destination;
+                if (g == 0 || !batch.Post(&job))
+                    batch.RunHere(&job);
             }
+            batch.Wait();
             delete[] lineJobs;
             lineJobs = nullptr;
             delete[] inline_;
             return;
         }
     }
-    for (int32_t y = region.top; y < region.bottom; ++y) {
-        if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
-        ConvolveRow(source, destination->PixelRow(y), y, inline_);
-        if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-            break;
-    }
+    batch.DoHere([&] {
+        for (int32_t y = region.top; y < region.bottom; ++y) {
+            if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+            ConvolveRow(source, destination->PixelRow(y), y, inline_);
+            if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
+                return;
+        }
+    });
     delete[] lineJobs;
     lineJobs = nullptr;
     delete[] inline_;

@@ -1,15 +1,20 @@
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 
 #include "base/Host.h"
+#include "imaging/JobBatch.h"
+#include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"
+#include "imaging/RowPointer.h"
 #include "imaging/VideoLevels.h"
-#include "port/TryAllocate.h"
-
-#include <memory>
 
 void ClipToNTSCJob::Run()
 {
-    ClampToVideoLevels(row, width);
+    const int32_t width = world->Width();
+    for (int32_t y = firstRow; y <= lastRow; ++y) {
+        RowPointer row;
+        row.SetWorldRow(*world, y);
+        ClampToVideoLevels(row, width);
+    }
 }
 
 void ClampWorldToVideoLevels(PixWorld* world, Host* host)
@@ -20,26 +25,23 @@ void ClampWorldToVideoLevels(PixWorld* world, Host* host)
     const int32_t height = world->Height();
     if (width <= 0 || height <= 0)
         return;
-    WorkerPool* pool = host != nullptr ? host->GetWorkerPool() : nullptr;
-    std::unique_ptr<ClipToNTSCJob[]> jobs(pool != nullptr ? TryNewArray<ClipToNTSCJob>(size_t(height)) : nullptr);
-    if (!jobs) {
-        for (int32_t y = 0; y < height; ++y) {
-            RowPointer row;
-            row.SetWorldRow(*world, y);
-            ClampToVideoLevels(row, width);
-        }
-        return;
+    // A frame takes a few tens of microseconds: often too little for the pool.
+    static WorkCost cost;
+    JobBatch batch(host != nullptr ? host->GetWorkerPool() : nullptr, cost, int64_t(width) * height);
+    const int32_t shares = batch.Shares() < LineGroup::kMaxGroups ? batch.Shares() : LineGroup::kMaxGroups;
+    ClipToNTSCJob jobs[LineGroup::kMaxGroups];
+    int32_t first = 0;
+    for (int32_t k = 0; k < shares; ++k) {
+        ClipToNTSCJob& job = jobs[k];
+        job.world = world;
+        job.firstRow = first;
+        job.lastRow = first + (height - first) / (shares - k) - 1;
+        first = job.lastRow + 1;
     }
-    int32_t posted = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        ClipToNTSCJob& job = jobs[size_t(y)];
-        job.row.SetWorldRow(*world, y);
-        job.width = width;
-        // A job the queue cannot take is done here.
-        if (pool->PostJob(&job) == noErr)
-            ++posted;
-        else
-            job.Run();
-    }
-    pool->WaitForJobs(posted);
+    // The first share is this thread's; a job the queue cannot take is done here.
+    for (int32_t k = 1; k < shares; ++k)
+        if (jobs[k].firstRow <= jobs[k].lastRow && !batch.Post(&jobs[k]))
+            batch.RunHere(&jobs[k]);
+    batch.RunHere(&jobs[0]);
+    batch.Wait();
 }

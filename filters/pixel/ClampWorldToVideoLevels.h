@@ -1,8 +1,8 @@
 // The rendered frame's red, green and blue kept within video levels 16..235 (alpha unchanged):
-// with the host's worker pool one job per row, else row by row on the calling thread. Every row
-// is clamped exactly once; no abort is polled.
+// with the host's worker pool, when the frame is big enough to gain from it, one job per share
+// of rows; else row by row on the calling thread. Every row is clamped exactly once; no abort is
+// polled.
 #pragma once
-#include "imaging/RowPointer.h"
 #include "imaging/WorkerPool.h"
 #include <cstdint>
 
@@ -14,10 +14,9 @@ public:
     ~ClipToNTSCJob() override {}
     void Run() override;
 
-    RowPointer row = {nullptr, 0, 0};  // this job's row alone
-    int32_t width = 0;
+    PixWorld* world = nullptr;
+    int32_t firstRow = 0;  // picture rows, 0 = top, inclusive
+    int32_t lastRow = -1;
 };
 
-// When the job array cannot be had the rows are clamped on the calling thread: the frame never
-// goes back unclamped.
 void ClampWorldToVideoLevels(PixWorld* world, Host* host);

@@ -125,7 +125,7 @@ TEST(DistortionProcess, NearestSamplingRoundsTowardsZero)
     EXPECT_TRUE(effect_test::SameRow(*r.source, *r.target, 2));
 }
 
-TEST(DistortionProcess, SixteenGroupsOnThePoolGiveTheBytesOfOneInline)
+TEST(DistortionProcess, GroupsOnThePoolGiveTheBytesOfOneInline)
 {
     for (bool best : {true, false}) {
         Render inlineRender(53, 80, 8), pooled(53, 80, 8);
@@ -146,7 +146,7 @@ TEST(DistortionProcess, SixteenGroupsOnThePoolGiveTheBytesOfOneInline)
         DistortionProcess b(&multi, pooled.target.get(), pooled.source.get(), &mapB, &samplerB, best,
                             1, 0xFF2040F0u, &lightB, 8, 200, true, 0.5f);
         EXPECT_EQ(1, a.groupCount);
-        EXPECT_EQ(16, b.groupCount);
+        EXPECT_EQ(4, b.groupCount);
         a.Process();
         b.Process();
         EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target)) << best;

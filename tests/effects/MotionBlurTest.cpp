@@ -247,7 +247,7 @@ TEST(MotionBlurMesh, PooledJobsGiveTheBytesOfOneInline)
         MotionBlurProcess a(&single, inlineRender.target.get(), inlineRender.source.get(), &start, &end, 2, quality);
         MotionBlurProcess b(&multi, pooled.target.get(), pooled.source.get(), &start, &end, 2, quality);
         EXPECT_EQ(1, a.groupCount);
-        EXPECT_EQ(16, b.groupCount);
+        EXPECT_EQ(4, b.groupCount);
         a.Process();
         b.Process();
         EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target)) << int(quality);
@@ -332,8 +332,8 @@ TEST(MotionBlurProcess, AnInlineAbortStopsAtRow64AndEveryJobsAbortIsReported)
             ASSERT_EQ(0x01020304u, f.target->PixelRow(r)[0]) << r;
     }
     {
-        // Sixteen groups that all run inline: the job holding row 64 stops, not job 0, and the
-        // jobs after it still run and poll.
+        // Four groups (rows 0-37, 38-75, 76-113, 114-149) that all run inline: the job holding
+        // row 64 stops, not job 0, and the jobs after it still run and poll.
         TestHost host(4);
         ASSERT_NE(nullptr, host.GetWorkerPool());
         Frame f(12, 150, 3);
@@ -343,21 +343,28 @@ TEST(MotionBlurProcess, AnInlineAbortStopsAtRow64AndEveryJobsAbortIsReported)
         MotionBlurProcess process(&host, f.target.get(), f.source.get(), quad, quad, 0, 0);
         process.Process();
         SetJobPostFailuresForTest(0);
+        EXPECT_EQ(4, process.groupCount);
         EXPECT_EQ(1, process.aborted);
         EXPECT_EQ(3, host.abortPolls.load());  // rows 0, 64 and 128
+        EXPECT_NE(0x01020304u, f.target->PixelRow(63)[0]);
         EXPECT_EQ(0x01020304u, f.target->PixelRow(64)[0]);
-        EXPECT_NE(0x01020304u, f.target->PixelRow(149)[0]);
+        EXPECT_NE(0x01020304u, f.target->PixelRow(113)[0]);
+        EXPECT_NE(0x01020304u, f.target->PixelRow(127)[0]);
+        EXPECT_EQ(0x01020304u, f.target->PixelRow(128)[0]);
     }
     {
-        // On the pool no job polls.
+        // On the pool only the calling thread's share polls: its first poll stops it, and the
+        // pool's shares finish.
         TestHost host(4);
         Frame f(12, 150, 3);
         const FloatPoint quad[4] = {{0, 0}, {0, 12}, {150, 12}, {150, 0}};
         host.SetAbortAfter(0);
         MotionBlurProcess process(&host, f.target.get(), f.source.get(), quad, quad, 0, 0);
         process.Process();
-        EXPECT_EQ(0, process.aborted);
-        EXPECT_EQ(0, host.abortPolls.load());
+        EXPECT_EQ(1, process.aborted);
+        EXPECT_EQ(1, host.abortPolls.load());
+        EXPECT_EQ(0x01020304u, f.target->PixelRow(0)[0]);
+        EXPECT_NE(0x01020304u, f.target->PixelRow(149)[0]);
     }
 }
 

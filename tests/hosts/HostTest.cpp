@@ -124,8 +124,8 @@ TEST_F(HostTest, PoolThatCannotWorkIsNeverHandedOut)
         EXPECT_TRUE(DestroyWithin(host, kFinishMs));
     }
     {
-        SCOPED_TRACE("a queue's mutex is missing");
-        SetSyncCreationFailuresForTest(1, 4);
+        SCOPED_TRACE("the done queue's event is missing");
+        SetSyncCreationFailuresForTest(1, 1);
         std::unique_ptr<TestHost> host(new TestHost(4));
         SetSyncCreationFailuresForTest(0);
         EXPECT_EQ(host->GetWorkerPool(), nullptr);

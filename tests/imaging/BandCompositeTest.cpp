@@ -165,32 +165,34 @@ TEST_F(BandCompositeTest, BandsGiveTheSamePixelsAsThePlainComposite)
     EXPECT_EQ(black.PixelRow(5)[3], 0xFF7F0000u);
 }
 
-TEST_F(BandCompositeTest, AHundredRowClipOnFourProcessorsIsTwelveBands)
+TEST_F(BandCompositeTest, AHundredRowClipOnFourProcessorsIsOneBandPerShare)
 {
     Rect frameBounds = MakeRect(0, 0, 200, 30), sourceBounds = MakeRect(0, 0, 110, 30);
     PixWorld source(&sourceBounds), frame(&frameBounds);
     Fill(source, SourceAt);
     Fill(frame, FrameAt);
+    // Four processors: four shares, three for the pool's threads and one for the calling thread.
     TestHost host(4);
+    ASSERT_EQ(host.GetWorkerPool()->ShareCount(), 4);
     DWORD caller = InBands(&host, &source, &frame, nullptr, MakeRect(10, 0, 110, 30), MakeRect(50, 0, 150, 30), 255,
                            nullptr);
     std::vector<BandRun> runs = Runs();
-    ASSERT_EQ(runs.size(), 12u);
+    ASSERT_EQ(runs.size(), 4u);
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(runs[k].band.top, 50 + int(k) * 8);
-        EXPECT_EQ(runs[k].band.bottom, k == 11 ? 150 : 50 + int(k + 1) * 8);
+        EXPECT_EQ(runs[k].band.top, 50 + int(k) * 25);
+        EXPECT_EQ(runs[k].band.bottom, 50 + int(k + 1) * 25);
         EXPECT_EQ(runs[k].band.left, 0);
         EXPECT_EQ(runs[k].band.right, 30);
         // The source follows the band; its bottom-right stays the caller's.
-        EXPECT_EQ(runs[k].source.top, 10 + int(k) * 8);
+        EXPECT_EQ(runs[k].source.top, 10 + int(k) * 25);
         EXPECT_EQ(runs[k].source.bottom, 110);
-        EXPECT_NE(runs[k].thread, caller);
+        // The first band is the calling thread's share.
+        EXPECT_EQ(runs[k].thread == caller, k == 0);
     }
-    EXPECT_EQ(runs[11].band.bottom - runs[11].band.top, 12);
 }
 
-TEST_F(BandCompositeTest, BandEdgesFollowTheProcessorCount)
+TEST_F(BandCompositeTest, BandEdgesFollowTheBandCount)
 {
     auto evenEdges = [](int top, int bands, int height, int bottom) {
         std::vector<int32_t> e;
@@ -199,14 +201,15 @@ TEST_F(BandCompositeTest, BandEdgesFollowTheProcessorCount)
         e.push_back(bottom);
         return e;
     };
-    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 480, 4), evenEdges(0, 12, 40, 480));
-    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 100, 4), evenEdges(0, 12, 8, 100));
-    EXPECT_EQ(PixWorldCompositor::BandEdges(20, 50, 4), evenEdges(20, 7, 4, 50));  // the last 6 rows
-    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 480, 2), evenEdges(0, 6, 80, 480));
+    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 480, 12), evenEdges(0, 12, 40, 480));
+    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 100, 12), evenEdges(0, 12, 8, 100));
+    EXPECT_EQ(PixWorldCompositor::BandEdges(20, 50, 12), evenEdges(20, 7, 4, 50));  // the last 6 rows
+    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 486, 5), evenEdges(0, 5, 97, 486));  // the last 98 rows
     EXPECT_EQ(PixWorldCompositor::BandEdges(0, 7, 4), evenEdges(0, 1, 7, 7));
     // Too few rows to cut: one band, never a division by zero.
     EXPECT_EQ(PixWorldCompositor::BandEdges(5, 8, 4), (std::vector<int32_t>{5, 8}));
     EXPECT_EQ(PixWorldCompositor::BandEdges(5, 6, 4), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(PixWorldCompositor::BandEdges(0, 480, 0), (std::vector<int32_t>{0, 480}));
     EXPECT_TRUE(PixWorldCompositor::BandEdges(5, 5, 4).empty());
     EXPECT_TRUE(PixWorldCompositor::BandEdges(9, 5, 4).empty());
 }
@@ -245,14 +248,15 @@ TEST_F(BandCompositeTest, BandsThePoolCannotTakeRunHereAndTheWaitEnds)
     Fill(frame, FrameAt);
     source.CompositeLit(&expected, nullptr, frameBounds, frameBounds, 255, nullptr);
     TestHost host(4);
-    SetJobPostFailuresForTest(5);
+    // Two of the three bands meant for the pool cannot be posted: they join the calling thread's.
+    SetJobPostFailuresForTest(2);
     DWORD caller = InBands(&host, &source, &frame, nullptr, frameBounds, frameBounds, 255, nullptr);
     std::vector<BandRun> runs = Runs();
-    ASSERT_EQ(runs.size(), 12u);
+    ASSERT_EQ(runs.size(), 4u);
     int here = 0;
     for (const BandRun& run : runs)
         here += run.thread == caller ? 1 : 0;
-    EXPECT_EQ(here, 5);
+    EXPECT_EQ(here, 3);
     EXPECT_EQ(Pixels(frame), Pixels(expected));
 }
 

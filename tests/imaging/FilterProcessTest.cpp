@@ -189,20 +189,23 @@ TEST_F(FilterProcessTest, PoolAndCallingThreadGiveIdenticalBytes)
     ShiftProcess one(&plain, &single, &source, true);
     Render(one);
 
+    // Four processors: one group for each of three pool threads and one for the calling thread.
     TestHost multi(4);
     ASSERT_NE(multi.GetWorkerPool(), nullptr);
     ShiftProcess many(&multi, &pooled, &source, true);
     EXPECT_EQ(many.multiprocessor, 1);
-    EXPECT_EQ(many.groupCount, 16);
+    EXPECT_EQ(many.groupCount, 4);
     DWORD caller = Render(many);
 
-    EXPECT_EQ(log.runs.load(), 17);
+    EXPECT_EQ(log.runs.load(), 5);
     EXPECT_EQ(Pixels(single), Pixels(pooled));
     // The tint did something, so the comparison covers the weights too.
     EXPECT_NE(single.PixelRow(5)[9], ExpectedPixel(5, 9));
-    // Every group went to the pool, and no pool thread called into the host.
-    EXPECT_EQ(log.threads.count(caller), 0u);
-    EXPECT_EQ(multi.abortPolls.load(), 0);
+    // The calling thread ran the first group, rows 0-119, polling the host at rows 0 and 64; the
+    // pool's threads ran the others and never called into the host.
+    EXPECT_EQ(log.threads.count(caller), 1u);
+    EXPECT_GE(log.threads.size(), 2u);
+    EXPECT_EQ(multi.abortPolls.load(), 2);
 }
 
 TEST_F(FilterProcessTest, AbortStopsTheRowsOnTheCallingThread)
@@ -335,15 +338,15 @@ TEST_F(FilterProcessTest, FailedPostsRunOnTheCallingThreadAndTheWaitEnds)
 
     TestHost host(4);
     ShiftProcess process(&host, &destination, &source, true);
-    ASSERT_EQ(process.groupCount, 16);
-    // Groups 0 to 2 (rows 0-89) cannot be posted.
-    SetJobPostFailuresForTest(3);
+    ASSERT_EQ(process.groupCount, 4);
+    // Groups 1 and 2 (rows 120-359) cannot be posted: they run here with group 0.
+    SetJobPostFailuresForTest(2);
     DWORD caller = Render(process);
-    EXPECT_EQ(log.runs.load(), 16);
+    EXPECT_EQ(log.runs.load(), 4);
     EXPECT_EQ(log.threads.count(caller), 1u);
     EXPECT_EQ(Pixels(destination), Pixels(expected));
-    // Only the groups run here poll the host: rows 0 and 64.
-    EXPECT_EQ(host.abortPolls.load(), 2);
+    // Only the groups run here poll the host: rows 0, 64, 128, 192, 256 and 320.
+    EXPECT_EQ(host.abortPolls.load(), 6);
 
     // Every post failing still finishes.
     PixWorld again(&r);
@@ -365,11 +368,13 @@ TEST_F(FilterProcessTest, AParkedPoolRunsTheGroupsOnTheCallingThread)
     host.SuspendWorkerPool();
     DWORD caller = Render(process);
     host.ResumeWorkerPool();
-    EXPECT_EQ(log.runs.load(), 16);
+    // Without the pool the rows are one group, here.
+    EXPECT_EQ(process.groupCount, 1);
+    EXPECT_EQ(log.runs.load(), 1);
     EXPECT_EQ(log.threads, std::set<DWORD>{caller});
     for (int y = 0; y < 200; ++y)
         ASSERT_EQ(destination.PixelRow(y)[8], ExpectedPixel(y, 8)) << y;
-    // Rows 0, 64, 128 and 192 start a poll; they fall in groups of 13 rows here.
+    // Rows 0, 64, 128 and 192 start a poll.
     EXPECT_EQ(host.abortPolls.load(), 4);
 }
 

@@ -246,8 +246,8 @@ TEST_F(WorkerPoolTest, PoolWithNoStartedThreadHasNoneAndDestroys)
 
 TEST_F(WorkerPoolTest, QueueMissingAnyKernelObjectStartsNoThread)
 {
-    // Two queues of one event and two mutexes each: fail each object in turn.
-    for (int k = 0; k < 6; ++k) {
+    // Two queues of one event each: fail each in turn.
+    for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k);
         SetSyncCreationFailuresForTest(1, k);
         std::unique_ptr<WorkerPool> pool = MakePool(4);
@@ -273,6 +273,127 @@ TEST_F(WorkerPoolTest, QueueIsLastInFirstOutAndFreesWhatIsLeft)
     ASSERT_EQ(queue.Take(nullptr, &data), noErr);
     EXPECT_EQ(data, &b);
     // The node left is freed by the destructor.
+}
+
+namespace {
+
+// Marks its own slot, so that a job run twice or never shows.
+class TallyJob : public Job {
+public:
+    void Run() override { InterlockedIncrement(&runs); }
+    volatile LONG runs = 0;
+};
+
+// Posts jobs first .. end - 1 once `go` is set, then waits for as many acknowledgements.
+struct Poster {
+    WorkerPool* pool;
+    TallyJob* jobs;
+    int first, end;
+    HANDLE go;
+    int posted = 0;
+    bool done = false;
+};
+
+DWORD WINAPI PostAndWait(void* parameter)
+{
+    Poster& p = *static_cast<Poster*>(parameter);
+    WaitForSingleObject(p.go, INFINITE);
+    for (int i = p.first; i < p.end; ++i)
+        if (p.pool->PostJob(&p.jobs[i]) == noErr)
+            ++p.posted;
+    p.pool->WaitForJobs(p.posted);
+    p.done = true;
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(WorkerPoolTest, TwoPostersAtOnceLoseNoneOfAHundredThousandTinyJobs)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    ASSERT_EQ(pool->RunningThreadCount(), 4);
+    const int kJobs = 100000;
+    std::unique_ptr<TallyJob[]> jobs(new TallyJob[kJobs]);
+    // The two batches share the done queue, so each poster may take the other's acknowledgements;
+    // both return only once every job has been acknowledged.
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::unique_ptr<Poster[]> posters(new Poster[2]{{pool.get(), jobs.get(), 0, kJobs / 2, go},
+                                                    {pool.get(), jobs.get(), kJobs / 2, kJobs, go}});
+    HANDLE threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = CreateThread(nullptr, 0, PostAndWait, &posters[t], 0, nullptr);
+    ASSERT_TRUE(threads[0] != nullptr && threads[1] != nullptr);
+    SetEvent(go);
+    const bool finished = WaitForMultipleObjects(2, threads, TRUE, 60000) == WAIT_OBJECT_0;
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    if (!finished) {
+        // Left to the threads still using them.
+        posters.release();
+        jobs.release();
+        pool.release();
+        FAIL() << "the posters did not finish";
+    }
+    CloseHandle(go);
+    ASSERT_TRUE(posters[0].done && posters[1].done);
+    EXPECT_EQ(posters[0].posted + posters[1].posted, kJobs);
+    int missing = 0, repeated = 0;
+    for (int i = 0; i < kJobs; ++i) {
+        missing += jobs[i].runs == 0 ? 1 : 0;
+        repeated += jobs[i].runs > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+}
+
+TEST_F(WorkerPoolTest, APoolDestroyedWhileItsThreadsSpinEndsAtOnce)
+{
+    // Threads that have just run a job spin on the queue for a moment before they block; a pool
+    // destroyed then must not wait out the spin, let alone the bound of a stuck thread's exit.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<WorkerPool> pool = MakePool(8);
+        ASSERT_EQ(pool->RunningThreadCount(), 4);
+        WorkerPool* p = pool.release();
+        bool spinning = false;
+        DWORD destroyMs = 0;
+        EXPECT_TRUE(FinishesWithin(kFinishMs, [p, &spinning, &destroyMs] {
+            CountingJob counter;
+            // Batches until threads are seen spinning (a busy machine may keep them from it).
+            for (int i = 0; i < 200 && !spinning; ++i) {
+                for (int k = 0; k < 4; ++k)
+                    p->PostJob(&counter);
+                p->WaitForJobs(4);
+                spinning = p->IdleSpinners() > 0;
+            }
+            const DWORD start = GetTickCount();
+            delete p;
+            destroyMs = GetTickCount() - start;
+        }));
+        EXPECT_LT(destroyMs, 1000u) << (spinning ? "spinning" : "threads had blocked");
+    }
+}
+
+TEST_F(WorkerPoolTest, ShareCountIsTheThreadsAndTheCallerWithinTheProcessors)
+{
+    const struct {
+        int processors;
+        int shares;
+    } cases[] = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processors);
+        std::unique_ptr<WorkerPool> pool = MakePool(c.processors);
+        EXPECT_EQ(pool->ShareCount(), c.shares);
+        EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+    }
+    // A thread that did not start takes no share.
+    MessageBoxWatcher watcher("ZFX API Error", IDOK);
+    SetThreadStartFailuresForTest(2);
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    SetThreadStartFailuresForTest(0);
+    EXPECT_EQ(pool->ShareCount(), 3);
+    EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
 }
 
 TEST_F(WorkerPoolTest, ThreadMainWithoutPoolEndsAtOnce)

@@ -109,11 +109,12 @@ TEST(CylinderResampleProcess, RowGroups)
         int processors;
         std::vector<std::pair<int32_t, int32_t>> groups;
     } cases[] = {
+        // One group per share (four on four processors, three on three), never under 4 rows.
         {10, 4, {{0, 3}, {4, 7}, {8, 9}}},
         {3, 4, {{0, 2}}},
         {100, 1, {{0, 99}}},
-        {100, 4, {{0, 6}, {7, 13}, {14, 20}, {21, 27}, {28, 34}, {35, 41}, {42, 48}, {49, 55}, {56, 62}, {63, 69},
-                  {70, 76}, {77, 83}, {84, 90}, {91, 97}, {98, 99}}},
+        {100, 4, {{0, 24}, {25, 49}, {50, 74}, {75, 99}}},
+        {100, 3, {{0, 33}, {34, 67}, {68, 99}}},
     };
     for (const auto& c : cases) {
         TestHost host(c.processors);
@@ -204,12 +205,14 @@ TEST(CylinderResampleProcess, AbortInTheResampleKeepsTheRowsAlreadyWritten)
         EXPECT_EQ(kSentinel, At(*f->destination, 0, 0));
     }
     {
-        // Jobs on the pool never ask the host.
+        // Jobs on the pool never ask the host; the calling thread's share, rows 0-49, does: its
+        // first poll stops it, and the pool's jobs that have not started yet see the flag.
         ScriptedAbortHost host({1, 1, 1, 1}, 4);
         auto f = HandFixture(a, &host);
         f->support->RunCylinderResample(f->destination.get());
-        EXPECT_EQ(0, host.abortPolls.load());
-        EXPECT_EQ(Pattern(199, 7), At(*f->destination, 199, 7));
+        EXPECT_EQ(1, host.abortPolls.load());
+        EXPECT_TRUE(f->support->mesh->aborted.load());
+        EXPECT_EQ(kSentinel, At(*f->destination, 0, 7));
     }
 }
 

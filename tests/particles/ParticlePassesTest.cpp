@@ -35,12 +35,6 @@ std::vector<int32_t> MotionFields(const ScatterMap& map)
     return out;
 }
 
-// A processor count for ProcessorCount while it lives.
-struct Processors {
-    explicit Processors(int n) { SetProcessorCountOverride(n); }
-    ~Processors() { SetProcessorCountOverride(0); }
-};
-
 }  // namespace
 
 TEST(InitScatterList, DrawsPerParticle)
@@ -99,16 +93,19 @@ TEST(InitScatterList, ParticlesGetTheSameDrawsWhateverTheSplit)
 
 TEST(ScatterPasses, JobCountAndSplit)
 {
-    // A pool on a machine of two processors: min(4 x 2, 8) = 8 jobs for a 10 x 3 grid.
+    // A pool on a machine of four processors: one job per share, four for a 10 x 3 grid.
     TestHost host(4);
     host.SetMultiprocessing(true);
     ASSERT_NE(host.GetWorkerPool(), nullptr);
     Rect r = Frame(64, 48);
     PixWorld frame(&r);
-    Processors two(2);
     ScatterMap map(&host, frame, 30, 10.0f / 3.0f, 0, 1.0f, 1.0f);
     map.ResetParticles();
-    EXPECT_EQ(map.jobCount, 8);
+    EXPECT_EQ(map.jobCount, 4);
+    // Never more jobs than particles.
+    ScatterMap few(&host, frame, 2, 0.0f, 0, 1.0f, 1.0f);
+    few.ResetParticles();
+    EXPECT_EQ(few.jobCount, 1);
     int32_t first, last;
     ScatterMap::PassRange(30, 8, 7, &first, &last);
     EXPECT_EQ(last - first, 9);

@@ -10,7 +10,7 @@ public:
     static const int32_t kHostKind = 'Test';
 
     // The pool is made while the machine claims `processorCount` processors; 1 gives no pool,
-    // so work runs on the calling thread.
+    // so work runs on the calling thread, and 0 the machine's own count.
     explicit TestHost(int processorCount = 1);
     ~TestHost() override;
 

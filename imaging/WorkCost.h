@@ -1,0 +1,60 @@
+// Whether a piece of work is big enough to gain from the worker pool. Each kind of work keeps one
+// static WorkCost: what a unit of it (a row, a pixel: the kind chooses) took on one thread, learnt
+// from its own runs. What handing a batch to the pool costs is learnt from the batches themselves,
+// apart for a pool whose threads are still spinning (cheap) and one whose threads have blocked
+// (a kernel signal and a wake-up). A batch goes to the pool only when its expected time there,
+// its share of the work plus that cost, is clearly below its time on one thread.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+class WorkerPool;
+
+class WorkCost {
+public:
+    WorkCost() : mNanosecondsPerUnit(0) {}
+
+    // Nanoseconds a unit took on one thread lately; 0 before the first timed run.
+    float NanosecondsPerUnit() const;
+    // Work of `units` that took `microseconds` on one thread (or on several together).
+    void Record(int64_t units, double microseconds);
+
+    WorkCost(const WorkCost&) = delete;
+    WorkCost& operator=(const WorkCost&) = delete;
+
+private:
+    volatile LONG mNanosecondsPerUnit;  // the bits of a float
+};
+
+// The record of a kind of work named by a key that lives as long as the program (a class's
+// type_info, a literal) and a part number: for shared code whose cost per unit depends on the
+// class that runs it. Records are never freed; past the table's size, kinds share one record.
+WorkCost& WorkCostFor(const void* kind, int part = 0);
+
+// What the decision weighs, for the bench that shows it and for tests.
+struct PoolDecision {
+    bool pooled;
+    float oneThreadMicroseconds;  // expected; 0 when not known yet
+    float overheadMicroseconds;   // of a batch in the pool's present state
+    int32_t shares;
+};
+
+// The pool to hand `units` of `cost`'s work to: `pool`, or null when the work would end sooner on
+// this thread. Work never timed yet goes to the pool, which times it.
+WorkerPool* PoolWorthUsing(WorkerPool* pool, const WorkCost& cost, int64_t units, PoolDecision* why = nullptr);
+
+// What a batch took beyond its longest share: `warm` when the pool's threads were spinning as
+// it was posted.
+void RecordBatchOverhead(bool warm, double microseconds);
+float BatchOverheadMicroseconds(bool warm);
+
+// Ticks of the performance counter, and microseconds from them.
+LONGLONG CounterNow();
+double CounterMicroseconds(LONGLONG ticks);
+
+// Test seam: kMeasured weighs the costs (the default); kAlwaysPool hands every batch to the pool
+// there is, as before the costs were weighed, so that tests see the pool on small images;
+// kFixedOverhead weighs the work against the overheads given here instead of learnt ones.
+enum PoolGateMode { kPoolGateMeasured, kPoolGateAlwaysPool, kPoolGateFixedOverhead };
+void SetPoolGateForTest(PoolGateMode mode, float warmMicroseconds = 0, float coldMicroseconds = 0);

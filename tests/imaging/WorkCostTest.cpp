@@ -1,0 +1,126 @@
+// Whether a batch goes to the pool: the work's learnt cost against what a batch costs beyond its
+// shares, and what a batch learns when it runs.
+#include "imaging/JobBatch.h"
+#include "imaging/WorkCost.h"
+#include "imaging/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<WorkerPool> MakePool(int processors)
+{
+    SetProcessorCountOverride(processors);
+    std::unique_ptr<WorkerPool> pool(new WorkerPool);
+    SetProcessorCountOverride(0);
+    return pool;
+}
+
+// Busy for about `microseconds` on whichever thread runs it.
+class BusyJob : public Job {
+public:
+    explicit BusyJob(double microseconds) : mMicroseconds(microseconds) {}
+    void Run() override
+    {
+        const LONGLONG start = CounterNow();
+        while (CounterMicroseconds(CounterNow() - start) < mMicroseconds) {
+        }
+    }
+
+private:
+    double mMicroseconds;
+};
+
+class WorkCostTest : public testing::Test {
+protected:
+    // Overheads given, not learnt: 200 microseconds a batch, whether the threads spin or not.
+    void SetUp() override { SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f); }
+    void TearDown() override { SetPoolGateForTest(kPoolGateAlwaysPool); }
+};
+
+}  // namespace
+
+TEST_F(WorkCostTest, WorkGoesToThePoolOnlyWhenItsShareAndTheOverheadAreClearlyLess)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    ASSERT_EQ(pool->ShareCount(), 5);
+    // 10 ns a unit: a time of T microseconds on one thread is T/5 + 200 on the pool, and must be
+    // at most 0.8 T: the pool pays from T = 200 / (0.8 - 0.2) = 333 microseconds on.
+    WorkCost cost;
+    cost.Record(1000, 10.0);
+    EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 10.0f);
+    struct Case {
+        int64_t units;
+        bool pooled;
+    };
+    const Case cases[] = {{1000, false}, {20000, false}, {32000, false}, {50000, true}, {1000000, true}};
+    for (const Case& c : cases) {
+        PoolDecision why = {};
+        WorkerPool* chosen = PoolWorthUsing(pool.get(), cost, c.units, &why);
+        EXPECT_EQ(chosen != nullptr, c.pooled) << c.units << " units, overhead " << why.overheadMicroseconds;
+        EXPECT_FLOAT_EQ(why.oneThreadMicroseconds, float(c.units) * 0.01f);
+        EXPECT_EQ(why.shares, 5);
+    }
+    // Never timed: the pool runs it and learns. No pool, or no units, never.
+    WorkCost unknown;
+    EXPECT_EQ(PoolWorthUsing(pool.get(), unknown, 10, nullptr), pool.get());
+    EXPECT_EQ(PoolWorthUsing(nullptr, cost, 1000000, nullptr), nullptr);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 0, nullptr), nullptr);
+}
+
+TEST_F(WorkCostTest, APoolWithOneShareIsNeverWorthIt)
+{
+    // Four threads, but the process may run on one processor: the calling thread alone.
+    std::unique_ptr<WorkerPool> pool = MakePool(1);
+    EXPECT_EQ(pool->RunningThreadCount(), 1);
+    EXPECT_EQ(pool->ShareCount(), 1);
+    WorkCost cost;
+    cost.Record(1, 1.0e6);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000, nullptr), nullptr);
+}
+
+TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    // Five shares of about 30 microseconds, 150 units: the first batch does not know the cost and
+    // goes to the pool, which times every share.
+    BusyJob shares[5] = {BusyJob(30), BusyJob(30), BusyJob(30), BusyJob(30), BusyJob(30)};
+    {
+        JobBatch batch(pool.get(), cost, 150);
+        ASSERT_TRUE(batch.HasPool());
+        EXPECT_EQ(batch.Shares(), 5);
+        for (int k = 1; k < 5; ++k)
+            ASSERT_TRUE(batch.Post(&shares[k]));
+        batch.RunHere(&shares[0]);
+        batch.Wait();
+    }
+    // Every share counted: about a microsecond a unit (more on a busy machine, never less).
+    EXPECT_GE(cost.NanosecondsPerUnit(), 900.0f);
+    // 150 microseconds of work is below the 333 the overheads ask for: it runs here.
+    JobBatch small(pool.get(), cost, 150);
+    EXPECT_FALSE(small.HasPool());
+    EXPECT_EQ(small.Shares(), 1);
+    // Work a hundred times bigger goes to the pool.
+    JobBatch big(pool.get(), cost, 15000);
+    EXPECT_TRUE(big.HasPool());
+}
+
+TEST_F(WorkCostTest, WorkRunHereTeachesItsOneThreadTime)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    cost.Record(1, 1.0);  // thought tiny
+    JobBatch batch(pool.get(), cost, 100);
+    ASSERT_FALSE(batch.HasPool());
+    BusyJob all(2000);
+    batch.RunHere(&all);
+    batch.Wait();
+    // It took 20 microseconds a unit, not 1: a higher figure is followed by a quarter of the way
+    // at once (a lower one by half), so it is now thought 5 microseconds a unit.
+    EXPECT_GE(cost.NanosecondsPerUnit(), 1.0f + (20000.0f - 1.0f) * 0.25f - 1.0f);
+    JobBatch again(pool.get(), cost, 100);
+    EXPECT_TRUE(again.HasPool());
+}
