@@ -6,6 +6,7 @@
 #include "keying/shell/PremiereLibrary.h"
 #include "keying/shell/SettingsFiles.h"
 #include "keying/shell/ShellState.h"
+#include "keying/shell/ZoneThreads.h"
 
 #include <cstring>
 
@@ -57,10 +58,14 @@ void ShellMessage(HWND owner, const char* text, const char* caption, UINT icon)
     MessageBoxA(owner, text, caption, MB_OK | icon | MB_TASKMODAL);
 }
 
-BOOL KeyerDllMain(HINSTANCE instance, DWORD reason, LPVOID)
+BOOL KeyerDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH)
         gShell.instance = instance;
+    // Unloaded by the host: the zone threads go with the plug-in. At the process's end (reserved
+    // set) the system has already stopped them.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
+        EndZoneThreads(true);
     return TRUE;
 }
 

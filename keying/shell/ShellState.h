@@ -41,7 +41,11 @@ struct ShellState {
 
 extern ShellState gShell;
 
-// The zones of this call: the processor count, at least 1 and at most kMaxZones.
+// The zones of this call: the processor count, but no more than the processors this process may
+// run on (its affinity mask), at least 1 and at most kMaxZones.
 int ZoneCount();
+// The processors this process may run on: the processor count of this call, or fewer when the
+// process's affinity mask allows fewer.
+int AvailableProcessors();
 
 }  // namespace keying

@@ -1,6 +1,7 @@
 #include "keying/shell/ZoneThreads.h"
 
 #include "keying/shell/ShellState.h"
+#include "port/XSpinWait.h"
 
 namespace keying {
 
@@ -30,10 +31,137 @@ void RunZoneHere(const ZoneJob& job)
     }
 }
 
+// A frame's ticket: a frame number above the zone count of that frame. The zone count kQuit
+// tells the threads to end.
+const LONG kZoneBits = 5;
+const LONG kZoneMask = (1 << kZoneBits) - 1;
+const LONG kQuit = kZoneMask;
+
+// The thread of one zone. Only that thread touches `seen`.
+struct ZoneThread {
+    HANDLE thread = nullptr;
+    HANDLE wake = nullptr;      // auto-reset; signalled only when the thread sleeps
+    volatile LONG sleeping = 0;
+    LONG seen = 0;              // the last ticket the thread took
+};
+
+struct Crew {
+    ZoneThread threads[kMaxZones];  // threads[z] runs zone z; zone 0 is the caller's
+    volatile LONG ticket = 0;
+    void (*volatile body)(int zone) = nullptr;
+    volatile LONG pending = 0;      // zones of this frame still running on zone threads
+    volatile LONG callerSleeping = 0;
+    volatile LONG busy = 0;         // a frame runs
+    volatile LONG crowded = 0;      // more zones than processors: spinning yields
+    HANDLE done = nullptr;          // auto-reset: the frame's last zone ended while the caller slept
+};
+
+Crew gCrew;
+
+// Waits, spinning for a moment and then on its event, until the ticket moves past `seen`.
+LONG NextTicket(ZoneThread& self, LONG seen)
+{
+    XSpinWait spin(gCrew.crowded != 0);
+    for (;;) {
+        const LONG t = gCrew.ticket;
+        if (t != seen)
+            return t;
+        if (!spin.Pause())
+            break;
+    }
+    for (;;) {
+        // Counted asleep before the last look: the caller either sees it or this look sees the frame.
+        InterlockedExchange(&self.sleeping, 1);
+        const LONG t = gCrew.ticket;
+        if (t != seen) {
+            InterlockedExchange(&self.sleeping, 0);
+            return t;
+        }
+        WaitForSingleObject(self.wake, INFINITE);
+        InterlockedExchange(&self.sleeping, 0);
+    }
+}
+
 DWORD WINAPI ZoneThreadProc(LPVOID parameter)
 {
-    RunZoneHere(*static_cast<const ZoneJob*>(parameter));
-    return 1;
+    const int zone = int(INT_PTR(parameter));
+    ZoneThread& self = gCrew.threads[zone];
+    LONG seen = self.seen;
+    for (;;) {
+        const LONG t = NextTicket(self, seen);
+        void (*body)(int) = gCrew.body;
+        // A frame that started meanwhile may have changed the body: look again.
+        if (gCrew.ticket != t)
+            continue;
+        seen = t;
+        const LONG zones = t & kZoneMask;
+        if (zones == kQuit)
+            return 1;
+        if (zone >= zones)
+            continue;
+        RunZoneHere(ZoneJob{body, zone});
+        if (InterlockedDecrement(&gCrew.pending) == 0 && InterlockedExchange(&gCrew.callerSleeping, 0) == 1)
+            SetEvent(gCrew.done);
+    }
+}
+
+// Starts the thread of zone `zone` when it has none; false when it cannot be had.
+bool StartZoneThread(int zone)
+{
+    ZoneThread& z = gCrew.threads[zone];
+    if (z.thread != nullptr)
+        return true;
+    if (z.wake == nullptr)
+        z.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (z.wake == nullptr)
+        return false;
+    z.sleeping = 0;
+    // The thread takes frames after the one it was made in.
+    z.seen = gCrew.ticket;
+    const ZoneThreadStarter start = gStarter != nullptr ? gStarter : CreateThread;
+    z.thread = start(nullptr, 0, ZoneThreadProc, reinterpret_cast<LPVOID>(INT_PTR(zone)), 0, nullptr);
+    if (z.thread == nullptr)
+        return false;
+    SetThreadPriority(z.thread, THREAD_PRIORITY_HIGHEST);
+    return true;
+}
+
+void RunFrame(int zones, void (*body)(int zone))
+{
+    bool missed[kMaxZones] = {};
+    LONG started = 0;
+    for (int z = 1; z < zones; ++z) {
+        if (StartZoneThread(z))
+            ++started;
+        else
+            missed[z] = true;
+    }
+    gCrew.crowded = zones > AvailableProcessors() ? 1 : 0;
+    gCrew.body = body;
+    gCrew.pending = started;
+    gCrew.callerSleeping = 0;
+    const LONG frame = ((gCrew.ticket >> kZoneBits) + 1) & ((1L << (31 - kZoneBits)) - 1);
+    InterlockedExchange(&gCrew.ticket, (frame << kZoneBits) | zones);
+    for (int z = 1; z < zones; ++z) {
+        ZoneThread& t = gCrew.threads[z];
+        if (!missed[z] && InterlockedExchange(&t.sleeping, 0) == 1)
+            SetEvent(t.wake);
+    }
+    RunZoneHere(ZoneJob{body, 0});
+    // A zone without a thread is done here while the others run.
+    for (int z = 1; z < zones; ++z)
+        if (missed[z])
+            RunZoneHere(ZoneJob{body, z});
+    XSpinWait spin(gCrew.crowded != 0);
+    while (gCrew.pending != 0 && spin.Pause()) {
+    }
+    while (gCrew.pending != 0) {
+        InterlockedExchange(&gCrew.callerSleeping, 1);
+        if (gCrew.pending == 0)
+            break;
+        WaitForSingleObject(gCrew.done, INFINITE);
+    }
+    InterlockedExchange(&gCrew.callerSleeping, 0);
 }
 
 }  // namespace
@@ -55,39 +183,75 @@ void RunZoneThreads(int zones, void (*body)(int zone))
         zones = 1;
     if (zones > kMaxZones)
         zones = kMaxZones;
-    // One zone is the whole frame: the calling thread does it and waits for nothing, which spares
-    // a thread start per frame (the same rows, the same bytes, its time in the same slot).
-    if (zones == 1) {
-        RunZoneHere(ZoneJob{body, 0});
+    if (gCrew.done == nullptr)
+        gCrew.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // One zone is the whole frame: the calling thread does it and waits for nothing. So does a
+    // frame that finds the threads taken (a call from another thread while one runs), or that
+    // cannot have the event to wait on.
+    if (zones == 1 || gCrew.done == nullptr || InterlockedExchange(&gCrew.busy, 1) != 0) {
+        for (int z = 0; z < zones; ++z)
+            RunZoneHere(ZoneJob{body, z});
         return;
     }
-    ZoneJob jobs[kMaxZones];
+    RunFrame(zones, body);
+    InterlockedExchange(&gCrew.busy, 0);
+}
+
+void EndZoneThreads(bool unloading)
+{
+    if (InterlockedExchange(&gCrew.busy, 1) != 0 && !unloading)
+        return;
     HANDLE threads[kMaxZones];
-    int started = 0;
-    bool missed[kMaxZones] = {};
-    const ZoneThreadStarter start = gStarter != nullptr ? gStarter : CreateThread;
-    for (int i = 0; i < zones; ++i) {
-        jobs[i] = ZoneJob{body, i};
-        HANDLE thread = start(nullptr, 0, ZoneThreadProc, &jobs[i], 0, nullptr);
-        if (thread == nullptr) {
-            missed[i] = true;
-            continue;
+    int count = 0;
+    for (int z = 1; z < kMaxZones; ++z)
+        if (gCrew.threads[z].thread != nullptr)
+            threads[count++] = gCrew.threads[z].thread;
+    if (unloading) {
+        // The loader lock keeps a thread from finishing its exit, so none can be awaited; a parked
+        // thread holds nothing and is stopped where it waits.
+        for (int i = 0; i < count; ++i)
+            TerminateThread(threads[i], 0);
+        for (int i = 0; i < count; ++i)
+            WaitForSingleObject(threads[i], 1000);
+    } else if (count > 0) {
+        const LONG frame = ((gCrew.ticket >> kZoneBits) + 1) & ((1L << (31 - kZoneBits)) - 1);
+        InterlockedExchange(&gCrew.ticket, (frame << kZoneBits) | kQuit);
+        for (int z = 1; z < kMaxZones; ++z) {
+            ZoneThread& t = gCrew.threads[z];
+            if (t.thread != nullptr && InterlockedExchange(&t.sleeping, 0) == 1)
+                SetEvent(t.wake);
         }
-        SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-        threads[started++] = thread;
+        for (int i = 0; i < count; ++i)
+            WaitForSingleObject(threads[i], 5000);
     }
-    // A zone without a thread is done here while the others run.
-    for (int i = 0; i < zones; ++i)
-        if (missed[i])
-            RunZoneHere(jobs[i]);
-    if (started > 0)
-        WaitForMultipleObjects(DWORD(started), threads, TRUE, INFINITE);
-    for (int i = 0; i < started; ++i)
-        CloseHandle(threads[i]);
+    for (int z = 1; z < kMaxZones; ++z) {
+        ZoneThread& t = gCrew.threads[z];
+        if (t.thread != nullptr)
+            CloseHandle(t.thread);
+        if (t.wake != nullptr)
+            CloseHandle(t.wake);
+        t.thread = nullptr;
+        t.wake = nullptr;
+        t.sleeping = 0;
+    }
+    if (gCrew.done != nullptr)
+        CloseHandle(gCrew.done);
+    gCrew.done = nullptr;
+    InterlockedExchange(&gCrew.busy, 0);
+}
+
+int ZoneThreadCount()
+{
+    int count = 0;
+    for (int z = 1; z < kMaxZones; ++z)
+        if (gCrew.threads[z].thread != nullptr)
+            ++count;
+    return count;
 }
 
 void SetZoneThreadStarter(ZoneThreadStarter starter)
 {
+    EndZoneThreads(false);
     gStarter = starter;
 }
 

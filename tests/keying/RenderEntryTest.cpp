@@ -7,7 +7,9 @@
 #include "testhosts/MessageBoxWatcher.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -43,7 +45,65 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values, const char* text =
     return out;
 }
 
+// Threads of this process now.
+int ThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// The zones a plug-in in this process renders with: its processors, at most those it may run on.
+int ZonesOfThisProcess()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    DWORD_PTR process = 0, system = 0;
+    int zones = int(info.dwNumberOfProcessors);
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int bits = 0;
+        for (; process != 0; process &= process - 1)
+            ++bits;
+        zones = std::min(zones, bits);
+    }
+    return std::min(std::max(zones, 1), 20);
+}
+
 }  // namespace
+
+TEST(KeyingPlugins, ZoneThreadsLiveAcrossFramesAndGoWithThePlugin)
+{
+    const int zones = ZonesOfThisProcess();
+    if (zones < 2)
+        GTEST_SKIP() << "one processor: every frame is one zone on the calling thread";
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    {
+        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+        ASSERT_TRUE(host.Loaded());
+        keying::composite::CntrlRecord r = {};
+        keying::composite::CompositeSetDefaults(r);
+        host.SetSettings(&r, int32_t(sizeof r));
+        Noise(host.Source1(), 1);
+        Noise(host.Source2(), 2);
+        const int loaded = ThreadsOfThisProcess();
+        EXPECT_EQ(host.Call(0), 0);
+        // One thread for every zone but the calling thread's, kept after the call...
+        EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
+        // ...and used again by the next frame rather than joined by new ones.
+        EXPECT_EQ(host.Call(0), 0);
+        EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
+    }
+    // The host has unloaded the plug-in: its threads are gone with it.
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
 
 TEST(KeyingPlugins, HostResourcesHoldTheirBytes)
 {

@@ -165,3 +165,48 @@ TEST(ZoneThreads, AZoneThatThrowsEndsOnlyItselfOnEveryThread)
             EXPECT_EQ(1, gZonesDone[zone]) << "zone " << zone;
     }
 }
+
+namespace {
+
+DWORD gZoneRanOn[8];
+
+void NoteThread(int zone)
+{
+    gZoneRanOn[zone] = GetCurrentThreadId();
+}
+
+}  // namespace
+
+TEST(ZoneThreads, TheThreadsAreKeptAcrossFramesUntilEnded)
+{
+    keying::EndZoneThreads(false);
+    EXPECT_EQ(keying::ZoneThreadCount(), 0);
+    keying::RunZoneThreads(4, NoteThread);
+    // Zone 0 is the calling thread's; each other zone has a thread of its own.
+    EXPECT_EQ(gZoneRanOn[0], GetCurrentThreadId());
+    EXPECT_EQ(keying::ZoneThreadCount(), 3);
+    DWORD first[4];
+    for (int z = 0; z < 4; ++z) {
+        first[z] = gZoneRanOn[z];
+        for (int other = 0; other < z; ++other)
+            EXPECT_NE(first[z], first[other]) << z;
+    }
+    // Parked between the frames (long past their spin), the same threads take the next frame.
+    Sleep(50);
+    keying::RunZoneThreads(4, NoteThread);
+    for (int z = 0; z < 4; ++z)
+        EXPECT_EQ(gZoneRanOn[z], first[z]) << z;
+    // Fewer zones leave the other threads parked; more start the missing ones.
+    keying::RunZoneThreads(2, NoteThread);
+    EXPECT_EQ(gZoneRanOn[1], first[1]);
+    EXPECT_EQ(keying::ZoneThreadCount(), 3);
+    keying::RunZoneThreads(6, NoteThread);
+    EXPECT_EQ(keying::ZoneThreadCount(), 5);
+    EXPECT_EQ(gZoneRanOn[3], first[3]);
+    keying::EndZoneThreads(false);
+    EXPECT_EQ(keying::ZoneThreadCount(), 0);
+    // A frame after the end starts its own.
+    keying::RunZoneThreads(3, NoteThread);
+    EXPECT_EQ(keying::ZoneThreadCount(), 2);
+    keying::EndZoneThreads(false);
+}
