@@ -125,6 +125,24 @@ TEST(LoaderModule, LoaderAndEngineImportSystemLibrariesOnly)
     }
 }
 
+TEST(LoaderModule, LoaderAndEngineUseNoNewerSynchronisationCalls)
+{
+    // The worker pool waits with interlocked operations and plain events and mutexes: nothing
+    // that the oldest systems the hosts run on would lack.
+    const char* newer[] = {"SRWLock", "ConditionVariable", "WaitOnAddress", "WakeByAddress", "InitOnce",
+                           "CreateEventEx", "CreateMutexEx", "CreateSemaphoreEx", "InitializeCriticalSectionEx",
+                           "SynchronizationBarrier"};
+    for (const std::string& path : {kLoaderPath, kEnginePath}) {
+        MappedImage image(path);
+        ASSERT_NE(image.Module(), nullptr) << path;
+        const std::vector<std::string> names = pe_tables::ImportedFunctionNames(image.Module());
+        EXPECT_GT(names.size(), 10u) << path;
+        for (const std::string& name : names)
+            for (const char* n : newer)
+                EXPECT_EQ(name.find(n), std::string::npos) << path << " imports " << name;
+    }
+}
+
 // The engine exports nothing but host entries, each at its family's fixed ordinal, and the
 // registration and shutdown calls of hosted plug-ins.
 TEST(EngineModule, LoadsWithItsResourcesAndExportsOnlyHostEntryOrdinals)

@@ -66,6 +66,30 @@ inline std::vector<std::string> ImportedLibraries(HMODULE module)
     return out;
 }
 
+// The names of the functions the module imports by name, from every library.
+inline std::vector<std::string> ImportedFunctionNames(HMODULE module)
+{
+    std::vector<std::string> out;
+    const IMAGE_DATA_DIRECTORY& dir = Headers(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0)
+        return out;
+    for (const IMAGE_IMPORT_DESCRIPTOR* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(At(module, dir.VirtualAddress));
+         d->Name != 0; ++d) {
+        // The lookup table, or the address table where the linker left none (not yet bound in a
+        // mapped image).
+        const DWORD table = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+        for (const IMAGE_THUNK_DATA* t = reinterpret_cast<const IMAGE_THUNK_DATA*>(At(module, table));
+             t->u1.AddressOfData != 0; ++t) {
+            if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal))
+                continue;
+            const IMAGE_IMPORT_BY_NAME* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(At(module, DWORD(t->u1.AddressOfData)));
+            out.push_back(reinterpret_cast<const char*>(byName->Name));
+        }
+    }
+    return out;
+}
+
 // A library of the system: present in the system folder.
 inline bool IsSystemLibrary(const std::string& name)
 {
