@@ -4,7 +4,8 @@
 // neighbours. The box sums and the unsharp combine run on the widest lanes the processor has (AVX2
 // or SSE2). Arguments: frames per figure (default 20); then optionally "sse2" to hold those to
 // four lanes; then optionally a word that the names of the figures to run must contain.
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "filters/RotateResample.h"
 #include "filters/blur/BlurFilters.h"
 #include "filters/convolution/DirectionalBlur.h"
@@ -69,10 +70,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < kWidth; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | (uint32_t((x * 7 + y * 3) & 0xFFFFFF) ^ uint32_t((x * y) & 0x3F3F));
 
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    TestHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    TestHost host(BenchProcessors());
     const bool havePool = host.GetWorkerPool() != nullptr;
 
     struct Entry {
@@ -129,22 +127,24 @@ int main(int argc, char** argv)
         ++next;
     }
     const char* only = argc > next ? argv[next] : nullptr;
-    std::printf("720x486, %d frames per figure, fastest ms/frame; blur kernels on %d lanes\n", frames,
-                int(BlurLanesInUse()));
-    std::printf("%-34s %8s %8s\n", "", "thread", "pool");
+    char what[96];
+    std::snprintf(what, sizeof what, "blurs and the rotation, 720x486, ms per frame (fastest); kernels on %d lanes",
+                  int(BlurLanesInUse()));
+    PrintBenchHeading("blur", what, BenchPoolThreads(host), frames);
     for (const Entry& e : entries) {
         if (only != nullptr && std::strstr(e.name, only) == nullptr)
             continue;
         host.SetMultiprocessing(false);
         const double single = Time(e.work, frames);
+        const uint32_t a = FrameChecksum(destination);
         double pooled = -1.0;
+        uint32_t b = a;
         if (havePool) {
             host.SetMultiprocessing(true);
             pooled = Time(e.work, frames);
+            b = FrameChecksum(destination);
         }
-        std::printf("%-34s %8.3f %8.3f\n", e.name, single, pooled);
+        PrintBenchRow("blur", e.name, single, pooled, ChecksumNote(a, b).text);
     }
-    if (!havePool)
-        std::printf("no worker pool: pool column is -1\n");
     return 0;
 }

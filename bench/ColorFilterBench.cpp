@@ -13,7 +13,8 @@
 #include "filters/color/TritoneFilter.h"
 #include "filters/pixel/ClampWorldToVideoLevels.h"
 #include "imaging/ReferenceRandom.h"
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     PixWorld image(&bounds), original(&bounds);
     FillPicture(original);
     TestHost single;
-    TestHost pooled(4);
+    TestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     const FilterGeneralSettings all = AllPixels(), soft = SoftLuminance();
     const uint32_t black = 0xFF000000u, middle = 0xFF397394u, white = 0xFFFFFFFFu;
@@ -112,11 +113,13 @@ int main(int argc, char** argv)
         {"Hue/Sat/Lightness", [&](Host* h) { HSLRender(h, p, p, p, all, 0, 40, 20, 10, 0); }},
         {"Video-level clamp", [&](Host* h) { ClampWorldToVideoLevels(p, h); }},
     };
-    std::printf("ms per 720x486 frame (%d frames)     one thread      pool\n", frames);
+    PrintBenchHeading("color_filter", "colour filters and the video-level clamp, 720x486, ms per frame (mean)", BenchPoolThreads(pooled), frames);
     for (const Entry& e : entries) {
         const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });
+        const uint32_t a = FrameChecksum(image);
         const double pool = MillisecondsPerFrame(image, original, frames, [&] { e.run(&pooled); });
-        std::printf("%-34s %10.3f %10.3f\n", e.name, one, pool);
+        const uint32_t b = FrameChecksum(image);
+        PrintBenchRow("color_filter", e.name, one, pool, ChecksumNote(a, b).text);
     }
     return 0;
 }

@@ -1,10 +1,14 @@
 // Milliseconds per frame of compositing a filter's result over its 720 x 486 source through each
-// apply mode, on the calling thread and split into row bands on the host's worker pool.
+// apply mode, on the calling thread and split into row bands on the host's worker pool (as a row
+// process would cut it: one band per share, when the frame is big enough to gain from the pool).
 // The HSL modes (17 to 20) run on the widest lanes the processor has (AVX-512, AVX2 or SSE2);
 // "composite_bench.exe 20 avx2" or "... 20 sse2" holds them to the narrower ones.
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "imaging/CompositePixWorld.h"
 #include "imaging/HslModeRows.h"
+#include "imaging/JobBatch.h"
+#include "imaging/LineGroup.h"
 #include "imaging/WorkerPool.h"
 
 #include <windows.h>
@@ -67,26 +71,42 @@ double SingleThreaded(PixWorld& source, PixWorld& destination, const Settings& s
     return (Now() - start) / frames;
 }
 
+// The composite as a row process on the pool would run it: one band per share when the frame is
+// big enough to gain from the pool, the first band here; the whole frame here otherwise.
 double Pooled(WorkerPool* pool, std::vector<uint32_t>& source, std::vector<uint32_t>& destination,
               const Settings& s, int frames)
 {
-    const int bands = std::max(1, 3 * int(pool->RunningThreadCount()));
-    const int bandRows = kHeight / bands;
-    std::vector<BandJob> jobs(static_cast<size_t>(bands));
-    for (int k = 0; k < bands; ++k) {
-        const int top = k * bandRows;
-        const int rows = k == bands - 1 ? kHeight - top : bandRows;
-        jobs[size_t(k)].source.SetPixels(kWidth, rows, kWidth * 4, source.data() + size_t(top) * kWidth);
-        jobs[size_t(k)].destination.SetPixels(kWidth, rows, kWidth * 4, destination.data() + size_t(top) * kWidth);
-        jobs[size_t(k)].settings = &s;
-    }
+    static WorkCost costs[29];
+    std::vector<BandJob> jobs(LineGroup::kMaxGroups);
     const double start = Now();
     for (int i = 0; i < frames; ++i) {
-        for (BandJob& job : jobs)
-            pool->PostJob(&job);
-        pool->WaitForJobs(bands);
+        JobBatch batch(pool, costs[s.mode], int64_t(kWidth) * kHeight);
+        const int bands = std::min<int>(batch.Shares(), LineGroup::kMaxGroups);
+        for (int k = 0; k < bands; ++k) {
+            const int top = k * (kHeight / bands);
+            const int rows = k == bands - 1 ? kHeight - top : kHeight / bands;
+            jobs[size_t(k)].source.SetPixels(kWidth, rows, kWidth * 4, source.data() + size_t(top) * kWidth);
+            jobs[size_t(k)].destination.SetPixels(kWidth, rows, kWidth * 4,
+                                                  destination.data() + size_t(top) * kWidth);
+            jobs[size_t(k)].settings = &s;
+        }
+        for (int k = 1; k < bands; ++k)
+            if (!batch.Post(&jobs[size_t(k)]))
+                batch.RunHere(&jobs[size_t(k)]);
+        batch.RunHere(&jobs[0]);
+        batch.Wait();
     }
     return (Now() - start) / frames;
+}
+
+uint32_t Checksum(const std::vector<uint32_t>& pixels)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t p : pixels) {
+        h ^= p;
+        h *= 16777619u;
+    }
+    return h;
 }
 
 }  // namespace
@@ -109,33 +129,37 @@ int main(int argc, char** argv)
     PixWorld source(kWidth, kHeight, sourceMemory.data(), 0);
     PixWorld destination(kWidth, kHeight, destinationMemory.data(), 0);
 
-    // A single-processor machine makes no pool; claim two so the pooled run exists.
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    BenchHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    BenchHost host(BenchProcessors());
+    host.SetMultiprocessing(true);
     WorkerPool* pool = host.GetWorkerPool();
-
-    std::printf("720x486 composite, %d frames per figure, ms/frame\n", frames);
-    std::printf("mode  direct: thread  pool   mixed: thread  pool\n");
+    PrintBenchHeading("composite", "each apply mode over a 720x486 frame, full mix and half, ms per frame (mean)",
+                      BenchPoolThreads(host), frames);
+    const std::vector<uint32_t> destinationStart = destinationMemory;
     for (int mode = 0; mode <= 28; ++mode) {
-        // Direct path (full mix, some opacity so mode 0 works too) and the mix path.
-        const Settings direct = {uint8_t(mode), 256, 200};
-        const Settings mixed = {uint8_t(mode), 128, 200};
-        SingleThreaded(source, destination, direct, 1);   // warm-up
-        const double directSingle = SingleThreaded(source, destination, direct, frames);
-        const double mixedSingle = SingleThreaded(source, destination, mixed, frames);
-        double directPool = -1.0, mixedPool = -1.0;
-        if (pool != nullptr) {
-            directPool = Pooled(pool, sourceMemory, destinationMemory, direct, frames);
-            mixedPool = Pooled(pool, sourceMemory, destinationMemory, mixed, frames);
+        // Direct path (full mix, some opacity so mode 0 works too) and the mix path; each figure
+        // starts from the same frame, so that the checksums compare the two runs.
+        for (int32_t mix : {256, 128}) {
+            const Settings settings = {uint8_t(mode), mix, 200};
+            destinationMemory = destinationStart;
+            SingleThreaded(source, destination, settings, 1);  // warm-up
+            destinationMemory = destinationStart;
+            const double single = SingleThreaded(source, destination, settings, frames);
+            const uint32_t a = Checksum(destinationMemory);
+            double pooled = -1.0;
+            uint32_t b = a;
+            if (pool != nullptr) {
+                destinationMemory = destinationStart;
+                Pooled(pool, sourceMemory, destinationMemory, settings, 1);
+                destinationMemory = destinationStart;
+                pooled = Pooled(pool, sourceMemory, destinationMemory, settings, frames);
+                b = Checksum(destinationMemory);
+            }
+            char name[48], note[64];
+            std::snprintf(name, sizeof name, "mode %d, %s", mode, mix == 256 ? "direct" : "mixed");
+            std::snprintf(note, sizeof note, "%08x %08x%s", a, b, a == b ? "" : " DIFFER");
+            PrintBenchRow("composite", name, single, pooled, note);
         }
-        std::printf("%4d  %13.3f %6.3f  %13.3f %6.3f\n", mode, directSingle, directPool, mixedSingle, mixedPool);
     }
     std::printf("modes 17-20: %d lanes\n", int(HslLanesInUse()));
-    if (pool == nullptr)
-        std::printf("no worker pool: pool columns are -1\n");
-    else
-        std::printf("worker pool: %d threads\n", int(pool->RunningThreadCount()));
     return 0;
 }

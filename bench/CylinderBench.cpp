@@ -8,7 +8,8 @@
 #include "mapping/RenderCylinderFace.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -168,6 +169,13 @@ void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, floa
     std::printf("\n");
 }
 
+void Row(const char* name, const Timing& one, const Timing& many, uint32_t a, uint32_t b)
+{
+    char note[96];
+    std::snprintf(note, sizeof note, "best %.2f %.2f; %08x %08x%s", one.best, many.best, a, b, a == b ? "" : " DIFFER");
+    PrintBenchRow("cylinder", name, one.mean, many.mean, note);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,10 +187,10 @@ int main(int argc, char** argv)
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     TestHost serial;
-    TestHost pooled(4);
+    TestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
-    std::printf("%-34s %12s %12s %10s %10s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "best one",
-                "best pool", "checksums");
+    PrintBenchHeading("cylinder", "cylinder geometry and faces, 720x486, ms per frame (mean; the best in the note)",
+                      BenchPoolThreads(pooled), frames);
     const struct {
         const char* name;
         float tilt;
@@ -193,8 +201,7 @@ int main(int argc, char** argv)
         uint32_t a = 0, b = 0;
         const Timing one = Time(serial, source, target, c.tilt, frames, &a);
         const Timing many = Time(pooled, source, target, c.tilt, frames, &b);
-        std::printf("%-34s %12.2f %12.2f %10.2f %10.2f  %08x %08x%s\n", c.name, one.mean, many.mean, one.best,
-                    many.best, a, b, a == b ? "" : "  DIFFER");
+        Row(c.name, one, many, a, b);
     }
     // A card with a pattern, so that the checksums see the mapping.
     for (int y = 0; y < kHeight; ++y)
@@ -211,8 +218,7 @@ int main(int argc, char** argv)
         uint32_t a = 0, b = 0;
         const Timing one = TimeFace(serial, source, target, c, frames, &a);
         const Timing many = TimeFace(pooled, source, target, c, frames, &b);
-        std::printf("%-34s %12.2f %12.2f %10.2f %10.2f  %08x %08x%s\n", c.name, one.mean, many.mean, one.best,
-                    many.best, a, b, a == b ? "" : "  DIFFER");
+        Row(c.name, one, many, a, b);
     }
     if (wanted("pieces")) {
         TimePieces(serial, source, target, 0, 60, frames);

@@ -7,8 +7,9 @@
 #include "effects/ripple/RippleParams.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/wave/WaveProcess.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "imaging/WorkerPool.h"
-#include "tests/support/TestHost.h"
 
 #include <windows.h>
 
@@ -66,10 +67,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < kWidth; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF);
 
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    TestHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    TestHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
 
     const struct {
@@ -89,8 +87,8 @@ int main(int argc, char** argv)
          }},
     };
 
-    std::printf("720x486 frames, fastest of %d, ms/frame: one thread / worker pool (%d threads)\n", frames,
-                pool != nullptr ? int(pool->RunningThreadCount()) : 0);
+    PrintBenchHeading("distortion", "Wave, Ripple, Bulge, 720x486, ms per frame (fastest)", BenchPoolThreads(host),
+                      frames);
     const char* only = argc > 2 ? argv[2] : nullptr;
     const char* onlyQuality = argc > 3 ? argv[3] : nullptr;
     for (const auto& r : renders) {
@@ -101,10 +99,14 @@ int main(int argc, char** argv)
                 continue;
             host.SetMultiprocessing(false);
             const double single = MillisecondsPerFrame(host, source, target, r.render, quality, frames);
+            const uint32_t a = FrameChecksum(target);
             host.SetMultiprocessing(true);
             const double pooled =
-                pool != nullptr ? MillisecondsPerFrame(host, source, target, r.render, quality, frames) : 0.0;
-            std::printf("%-6s %-5s %8.3f  %8.3f\n", r.name, quality == 2 ? "best" : "draft", single, pooled);
+                pool != nullptr ? MillisecondsPerFrame(host, source, target, r.render, quality, frames) : -1.0;
+            const uint32_t b = FrameChecksum(target);
+            char name[32];
+            std::snprintf(name, sizeof name, "%s, %s", r.name, quality == 2 ? "best" : "draft");
+            PrintBenchRow("distortion", name, single, pooled, ChecksumNote(a, b).text);
         }
     }
     return 0;

@@ -11,7 +11,8 @@
 #include "filters/renders/PixelNoiseFilters.h"
 #include "filters/renders/PosterizeFilter.h"
 #include "imaging/ReferenceRandom.h"
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     PixWorld image(&bounds), original(&bounds);
     FillKeyingShot(original);
     TestHost single;
-    TestHost pooled(4);
+    TestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     for (TestHost* h : {&single, &pooled}) {
         h->SetFrameSize(720, 486);
@@ -154,11 +155,13 @@ int main(int argc, char** argv)
         {"Spray Paint Noise", [&](Host* h) { PixelNoiseRender(h, p, all, ink); }},
         {"Alpha Pixel Noise", [&](Host* h) { PixelNoiseRender(h, p, all, alpha); }},
     };
-    std::printf("ms per 720x486 frame (%d frames)     one thread      pool\n", frames);
+    PrintBenchHeading("key_noise", "keys, MultiTone, Posterize and pixel noise, 720x486, ms per frame (mean)", BenchPoolThreads(pooled), frames);
     for (const Entry& e : entries) {
         const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });
+        const uint32_t a = FrameChecksum(image);
         const double pool = MillisecondsPerFrame(image, original, frames, [&] { e.run(&pooled); });
-        std::printf("%-34s %10.3f %10.3f\n", e.name, one, pool);
+        const uint32_t b = FrameChecksum(image);
+        PrintBenchRow("key_noise", e.name, one, pool, ChecksumNote(a, b).text);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Milliseconds per 720 x 486 frame of the three keying effects (Premiere build), rendered
-// through their zone-thread frames on one zone and on four zones.
+// through their zone-thread frames on one zone and on several: by default five (four zone threads
+// and the calling thread, as the worker pool's four threads and the calling thread elsewhere), no
+// more than the processors the process may run on. Arguments: frames (20), then a zone count.
 #include "keying/composite/CompositeEffect.h"
 #include "keying/composite/CompositeKeyer.h"
 #include "keying/shell/KeyLanes.h"
@@ -8,7 +10,9 @@
 #include "keying/grain/GrainEffect.h"
 #include "keying/grain/GrainRemoval.h"
 #include "keying/shell/ShellState.h"
+#include "keying/shell/ZoneThreads.h"
 #include "testhosts/keying/KeyingFrame.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -82,6 +86,16 @@ double Best(int frames, Piece piece)
     return best;
 }
 
+uint32_t Checksum(const KeyingFrame& f)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t byte : f.Bytes()) {
+        h ^= byte;
+        h *= 16777619u;
+    }
+    return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,24 +113,45 @@ int main(int argc, char** argv)
     keying::correction::CntrlRecord correction = {};
     keying::correction::CorrectionSetDefaults(correction);
 
-    for (int zones : {1, 4}) {
-        keying::composite::InstallCompositeEffect();
-        const Timing c = MillisecondsPerFrame(frames, &composite, a, &b, d,
-                                              [&] { keying::composite::CompositeLaunchZoneThreads(zones); });
-        composite.sizing = 0.5f;
-        const Timing s = MillisecondsPerFrame(frames, &composite, a, &b, d,
-                                              [&] { keying::composite::CompositeLaunchZoneThreads(zones); });
-        composite.sizing = 0;
-        keying::grain::InstallGrainEffect();
-        const Timing g = MillisecondsPerFrame(frames, &grain, a, nullptr, d,
-                                              [&] { keying::grain::GrainLaunchZoneThreads(zones); });
-        keying::correction::InstallCorrectionEffect();
-        const Timing k = MillisecondsPerFrame(frames, &correction, a, &b, d,
-                                              [&] { keying::correction::CorrectionLaunchZoneThreads(zones); });
-        std::printf("%d zone%s, ms per 720x486 frame (mean / best): compositing keyer %.2f / %.2f, with sizing "
-                    "%.2f / %.2f; grain removal %.2f / %.2f; backing correction %.2f / %.2f\n",
-                    zones, zones == 1 ? "" : "s", c.mean, c.best, s.mean, s.best, g.mean, g.best, k.mean, k.best);
+    GetSystemInfo(&keying::gShell.systemInfo);
+    int many = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (argc <= 2 && many > keying::AvailableProcessors())
+        many = keying::AvailableProcessors();
+    many = many < 1 ? 1 : many > keying::kMaxZones ? keying::kMaxZones : many;
+    char what[96];
+    std::snprintf(what, sizeof what, "the keying effects, 720x486, ms per frame (mean; best in the note), 1 zone and %d",
+                  many);
+    PrintBenchHeading("keying", what, many - 1, frames);
+    struct Effect {
+        const char* name;
+        void (*install)();
+        void* record;
+        bool twoSources;
+        void (*launch)(int zones);
+    };
+    keying::composite::CntrlRecord sized = composite;
+    sized.sizing = 0.5f;
+    const Effect effects[] = {
+        {"compositing keyer", keying::composite::InstallCompositeEffect, &composite, true,
+         keying::composite::CompositeLaunchZoneThreads},
+        {"compositing keyer with sizing", keying::composite::InstallCompositeEffect, &sized, true,
+         keying::composite::CompositeLaunchZoneThreads},
+        {"grain removal", keying::grain::InstallGrainEffect, &grain, false, keying::grain::GrainLaunchZoneThreads},
+        {"backing correction", keying::correction::InstallCorrectionEffect, &correction, true,
+         keying::correction::CorrectionLaunchZoneThreads},
+    };
+    for (const Effect& e : effects) {
+        e.install();
+        const Timing one = MillisecondsPerFrame(frames, e.record, a, e.twoSources ? &b : nullptr, d, [&] { e.launch(1); });
+        const uint32_t oneSum = Checksum(d);
+        const Timing zoned =
+            MillisecondsPerFrame(frames, e.record, a, e.twoSources ? &b : nullptr, d, [&] { e.launch(many); });
+        const uint32_t zonedSum = Checksum(d);
+        char note[96];
+        std::snprintf(note, sizeof note, "best %.2f %.2f; %s", one.best, zoned.best, ChecksumNote(oneSum, zonedSum).text);
+        PrintBenchRow("keying", e.name, one.mean, zoned.mean, note);
     }
+    keying::EndZoneThreads(false);
 
     // The pieces of a frame on this thread (tables built once): what is left of a frame's time
     // is the zone threads' start and the host calls.

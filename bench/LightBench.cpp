@@ -6,7 +6,8 @@
 #include "effects/lights/SweepLight.h"
 #include "imaging/FilterProcess.h"
 #include "imaging/WorkerPool.h"
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -102,10 +103,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < kWidth; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF);
 
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    TestHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    TestHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
 
     // A pattern for the modulated spot light: the source's top-left corner, projected straight.
@@ -183,16 +181,18 @@ int main(int argc, char** argv)
         {"quad-q3-n2", [&] { MotionBlurProcess(&host, &target, &source, startQuad, endQuad, 2, 3).Process(); }},
     };
 
-    std::printf("720x486 frames, fastest of %d, ms/frame: one thread / worker pool (%d threads)\n", frames,
-                pool != nullptr ? int(pool->RunningThreadCount()) : 0);
+    PrintBenchHeading("light", "spot and sweep lights, motion blur, 720x486, ms per frame (fastest)",
+                      BenchPoolThreads(host), frames);
     for (const auto& r : renders) {
         if (only != nullptr && std::strcmp(only, r.name) != 0)
             continue;
         host.SetMultiprocessing(false);
         const double single = MillisecondsPerFrame(r.render, frames);
+        const uint32_t a = FrameChecksum(target);
         host.SetMultiprocessing(true);
-        const double pooled = pool != nullptr ? MillisecondsPerFrame(r.render, frames) : 0.0;
-        std::printf("%-13s %9.3f  %9.3f\n", r.name, single, pooled);
+        const double pooled = pool != nullptr ? MillisecondsPerFrame(r.render, frames) : -1.0;
+        const uint32_t b = FrameChecksum(target);
+        PrintBenchRow("light", r.name, single, pooled, ChecksumNote(a, b).text);
     }
     rowScale.Free();
     return 0;

@@ -2,7 +2,8 @@
 // opaque frame), unlit and lit, with and without a mask, at opacity 255 and 127: on the calling
 // thread and cut into bands on the host's worker pool. The light is a cheap one of the bench's
 // own, so the figures show the composite's cost rather than a light's.
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixWorldCompositor.h"
 #include "imaging/PixelLight.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     DimmingLight light;
 
     TestHost serial;
-    TestHost pooled(4);
+    TestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
 
     const Case cases[] = {
@@ -100,24 +101,30 @@ int main(int argc, char** argv)
         {"unlit masked", false, true, 127}, {"lit", true, false, 255}, {"lit", true, false, 127},
         {"lit masked", true, true, 255}, {"lit masked", true, true, 127},
     };
-    std::printf("720x486 lit composite, %d frames per figure, ms/frame\n", frames);
-    std::printf("%-14s %7s %10s %8s\n", "case", "opacity", "one thread", "pool");
+    PrintBenchHeading("lit_composite", "a soft shape over a 720x486 frame, ms per frame (mean)",
+                      BenchPoolThreads(pooled), frames);
     for (const Case& c : cases) {
         PixWorld* m = c.masked ? &mask : nullptr;
         PixelLight* l = c.lit ? &light : nullptr;
+        // Each run lays the shape over the same frame as many times, so that the checksums compare.
         FillFrame(destination);
         source.CompositeLit(&destination, m, bounds, bounds, c.opacity, l);  // warm-up
         double start = Now();
         for (int i = 0; i < frames; ++i)
             source.CompositeLit(&destination, m, bounds, bounds, c.opacity, l);
         const double single = (Now() - start) / frames;
+        const uint32_t a = FrameChecksum(destination);
+        FillFrame(destination);
         PixWorldCompositor compositor(&pooled);
         compositor.CompositeInBands(&source, &destination, m, bounds, bounds, c.opacity, l);
         start = Now();
         for (int i = 0; i < frames; ++i)
             compositor.CompositeInBands(&source, &destination, m, bounds, bounds, c.opacity, l);
         const double pool = (Now() - start) / frames;
-        std::printf("%-14s %7d %10.3f %8.3f\n", c.name, int(c.opacity), single, pool);
+        const uint32_t b = FrameChecksum(destination);
+        char name[40];
+        std::snprintf(name, sizeof name, "%s, opacity %d", c.name, int(c.opacity));
+        PrintBenchRow("lit_composite", name, single, pool, ChecksumNote(a, b).text);
     }
     return 0;
 }

@@ -4,8 +4,9 @@
 // and with the host's worker pool. Each line also prints a checksum of the frame, the same on
 // both, so that a faster loop can be seen to keep every byte.
 #include "particles/PixelShifter.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "particles/RenderParticles.h"
-#include "tests/support/TestHost.h"
 
 #include <windows.h>
 
@@ -102,14 +103,15 @@ int main(int argc, char** argv)
     };
 
     TestHost serial;
-    TestHost pooled(4);
+    TestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
-    std::printf("%-34s %12s %12s  %s\n", "720 x 486, ms per frame", "one thread", "pool", "checksums");
+    PrintBenchHeading("particle", "particle renders and the pixel shifter, 720x486, ms per frame (mean)",
+                      BenchPoolThreads(pooled), frames);
     for (const Case& c : cases) {
         uint32_t a = 0, b = 0;
         const double one = Time(serial, c, source, target, frames, &a);
         const double many = Time(pooled, c, source, target, frames, &b);
-        std::printf("%-34s %12.2f %12.2f  %08x %08x%s\n", c.name, one, many, a, b, a == b ? "" : "  DIFFER");
+        PrintBenchRow("particle", c.name, one, many, ChecksumNote(a, b).text);
     }
     return 0;
 }

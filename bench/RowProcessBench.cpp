@@ -1,7 +1,9 @@
 // Milliseconds per frame of a row process over a 720 x 486 frame, on the calling thread and on
 // the host's worker pool.
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "imaging/FilterProcess.h"
+#include "imaging/WorkCost.h"
 #include "imaging/RowKernels.h"
 #include "imaging/WorkerPool.h"
 
@@ -82,31 +84,48 @@ int main(int argc, char** argv)
         for (int x = 0; x < 720; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF);
 
-    // A single-processor machine makes no pool; claim two so the pooled run exists.
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    BenchHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    BenchHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
+    PrintBenchHeading("row_process", "720x486 row process, ms per frame (mean)", BenchPoolThreads(host), frames);
 
-    host.SetMultiprocessing(false);
-    MillisecondsPerFrame(host, source, destination, 3);  // warm-up
-    double single = MillisecondsPerFrame(host, source, destination, frames);
-    std::printf("720x486 row process, %d frames\n", frames);
-    std::printf("calling thread: %.3f ms/frame\n", single);
-
-    host.SetMultiprocessing(true);
-    if (pool == nullptr) {
-        std::printf("worker pool: none\n");
-        return 0;
+    for (bool empty : {false, true}) {
+        // Without rows, what handing the groups out costs by itself.
+        gEmptyRows = empty;
+        host.SetMultiprocessing(false);
+        MillisecondsPerFrame(host, source, destination, 3);  // warm-up
+        const double single = MillisecondsPerFrame(host, source, destination, frames);
+        const uint32_t a = FrameChecksum(destination);
+        double pooled = -1.0;
+        uint32_t b = a;
+        if (pool != nullptr) {
+            host.SetMultiprocessing(true);
+            MillisecondsPerFrame(host, source, destination, 3);
+            pooled = MillisecondsPerFrame(host, source, destination, frames);
+            b = FrameChecksum(destination);
+        }
+        PrintBenchRow("row_process", empty ? "row process, rows skipped" : "row process", single, pooled,
+                      ChecksumNote(a, b).text);
     }
-    MillisecondsPerFrame(host, source, destination, 3);
-    double pooled = MillisecondsPerFrame(host, source, destination, frames);
-    std::printf("worker pool (%d threads): %.3f ms/frame (x%.2f)\n", int(pool->RunningThreadCount()), pooled,
-                single / pooled);
-    // What posting and waiting for the groups costs by itself, so the two lines above can be read.
+    // What the pool's hand-over costs by itself: an empty batch forced onto the pool, back to back
+    // (the threads still spinning from the last) and with a pause before each (the threads have
+    // blocked on their events). The weighing learns these costs from real batches: the last
+    // lines show what it learnt in this run.
     gEmptyRows = true;
-    double overhead = MillisecondsPerFrame(host, source, destination, frames);
-    std::printf("worker pool, rows skipped: %.3f ms/frame\n", overhead);
+    if (pool != nullptr) {
+        host.SetMultiprocessing(true);
+        SetPoolGateForTest(kPoolGateAlwaysPool);
+        MillisecondsPerFrame(host, source, destination, 3);
+        const double warm = MillisecondsPerFrame(host, source, destination, frames);
+        double cold = 0;
+        for (int i = 0; i < frames; ++i) {
+            Sleep(2);
+            cold += MillisecondsPerFrame(host, source, destination, 1) / frames;
+        }
+        SetPoolGateForTest(kPoolGateMeasured);
+        PrintBenchRow("row_process", "empty batch forced on the pool", 0.0, warm, "threads spinning");
+        PrintBenchRow("row_process", "empty batch forced, threads blocked", 0.0, cold, "after a 2 ms pause");
+        std::printf("learnt hand-over: %.1f us with the threads spinning, %.1f us after they blocked\n",
+                    BatchOverheadMicroseconds(true), BatchOverheadMicroseconds(false));
+    }
     return 0;
 }

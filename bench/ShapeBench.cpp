@@ -11,7 +11,8 @@
 #include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
 #include "shapes/BaseShape.h"
-#include "tests/support/TestHost.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 
 #include <windows.h>
 
@@ -42,9 +43,9 @@ struct Case {
     Values values;
 };
 
-double MillisecondsPerFrame(const Case& c, bool pool, int frames)
+double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* checksum)
 {
-    TestHost host(4);
+    TestHost host(BenchProcessors());
     host.SetMultiprocessing(pool);
     host.SetFrameSize(kWidth, kHeight);
     host.GetFrameWorld()->SetBounds(Rect{0, 0, kHeight, kWidth});
@@ -73,7 +74,9 @@ double MillisecondsPerFrame(const Case& c, bool pool, int frames)
         frame->FillRect(frame->bounds, 0xFF000000u);
         track->RenderFrame();
     }
-    return (Now() - start) / frames;
+    const double ms = (Now() - start) / frames;
+    *checksum = FrameChecksum(*frame);
+    return ms;
 }
 
 }  // namespace
@@ -94,12 +97,16 @@ int main(int argc, char** argv)
     cases[2].values.insert(cases[2].values.end(), shadow.begin(), shadow.end());
     cases[3].values.insert(cases[3].values.end(), shadow.begin(), shadow.end());
 
-    std::printf("%d x %d, %d frames each (ms per frame)\n", kWidth, kHeight, frames);
-    std::printf("%-34s %10s %10s\n", "shape", "no pool", "pool");
+    {
+        TestHost probe(BenchProcessors());
+        PrintBenchHeading("shape", "shape tracks rendered into a 720x486 frame, ms per frame (mean)",
+                          BenchPoolThreads(probe), frames);
+    }
     for (const Case& c : cases) {
-        const double single = MillisecondsPerFrame(c, false, frames);
-        const double pooled = MillisecondsPerFrame(c, true, frames);
-        std::printf("%-34s %10.2f %10.2f\n", c.name, single, pooled);
+        uint32_t a = 0, b = 0;
+        const double single = MillisecondsPerFrame(c, false, frames, &a);
+        const double pooled = MillisecondsPerFrame(c, true, frames, &b);
+        PrintBenchRow("shape", c.name, single, pooled, ChecksumNote(a, b).text);
     }
     return 0;
 }

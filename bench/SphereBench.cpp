@@ -4,9 +4,10 @@
 // pool. Arguments: frames per figure (30), then optionally one render (sphere, lit or page) to
 // time alone.
 #include "effects/pageturn/PageTurnEffect.h"
+#include "bench/BenchHost.h"
+#include "bench/BenchTable.h"
 #include "imaging/WorkerPool.h"
 #include "mapping/SphereRenderer.h"
-#include "tests/support/TestHost.h"
 
 #include <windows.h>
 
@@ -75,10 +76,7 @@ int main(int argc, char** argv)
             back.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 5 + y * 11) & 0xFFFFFF);
         }
 
-    if (!HasMultipleProcessors())
-        SetProcessorCountOverride(2);
-    TestHost host(ProcessorCount());
-    SetProcessorCountOverride(0);
+    TestHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
 
     const struct {
@@ -93,8 +91,8 @@ int main(int argc, char** argv)
          }},
     };
 
-    std::printf("720x486 frames, fastest of %d, ms/frame: one thread / worker pool (%d threads)\n", frames,
-                pool != nullptr ? int(pool->RunningThreadCount()) : 0);
+    PrintBenchHeading("sphere", "sphere (unlit, lit) and page turn, 720x486, ms per frame (fastest)",
+                      BenchPoolThreads(host), frames);
     const char* only = argc > 2 ? argv[2] : nullptr;
     for (const auto& r : renders) {
         if (only != nullptr && std::strcmp(only, r.name) != 0)
@@ -106,9 +104,10 @@ int main(int argc, char** argv)
             const uint32_t sum = Checksum(target);
             host.SetMultiprocessing(true);
             const double pooled =
-                pool != nullptr ? MillisecondsPerFrame(host, source, target, r.render, quality, frames) : 0.0;
-            std::printf("%-6s %-5s %8.3f  %8.3f   pixels %08x%s\n", r.name, quality == 2 ? "best" : "draft", single,
-                        pooled, sum, Checksum(target) == sum ? "" : " (pool differs!)");
+                pool != nullptr ? MillisecondsPerFrame(host, source, target, r.render, quality, frames) : -1.0;
+            char name[32];
+            std::snprintf(name, sizeof name, "%s, %s", r.name, quality == 2 ? "best" : "draft");
+            PrintBenchRow("sphere", name, single, pooled, ChecksumNote(sum, Checksum(target)).text);
         }
     }
     return 0;

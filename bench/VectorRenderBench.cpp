@@ -5,6 +5,8 @@
 #include "vector3d/RenderJob.h"
 #include "vector3d/ScreenOutput.h"
 
+#include "bench/BenchTable.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -145,9 +147,13 @@ int main(int argc, char** argv)
 
     int triangles = 0;
     delete Spheres(&triangles);
-    std::printf("%d x %d, %d triangles, all passes, %d frames (ms per frame)\n", kWidth, kHeight, triangles, frames);
-    std::printf("%-34s %10.2f\n", "one thread", MillisecondsPerFrame(false, frames, dc));
-    std::printf("%-34s %10.2f\n", "worker thread", MillisecondsPerFrame(true, frames, dc));
+    char what[96];
+    std::snprintf(what, sizeof what, "%d x %d, %d triangles, all passes, ms per frame (mean); the render job's worker",
+                  kWidth, kHeight, triangles);
+    PrintBenchHeading("vector_render", what, 1, frames);
+    const double one = MillisecondsPerFrame(false, frames, dc);
+    const double worker = MillisecondsPerFrame(true, frames, dc);
+    PrintBenchRow("vector_render", "render job, all passes", one, worker, "pool column: the job's worker thread");
 
     SelectObject(dc, previous);
     DeleteDC(dc);
