@@ -13,7 +13,7 @@ class WorkerPool;
 
 class WorkCost {
 public:
-    WorkCost() : mNanosecondsPerUnit(0) {}
+    constexpr WorkCost() : mNanosecondsPerUnit(0) {}
 
     // Nanoseconds a unit took on one thread lately; 0 before the first timed run.
     float NanosecondsPerUnit() const;

@@ -62,8 +62,9 @@ int AvailableProcessorCount()
     // Looked up, not imported: the oldest systems the hosts run on may lack it.
     typedef BOOL(WINAPI * AffinityCall)(HANDLE, DWORD_PTR*, DWORD_PTR*);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    AffinityCall affinity =
-        kernel != nullptr ? reinterpret_cast<AffinityCall>(GetProcAddress(kernel, "GetProcessAffinityMask")) : nullptr;
+    AffinityCall affinity = kernel != nullptr ? reinterpret_cast<AffinityCall>(reinterpret_cast<void*>(
+                                                    GetProcAddress(kernel, "GetProcessAffinityMask")))
+                                              : nullptr;
     DWORD_PTR processMask = 0, systemMask = 0;
     if (affinity != nullptr && affinity(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
         int bits = 0;
