@@ -1,12 +1,15 @@
 // Milliseconds per 720 x 486 frame of each colour and tone filter kernel and of the video-level
 // clamp, on a host without a worker pool (one thread) and on one with the pool. The colour
 // kernels never post work, so their two figures differ only by noise; the clamp posts one job per
-// row.
+// row. Each figure is the fastest of its frames: the machine is shared, and a slow frame measures
+// the neighbours. Arguments: frames per figure (default 50); then optionally "sse2" to hold the HSL
+// round trip to SSE2's two double lanes; then optionally a word the names to run must contain.
 #include "filters/color/ApplyToneCurve.h"
 #include "filters/color/BrightContrastFilter.h"
 #include "filters/color/ColorBalanceFilter.h"
 #include "filters/color/ColorShiftFilter.h"
 #include "filters/color/HSLRender.h"
+#include "filters/color/HslAdjustLanes.h"
 #include "filters/color/InvertFilter.h"
 #include "filters/color/LevelsFilter.h"
 #include "filters/color/TintFilter.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -63,7 +67,7 @@ double MillisecondsPerFrame(PixWorld& image, PixWorld& original, int frames, con
 {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
-    double total = 0;
+    double best = 1e300;
     // One frame first, untimed, so tables and caches are warm for every entry alike.
     image.CopyFrom(original);
     render();
@@ -72,9 +76,9 @@ double MillisecondsPerFrame(PixWorld& image, PixWorld& original, int frames, con
         QueryPerformanceCounter(&start);
         render();
         QueryPerformanceCounter(&end);
-        total += double(end.QuadPart - start.QuadPart);
+        best = std::min(best, double(end.QuadPart - start.QuadPart));
     }
-    return total * 1000.0 / double(frequency.QuadPart) / frames;
+    return best * 1000.0 / double(frequency.QuadPart);
 }
 
 }  // namespace
@@ -113,8 +117,20 @@ int main(int argc, char** argv)
         {"Hue/Sat/Lightness", [&](Host* h) { HSLRender(h, p, p, p, all, 0, 40, 20, 10, 0); }},
         {"Video-level clamp", [&](Host* h) { ClampWorldToVideoLevels(p, h); }},
     };
-    PrintBenchHeading("color_filter", "colour filters and the video-level clamp, 720x486, ms per frame (mean)", BenchPoolThreads(pooled), frames);
+    int next = 2;
+    if (argc > next && std::strcmp(argv[next], "sse2") == 0) {
+        SetHslAdjustLaneLimit(2);
+        ++next;
+    }
+    const char* only = argc > next ? argv[next] : nullptr;
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "colour filters and the video-level clamp, 720x486, ms per frame (fastest); HSL on %d double lanes",
+                  int(HslAdjustLanesInUse()));
+    PrintBenchHeading("color_filter", what, BenchPoolThreads(pooled), frames);
     for (const Entry& e : entries) {
+        if (only != nullptr && std::strstr(e.name, only) == nullptr)
+            continue;
         const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });
         const uint32_t a = FrameChecksum(image);
         const double pool = MillisecondsPerFrame(image, original, frames, [&] { e.run(&pooled); });

@@ -1,5 +1,6 @@
 #include "filters/color/HSLRender.h"
 
+#include "filters/color/HslAdjustLanes.h"
 #include "filters/pixel/PixelFilter.h"
 #include "filters/pixel/Pixel32.h"
 #include "filters/pixel/WeightedBlend.h"
@@ -157,6 +158,11 @@ uint32_t HSLRowAdjuster::ConvertPixel(uint32_t p) const
 
 void HSLRowAdjuster::AdjustRow(const uint32_t* source, uint32_t* destination)
 {
+    const HslAdjustShifts shifts{hueShift, saturationShift, lightnessShift};
+    if (HslAdjustLanesFit(HslAdjustment::kShift, shifts)) {
+        HslAdjustRow(HslAdjustment::kShift, shifts, source, destination, count);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i)
         destination[i] = AdjustPixel(source[i]);
 }

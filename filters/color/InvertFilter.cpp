@@ -1,6 +1,7 @@
 #include "filters/color/InvertFilter.h"
 
 #include "filters/color/HSLRender.h"
+#include "filters/color/HslAdjustLanes.h"
 #include "filters/pixel/PixelFilter.h"
 #include "filters/pixel/Pixel32.h"
 #include "filters/pixel/WeightedBlend.h"
@@ -113,6 +114,13 @@ void RowInverter::InvertRow(const uint32_t* s, uint32_t* out) const
         const uint32_t mask = kInvertMasks[invertMode];
         for (int32_t i = 0; i < width; ++i)
             out[i] = s[i] ^ mask;
+        return;
+    }
+    if (invertMode >= kInvertHue && invertMode <= kInvertLightness) {
+        const HslAdjustment kind = invertMode == kInvertHue          ? HslAdjustment::kInvertHue
+                                   : invertMode == kInvertSaturation ? HslAdjustment::kInvertSaturation
+                                                                     : HslAdjustment::kInvertLightness;
+        HslAdjustRow(kind, HslAdjustShifts{0.0f, 0.0f, 0.0f}, s, out, width);
         return;
     }
     for (int32_t i = 0; i < width; ++i)
