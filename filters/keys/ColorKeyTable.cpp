@@ -1,11 +1,14 @@
 #include "filters/keys/ColorKeyTable.h"
 
+#include "filters/keys/HslKeyParts.h"
 #include "filters/keys/KeyArithmetic.h"
 #include "filters/keys/KeyRegionWalk.h"
 #include "filters/keys/LumaKeyTable.h"
 #include "imaging/BlendModes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -120,9 +123,14 @@ int32_t ColorKeyTable::HSLDistance(uint32_t p) const
     float dh = apart < 360.0f ? apart : WrapPositive(apart, 360.0f);
     if (!(dh < 180.0f))
         dh = 360.0f - dh;
+    const float dl = float(std::fabs(double(c.lightness) - double(keyLightness)));
+    return PartsDistance(dh, ds, dl);
+}
+
+int32_t ColorKeyTable::PartsDistance(float dh, float ds, float dl) const
+{
     switch (colourMatch) {
     case kMatchHSL: {
-        const float dl = float(std::fabs(double(c.lightness) - double(keyLightness)));
         const float u = float(double(1.4166666f) * double(dh) + 255.0 * double(ds));
         return Cap(TruncSaturated(u + dl));
     }
@@ -130,6 +138,29 @@ int32_t ColorKeyTable::HSLDistance(uint32_t p) const
         return Cap(TruncSaturated(float(double(2.1277778f) * double(dh) + 383.0 * double(ds))));
     default:
         return Cap(TruncSaturated(dh * kHueStepsPerDegree));
+    }
+}
+
+void ColorKeyTable::KeyHSLSpan(const uint32_t* s, uint32_t* d, int32_t n) const
+{
+    // The hue, saturation and lightness apart of a run of pixels in lanes, then each pixel's
+    // distance and alpha.
+    constexpr int32_t kRun = 64;
+    float dh[kRun], ds[kRun], dl[kRun];
+    int32_t distance[kRun];
+    for (int32_t start = 0; start < n; start += kRun) {
+        const int32_t m = std::min(kRun, n - start);
+        const int32_t whole = m & ~3;
+        HslKeyDifferences(s + start, whole, keyHue, keySaturation, keyLightness, dh, ds, dl);
+        if (whole < m) {
+            uint32_t tail[4] = {0, 0, 0, 0};
+            std::memcpy(tail, s + start + whole, size_t(m - whole) * 4);
+            HslKeyDifferences(tail, 4, keyHue, keySaturation, keyLightness, dh + whole, ds + whole, dl + whole);
+        }
+        for (int32_t i = 0; i < m; ++i)
+            distance[i] = PartsDistance(dh[i], ds[i], dl[i]);
+        int32_t i = 0;  // KeyPixels asks once a pixel, in order
+        KeyPixels(*this, s + start, d + start, m, [&distance, &i](uint32_t) { return distance[i++]; });
     }
 }
 
@@ -164,7 +195,7 @@ void ColorKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
     case kMatchHSL:
     case kMatchChroma:
     case kMatchHue:
-        KeyPixels(*this, s, d, n, [this](uint32_t p) { return HSLDistance(p); });
+        KeyHSLSpan(s, d, n);
         break;
     default:
         for (int32_t i = 0; i < n; ++i)

@@ -37,6 +37,8 @@ public:
     // The distance by the colour match (capped at 767); -1 for a match the menu does not have.
     int32_t Distance(uint32_t pixel) const;
     int32_t HSLDistance(uint32_t pixel) const;
+    // The HSL matches' distance from the hue (degrees, 0..180), saturation and lightness apart.
+    int32_t PartsDistance(float hueApart, float saturationApart, float lightnessApart) const;
 
     int32_t factor[kSize];
     int32_t redWeight, greenWeight, blueWeight;
@@ -48,6 +50,8 @@ public:
     float keyHue, keySaturation, keyLightness;
 
 private:
+    void KeyHSLSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
+
     // floor(n / divisor) for 0 <= n < 2^20 as (n x reciprocal) >> shift.
     uint32_t reciprocal;
     int32_t shift;

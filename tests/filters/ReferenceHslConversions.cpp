@@ -1,5 +1,7 @@
 #include "tests/filters/ReferenceHslConversions.h"
 
+#include "imaging/BlendModes.h"
+
 #include <cmath>
 
 namespace reference {
@@ -117,6 +119,30 @@ uint32_t HslInvertPixel(uint32_t p, uint8_t mode)
     const uint32_t g = uint8_t(ChannelLevel(m1, m2, h));
     const uint32_t b = uint8_t(ChannelLevel(m1, m2, float(double(h) - 120.0)));
     return Make(b, g, r, p >> 24);
+}
+
+int32_t LinearKeyHslDistance(uint32_t p, uint32_t keyColour, uint8_t match)
+{
+    HSLColor c, key;
+    RGBToHSL(p, &c);
+    RGBToHSL(keyColour, &key);
+    const float ds = float(std::fabs(double(c.saturation) - double(key.saturation)));
+    const float apart = float(std::fabs(double(c.hue) - double(key.hue)));
+    float dh = apart < 360.0f ? apart : std::fmod(apart, 360.0f);
+    if (!(dh < 180.0f))
+        dh = 360.0f - dh;
+    double v;
+    if (match == 1) {
+        const float dl = float(std::fabs(double(c.lightness) - double(key.lightness)));
+        const float u = float(double(1.4166666f) * double(dh) + 255.0 * double(ds));
+        v = u + dl;
+    } else if (match == 2) {
+        v = float(double(2.1277778f) * double(dh) + 383.0 * double(ds));
+    } else {
+        v = dh * 4.25f;
+    }
+    const int32_t d = int32_t(v);  // small and not negative
+    return d > 767 ? 767 : d;
 }
 
 }  // namespace reference
