@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace convolution_test;
@@ -136,6 +137,43 @@ TEST(TwoDConvolution, PassMatchesTheGridSummedPerPixel)
         int wrong = 0;
         for (int y = 0; y < 33; ++y)
             for (int x = 0; x < 41; ++x)
+                if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
+                    ADD_FAILURE() << cs.degrees << " at " << x << "," << y;
+        EXPECT_EQ(wrong, 0) << cs.degrees;
+    }
+}
+
+// Long kernels at many angles over random pictures, in a region: the taps are summed in groups,
+// and the tap whose weight does not fit 16 bits goes alone; the bytes stay the grid's.
+TEST(TwoDConvolution, LongKernelsOverRandomPicturesMatchTheGrid)
+{
+    TestHost host;
+    std::vector<int32_t> ramp, tall;
+    for (int i = 0; i < 57; ++i) {
+        ramp.push_back(30 + 97 * (28 - std::abs(i - 28)));
+        tall.push_back(i == 20 ? 40000 : 1 + (i * 37) % 300);
+    }
+    struct Case {
+        const std::vector<int32_t>* weights;
+        float degrees;
+        Rect region;
+        bool displace;
+    };
+    const Case cases[] = {{&ramp, 30, kNoRegion, false},      {&ramp, -17, Rect{4, 9, 60, 77}, false},
+                          {&tall, 63, kNoRegion, true},       {&tall, 0, Rect{0, 3, 70, 5}, false},
+                          {&ramp, 95, Rect{20, 0, 21, 80}, true}, {&tall, 181, kNoRegion, false}};
+    auto source = RandomWorld(80, 70, 31);
+    for (const Case& cs : cases) {
+        ConvolutionKernel k;
+        SetWeights(k, *cs.weights);
+        TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), cs.displace, false, cs.region, false);
+        ASSERT_TRUE(c.ready);
+        auto destination = Uniform(80, 70, 0);
+        c.Convolve(source.get(), destination.get());
+        const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
+        int wrong = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
                 if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
                     ADD_FAILURE() << cs.degrees << " at " << x << "," << y;
         EXPECT_EQ(wrong, 0) << cs.degrees;
