@@ -147,3 +147,12 @@ function(zfx_undecorate_def_files)
     endif()
   endforeach()
 endfunction()
+
+# zfx_beside_max_libraries(TARGET): copies the stand-in 3D program's libraries (sdk/max/) beside
+# TARGET's file after every build, since a program finds the DLLs it imports in its own folder.
+function(zfx_beside_max_libraries target)
+  foreach(lib max_maxutil max_geom max_mesh max_bmm max_core)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${lib}> $<TARGET_FILE_DIR:${target}>)
+  endforeach()
+endfunction()

@@ -1,17 +1,10 @@
 // The 3D program's debug output: formatted text for a debugger, never shown to the user.
 #pragma once
-#include <windows.h>
+#include "sdk/max/MaxExport.h"
 
-#include <cstdarg>
-#include <cstdio>
+UtilExport void DebugPrint(const char* format, ...);
 
-inline void DebugPrint(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    text[sizeof text - 1] = '\0';
-    OutputDebugStringA(text);
-}
+// Stand-in only: every text DebugPrint formats is also handed to the sink (null: none), so that
+// hosts and tests can read the diagnostics.
+typedef void (*DebugPrintSink)(const char* text);
+UtilExport void SetDebugPrintSink(DebugPrintSink sink);
