@@ -118,6 +118,12 @@ void RenderJob::InstallScene(VectorScene* scene)
     engine.InstallScene(scene);
 }
 
+void RenderJob::SetScene(VectorScene* scene)
+{
+    WaitUntilIdle();
+    engine.SetScene(scene);
+}
+
 void RenderJob::SetView(const EngineView& view)
 {
     WaitUntilIdle();

@@ -33,6 +33,8 @@ public:
 
     // Both wait until the worker is idle. The job takes ownership of the scene.
     void InstallScene(VectorScene* scene);
+    // The same through VectorEngine::SetScene: degenerate faces removed, view reset.
+    void SetScene(VectorScene* scene);
     void SetView(const EngineView& view);
 
     // Starts the worker unless one runs; false when the thread cannot be started (the passes then

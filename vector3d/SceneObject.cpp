@@ -53,6 +53,13 @@ SceneObject::SceneObject(int32_t vertexCount, const Vec3* vertexArray, int32_t f
         }
     }
 
+    BuildModelEdges();
+}
+
+void SceneObject::BuildModelEdges()
+{
+    const int32_t vertexCount = int32_t(vertices.size());
+    const int32_t faceCount = int32_t(faces.size());
     std::vector<int32_t> table(size_t(vertexCount) * kTableStride, 0);
     std::vector<MeshEdge> working;
     working.reserve(size_t(faceCount) * 3);

@@ -17,6 +17,10 @@ public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
+    // The model edges from the faces again: each pair of corners once, shared by at most two
+    // faces running opposite ways.
+    void BuildModelEdges();
+
     // Widens a box by the model vertices; each axis is put in order again at the end.
     void WidenBox(Vec3& boxMin, Vec3& boxMax) const;
 

@@ -91,28 +91,42 @@ bool DrawSupersampled(RenderJob& job, HDC targetDc, const RECT& frameRect, uint3
         DeleteObject(bitmap);
         return DrawDirect(job, targetDc, frameRect, passMask);
     }
-    HDC memory = CreateCompatibleDC(targetDc);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    PaintWhite(memory, 0, 0, W, H);
+    // Released on every way out, also when drawing throws.
+    struct OffScreen {
+        HDC memory;
+        HBITMAP bitmap;
+        HGDIOBJ previous;
+        ~OffScreen()
+        {
+            if (memory != nullptr) {
+                if (previous != nullptr)
+                    SelectObject(memory, previous);
+                DeleteDC(memory);
+            }
+            SetLastError(0);
+            DeleteObject(bitmap);
+            DebugPrint("deleting hbm: errcode %x\n", unsigned(GetLastError()));
+        }
+    } off{CreateCompatibleDC(targetDc), bitmap, nullptr};
+    if (off.memory == nullptr)
+        return DrawDirect(job, targetDc, frameRect, passMask);
+    off.previous = SelectObject(off.memory, bitmap);
+    PaintWhite(off.memory, 0, 0, W, H);
 
     BITMAPINFO info;
     DescribeBottomUp(info, W, H);
     {
-        ScreenDevice device(memory, W / 2, H / 2, 2.0f);
+        ScreenDevice device(off.memory, W / 2, H / 2, 2.0f);
         DrawResults(job.engine, device, passMask, job.progress);
     }
     GdiFlush();
-    SelectObject(memory, previous);
-    GetDIBits(memory, bitmap, 0, UINT(H), big.data(), &info, DIB_RGB_COLORS);
+    SelectObject(off.memory, off.previous);
+    off.previous = nullptr;
+    GetDIBits(off.memory, bitmap, 0, UINT(H), big.data(), &info, DIB_RGB_COLORS);
 
     AverageBlocks(big.data(), w, h, small.data());
     DescribeBottomUp(info, w, h);
     SetDIBitsToDevice(targetDc, frameRect.left, frameRect.top, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), small.data(),
                       &info, DIB_RGB_COLORS);
-
-    SetLastError(0);
-    DeleteObject(bitmap);
-    DebugPrint("deleting hbm: errcode %x\n", unsigned(GetLastError()));
-    DeleteDC(memory);
     return true;
 }

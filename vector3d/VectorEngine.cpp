@@ -1,5 +1,7 @@
 #include "vector3d/VectorEngine.h"
 
+#include "vector3d/DegenerateFaces.h"
+
 VectorEngine::VectorEngine()
 {
     LayFrame(map);
@@ -26,5 +28,14 @@ void VectorEngine::SetView(const EngineView& newView)
     if (SameView(view, newView))
         return;
     view = newView;
+    stamps.Reset(kStageObjectsTransformed);
+}
+
+void VectorEngine::SetScene(VectorScene* newScene)
+{
+    InstallScene(newScene);
+    if (scene != nullptr)
+        RemoveDegenerateFaces(*scene);
+    view = EngineView();
     stamps.Reset(kStageObjectsTransformed);
 }

@@ -22,6 +22,8 @@ public:
 
     // Takes ownership and deletes the previous scene; marks the scene installed.
     void InstallScene(VectorScene* newScene);
+    // Installs the scene, removes its degenerate faces and resets the view to its defaults.
+    void SetScene(VectorScene* newScene);
     // A view that differs from the current one makes the objects be transformed again.
     void SetView(const EngineView& newView);
 
