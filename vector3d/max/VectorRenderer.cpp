@@ -1,0 +1,332 @@
+#include "vector3d/max/VectorRenderer.h"
+
+#include "sdk/max/Interface.h"
+#include "sdk/max/MaxDebug.h"
+#include "vector3d/SwfDevice.h"
+#include "vector3d/max/LightRecord.h"
+#include "vector3d/max/NodeInstance.h"
+#include "vector3d/max/ReferenceWalks.h"
+#include "vector3d/max/StrokonIds.h"
+#include "vector3d/max/VectorRenderFrame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The parameters in saved order, each written and read whole.
+const USHORT kChunkOrder[] = {kChunkFills,        kChunkOutlines,       kChunkHighlights, kChunkIntersections,
+                              kChunkReservedFlag, kChunkOutputFileName, kChunkOutputMode};
+
+}  // namespace
+
+void* VectorRenderer::ChunkField(USHORT id, ULONG& size)
+{
+    size = 4;
+    switch (id) {
+    case kChunkFills:
+        return &fills;
+    case kChunkOutlines:
+        return &outlines;
+    case kChunkHighlights:
+        return &highlights;
+    case kChunkIntersections:
+        return &intersections;
+    case kChunkReservedFlag:
+        return &reservedFlag;
+    case kChunkOutputFileName:
+        size = kOutputFileNameSize;
+        return outputFileName;
+    case kChunkOutputMode:
+        return &outputMode;
+    }
+    size = 0;
+    return nullptr;
+}
+
+VectorRenderer::VectorRenderer()
+{
+    renderView.context = &renderContext;
+    renderContext.owner = this;
+    renderContext.renderer = this;
+    SetDefaults();
+}
+
+VectorRenderer::~VectorRenderer()
+{
+    // A run the host never closed lets go of what it built.
+    FreeRunRecords();
+    delete swfDevice;
+    swfDevice = nullptr;
+    instances.Resize(0);
+    lights.Resize(0);
+    materialLibrary.DeleteAll();
+}
+
+Class_ID VectorRenderer::ClassID()
+{
+    return kStrokonClassId;
+}
+
+void VectorRenderer::SetDefaults()
+{
+    fills = outlines = highlights = intersections = reservedFlag = 1;
+    outputFileName[0] = '\0';
+    outputMode = kOutputScreen;
+    panelState = 0;
+    ownerWindow = nullptr;
+    job = nullptr;
+    swfDevice = nullptr;
+    reservedWord = 0;
+}
+
+void VectorRenderer::ResetParams()
+{
+    DebugPrint("**** Resetting parameters.\n");
+    // The job and device references are cleared, not deleted.
+    SetDefaults();
+}
+
+uint32_t VectorRenderer::PassMask() const
+{
+    return uint32_t((fills != 0) * 8 + (intersections != 0) * 4 + (highlights != 0) * 2 + (outlines != 0));
+}
+
+IOResult VectorRenderer::Save(ISave* isave)
+{
+    for (USHORT id : kChunkOrder) {
+        ULONG size = 0;
+        const void* field = ChunkField(id, size);
+        ULONG written = 0;
+        isave->BeginChunk(id);
+        isave->Write(field, size, &written);
+        isave->EndChunk();
+    }
+    return IO_OK;
+}
+
+IOResult VectorRenderer::Load(ILoad* iload)
+{
+    while (iload->OpenChunk() == IO_OK) {
+        ULONG size = 0;
+        void* field = ChunkField(iload->CurChunkID(), size);
+        if (field != nullptr) {
+            ULONG read = 0;
+            const IOResult result = iload->Read(field, size, &read);
+            if (result != IO_OK) {
+                outputFileName[kOutputFileNameSize - 1] = '\0';
+                return result;
+            }
+        }
+        iload->CloseChunk();
+    }
+    // A name saved without its terminator still ends inside the field.
+    outputFileName[kOutputFileNameSize - 1] = '\0';
+    return IO_OK;
+}
+
+ReferenceTarget* VectorRenderer::Clone(RemapDir& remap)
+{
+    VectorRenderer* copy = new (std::nothrow) VectorRenderer;
+    if (copy == nullptr)
+        return nullptr;
+    copy->fills = fills;
+    copy->outlines = outlines;
+    copy->highlights = highlights;
+    copy->intersections = intersections;
+    copy->reservedFlag = reservedFlag;
+    std::memcpy(copy->outputFileName, outputFileName, sizeof outputFileName);
+    copy->outputMode = outputMode;
+    copy->panelState = panelState;
+    copy->reservedWord = reservedWord;
+    return copy;
+}
+
+void VectorRenderer::ScanNode(INode* node)
+{
+    const int children = node->NumberOfChildren();
+    for (int i = 0; i < children; ++i) {
+        INode* child = node->GetChildNode(i);
+        if (child != nullptr)
+            ScanNode(child);
+    }
+    const int hidden = node->IsNodeHidden(TRUE);
+    const ObjectState& os = node->EvalWorldState(0, TRUE);
+    Object* object = os.obj;
+    if (object == nullptr)
+        return;
+    const SClass_ID kind = object->SuperClassID();
+    if (kind == GEOMOBJECT_CLASS_ID) {
+        if ((hidden && !rendHidden) || !object->IsRenderable())
+            return;
+        ++nodeCounter;
+        NodeInstance* instance = new (std::nothrow) NodeInstance(node, materialLibrary, nodeCounter);
+        if (instance == nullptr)
+            return;
+        if (instances.Append(1, &instance, 25) < 0) {
+            delete instance;
+            return;
+        }
+        instance->next = instanceList;
+        instanceList = instance;
+    } else if (kind == LIGHT_CLASS_ID) {
+        LightObject* light = static_cast<LightObject*>(object);
+        if (light->GetUseLight())
+            light->GetShadow();
+        LightRecord* record = new (std::nothrow) LightRecord(node, materialLibrary);
+        if (record != nullptr && lights.Append(1, &record, 5) < 0)
+            delete record;
+    }
+}
+
+int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams& rp, HWND hwnd,
+                         DefaultLight* defLights, int numDefLights)
+{
+    try {
+        Interface* ip = GetCOREInterface();
+        if (ip != nullptr)
+            ip->DisableSceneRedraw();
+        rendHidden = rp.rendHidden;
+        environmentMap = rp.envMap;
+        atmosphere = rp.atmos;
+        defaultLights = defLights;
+        defaultLightCount = numDefLights;
+
+        FreeRunRecords();
+        nodeCounter = 0;
+        instanceList = nullptr;
+        materialLibrary.DeleteAll();
+
+        sceneRoot = scene;
+        viewNode = vnode;
+        renderView.context = &renderContext;
+        if (vp != nullptr)
+            viewParams = *vp;
+
+        DebugPrint("**** Scanning for nodes.\n");
+        if (scene != nullptr) {
+            const int children = scene->NumberOfChildren();
+            for (int i = 0; i < children; ++i) {
+                INode* child = scene->GetChildNode(i);
+                if (child != nullptr)
+                    ScanNode(child);
+            }
+        }
+        DebugPrint("\tFound %d nodes\n", instances.Count());
+        DebugPrint("\tFound %d lights\n", lights.Count());
+        if (lights.Count() == 0 && defLights != nullptr && numDefLights > 0) {
+            for (int i = 0; i < numDefLights; ++i) {
+                LightRecord* record = new (std::nothrow) LightRecord(defLights[i]);
+                if (record != nullptr && lights.Append(1, &record, 5) < 0)
+                    delete record;
+            }
+            DebugPrint("\tUsing %d default lights\n", numDefLights);
+        }
+
+        MtlBaseLib& library = materialLibrary;
+        WalkReferences(atmosphere, [&library](ReferenceMaker* m) { AddTextureMap(m, library); });
+        WalkReferences(environmentMap, [&library](ReferenceMaker* m) { AddTextureMap(m, library); });
+
+        RenderBeginAll(*this);
+
+        if (outputFileName[0] != '\0' && outputMode == kOutputSwf) {
+            delete swfDevice;
+            swfDevice = new (std::nothrow) SwfDevice(outputFileName, 1.0f, 0, 0, 0, 0);
+            if (swfDevice == nullptr || !swfDevice->IsOpen()) {
+                delete swfDevice;
+                swfDevice = nullptr;
+                MessageBoxA(ip != nullptr ? ip->GetMAXHWnd() : nullptr,
+                            "Unable to access the file specified in the Render Scene dialog.", "Strokon3D - Error",
+                            MB_ICONEXCLAMATION);
+                // Also in the saved parameters: the next run starts on the screen only.
+                outputMode = kOutputScreen;
+            }
+        }
+
+        rangeFlag = ip != nullptr && ip->GetRendTimeType() != REND_TIMESINGLE ? 1 : 0;
+        openFlag = 1;
+        return 1;
+    } catch (...) {
+        // Nothing may unwind into the host.
+        return 0;
+    }
+}
+
+void VectorRenderer::Close(HWND hwnd)
+{
+    try {
+        DebugPrint("**** Renderer doing final-frame stuff.\n");
+        bool success;
+        if (outputMode == kOutputScreen) {
+            success = true;
+        } else if (swfDevice != nullptr) {
+            success = swfDevice->Close();
+            delete swfDevice;
+            swfDevice = nullptr;
+        } else {
+            success = outputMode == kOutputIllustratorNames;
+        }
+        if (outputMode != kOutputScreen) {
+            char text[650];
+            if (success && outputMode == kOutputIllustratorNames && rangeFlag) {
+                char pattern[kOutputFileNameSize + 16];
+                MakeNumberedAiName(outputFileName, -1, pattern, sizeof pattern);
+                std::snprintf(text, sizeof text, "Rendered to files '%s'.", pattern);
+                MessageBoxA(ownerWindow, text, "Strokon3D", MB_OK);
+            } else if (success) {
+                std::snprintf(text, sizeof text, "Rendered to file '%s'.", outputFileName);
+                MessageBoxA(ownerWindow, text, "Strokon3D", MB_OK);
+            } else {
+                std::snprintf(text, sizeof text, "Error occurred while attempting to render to file '%s'.",
+                              outputFileName);
+                MessageBoxA(ownerWindow, text, "Strokon3D  -  Error", MB_ICONEXCLAMATION);
+            }
+        }
+        DebugPrint("**** Renderer going down.\n");
+        RenderEndAll(*this);
+        FreeRunRecords();
+        materialLibrary.DeleteAll();
+        Interface* ip = GetCOREInterface();
+        if (ip != nullptr)
+            ip->EnableSceneRedraw();
+        openFlag = 0;
+    } catch (...) {
+        openFlag = 0;
+    }
+}
+
+void VectorRenderer::FreeRunRecords()
+{
+    for (int i = 0; i < instances.Count(); ++i)
+        delete instances[i];
+    instances.ZeroCount();
+    instances.Shrink();
+    instanceList = nullptr;
+    for (int i = 0; i < lights.Count(); ++i)
+        delete lights[i];
+    lights.ZeroCount();
+    lights.Shrink();
+}
+
+void MakeNumberedAiName(const char* name, int frame, char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return;
+    char numbered[32];
+    if (frame < 0)
+        std::snprintf(numbered, sizeof numbered, "????.ai");
+    else
+        std::snprintf(numbered, sizeof numbered, "%04d.ai", frame);
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    size_t dot = 0;
+    for (size_t i = length; i-- > 1;)
+        if (name[i] == '.') {
+            dot = i;
+            break;
+        }
+    // Without a "." after the first character the numbered part is the whole name.
+    const size_t keep = dot > 0 ? dot : 0;
+    std::snprintf(out, outSize, "%.*s%s", int(keep < outSize ? keep : outSize - 1), name != nullptr ? name : "",
+                  numbered);
+}
