@@ -72,3 +72,22 @@ for description in "$root"/demo/effects/*.txt; do
     exit "$status"
   fi
 done
+
+# The vector renderer: the stand-in 3D program loads Strokon3D.dlr and renders its small scene (a
+# lit box and a sphere before a camera) to the screen output and, in the same run, to an SWF
+# movie. The screen picture is kept as out/demo/vector-screen.png.
+maxhost="$build/testhosts/bin/StandInMax.exe"
+if [ -f "$maxhost" ] && [ -f "$build/testhosts/bin/Strokon3D.dlr" ]; then
+  echo "Rendering the vector scene through Strokon3D.dlr..."
+  status=0
+  "$build/wine-run" "$maxhost" --dlr "$(winpath "$build/testhosts/bin/Strokon3D.dlr")" --size 480x360 \
+    --bmp "$(winpath "$out/vector-screen.bmp")" --swf "$(winpath "$out/vector.swf")" --answer-boxes \
+    --report "$(winpath "$out/vector-report.txt")" || status=$?
+  if [ "$status" -ne 0 ] || [ ! -f "$out/vector-screen.bmp" ]; then
+    echo "demo: the vector run failed (exit code $status); see ${out#$root/}/vector-report.txt" >&2
+    exit 1
+  fi
+  python3 "$root/tools/bmp2png.py" "$out/vector-screen.bmp" "$out/vector-screen.png"
+  echo "  ${out#$root/}/vector-screen.png"
+  echo "  ${out#$root/}/vector.swf"
+fi
