@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,4 +67,10 @@ TEST(StandInMaxTest, ScriptsTwoFramesToAMovieThroughThePluginFile)
         showFrames += t.code == 1 ? 1 : 0;
     EXPECT_EQ(showFrames, 2);
     EXPECT_NE(GetFileAttributesA(bmp.c_str()), INVALID_FILE_ATTRIBUTES);
+    // The independent parser reads it too (vector3d_swf_parse).
+    if (std::FILE* f = std::fopen((swf + ".tags").c_str(), "wb")) {
+        const std::string listing = swf_test::Listing(file);
+        std::fwrite(listing.data(), 1, listing.size(), f);
+        std::fclose(f);
+    }
 }
