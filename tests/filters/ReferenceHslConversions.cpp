@@ -87,13 +87,13 @@ uint32_t HslShiftPixel(uint32_t p, float hueShift, float saturationShift, float 
     h = float(double(hueShift) + double(h));
     if (s > 0.0f) {
         s = float(double(s) + double(saturationShift));
-        if (s < 0.0f)
+        if (!(s >= 0.0f))  // a shift that is no number leaves the low end
             s = 0.0f;
         else if (s > 1.0f)
             s = 1.0f;
     }
     l = float(double(l) + double(lightnessShift));
-    if (l < 0.0f)
+    if (!(l >= 0.0f))
         l = 0.0f;
     else if (l > 255.0f)
         l = 255.0f;
