@@ -20,6 +20,7 @@
 #include "tests/media/MediaFixtures.h"
 #include "tests/media/MediaTestFiles.h"
 #include "tests/media/TiffSamples.h"
+#include "tests/support/FuzzLoop.h"
 #include "tests/support/GuardedBuffer.h"
 #include <atomic>
 #include <functional>
@@ -36,25 +37,9 @@ struct Stats {
     uint64_t refusals = 0;
 };
 
-// What a watchdog reads to tell a hang from progress.
-inline std::atomic<uint64_t>& Progress()
-{
-    static std::atomic<uint64_t> progress{0};
-    return progress;
-}
-
-// xorshift32: the mutations only need to be repeatable from their seed.
-struct Random {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t Below(uint32_t n) { return n == 0 ? 0 : Next() % n; }
-};
+// The watchdog's progress count and the seeded generator are the shared fuzz loop's.
+using fuzz::Progress;
+using fuzz::Random;
 
 // One mutation of a seed file.
 inline Bytes Mutate(const Bytes& seed, Random& r)
@@ -115,7 +100,7 @@ inline Stats Loop(const char* reader, const std::vector<Bytes>& seeds, uint64_t 
     while (stats.iterations < iterations) {
         if ((stats.iterations & 15) == 0 && double(GetTickCount() - start) >= seconds * 1000.0)
             break;
-        const Bytes input = Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
+        const Bytes input = mediafuzz::Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
         if (one(input))
             ++stats.refusals;
         ++stats.iterations;
@@ -202,7 +187,7 @@ inline Stats TargaSequences(uint64_t iterations, double seconds, uint32_t seed)
         // Every few names one frame file is rewritten as a mutation of itself.
         if (frame.Below(8) == 0) {
             const int n = 7 + int(frame.Below(3));
-            dir.Write("s00" + std::to_string(n) + ".tga", Mutate(frames[size_t(n) % frames.size()], frame));
+            dir.Write("s00" + std::to_string(n) + ".tga", mediafuzz::Mutate(frames[size_t(n) % frames.size()], frame));
         }
         std::string text;
         for (uint8_t c : name)
