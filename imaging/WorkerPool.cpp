@@ -2,6 +2,7 @@
 
 #include "imaging/WorkCost.h"
 #include "port/ErrorBox.h"
+#include "port/XProcessors.h"
 #include "port/XSpinWait.h"
 
 #include <atomic>
@@ -58,22 +59,7 @@ int AvailableProcessorCount()
     int forced = gProcessorCountOverride.load();
     if (forced > 0)
         return forced;
-    int count = ProcessorCount();
-    // Looked up, not imported: the oldest systems the hosts run on may lack it.
-    typedef BOOL(WINAPI * AffinityCall)(HANDLE, DWORD_PTR*, DWORD_PTR*);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    AffinityCall affinity = kernel != nullptr ? reinterpret_cast<AffinityCall>(reinterpret_cast<void*>(
-                                                    GetProcAddress(kernel, "GetProcessAffinityMask")))
-                                              : nullptr;
-    DWORD_PTR processMask = 0, systemMask = 0;
-    if (affinity != nullptr && affinity(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
-        int bits = 0;
-        for (; processMask != 0; processMask &= processMask - 1)
-            ++bits;
-        if (bits < count)
-            count = bits;
-    }
-    return count > 0 ? count : 1;
+    return AffinityLimitedProcessorCount(ProcessorCount());
 }
 
 // ---------------------------------------------------------------------------------------------

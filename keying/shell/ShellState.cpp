@@ -1,6 +1,7 @@
 #include "keying/shell/ShellState.h"
 
 #include "keying/shell/KeyerEffect.h"
+#include "port/XProcessors.h"
 
 namespace keying {
 
@@ -27,22 +28,7 @@ const KeyerEffect& Effect()
 
 int AvailableProcessors()
 {
-    int count = int(gShell.systemInfo.dwNumberOfProcessors);
-    // Looked up, not imported: the oldest systems the hosts run on may lack it.
-    typedef BOOL(WINAPI * AffinityCall)(HANDLE, DWORD_PTR*, DWORD_PTR*);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    AffinityCall affinity = kernel != nullptr ? reinterpret_cast<AffinityCall>(reinterpret_cast<void*>(
-                                                    GetProcAddress(kernel, "GetProcessAffinityMask")))
-                                              : nullptr;
-    DWORD_PTR processMask = 0, systemMask = 0;
-    if (affinity != nullptr && affinity(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
-        int bits = 0;
-        for (; processMask != 0; processMask &= processMask - 1)
-            ++bits;
-        if (count <= 0 || bits < count)
-            count = bits;
-    }
-    return count > 0 ? count : 1;
+    return AffinityLimitedProcessorCount(int(gShell.systemInfo.dwNumberOfProcessors));
 }
 
 int ZoneCount()

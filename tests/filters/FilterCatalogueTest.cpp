@@ -123,61 +123,17 @@ RenderTreeNode* BuildCountedPages(int16_t, KeyFrameList*)
 }  // namespace
 
 // The program's own allocation functions, so that a test can count the frees of one object.
-namespace {
-void* Allocate(size_t size)
+void* TestAllocate(size_t size)
 {
     return std::malloc(size != 0 ? size : 1);
 }
-void Free(void* p)
+void TestFree(void* p)
 {
     if (p != nullptr && p == gWatched)
         ++gWatchedFrees;
     std::free(p);
 }
-}  // namespace
-
-void* operator new(size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size)
-{
-    return ::operator new(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Free(p);
-}
+#include "tests/support/ReplacedAllocation.h"
 
 class FilterCatalogueTest : public FilterFixture {};
 

@@ -213,8 +213,9 @@ TEST_F(LinearKeyRendersTest, PostBlurThenInvertThenGel)
     for (const auto& c : cases) {
         Render(c.number, c.settings, {}, 8, {{184, gel}});
         ASSERT_EQ(gCalls.size(), 1u) << c.what;
-        if (c.number == kLinearColorKey)
+        if (c.number == kLinearColorKey) {
             EXPECT_EQ(gCalls[0].output, c.output) << c.what;
+        }
         EXPECT_EQ(At(5, 1), c.pixel) << c.what;
     }
 }

@@ -100,9 +100,10 @@ TEST_F(ReplicateCornerPinTest, CornerPinDefaultsAndSqueeze)
     pin.Render();
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x) {
-            if (x >= 16)
+            if (x >= 16) {
                 EXPECT_EQ(At(x, y), 0u) << x << "," << y;
-            else if (x < 15)
+            } else if (x < 15) {
                 EXPECT_EQ(At(x, y), Px(90, 180, 45)) << x << "," << y;
+            }
         }
 }

@@ -14,13 +14,6 @@ namespace {
 
 std::atomic<size_t> gRefusedFrom{SIZE_MAX};
 
-void* Allocate(size_t size)
-{
-    if (size >= gRefusedFrom.load())
-        return nullptr;
-    return std::malloc(size != 0 ? size : 1);
-}
-
 struct RefuseAllocations {
     explicit RefuseAllocations(size_t from) { gRefusedFrom = from; }
     ~RefuseAllocations() { gRefusedFrom = SIZE_MAX; }
@@ -28,48 +21,17 @@ struct RefuseAllocations {
 
 }  // namespace
 
-void* operator new(size_t size)
+void* TestAllocate(size_t size)
 {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
+    if (size >= gRefusedFrom.load())
+        return nullptr;
+    return std::malloc(size != 0 ? size : 1);
 }
-void* operator new[](size_t size)
-{
-    return ::operator new(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
+void TestFree(void* p)
 {
     std::free(p);
 }
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "tests/support/ReplacedAllocation.h"
 
 TEST(TiffReadFailure, NoRoomForTheRasterAnswersMinus108)
 {

@@ -434,7 +434,8 @@ TEST(Cube, ADisplacedBoxCastsAShadowPerFace)
         EXPECT_EQ(0u, (over >> 16) & 255);
         EXPECT_NEAR(row.greenOverRight, int((over >> 8) & 255), 1);
         EXPECT_NEAR(row.blueOverRight, int(over & 255), 1);
-        if (row.frontOpacity == 100)
+        if (row.frontOpacity == 100) {
             EXPECT_EQ(0xFF00FF00u, scene.Pixel(30, 40));  // the Front face over its own shadow
+        }
     }
 }
