@@ -17,10 +17,10 @@
 #include "tests/filters/FilterBlockFuzzLoop.h"
 #include "tests/hosts/SettingsBlobFuzzLoop.h"
 #include "tests/support/FilterCatalogueForTest.h"
+#include "tests/support/FuzzRunGuard.h"
 #include "tests/support/TestHost.h"
 
 #include <windows.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,46 +41,12 @@ void Report(const fuzz::Stats& stats, int crashes, int hangs)
     std::fflush(stdout);
 }
 
-fuzz::Stats Reached()
+// The line of a run ended early: the iterations reached.
+void ReportEnded(int crashes, int hangs)
 {
     fuzz::Stats stats;
     stats.iterations = fuzz::Progress().load();
-    return stats;
-}
-
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* info)
-{
-    Report(Reached(), 1, 0);
-    std::printf("crash: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
-                info->ExceptionRecord->ExceptionAddress);
-    std::fflush(stdout);
-    ExitProcess(3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-void OnAbort(int)
-{
-    Report(Reached(), 1, 0);
-    std::printf("crash: abort\n");
-    std::fflush(stdout);
-    ExitProcess(3);
-}
-
-DWORD WINAPI Watchdog(void*)
-{
-    uint64_t last = fuzz::Progress().load();
-    DWORD since = GetTickCount();
-    for (;;) {
-        Sleep(1000);
-        const uint64_t now = fuzz::Progress().load();
-        if (now != last) {
-            last = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since > 30000) {
-            Report(Reached(), 0, 1);
-            ExitProcess(4);
-        }
-    }
+    Report(stats, crashes, hangs);
 }
 
 // Effects whose blobs seed the settings loop: the default transition, and one with a filter
@@ -116,9 +82,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: engine_fuzz LOOP ITERATIONS [SEED]\n");
         return 2;
     }
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(OnCrash);
-    std::signal(SIGABRT, OnAbort);
+    fuzz::GuardRun(ReportEnded);
     gLoop = argv[1];
     const uint64_t iterations = std::strtoull(argv[2], nullptr, 10);
     gSeed = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
@@ -129,7 +93,7 @@ int main(int argc, char** argv)
     FilterCatalogueForTest catalogue;
     // Boxes the engine shows for damaged input are answered.
     MessageBoxWatcher boxes(std::string(), IDOK);
-    CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    fuzz::StartWatchdog();
     gStart = GetTickCount();
     TestHost host;
     const std::string plugin = ZFX_FAKE_AE_PLUGIN;

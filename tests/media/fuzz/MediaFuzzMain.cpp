@@ -8,8 +8,8 @@
 // the seed.
 #include "tests/media/MediaFuzzLoops.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/FuzzRunGuard.h"
 #include <windows.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,39 +29,10 @@ void Report(uint64_t iterations, uint64_t refusals, int crashes, int hangs)
     std::fflush(stdout);
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* info)
+// The line of a run ended early: the iterations reached.
+void ReportEnded(int crashes, int hangs)
 {
-    Report(mediafuzz::Progress().load(), 0, 1, 0);
-    std::printf("crash: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
-                info->ExceptionRecord->ExceptionAddress);
-    std::fflush(stdout);
-    ExitProcess(3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-void OnAbort(int)
-{
-    Report(mediafuzz::Progress().load(), 0, 1, 0);
-    std::printf("crash: abort\n");
-    std::fflush(stdout);
-    ExitProcess(3);
-}
-
-DWORD WINAPI Watchdog(void*)
-{
-    uint64_t last = mediafuzz::Progress().load();
-    DWORD since = GetTickCount();
-    for (;;) {
-        Sleep(1000);
-        const uint64_t now = mediafuzz::Progress().load();
-        if (now != last) {
-            last = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since > 30000) {
-            Report(now, 0, 0, 1);
-            ExitProcess(4);
-        }
-    }
+    Report(mediafuzz::Progress().load(), 0, crashes, hangs);
 }
 
 }  // namespace
@@ -72,16 +43,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: media_fuzz READER ITERATIONS [SEED]\n");
         return 2;
     }
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(OnCrash);
-    std::signal(SIGABRT, OnAbort);
+    fuzz::GuardRun(ReportEnded);
     gReader = argv[1];
     const uint64_t iterations = std::strtoull(argv[2], nullptr, 10);
     gSeed = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
     const double forever = 1e9;
     // A world too large for memory shows the system's box: answered, and counted by the watcher.
     MessageBoxWatcher boxes("ZFX API Error", IDOK);
-    CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    fuzz::StartWatchdog();
     gStart = GetTickCount();
     mediafuzz::Stats stats;
     if (gReader == "filespec")

@@ -1,0 +1,75 @@
+// The guard of a fuzz program's run: a crash, an abort or a hang (no input finished for 30
+// seconds, counted by fuzz::Progress) ends the process with the program's report line first.
+// Exit codes: 3 for a crash or an abort, 4 for a hang.
+#pragma once
+#include "tests/support/FuzzLoop.h"
+#include <windows.h>
+#include <csignal>
+#include <cstdio>
+
+namespace fuzz {
+
+// Prints the program's one report line with the given crash and hang counts.
+typedef void (*RunReport)(int crashes, int hangs);
+
+namespace guard_detail {
+
+inline RunReport& Report()
+{
+    static RunReport report = nullptr;
+    return report;
+}
+
+inline LONG WINAPI OnCrash(EXCEPTION_POINTERS* info)
+{
+    Report()(1, 0);
+    std::printf("crash: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
+                info->ExceptionRecord->ExceptionAddress);
+    std::fflush(stdout);
+    ExitProcess(3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+inline void OnAbort(int)
+{
+    Report()(1, 0);
+    std::printf("crash: abort\n");
+    std::fflush(stdout);
+    ExitProcess(3);
+}
+
+inline DWORD WINAPI Watchdog(void*)
+{
+    uint64_t last = Progress().load();
+    DWORD since = GetTickCount();
+    for (;;) {
+        Sleep(1000);
+        const uint64_t now = Progress().load();
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since > 30000) {
+            Report()(0, 1);
+            ExitProcess(4);
+        }
+    }
+}
+
+}  // namespace guard_detail
+
+// Installs the crash and abort handlers (no system boxes) at once; the watchdog with
+// StartWatchdog, once the slow set-up before the first input is done.
+inline void GuardRun(RunReport report)
+{
+    guard_detail::Report() = report;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(guard_detail::OnCrash);
+    std::signal(SIGABRT, guard_detail::OnAbort);
+}
+
+inline void StartWatchdog()
+{
+    CreateThread(nullptr, 0, guard_detail::Watchdog, nullptr, 0, nullptr);
+}
+
+}  // namespace fuzz
