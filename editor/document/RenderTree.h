@@ -85,6 +85,8 @@ public:
     bool SetDuration(int32_t frames) override;
     // Message 15 only when the frame changed.
     void SetCurrentFrame(int32_t frame, bool moveHostCursor) override;
+    // The current frame as it was before the latest SetCurrentFrame.
+    float GetPreviousFrame() const { return mPreviousFrame; }
     // The host's frame image sized to the frame over the preview divisor, cleared to opaque black,
     // cached track images dropped, and shared as the effect's image.
     PixWorld* ResizeToHostFrame();
