@@ -5,6 +5,7 @@
 #include "imaging/WorkerPool.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 
@@ -98,13 +99,15 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
         batch.Wait();
     }
     // Every share counted: about a microsecond a unit (more on a busy machine, never less).
-    EXPECT_GE(cost.NanosecondsPerUnit(), 900.0f);
-    // 150 microseconds of work is below the 333 the overheads ask for: it runs here.
-    JobBatch small(pool.get(), cost, 150);
+    const float learnt = cost.NanosecondsPerUnit();
+    ASSERT_GE(learnt, 900.0f);
+    // About 150 microseconds of work at the learnt cost is below the 333 the overheads ask for: it
+    // runs here. (Sized by what was learnt, since a busy machine teaches a higher cost.)
+    JobBatch small(pool.get(), cost, std::max<int64_t>(1, int64_t(150000.0f / learnt)));
     EXPECT_FALSE(small.HasPool());
     EXPECT_EQ(small.Shares(), 1);
     // Work a hundred times bigger goes to the pool.
-    JobBatch big(pool.get(), cost, 15000);
+    JobBatch big(pool.get(), cost, int64_t(15000000.0f / learnt));
     EXPECT_TRUE(big.HasPool());
 }
 
