@@ -14,9 +14,17 @@ TOOLCHAIN64 := cmake/mingw-x86_64.cmake
 setup:
 	@bash scripts/setup.sh $(BUILD) $(BUILD64)
 
+# Each build's suite is built where it runs: the 32-bit one where this machine runs 32-bit x86
+# code, else the x86-64 one; the other build is the product alone. BOTH_SUITES=1 builds (and
+# `make test` then runs) both suites.
+BOTH_SUITES ?=
 build: setup
-	@JOBS=$(JOBS) bash scripts/build.sh $(BUILD) $(TOOLCHAIN)
-	@JOBS=$(JOBS) bash scripts/build.sh $(BUILD64) $(TOOLCHAIN64)
+	@runs32=$$(cat $(BUILD)/runs-32bit); \
+	 suite32=OFF; suite64=OFF; \
+	 if [ "$$runs32" = yes ] || [ -n "$(BOTH_SUITES)" ]; then suite32=ON; fi; \
+	 if [ "$$runs32" != yes ] || [ -n "$(BOTH_SUITES)" ]; then suite64=ON; fi; \
+	 JOBS=$(JOBS) SUITE=$$suite32 bash scripts/build.sh $(BUILD) $(TOOLCHAIN) && \
+	 JOBS=$(JOBS) SUITE=$$suite64 bash scripts/build.sh $(BUILD64) $(TOOLCHAIN64)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD) $(BUILD64)

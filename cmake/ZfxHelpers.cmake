@@ -28,7 +28,10 @@ function(zfx_test name)
   cmake_parse_arguments(Z "" "" "LIBS;RESOURCES" ${ARGN})
   add_executable(${name} ${Z_UNPARSED_ARGUMENTS} ${Z_RESOURCES})
   target_include_directories(${name} PRIVATE ${ZFX_ROOT})
-  target_link_libraries(${name} PRIVATE zfx_testsupport ${Z_LIBS} gtest gmock)
+  target_link_libraries(${name} PRIVATE zfx_testsupport ${Z_LIBS} gtest)
+  # Parsing the test framework's and the system's headers is most of a test file's compile time.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h> <algorithm> <cmath> <cstdint>
+                            <cstring> <memory> <string> <vector>)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -418,8 +418,9 @@ TEST(Ripple, TheMapPassWritesNothingOutsideItsGuardedMap)
                             EXPECT_LE(map.rowLast[y], 50) << y;
                         }
                         for (int32_t x = 0; x < map.cols; ++x)
-                            if (!spanned || x < map.rowFirst[y] || x > map.rowLast[y])
+                            if (!spanned || x < map.rowFirst[y] || x > map.rowLast[y]) {
                                 ASSERT_EQ(unset.v, map.Row(y)[x].v) << y << ", " << x;
+                            }
                     }
                     EXPECT_GT(active, 10);
                     map.cells = ownCells;

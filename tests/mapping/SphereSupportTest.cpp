@@ -250,8 +250,9 @@ TEST(SphereSupport, RowSpansCarryTheDraftAndMeshBands)
             EXPECT_EQ(best ? d.needsVertices : 0, r.needsVertices) << d.row;
             EXPECT_EQ(d.outerLeft, r.outerLeft) << d.row;
             EXPECT_EQ(d.innerLeft, r.innerLeft) << d.row;
-            if (d.innerRight >= 0)
+            if (d.innerRight >= 0) {
                 EXPECT_EQ(d.innerRight, r.innerRight) << d.row;
+            }
             EXPECT_EQ(d.outerRight, r.outerRight) << d.row;
         }
         // The margin below is drawn in draft quality; in best quality only its vertices are needed.
@@ -283,8 +284,9 @@ TEST(SphereSupport, RowSpansCarryTheDraftAndMeshBands)
             EXPECT_EQ(m.twoBands, r.meshTwoBands) << m.row;
             EXPECT_EQ(m.first, r.meshFirst) << m.row;
             EXPECT_EQ(m.leftEnd, r.meshLeftEnd) << m.row;
-            if (m.rightStart >= 0)
+            if (m.rightStart >= 0) {
                 EXPECT_EQ(m.rightStart, r.meshRightStart) << m.row;
+            }
             EXPECT_EQ(m.end, r.meshEnd) << m.row;
         }
     }

@@ -407,8 +407,9 @@ TEST(InitScatterList, VelocityAndGravityByTheirFormulas)
         EXPECT_EQ(c.stepY, p.stepY) << c.what;
         EXPECT_EQ(c.driftX, p.driftStepX) << c.what;
         EXPECT_EQ(c.driftY, p.driftStepY) << c.what;
-        if (c.radius >= 0)
+        if (c.radius >= 0) {
             EXPECT_EQ(c.radius, p.orbitRadius) << c.what;
+        }
     }
 
     // The random kinds use the particle's own draws: direction (s, c) raised to 32 in 16.16 and the

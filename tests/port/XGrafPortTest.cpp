@@ -265,8 +265,9 @@ TEST_F(PortOnSurface, IconsAreAlignedAtTheSystemSizeAndNeverScaled)
         EXPECT_EQ(surface.Pixel(c.x, c.y), RGB(0, 255, 0)) << c.alignment;
         EXPECT_EQ(surface.Pixel(c.x + 31, c.y + 31), RGB(0, 255, 0)) << c.alignment;
         EXPECT_EQ(surface.Pixel(c.x + 32, c.y + 32), (c.x + 32 < 100 && c.y + 32 < 100) ? kUntouched : CLR_INVALID) << c.alignment;
-        if (c.x > 0)
+        if (c.x > 0) {
             EXPECT_EQ(surface.Pixel(c.x - 1, c.y), kUntouched) << c.alignment;
+        }
         // Hit tests and outlines follow where the icon was drawn.
         EXPECT_TRUE(PtInIconSuite(Point{int16_t(c.y), int16_t(c.x)}, &c.rect, c.alignment, icon));
         EXPECT_FALSE(PtInIconSuite(Point{int16_t(c.y + 32), int16_t(c.x)}, &c.rect, c.alignment, icon));
