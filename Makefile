@@ -16,13 +16,17 @@ setup:
 
 # Each build's suite is built where it runs: the 32-bit one where this machine runs 32-bit x86
 # code, else the x86-64 one; the other build is the product alone. BOTH_SUITES=1 builds (and
-# `make test` then runs) both suites.
+# `make test` then runs) both suites. The two folders' libtiff builds run side by side first: most
+# of their time is configure checks and unpacking, on one core each.
 BOTH_SUITES ?=
 build: setup
 	@runs32=$$(cat $(BUILD)/runs-32bit); \
 	 suite32=OFF; suite64=OFF; \
 	 if [ "$$runs32" = yes ] || [ -n "$(BOTH_SUITES)" ]; then suite32=ON; fi; \
 	 if [ "$$runs32" != yes ] || [ -n "$(BOTH_SUITES)" ]; then suite64=ON; fi; \
+	 JOBS=$(JOBS) bash scripts/build-tiff.sh $(BUILD) $(TOOLCHAIN) & tiff32=$$!; \
+	 JOBS=$(JOBS) bash scripts/build-tiff.sh $(BUILD64) $(TOOLCHAIN64) & tiff64=$$!; \
+	 wait $$tiff32; r32=$$?; wait $$tiff64; r64=$$?; [ $$r32 = 0 ] && [ $$r64 = 0 ] && \
 	 JOBS=$(JOBS) SUITE=$$suite32 bash scripts/build.sh $(BUILD) $(TOOLCHAIN) && \
 	 JOBS=$(JOBS) SUITE=$$suite64 bash scripts/build.sh $(BUILD64) $(TOOLCHAIN64)
 

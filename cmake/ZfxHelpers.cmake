@@ -159,3 +159,39 @@ function(zfx_beside_max_libraries target)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${lib}> $<TARGET_FILE_DIR:${target}>)
   endforeach()
 endfunction()
+
+# zfx_precompile_product_headers(): every C++ target of the product with a few sources or more gets
+# the system and standard headers precompiled: parsing them is most of a source's compile time.
+# Sources with options of their own (the wide-vector files) cannot use a header precompiled
+# without them and parse it as usual. Test programs have their own (zfx_test).
+function(zfx_precompile_product_headers)
+  zfx_targets_below(targets ${CMAKE_SOURCE_DIR})
+  foreach(target ${targets})
+    get_target_property(kind ${target} TYPE)
+    if(NOT kind MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
+      continue()
+    endif()
+    get_target_property(srcs ${target} SOURCES)
+    set(cxx 0)
+    foreach(s ${srcs})
+      if(s MATCHES "\\.cpp$")
+        math(EXPR cxx "${cxx} + 1")
+        get_source_file_property(own ${s} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+        if(own)
+          set_source_files_properties(${s} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endif()
+    endforeach()
+    if(cxx GREATER_EQUAL 3)
+      target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:<windows.h>>" "$<$<COMPILE_LANGUAGE:CXX>:<algorithm>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<cmath>>" "$<$<COMPILE_LANGUAGE:CXX>:<cstdint>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<cstring>>" "$<$<COMPILE_LANGUAGE:CXX>:<memory>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<string>>" "$<$<COMPILE_LANGUAGE:CXX>:<vector>>")
+    endif()
+  endforeach()
+endfunction()

@@ -42,9 +42,9 @@ void PolarPoint::SetUnitVector()
     // zero. Both components in one double division: with |n| below 2^53 and d a whole number, a
     // quotient just short of an integer k falls short by at least 1 / d, more than the rounding
     // (below |n| / d x 2^-53) can make up, so truncating the rounded quotient is exact.
-    const bool near = distance < 32768;
-    const double scale = near ? 65536.0 : 4096.0;
-    const double d = double(near ? distance : distance >> 4);
+    const bool isNear = distance < 32768;
+    const double scale = isNear ? 65536.0 : 4096.0;
+    const double d = double(isNear ? distance : distance >> 4);
     const __m128d n = _mm_mul_pd(_mm_set_pd(double(dy), double(dx)), _mm_set1_pd(scale));
     const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(d)));
     unitX = _mm_cvtsi128_si32(q);

@@ -41,8 +41,8 @@ float SpotLightGeometry::Function(float x)
 {
     distance = std::sqrt(h * h + x * x);
     half = std::atan(W / (2.0f * distance));
-    const float far = std::atan2(x + L / 2.0f, h);
-    const float tilt = far - half;
+    const float farEdge = std::atan2(x + L / 2.0f, h);
+    const float tilt = farEdge - half;
     aimOffset = h * std::tan(tilt);
 
     // Without tables the cone allocates nothing.

@@ -25,8 +25,8 @@ void HslKeyDifferences(const uint32_t* pixels, int32_t n, float keyHue, float ke
         // as the remainder does). Past half a turn the other way round is nearer.
         __m128 h = Apart(Modes::Hue(x), kh);
         h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, turn), turn));
-        const __m128 far = _mm_cmpge_ps(h, half);
-        h = _mm_or_ps(_mm_andnot_ps(far, h), _mm_and_ps(far, _mm_sub_ps(turn, h)));
+        const __m128 pastHalf = _mm_cmpge_ps(h, half);
+        h = _mm_or_ps(_mm_andnot_ps(pastHalf, h), _mm_and_ps(pastHalf, _mm_sub_ps(turn, h)));
         _mm_storeu_ps(hueApart + i, h);
         _mm_storeu_ps(saturationApart + i, Apart(Modes::Saturation(x), ks));
         _mm_storeu_ps(lightnessApart + i, Apart(Modes::Lightness(x), kl));
