@@ -16,5 +16,8 @@ public:
     RenderTree* GetRenderTree() const { return mDocument; }
 
 protected:
+    // Views read from a view resource get their document later, through SetRenderTree.
+    RenderTreeDependent() : mDocument(nullptr) {}
+
     RenderTree* mDocument;
 };
