@@ -268,7 +268,12 @@ void CPlayer::RunRamPreview(CPlayerClient* target)
     for (uint32_t i = 0; i < count; ++i)
         list[i] = static_cast<int32_t>((static_cast<int64_t>(first) + i) % (static_cast<int64_t>(last) + 1));
 
-    const uint32_t got = target->CacheRangeStarted(count, list.data());
+    uint32_t got = 0;
+    try {
+        got = target->CacheRangeStarted(count, list.data());
+    } catch (...) {
+        got = 0;  // a target that cannot make room holds nothing
+    }
     if (got == 0) {
         target->CacheFinished();
         return;
