@@ -1,4 +1,5 @@
 #include "editor/fields/CStaticEditField.h"
+#include "framework/LView.h"
 #include "port/QuickDraw.h"
 #include "port/StringHelpers.h"
 
@@ -65,8 +66,24 @@ void CStaticEditField::ReturnKeyPressed()
 
 void CStaticEditField::DrawBox()
 {
-    // Drawn the same whether the field is enabled or not.
-    LEditField::DrawBox();
+    // As the framework's box, but with a solid pen also while the field is disabled.
+    PenState saved;
+    GetPenState(&saved);
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    PenNormal();
+    Rect inner = frame;
+    InsetRect(&inner, 1, 1);
+    RGBColor fore, back;
+    GetForeColor(&fore);
+    GetBackColor(&back);
+    SetForeColorRGB(&back);
+    FrameRectangle(&inner);
+    SetForeColorRGB(&fore);
+    if (mSuperView != nullptr)
+        mSuperView->ApplyForeAndBackColors();
+    FrameRectangle(&frame);
+    SetPenState(&saved);
 }
 
 void CStaticEditField::BeTarget()
