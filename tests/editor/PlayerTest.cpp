@@ -2,6 +2,7 @@
 #include "editor/player/CPlayer.h"
 #include "editor/player/CPlayerClient.h"
 #include "editor/player/CPlayerTimer.h"
+#include "port/XTrackable.h"
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -340,6 +341,56 @@ TEST_F(PlayerTest, IdleUpdateRendersOnceWhenAClientAsksAndRestoresTheQuality)
     player->UpdateIdle();
     EXPECT_EQ(client->calls.size(), 1u);  // nothing new to show
     EXPECT_EQ(RecordingFilter::renderOrder.size(), 1u);
+}
+
+// A mouse drag in progress, as a pane's tracker would hold it.
+class Drag : public XTrackable, public XTrackOwner {
+public:
+    Drag()
+        : mWindow(CreateWindowExA(0, "STATIC", "drag", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr))
+    {
+        BeginTracking(this);
+    }
+    ~Drag() override
+    {
+        EndTracking();
+        DestroyWindow(mWindow);
+    }
+    HWND GetTrackWindow() const override { return mWindow; }
+
+private:
+    HWND mWindow;
+};
+
+TEST_F(PlayerTest, RenderDuringADragIsDraftAndIsRedoneAfterIt)
+{
+    Tracks().CreateTrack('filt', RecordingFilter::kNumber, 1);
+    client->wantsRender = true;
+    struct Case {
+        int16_t quality;
+        size_t rendersAfterDrag;
+    };
+    const Case cases[] = {{2, 1}, {1, 0}};  // a draft preference needs no second render
+    for (const Case& c : cases) {
+        host.GetUserPrefs().previewQuality = c.quality;
+        player->UpdateIdle();
+        RecordingFilter::renderOrder.clear();
+        {
+            Drag drag;
+            ASSERT_TRUE(XTrackable::IsAnyTracking());
+            player->ListenToMessage(msg_ValueChanged, nullptr);
+            EXPECT_EQ(RecordingFilter::renderOrder.size(), 1u);
+            EXPECT_EQ(host.GetUserPrefs().previewQuality, c.quality);
+            player->UpdateIdle();  // still dragging: nothing more
+            EXPECT_EQ(RecordingFilter::renderOrder.size(), 1u);
+        }
+        RecordingFilter::renderOrder.clear();
+        player->UpdateIdle();
+        EXPECT_EQ(RecordingFilter::renderOrder.size(), c.rendersAfterDrag) << c.quality;
+        player->UpdateIdle();
+        EXPECT_EQ(RecordingFilter::renderOrder.size(), c.rendersAfterDrag) << c.quality;
+    }
 }
 
 }  // namespace
