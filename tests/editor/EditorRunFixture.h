@@ -1,0 +1,144 @@
+// Runs the editor through the engine's set-up call on the test host, with the steps a user would
+// take played from a thread timer inside the application's own loop. A run that outlives its
+// steps is ended by a posted WM_QUIT so that a fault cannot hang the suite.
+#pragma once
+#include "base/EditorSeam.h"
+#include "editor/app/CZFXApp.h"
+#include "editor/app/RunEditorApplication.h"
+#include "editor/document/ParamTree.h"
+#include "engine/EffectContext.h"
+#include "engine/RunHostEffect.h"
+#include "framework/LWindow.h"
+#include "port/ErrorBox.h"
+#include "port/IniFile.h"
+#include "tests/support/EditorTestHost.h"
+#include "tests/support/OwnResourcesTest.h"
+#include "tests/support/WrittenBytes.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> Bytes;
+
+// A window's outer frame on the screen; empty for no window.
+inline RECT FrameOfWindow(LWindow* window)
+{
+    RECT r = {};
+    if (window != nullptr)
+        GetWindowRect(window->GetNativeWindow(), &r);
+    return r;
+}
+
+class EditorRunTest : public OwnResourcesTest {
+protected:
+    typedef std::function<void(CZFXApp&)> Step;
+
+    void SetUp() override
+    {
+        OwnResourcesTest::SetUp();
+        DeletePreferences();
+        InstallParamTreeLinks();
+        InstallEditorApplication();
+        savedWorkArea = CZFXApp::SetWorkAreaReader(TestWorkArea);
+        sWorkArea = RECT{0, 0, 1200, 900};
+        EditorDocumentChanged = 0;
+        EditorSettingsModified = 0;
+        parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 900, 700, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        host.parentWindow = parent;
+        host.SetFrameCountForTest(30);
+        savedMainWindow = MainWindowHandle;
+    }
+    void TearDown() override
+    {
+        SetEffectEditor(nullptr);
+        CZFXApp::SetWorkAreaReader(savedWorkArea);
+        MainWindowHandle = savedMainWindow;
+        if (parent != nullptr)
+            DestroyWindow(parent);
+        EditorDocumentChanged = 0;
+        EditorSettingsModified = 0;
+        DeletePreferences();
+        OwnResourcesTest::TearDown();
+    }
+
+    static void DeletePreferences()
+    {
+        char folder[MAX_PATH] = {};
+        GetWindowsDirectoryA(folder, sizeof(folder));
+        DeleteFileA((std::string(folder) + "\\" + IniFile().FileName()).c_str());
+    }
+
+    // One set-up call with the steps played one per timer tick.
+    int16_t RunSetup(std::vector<Step> steps)
+    {
+        sSteps = std::move(steps);
+        sNext = 0;
+        sIdleTicks = 0;
+        sTimedOut = false;
+        sInStep = false;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 30, StepTimer);
+        const int16_t result = RunHostEffect(host);
+        KillTimer(nullptr, timer);
+        // A quit the loop never took stays for the next loop: take it here.
+        MSG leftover;
+        while (PeekMessageA(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        sSteps.clear();
+        return result;
+    }
+
+    // The effect's record as the engine writes it, for a host in the same state.
+    Bytes DefaultEffectBytes()
+    {
+        EffectContext context(host, false);
+        return WrittenBytes([&context](Stream& out) { EffectContext::Write(out, context); });
+    }
+    Bytes SettingsBytes() const
+    {
+        if (host.settings == nullptr)
+            return Bytes();
+        const uint8_t* p = static_cast<const uint8_t*>(host.settings->data);
+        return Bytes(p, p + GetMemHandleSize(host.settings));
+    }
+
+    static void TestWorkArea(RECT* area) { *area = sWorkArea; }
+
+    EditorTestHost host;
+    HWND parent = nullptr;
+    static RECT sWorkArea;
+    static bool sTimedOut;
+
+private:
+    static void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD)
+    {
+        // A message box shown by a step turns its own loop: no step may start inside another.
+        if (sInStep)
+            return;
+        CZFXApp* app = dynamic_cast<CZFXApp*>(LApplication::GetCurrentApplication());
+        if (app == nullptr)
+            return;
+        if (sNext < sSteps.size()) {
+            sInStep = true;
+            try {
+                sSteps[sNext++](*app);
+            } catch (...) {
+                ADD_FAILURE() << "a step threw";
+            }
+            sInStep = false;
+        } else if (++sIdleTicks > 100) {
+            sTimedOut = true;
+            PostQuitMessage(0);
+        }
+    }
+
+    CZFXApp::WorkAreaReader savedWorkArea = nullptr;
+    HWND savedMainWindow = nullptr;
+    static std::vector<Step> sSteps;
+    static size_t sNext;
+    static int sIdleTicks;
+    static bool sInStep;
+};

@@ -1,0 +1,191 @@
+#include "tests/editor/EditorRunFixture.h"
+
+#include "editor/document/RenderTree.h"
+#include "editor/player/CPlayer.h"
+#include "editor/undo/SettingsActions.h"
+#include "framework/UReanimator.h"
+#include "port/LException.h"
+
+#include <new>
+
+RECT EditorRunTest::sWorkArea = {0, 0, 1200, 900};
+bool EditorRunTest::sTimedOut = false;
+std::vector<EditorRunTest::Step> EditorRunTest::sSteps;
+size_t EditorRunTest::sNext = 0;
+int EditorRunTest::sIdleTicks = 0;
+bool EditorRunTest::sInStep = false;
+
+namespace {
+
+struct Frames {
+    RECT control, preview, timeline;
+};
+
+Frames FramesOf(CZFXApp& app)
+{
+    return Frames{FrameOfWindow(app.GetControlWindow()),
+                  FrameOfWindow(app.GetPreviewWindow()),
+                  FrameOfWindow(app.GetTimelineWindow())};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+TEST_F(EditorRunTest, FirstRunLaysTheWindowsOutAndExitWithoutEditsKeepsTheHandle)
+{
+    // The taskbar at the left and the top: the control window still starts at the screen's corner.
+    sWorkArea = RECT{120, 40, 1200, 900};
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    const Handle handle = host.settings;
+    Frames seen = {};
+    bool allVisible = false;
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) {
+            seen = FramesOf(app);
+            allVisible = IsWindowVisible(app.GetControlWindow()->GetNativeWindow()) &&
+                         IsWindowVisible(app.GetPreviewWindow()->GetNativeWindow()) &&
+                         IsWindowVisible(app.GetTimelineWindow()->GetNativeWindow());
+        },
+        [](CZFXApp& app) { app.ProcessCommand(cmd_Quit, nullptr); },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(allVisible);
+    const RECT c = seen.control, p = seen.preview, t = seen.timeline;
+    EXPECT_EQ(c.left, 0);
+    EXPECT_EQ(c.top, 0);
+    // The preview window to the control window's right, up to the work area's right edge, as tall.
+    EXPECT_EQ(p.left, c.right);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.right, 1200);
+    EXPECT_EQ(p.bottom - p.top, c.bottom - c.top);
+    // The timeline below both, as wide as both together, down to the work area's bottom.
+    EXPECT_EQ(t.left, 0);
+    EXPECT_EQ(t.top, c.bottom);
+    EXPECT_EQ(t.right, p.right);
+    EXPECT_EQ(t.bottom, 900);
+    // No edit since the engine was loaded: no question, and the host's settings as they were.
+    EXPECT_EQ(host.settings, handle);
+    EXPECT_TRUE(SettingsBytes() == original);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    EXPECT_EQ(URegistrar::CountClasses(), 0);
+}
+
+TEST_F(EditorRunTest, OkAfterAnEditWritesTheEditedEffectWithoutAQuestion)
+{
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    Bytes atClose;
+    bool disabledWhileRunning = false;
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) {
+            disabledWhileRunning = !IsWindowEnabled(parent);
+            LCommander::PostAnAction(new CDurationChangeAction(45, app.GetRenderTree()));
+        },
+        [&](CZFXApp& app) {
+            atClose = WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+            app.ListenToMessage(msg_ZFXCloseSaving, nullptr);
+        },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_EQ(EditorDocumentChanged, 1);
+    ASSERT_FALSE(atClose.empty());
+    EXPECT_FALSE(atClose == original);
+    EXPECT_TRUE(SettingsBytes() == atClose);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    EXPECT_EQ(URegistrar::CountClasses(), 0);
+}
+
+TEST_F(EditorRunTest, QuitMessageAndCancelButtonEndTheRunUnsaved)
+{
+    const Bytes original = DefaultEffectBytes();
+    const struct {
+        const char* name;
+        Step end;
+    } cases[] = {
+        {"WM_QUIT", [](CZFXApp&) { PostQuitMessage(0); }},
+        {"Cncl", [](CZFXApp& app) { app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.SetSettingsBytes(original.data(), int32_t(original.size()));
+        // Even with the effect changed, neither way writes it back.
+        EditorDocumentChanged = 1;
+        EXPECT_EQ(RunSetup({c.end}), 1);
+        EXPECT_FALSE(sTimedOut);
+        EXPECT_TRUE(SettingsBytes() == original);
+        EXPECT_EQ(URegistrar::CountClasses(), 0);
+    }
+}
+
+TEST_F(EditorRunTest, ASecondRunPutsEachWindowWhereTheFirstLeftIt)
+{
+    Frames left = {};
+    ASSERT_EQ(RunSetup({
+                  [](CZFXApp& app) {
+                      app.GetControlWindow()->MoveWindowBy(37, 55);
+                      app.GetPreviewWindow()->ResizeWindowBy(-40, 25);
+                      app.GetTimelineWindow()->MoveWindowBy(11, -13);
+                  },
+                  [&](CZFXApp& app) {
+                      left = FramesOf(app);
+                      app.ProcessCommand(cmd_Quit, nullptr);
+                  },
+              }),
+              1);
+    Frames again = {};
+    ASSERT_EQ(RunSetup({[&](CZFXApp& app) {
+                  again = FramesOf(app);
+                  app.ProcessCommand(cmd_Quit, nullptr);
+              }}),
+              1);
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(left.control.left, 37);
+    EXPECT_TRUE(SameRect(again.control, left.control));
+    EXPECT_TRUE(SameRect(again.preview, left.preview));
+    EXPECT_TRUE(SameRect(again.timeline, left.timeline));
+}
+
+namespace {
+CPlayer* FailingPlayer(RenderTree&)
+{
+    throw std::bad_alloc();
+}
+void FailingWorkArea(RECT*)
+{
+    throw LException(memFullErr);
+}
+}  // namespace
+
+TEST_F(EditorRunTest, AFailedStartEndsTheRunAtOnceAndGivesTheHostItsWindow)
+{
+    const struct {
+        const char* name;
+        bool failPlayer;
+    } cases[] = {{"before the application", true}, {"while placing its windows", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPlayerMaker savedMaker = SetEditorPlayerMaker(c.failPlayer ? FailingPlayer : nullptr);
+        CZFXApp::WorkAreaReader savedReader = c.failPlayer ? nullptr : CZFXApp::SetWorkAreaReader(FailingWorkArea);
+        bool stepRan = false;
+        const int16_t result = RunSetup({[&](CZFXApp& app) {
+            stepRan = true;
+            app.ProcessCommand(cmd_Quit, nullptr);
+        }});
+        SetEditorPlayerMaker(savedMaker);
+        if (!c.failPlayer)
+            CZFXApp::SetWorkAreaReader(savedReader);
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(stepRan);
+        EXPECT_FALSE(sTimedOut);
+        EXPECT_TRUE(IsWindowEnabled(parent));
+        EXPECT_EQ(URegistrar::CountClasses(), 0);
+    }
+}
