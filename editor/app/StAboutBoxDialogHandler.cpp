@@ -1,11 +1,45 @@
 #include "editor/app/StAboutBoxDialogHandler.h"
 
+#include "framework/LPeriodical.h"
 #include "framework/LWindow.h"
+#include "port/ProcedureGuard.h"
 #include "framework/UTextTraits.h"
 #include "port/QuickDraw.h"
 #include "port/Regions.h"
 #include "port/StringHelpers.h"
 #include <cstdio>
+
+int32_t StAboutBoxDialogHandler::DoModalStep()
+{
+    LCommander::SetUpdateCommandStatus(false);
+    mMessage = 0;
+    MSG message = {};
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        WaitMessage();
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            return mMessage;
+    }
+    EventRecord& event = EventRecord::From(message);
+    switch (message.message) {
+    case WM_QUIT:
+        PostQuitMessage(int(message.wParam));
+        mMessage = kDismissed;
+        return mMessage;
+    case WM_LBUTTONDOWN:
+        EventMouseDown(event);
+        break;
+    case WM_LBUTTONUP:
+        EventMouseUp(event);
+        break;
+    default:
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        RethrowProcedureException();
+        break;
+    }
+    LPeriodical::DevoteTimeToRepeaters(event);
+    return mMessage;
+}
 
 void StAboutBoxDialogHandler::EventMouseUp(const EventRecord&)
 {
@@ -31,11 +65,13 @@ void StAboutBoxDialogHandler::EventUpdate(const EventRecord&)
     XGrafPort* port = mDialog->GetWindowPort();
     XGrafPort* before = nullptr;
     GetPort(&before);
-    port->SetOrigin(0, 0);
-    port->BeginUpdate(mDialog->GetNativeWindow());
+    // Painting validates the window even when drawing fails, so that no paint repeats forever.
+    port->BeginPaintBuffered(mDialog->GetNativeWindow());
     HRGN update = NewRegion();
-    CopyRgn(port->GetUpdateRegion(), update);
     try {
+        port->SetOrigin(0, 0);
+        port->BeginUpdate(mDialog->GetNativeWindow());
+        CopyRgn(port->GetUpdateRegion(), update);
         SetPort(port);
         mDialog->Draw(update);
         port->SetOrigin(0, 0);
@@ -48,13 +84,14 @@ void StAboutBoxDialogHandler::EventUpdate(const EventRecord&)
         GetNoticeLine(line);
         PenMoveTo(int16_t(CentredLeft(StringWidth(line))), kLine2Baseline);
         DrawPascalString(line);
+        port->EndUpdate(nullptr);
     } catch (...) {
         DisposeRegion(update);
-        port->EndUpdate(nullptr);
+        port->EndPaintBuffered();
         SetPort(before);
         throw;
     }
     DisposeRegion(update);
-    port->EndUpdate(nullptr);
+    port->EndPaintBuffered();
     SetPort(before);
 }
