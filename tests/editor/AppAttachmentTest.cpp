@@ -211,3 +211,58 @@ TEST_F(AppAttachmentTest, SaveSelectedTracksWritesTheTracksStreamAndNeedsTracksS
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(written == expected);
 }
+
+namespace {
+
+// Records the time-cursor flag of every frame the document sets.
+class CursorHost : public EditorTestHost {
+public:
+    void SetCurrentFrame(int32_t frame, bool moveHostCursor) override
+    {
+        EditorTestHost::SetCurrentFrame(frame, moveHostCursor);
+        flags.push_back(moveHostCursor);
+    }
+    std::vector<bool> flags;
+};
+
+}  // namespace
+
+TEST(AppArrowKeys, StepTheFrameWithinTheEffectAndMoveTheHostCursorOnlyWhenClampedAtTheStart)
+{
+    OwnResourceModule resources;
+    const KeyStateReader saved = SetKeyStateReader(FakeKeyState);
+    CursorHost host;
+    host.SetFrameCountForTest(100);
+    EffectContext context(host, false);
+    RenderTree document(&context);
+    {
+        CountingApp app(document);
+        const struct {
+            int32_t from;
+            WPARAM key;
+            bool shift;
+            int32_t to;
+            bool cursor;
+        } cases[] = {
+            {3, VK_LEFT, true, 0, true},     {0, VK_LEFT, false, 0, true},     {5, VK_LEFT, false, 4, false},
+            {25, VK_LEFT, true, 15, false},  {5, VK_RIGHT, false, 6, false},   {96, VK_RIGHT, true, 100, false},
+            {100, VK_RIGHT, false, 100, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.from << (c.key == VK_LEFT ? " left" : " right") << (c.shift ? "+shift" : ""));
+            host.SetCurrentFrameForTest(c.from);
+            host.flags.clear();
+            gKeysDown = c.shift ? std::set<int>{VK_SHIFT} : std::set<int>{};
+            EventRecord event;
+            event.Clear();
+            event.message = WM_KEYDOWN;
+            event.wParam = c.key;
+            EXPECT_TRUE(app.HandleKeyPress(event));
+            EXPECT_EQ(host.GetCurrentFrame(), c.to);
+            EXPECT_EQ(host.flags, std::vector<bool>{c.cursor});
+        }
+        gKeysDown.clear();
+    }
+    URegistrar::DisposeClasses();
+    SetKeyStateReader(saved);
+}
