@@ -150,10 +150,19 @@ void CZFXApp::Run()
 {
     if (EditorHost* host = GetEditorHost())
         MainWindowHandle = host->GetParentWindow();
+    mStarted = false;
+    // Initialize, the target, then StartUp, and the loop, which drops what escapes one event.
+    LApplication::Run();
+    // Without its windows the editor cannot be left by the user: it ended at once, and the host
+    // gets its window back.
+    if (!mStarted)
+        if (EditorHost* host = GetEditorHost())
+            host->EndModal();
+}
+
+void CZFXApp::StartUp()
+{
     try {
-        Initialize();
-        LCommander::SwitchTarget(this);
-        mState = programState_ProcessingEvents;
         CreateTimelineWindow(false);
         CreateControlWindow(false);
         CreatePreviewWindow(false);
@@ -170,16 +179,10 @@ void CZFXApp::Run()
         for (LWindow* window : {mControlWindow, mPreviewWindow, mTimelineWindow})
             if (window != nullptr)
                 window->Show();
+        mStarted = true;
     } catch (...) {
-        // Without its windows the editor cannot be left by the user: it ends at once, and the
-        // host gets its window back.
         mState = programState_Quitting;
-        if (EditorHost* host = GetEditorHost())
-            host->EndModal();
-        return;
     }
-    while (mState != programState_Quitting)
-        ProcessNextEvent();
 }
 
 void CZFXApp::ShowAboutBox()

@@ -73,6 +73,7 @@ public:
     // LApplication.
     void Initialize() override;
     void Run() override;
+    void StartUp() override;
     void ShowAboutBox() override;
     bool ObeyCommand(CommandT command, void* parameter) override;
     void FindCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
@@ -131,5 +132,6 @@ private:
     LWindow* mToolWindow = nullptr;
     CPlayer* mPlayer;
     int32_t mSavedSleepTime = 0;
+    bool mStarted = false;  // the windows were made and shown
     std::vector<CFilterMenuHandler*> mFilterHandlers;  // owned through the attachment list
 };

@@ -189,3 +189,33 @@ TEST_F(EditorRunTest, AFailedStartEndsTheRunAtOnceAndGivesTheHostItsWindow)
         EXPECT_EQ(URegistrar::CountClasses(), 0);
     }
 }
+
+namespace {
+std::vector<std::string> gDropped;
+void RecordDropped(const char* text)
+{
+    gDropped.push_back(text);
+}
+}  // namespace
+
+TEST_F(EditorRunTest, AFailingCommandIsDroppedAndTheEditorGoesOn)
+{
+    gDropped.clear();
+    const LApplication::DebugWriter saved = LApplication::SetDebugWriter(RecordDropped);
+    bool ranAfter = false;
+    // Preferences (27) finds no window resource yet: its 'nilP' escapes the command.
+    const int16_t result = RunSetup({
+        [](CZFXApp& app) { PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 27, 0); },
+        [](CZFXApp&) {},
+        [&](CZFXApp& app) {
+            ranAfter = app.GetState() == LApplication::programState_ProcessingEvents;
+            app.ProcessCommand(cmd_Quit, nullptr);
+        },
+    });
+    LApplication::SetDebugWriter(saved);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(ranAfter);
+    EXPECT_FALSE(sTimedOut);
+    ASSERT_EQ(gDropped.size(), 1u);
+    EXPECT_NE(gDropped[0].find(std::to_string(int32_t('nilP'))), std::string::npos);
+}
