@@ -129,7 +129,7 @@ TEST_F(CellViewsTest, SelectionHitPartsAndTitle)
 TEST_F(CellViewsTest, RowBackgroundIsIndentedAndBevelled)
 {
     TestCell* cell = MakeCell<TestCell>();
-    cell->SetNodePath({3, 1, 1});
+    cell->SetNodePath({1, 2, 1});  // the document resolves it; the drawing needs only the depth
     cell->SetRenderTree(document.get());
     cell->Show();
     DibSurface& s = BeginDrawing();
