@@ -14,6 +14,10 @@ namespace {
 
 const NodePath kSphere = {2};
 
+struct Colour16 {
+    uint16_t r, g, b;
+};
+
 bool gShiftDown = false;
 
 SHORT WINAPI FakeKeys(int key)
@@ -198,6 +202,42 @@ TEST_F(KeyFrameRowsTest, MarksLandOnTheKeyFramesFrame)
         EXPECT_EQ(host.GetCurrentFrame(), c.second) << c.first;
         view.reset();
     }
+}
+
+// Keyframes at frames 10 and 20 of 30 only: the bar (rows 4 ... 16 of the 20-pixel row, x 8 ...
+// 488) has the body colours from x 168 to 328 and the outer colours before and after.
+TEST_F(KeyFrameRowsTest, BarIsShadedBetweenTheFirstAndLastKeyFrame)
+{
+    window->ResizeWindowBy(200, 0);  // room for the whole row
+    MakeRow(30, {});
+    KeyFrameList* keys = Keys(kSphere);
+    ASSERT_EQ(keys->Count(), 2);
+    keys->GetKeyFrame(1)->SetTime(10.0f / 30);
+    keys->GetKeyFrame(2)->SetTime(20.0f / 30);
+    DibSurface& s = BeginDrawing(520, 40);
+    Point o = {0, 0};
+    view->LocalToPortPoint(o);
+    view->DrawBar(false);
+    struct Probe {
+        int h, v;
+        Colour16 c;
+    } probes[] = {
+        {3, 10, {14417, 29490, 38010}},    // left of the bar: background
+        {200, 2, {14417, 29490, 38010}},   // above it
+        {100, 10, {20315, 33422, 41287}},  // before the first keyframe: outer body
+        {100, 4, {27524, 38665, 45874}},   // outer top edge
+        {400, 16, {11796, 26214, 34078}},  // outer bottom edge after the last keyframe
+        {200, 10, {29490, 39976, 46529}},  // between them: body
+        {200, 4, {46529, 53083, 57015}},   // light top edge
+        {200, 16, {8519, 20971, 27524}},   // dark bottom edge
+        {495, 10, {14417, 29490, 38010}},  // right of frame D
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(s.Pixel(o.h + p.h, o.v + p.v), Shown(p.c.r, p.c.g, p.c.b)) << p.h << "," << p.v;
+    view->DrawBar(true);
+    EXPECT_EQ(s.Pixel(o.h + 200, o.v + 10), Shown(41634, 54741, 62965));
+    EXPECT_EQ(s.Pixel(o.h + 200, o.v + 4), Shown(65535, 65535, 65535));
+    EXPECT_EQ(s.Pixel(o.h + 100, o.v + 10), Shown(20315, 33422, 41287));
 }
 
 class ParamRow : public CParamTrackView {
