@@ -5,6 +5,7 @@
 #include "editor/timeline/CBaseTrackView.h"
 #include "editor/timeline/CPaneTableSelector.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
+#include "editor/timeline/TimelineRegistrations.h"
 #include "framework/LTableGeometry.h"
 #include "tests/editor/ControlsFixture.h"
 #include "tests/editor/TimelineFixture.h"
@@ -255,6 +256,29 @@ TEST_F(PaneTablesTest, WithoutDragAndDropAPressStillSelects)
     Press(5, {}, WM_MOUSEMOVE);
     EXPECT_EQ(drags, 0);
     EXPECT_EQ(Selected(), (std::vector<NodePath>{{3}}));
+}
+
+TEST_F(PaneTablesTest, NameTableColumnFitsItsFrame)
+{
+    // Made by class ID, as the application's registry function registers them.
+    RegisterTimelineClasses();
+    ViewStreamWriter w;
+    w.Object('PnTb', TableData(200, 20, true, 0xAB84, 0xAB84, 0xAB84));
+    std::unique_ptr<CPaneTable> names(dynamic_cast<CPaneTable*>(Read(w)));
+    ASSERT_NE(names, nullptr);
+    names->SetRenderTree(document.get());
+    names->InsertCols(1, 0);
+    names->InsertRows(1, 0);
+    int32_t left, top, right, bottom;
+    names->GetImageCellBounds(STableCell(1, 1), left, top, right, bottom);
+    EXPECT_EQ(right - left, 300);
+    names->ResizeFrameBy(-40, 0, false);
+    names->GetImageCellBounds(STableCell(1, 1), left, top, right, bottom);
+    EXPECT_EQ(right - left, 260);
+    // The track table keeps the width it was given.
+    table->ResizeFrameBy(-40, 0, false);
+    table->GetImageCellBounds(STableCell(1, 1), left, top, right, bottom);
+    EXPECT_EQ(right - left, 800);
 }
 
 TEST_F(PaneTablesTest, TrackTableDrawsTheCurrentTimeLine)
