@@ -281,6 +281,41 @@ TEST_F(PaneTablesTest, NameTableColumnFitsItsFrame)
     EXPECT_EQ(right - left, 800);
 }
 
+// A mark around row 2 (rows 20 ... 40): the name table's from 12 pixels per level with its right
+// side open, the track table's mirrored with its left side open, so that together they frame the row.
+TEST_F(PaneTablesTest, DropMarksAroundARow)
+{
+    const COLORREF black = RGB(0, 0, 0);
+    DibSurface& s = BeginDrawing(320, 220);
+    table->DrawDropMark(2, 2, 0);
+    EXPECT_EQ(s.Pixel(150, 20), black);
+    EXPECT_EQ(s.Pixel(150, 38), black);
+    EXPECT_EQ(s.Pixel(298, 30), black);
+    EXPECT_NE(s.Pixel(0, 30), black);
+    EXPECT_NE(s.Pixel(150, 30), black);
+
+    ViewStreamWriter w;
+    w.Object('PnTb', TableData(200, 20, true, 0xAB84, 0xAB84, 0xAB84));
+    std::unique_ptr<CPaneTable> names(dynamic_cast<CPaneTable*>(Read(w)));
+    names->SetRenderTree(document.get());
+    names->InsertCols(1, 0);
+    names->InsertRows(3, 0);
+    DibSurface& n = BeginDrawing(320, 220);
+    names->DrawDropMark(2, 2, 2);
+    EXPECT_EQ(n.Pixel(24, 30), black);
+    EXPECT_EQ(n.Pixel(150, 20), black);
+    EXPECT_EQ(n.Pixel(150, 38), black);
+    EXPECT_NE(n.Pixel(20, 20), black);
+    EXPECT_NE(n.Pixel(298, 30), black);
+    // Above and below: a 3-pixel line at the row's top, at its bottom - 1.
+    DibSurface& a = BeginDrawing(320, 220);
+    names->DrawDropMark(2, 1, 0);
+    names->DrawDropMark(2, 3, 0);
+    EXPECT_EQ(a.Pixel(100, 21), black);
+    EXPECT_EQ(a.Pixel(100, 40), black);
+    EXPECT_NE(a.Pixel(100, 30), black);
+}
+
 TEST_F(PaneTablesTest, TrackTableDrawsTheCurrentTimeLine)
 {
     DibSurface& s = BeginDrawing(320, 220);
