@@ -8,28 +8,23 @@
 
 namespace {
 
+void TakeOut(HRGN region, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    HRGN cut = CreateRectRgn(left, top, right, bottom);
+    if (cut != nullptr) {
+        CombineRgn(region, region, cut, RGN_DIFF);
+        DeleteObject(cut);
+    }
+}
+
 void Paint(int32_t left, int32_t top, int32_t right, int32_t bottom, HRGN takeFrom = nullptr)
 {
     if (right <= left || bottom <= top)
         return;
     const Rect r = {int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
     PaintRectangle(&r);
-    if (takeFrom != nullptr) {
-        HRGN piece = CreateRectRgn(left, top, right, bottom);
-        if (piece != nullptr) {
-            CombineRgn(takeFrom, takeFrom, piece, RGN_DIFF);
-            DeleteObject(piece);
-        }
-    }
-}
-
-void TakeOut(HRGN region, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    HRGN piece = CreateRectRgn(left, top, right, bottom);
-    if (piece != nullptr) {
-        CombineRgn(region, region, piece, RGN_DIFF);
-        DeleteObject(piece);
-    }
+    if (takeFrom != nullptr)
+        TakeOut(takeFrom, left, top, right, bottom);
 }
 
 void Colour(uint16_t r, uint16_t g, uint16_t b)
