@@ -34,6 +34,9 @@ public:
     void SetValueMessage(MessageT message) { mValueMessage = message; }
     // The value message with a pointer to the value (int32), when the message is not 0.
     virtual void BroadcastValueMessage();
+    // Stores the value as it is: no range, no broadcast, nothing redrawn (for views that show a
+    // value outside the control's travel).
+    void StoreValue(int32_t value) { mValue = value; }
 
     // Hot spots and their tracking, in local coordinates.
     virtual int16_t FindHotSpot(Point where) const { return 1; }
