@@ -4,6 +4,7 @@
 #include "framework/LStream.h"
 #include "port/QuickDraw.h"
 #include "port/StringHelpers.h"
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -25,7 +26,7 @@ bool CBroadcastEditField::ReadNumber(ConstStr255Param text, float& value)
     char chars[256];
     CopyPascalToC(chars, text);
     float read = 0.0f;
-    if (std::sscanf(chars, "%f", &read) != 1)
+    if (std::sscanf(chars, "%f", &read) != 1 || !std::isfinite(read))
         return false;
     value = read;
     return true;

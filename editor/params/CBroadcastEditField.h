@@ -19,7 +19,8 @@ public:
     // commits nothing, so clearing a field never sets a value.
     void BroadcastValueMessage() override;
 
-    // The number a field's text starts with ("%f"); false for empty or non-numeric text.
+    // The number a field's text starts with ("%f"); false for empty or non-numeric text, and for
+    // infinities and NaN.
     static bool ReadNumber(ConstStr255Param text, float& value);
 
 private:

@@ -1,6 +1,9 @@
 #include "ControlsFixture.h"
 #include "editor/controls/CSliderImp.h"
 #include "editor/params/CBroadcastEditField.h"
+#include "editor/params/CColorPickerControl.h"
+#include "editor/params/CParamColorView.h"
+#include "framework/LGAColorSwatchControl.h"
 #include "editor/params/CDialControl.h"
 #include "editor/params/CInterpolationButton.h"
 #include "editor/params/CParamDialView.h"
@@ -43,6 +46,8 @@ protected:
         URegistrar::Register<CDialControl>();
         URegistrar::Register<CParamSliderView>();
         URegistrar::Register<CParamDialView>();
+        URegistrar::Register<CColorPickerControl>();
+        URegistrar::Register<CParamColorView>();
         savedKeys = SetKeyStateReader(FakeKeys);
         gShiftDown = gAltDown = false;
     }
@@ -248,4 +253,79 @@ TEST_F(ParamRowViewsTest, ADialDragReportsTrackingBetweenItsBrackets)
     EXPECT_EQ(log.heard, (Heard{"BgnT", "Trkg", "EndT"}));
     EXPECT_EQ(view->GetValue(), 90.0f);
     EXPECT_EQ(LCommander::GetTarget(), view->GetDegreesField());
+}
+
+TEST_F(ParamRowViewsTest, TheColourViewShowsBytesAndAnswersOpaqueColours)
+{
+    auto* view = MakeRow<CParamColorView>('CPrm', 1904, 272, 22, 3);
+    ASSERT_NE(view, nullptr);
+    view->SetColor(0x00102030);  // alpha 0: ignored
+    EXPECT_EQ(TextOf(view->GetChannelField(0)), "16");
+    EXPECT_EQ(TextOf(view->GetChannelField(1)), "32");
+    EXPECT_EQ(TextOf(view->GetChannelField(2)), "48");
+    RGBColor swatch;
+    view->GetSwatch()->GetSwatchColor(swatch);
+    EXPECT_EQ(swatch.red, 0x1000);
+    EXPECT_EQ(swatch.green, 0x2000);
+    EXPECT_EQ(swatch.blue, 0x3000);
+    EXPECT_EQ(view->GetColor(), 0xFF102030u);
+    EXPECT_TRUE(log.heard.empty());
+}
+
+TEST_F(ParamRowViewsTest, TypedChannelsAreHeldToAByteAndEmptyOnesKeepTheirChannel)
+{
+    auto* view = MakeRow<CParamColorView>('CPrm', 1904, 272, 22, 3);
+    view->SetColor(0xFF102030);
+    const struct {
+        int channel;
+        const char* typed;
+        uint32_t colour;
+        const char* shown;
+    } cases[] = {
+        {0, "300", 0xFFFF2030, "255"},  // held, not wrapped to 44
+        {1, "0", 0xFFFF0030, "0"},
+        {2, "255", 0xFFFF00FF, "255"},
+        {0, "", 0xFFFF00FF, ""},        // commits nothing
+        {1, "7", 0xFFFF07FF, "7"},      // the empty red field keeps red
+    };
+    size_t sets = 0;
+    for (const auto& c : cases) {
+        CBroadcastEditField* field = view->GetChannelField(c.channel);
+        SetText(field, c.typed);
+        Commit(field);
+        EXPECT_EQ(view->GetColor(), c.colour) << c.typed;
+        EXPECT_EQ(TextOf(field), c.shown) << c.typed;
+        if (*c.typed != '\0')
+            ++sets;
+    }
+    EXPECT_EQ(log.heard, Heard(sets, "pSet"));
+}
+
+TEST_F(ParamRowViewsTest, ArrowsStepTheTargetChannelAndWrapAround)
+{
+    auto* view = MakeRow<CParamColorView>('CPrm', 1904, 272, 22, 3);
+    view->SetColor(0xFFFF4005);
+    LCommander::SwitchTarget(view->GetChannelField(0));
+    Key(view->GetChannelField(0), VK_UP);
+    EXPECT_EQ(view->GetColor(), 0xFF004005u);
+    EXPECT_EQ(TextOf(view->GetChannelField(0)), "0");
+    LCommander::SwitchTarget(view->GetChannelField(2));
+    gShiftDown = true;
+    Key(view->GetChannelField(2), VK_DOWN);
+    EXPECT_EQ(view->GetColor(), 0xFF0040FBu);  // 5 - 10 is 251
+    EXPECT_EQ(TextOf(view->GetChannelField(2)), "251");
+}
+
+TEST_F(ParamRowViewsTest, PickedColoursAreShownLiveAndCommittedOnceAtTheEnd)
+{
+    auto* view = MakeRow<CParamColorView>('CPrm', 1904, 272, 22, 3);
+    CColorPickerControl* picker = view->GetPicker();
+    EXPECT_EQ(picker->GetColor(), 0xFF000000u);
+    picker->SetColor(0xFF0A0B0C);
+    picker->SetColor(0xFF112233);
+    EXPECT_TRUE(log.heard.empty());
+    EXPECT_EQ(view->GetColor(), 0xFF112233u);
+    EXPECT_EQ(TextOf(view->GetChannelField(1)), "34");
+    picker->EndPicking();
+    EXPECT_EQ(log.heard, (Heard{"pSet"}));
 }
