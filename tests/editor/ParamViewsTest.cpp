@@ -2,6 +2,7 @@
 #include "editor/controls/CBroadcastBevelButton.h"
 #include "editor/params/CMultiParamView.h"
 #include "editor/params/CParamView.h"
+#include "editor/params/CTextureView.h"
 #include "editor/params/CXYParamView.h"
 #include "framework/LStaticText.h"
 #include "port/LException.h"
@@ -310,4 +311,55 @@ TEST_F(ParamViewsTest, AnXYViewMissingAPartCannotBeMade)
             EXPECT_EQ(e.GetErrorCode(), int32_t('nilP'));
         }
     }
+}
+
+namespace {
+class DrawnTextureView : public CTextureView {
+public:
+    using CTextureView::CTextureView;
+    using CTextureView::DrawSelf;
+};
+
+// A texture view outside any window draws into whatever port is current.
+std::unique_ptr<DrawnTextureView> TextureView(int16_t pictureId)
+{
+    ByteWriter data;
+    data.Pane('TexV', 366, 14, 0, 0).View(366, 14).I16(pictureId);
+    LDataStream stream = StreamOf(data);
+    return std::make_unique<DrawnTextureView>(&stream);
+}
+}  // namespace
+
+TEST_F(ParamViewsTest, TheTextureViewDrawsWholeTilesOnly)
+{
+    auto view = TextureView(5901);  // 32 x 14: red, its last column black
+    DibSurface surface(380, 20);
+    std::unique_ptr<XGrafPort> port(new XGrafPort);
+    XGrafPort* saved = nullptr;
+    GetPort(&saved);
+    port->OpenOffscreenDC(surface.Bitmap());
+    view->DrawSelf();
+    const COLORREF red = RGB(0xFF, 0, 0), black = RGB(0, 0, 0), untouched = RGB(0x11, 0x22, 0x33);
+    // Eleven tiles end at 352; a twelfth would end at 384, past the frame's 366.
+    const struct {
+        int h, v;
+        COLORREF colour;
+    } pixels[] = {{0, 0, red},      {31, 0, black},   {32, 13, red},     {350, 7, red}, {351, 7, black},
+                  {352, 7, untouched}, {365, 0, untouched}, {100, 14, untouched}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(surface.Pixel(p.h, p.v), p.colour) << p.h << ',' << p.v;
+    port->CloseOffscreenDC();
+
+    DibSurface blank(380, 20);
+    port->OpenOffscreenDC(blank.Bitmap());
+    TextureView(CTextureView::kNoPicture)->DrawSelf();
+    EXPECT_EQ(blank.Pixel(0, 0), untouched);
+    try {
+        TextureView(5999)->DrawSelf();
+        ADD_FAILURE() << "drawn";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), int32_t('nilP'));
+    }
+    port->CloseOffscreenDC();
+    SetPort(saved);
 }
