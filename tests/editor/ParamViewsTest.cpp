@@ -3,6 +3,13 @@
 #include "editor/params/CMultiParamView.h"
 #include "editor/params/CParamView.h"
 #include "editor/params/CTextureView.h"
+#include "editor/params/CAnchorMultiParamView.h"
+#include "editor/params/CLockMultiParamView.h"
+#include "editor/params/COptionView.h"
+#include "framework/LButtonControls.h"
+#include "framework/LGraphicControls.h"
+#include "framework/LGroupBoxes.h"
+#include "framework/LPopupButton.h"
 #include "editor/params/CXYParamView.h"
 #include "framework/LStaticText.h"
 #include "port/LException.h"
@@ -50,6 +57,10 @@ protected:
         URegistrar::Register<CXYParamView>();
         URegistrar::Register<CBroadcastBevelButton>();
         URegistrar::Register<CBroadcastBevelButtonImp>();
+        URegistrar::Register<COptionCheckBoxView>();
+        URegistrar::Register<COptionPopupView>();
+        URegistrar::Register<CLockMultiParamView>();
+        URegistrar::Register<CAnchorMultiParamView>();
     }
     static ByteWriter ViewData(PaneIDT id, int16_t width, int16_t height, int32_t left, int32_t top, int32_t userCon = 0)
     {
@@ -362,4 +373,84 @@ TEST_F(ParamViewsTest, TheTextureViewDrawsWholeTilesOnly)
     }
     port->CloseOffscreenDC();
     SetPort(saved);
+}
+
+TEST_F(ParamViewsTest, OptionViewsReportOnlyTheUsersChanges)
+{
+    ViewStreamWriter w;
+    ByteWriter box;
+    box.Pane('CkBx', 80, 20, 0, 0).Control('CkBx', 0, 0, 1).Imp(0, 0, "Square Style");
+    w.Object('COpt', ViewData('COpt', 80, 20, 0, 0, 10000)).Begin().Object('chbx', box).End();
+    auto* check = Read<COptionCheckBoxView>(w);
+    ASSERT_NE(check, nullptr);
+    ViewLog log;
+    check->AddListener(&log);
+    check->SetValue(1);
+    EXPECT_EQ(check->GetValue(), 1);
+    EXPECT_TRUE(log.heard.empty());
+    check->GetCheckBox()->SetValue(0);  // as a click does
+    EXPECT_EQ(log.heard, (Heard{{'oSet', check}}));
+
+    ViewStreamWriter p;
+    ByteWriter popup;
+    popup.Pane('PopM', 120, 20, 0, 0).Control('PopM', 1, 0, 0).Imp(0, 0, "Anchor").I16(1160).I16(40);
+    p.Object('POpt', ViewData('POpt', 120, 20, 0, 20, 10001)).Begin().Object('popb', popup).End();
+    auto* choice = Read<COptionPopupView>(p);
+    ASSERT_NE(choice, nullptr);
+    choice->AddListener(&log);
+    EXPECT_EQ(choice->GetValue(), 0);  // the first item
+    choice->SetValue(1);
+    EXPECT_EQ(choice->GetPopup()->GetValue(), 2);
+    EXPECT_EQ(log.heard.size(), 1u);
+    choice->GetPopup()->SetValue(1);
+    EXPECT_EQ(log.heard.size(), 2u);
+    EXPECT_EQ(log.heard.back().second, static_cast<void*>(choice));
+}
+
+TEST_F(ParamViewsTest, TheLockIconFollowsTheFlag)
+{
+    ViewStreamWriter w;
+    ByteWriter icon;
+    icon.Pane('Lock', 20, 20, 0, 0).Control('Lock', 0, 0, 0).Imp(0, 0, "").I16(131);
+    w.Object('MPvw', ViewData('MPvw', 365, 46, 0, 0)).Begin();
+    ParamViewWithTitle(w, 1, 0, "Scale X");
+    ParamViewWithTitle(w, 2, 22, "Scale Y");
+    w.Object('ictl', icon).End();
+    auto* group = Read<CLockMultiParamView>(w);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetLockControl()->GetIconID(), 131);
+    group->ListenToMessage('Lock', nullptr);
+    EXPECT_EQ(group->GetLockControl()->GetIconID(), 132);
+    group->SetLocked(1);
+    EXPECT_EQ(group->GetLockControl()->GetIconID(), 131);
+}
+
+TEST_F(ParamViewsTest, ALockedAnchorDisablesThePivotsAndTheCentreButton)
+{
+    ViewStreamWriter w;
+    ByteWriter box;
+    box.Pane('Lock', 330, 70, 0, 0).View(330, 70).Control('Lock', 1, 0, 0).Imp(0, 0, "Anchor").I16(1160);
+    w.Object('AmpV', ViewData('AmpV', 365, 100, 0, 0)).Begin();
+    w.Object('pgbx', box).Begin();
+    w.Object('XYvw', ViewData('XYvw', 320, 50, 5, 15)).Begin();
+    ParamViewWithTitle(w, 9, 0, "Pivot X");
+    ParamViewWithTitle(w, 10, 22, "Pivot Y");
+    w.Object('Bbvb', CentreButton()).End();
+    w.End();
+    ParamViewWithTitle(w, 18, 72, "Pivot Z");
+    w.End();
+    auto* anchor = Read<CAnchorMultiParamView>(w);
+    ASSERT_NE(anchor, nullptr);
+    ASSERT_EQ(anchor->GetMembers().GetCount(), 3);
+    LPane* centre = anchor->FindPaneByID('Cent');
+    ViewLog log;
+    anchor->AddListener(&log);
+    for (const bool locked : {true, false, true}) {
+        anchor->SetLocked(locked);
+        EXPECT_EQ(anchor->GetLockControl()->GetValue(), locked ? 2 : 1);
+        for (int32_t i = 1; i <= 3; ++i)
+            EXPECT_EQ(anchor->GetMembers()[i]->IsEnabled(), !locked) << i;
+        EXPECT_EQ(centre->IsEnabled(), !locked);
+    }
+    EXPECT_TRUE(log.heard.empty());  // showing the flag is no toggle
 }
