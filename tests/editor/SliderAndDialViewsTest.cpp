@@ -3,6 +3,9 @@
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CColorPickerControl.h"
 #include "editor/params/CParamColorView.h"
+#include "editor/params/COptionView.h"
+#include "editor/params/CXYParamView.h"
+#include "framework/UReanimator.h"
 #include "framework/LGAColorSwatchControl.h"
 #include "editor/params/CDialControl.h"
 #include "editor/params/CInterpolationButton.h"
@@ -48,6 +51,10 @@ protected:
         URegistrar::Register<CParamDialView>();
         URegistrar::Register<CColorPickerControl>();
         URegistrar::Register<CParamColorView>();
+        URegistrar::Register<CXYParamView>();
+        URegistrar::Register<CBroadcastBevelButton>();
+        URegistrar::Register<COptionCheckBoxView>();
+        URegistrar::Register<COptionPopupView>();
         savedKeys = SetKeyStateReader(FakeKeys);
         gShiftDown = gAltDown = false;
     }
@@ -328,4 +335,24 @@ TEST_F(ParamRowViewsTest, PickedColoursAreShownLiveAndCommittedOnceAtTheEnd)
     EXPECT_EQ(TextOf(view->GetChannelField(1)), "34");
     picker->EndPicking();
     EXPECT_EQ(log.heard, (Heard{"pSet"}));
+}
+
+TEST_F(ParamRowViewsTest, ThePluginPageRowsBuildTheirViews)
+{
+    const struct {
+        int16_t resource;
+        PaneIDT view;
+        bool parameter;
+    } rows[] = {{3601, 'SPrm', true},  {3602, 'DPrm', true},  {3603, 'XYvw', false},
+                {3604, 'CPrm', true},  {3605, 'POpt', false}, {3606, 'COpt', false}};
+    for (const auto& row : rows) {
+        LPane* made = UReanimator::CreateView(row.resource, window.get(), window.get());
+        ASSERT_NE(made, nullptr) << row.resource;
+        auto* top = dynamic_cast<LView*>(made);
+        ASSERT_NE(top, nullptr) << row.resource;
+        LPane* view = top->FindPaneByID(row.view);
+        ASSERT_NE(view, nullptr) << row.resource;
+        EXPECT_EQ(dynamic_cast<CParamView*>(view) != nullptr, row.parameter) << row.resource;
+        delete made;
+    }
 }
