@@ -111,4 +111,18 @@ TEST(VectorSceneTest, ChainRunsFromTheLastObjectAndTotalsAndBoxAdd)
     EXPECT_EQ(4.0f, one.boundsMax.z);
 }
 
+TEST(VectorSceneTest, ASceneWhollyAtNegativeCoordinatesHasItsOwnMaximum)
+{
+    // A maximum that started at the smallest positive float would stay there on every axis.
+    VectorScene scene;
+    scene.AddObject(MakeObject({{-9, -3, -20}, {-4, -8, -12}, {-6, -5, -15}}, {Face(0, 1, 2)}));
+    scene.AddObject(MakeObject({{-2.5f, -7, -30}}, {}));
+    EXPECT_EQ(-9.0f, scene.boundsMin.x);
+    EXPECT_EQ(-8.0f, scene.boundsMin.y);
+    EXPECT_EQ(-30.0f, scene.boundsMin.z);
+    EXPECT_EQ(-2.5f, scene.boundsMax.x);
+    EXPECT_EQ(-3.0f, scene.boundsMax.y);
+    EXPECT_EQ(-12.0f, scene.boundsMax.z);
+}
+
 }  // namespace
