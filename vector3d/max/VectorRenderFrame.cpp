@@ -17,6 +17,7 @@
 namespace {
 
 HWND gProgressAnimation = nullptr;
+ScreenPaletteQuery gPaletteQuery = nullptr;
 
 const float kDegreesToRadians = 0.017453292f;
 const float kWidthCodeToPixels = 0.05f;
@@ -85,6 +86,22 @@ RgbColor ColorRefToRgb(COLORREF colour)
 ColourWord PackDiffuseColour(const Color& c)
 {
     return DirectColourWord(ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b));
+}
+
+int ScreenPaletteSize()
+{
+    if (gPaletteQuery != nullptr)
+        return gPaletteQuery();
+    HDC screen = GetDC(nullptr);
+    const int colours = screen != nullptr ? GetDeviceCaps(screen, NUMCOLORS) : -1;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return colours;
+}
+
+void SetScreenPaletteQuery(ScreenPaletteQuery query)
+{
+    gPaletteQuery = query;
 }
 
 HWND ProgressAnimationWindow()
@@ -244,10 +261,7 @@ int VectorRenderFrame(VectorRenderContext& context, TimeValue t, Bitmap* target,
         return 0;
 
     if (picture.memory != nullptr && picture.previous != nullptr) {
-        HDC screen = GetDC(nullptr);
-        const int colours = screen != nullptr ? GetDeviceCaps(screen, NUMCOLORS) : -1;
-        if (screen != nullptr)
-            ReleaseDC(nullptr, screen);
+        const int colours = ScreenPaletteSize();
         const RECT frame = {0, 0, width, height};
         if (colours != -1)
             DrawDirect(*job, picture.memory, frame, mask);

@@ -38,6 +38,12 @@ ColourWord PackDiffuseColour(const Color& colour);
 // Ends the worker and frees the job and its engine (the scene with it). Null does nothing.
 void DestroyRenderJob(RenderJob* job);
 
+// The display's palette size (NUMCOLORS of the screen; -1 without a palette): with a palette the
+// frame is drawn directly, else supersampled. Tests replace the query; null restores the screen's.
+typedef int (*ScreenPaletteQuery)();
+int ScreenPaletteSize();
+void SetScreenPaletteQuery(ScreenPaletteQuery query);
+
 // The progress animation of the render-style panel, stopped after each frame (null: none).
 HWND ProgressAnimationWindow();
 void SetProgressAnimationWindow(HWND window);

@@ -3,6 +3,7 @@
 #include "vector3d/max/VectorRenderer.h"
 
 #include "testhosts/MessageBoxWatcher.h"
+#include "vector3d/max/VectorRenderFrame.h"
 
 #include "../SwfReader.h"
 #include "testhosts/max/StandInScene.h"
@@ -128,6 +129,53 @@ TEST(ScriptedRunTest, TwoFramesFillTheFacesWithTheirDiffuseColoursAndWriteAMovie
         std::fwrite(listing.data(), 1, listing.size(), f);
         std::fclose(f);
     }
+    for (Bitmap* b : bitmaps)
+        b->DeleteThis();
+}
+
+// The movie and the picture the screen output drew of the same frames, for the player check
+// (strokon_player_check opens the movie in a current SWF player and compares). The screen output
+// draws directly here, as on a display with a palette: supersampling smooths edges its own way.
+TEST(ScriptedRunTest, TheMovieAndTheScreenPictureOfItGoToThePlayerCheck)
+{
+    CreateDirectoryA(STROKON_PLAYER_DIR, nullptr);
+    const std::string base = std::string(STROKON_PLAYER_DIR) + "\\strokon_boxes";
+    DeleteFileA((base + ".swf").c_str());
+    DeleteFileA((base + ".bmp").c_str());
+    SetScreenPaletteQuery([] { return 256; });
+
+    Scene scene;
+    VectorRenderer renderer;
+    renderer.outputMode = kOutputSwf;
+    std::strcpy(renderer.outputFileName, (base + ".swf").c_str());
+    MessageBoxWatcher watcher("Strokon3D");
+    RendParams rp;
+    ASSERT_EQ(renderer.Open(&scene.root, &scene.cameraNode, nullptr, rp, nullptr, nullptr, 0), 1);
+    Bitmap* bitmaps[2] = {Bitmap::Create(160, 120, 1.0f, 0), Bitmap::Create(160, 120, 1.0f, 0)};
+    for (int frame = 0; frame < 2; ++frame) {
+        FrameRendParams frp;
+        EXPECT_EQ(renderer.Render(frame * 160, bitmaps[frame], frp, nullptr, nullptr, nullptr), 1);
+    }
+    renderer.Close(nullptr);
+    SetScreenPaletteQuery(nullptr);
+    EXPECT_EQ(watcher.Count(), 1);
+
+    // Drawn directly, the faces keep their colours and the outlines are whole black pixels.
+    const Rgb a = {127, 63, 191}, black = {0, 0, 0};
+    ExpectPixel(bitmaps[0], 53, 60, a);
+    int blackOnRow = 0;
+    for (int x = 40; x < 50; ++x) {
+        const Rgb p = PixelOf(bitmaps[0], x, 60);
+        blackOnRow += p.r == black.r && p.g == black.g && p.b == black.b ? 1 : 0;
+    }
+    EXPECT_GE(blackOnRow, 1) << "the left side of box A";
+    // The scene stands still, so both frames of the movie show this one picture.
+    int differing = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            differing += bitmaps[0]->GetPixel(x, y) != bitmaps[1]->GetPixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(bitmaps[1]->WriteBmp((base + ".bmp").c_str()));
     for (Bitmap* b : bitmaps)
         b->DeleteThis();
 }
