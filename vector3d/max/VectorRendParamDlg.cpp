@@ -17,6 +17,8 @@
 namespace {
 
 ICustEdit* gFileNameEdit = nullptr;
+SaveDialogCall gSaveDialog = nullptr;
+DialogErrorCall gDialogError = nullptr;
 
 // The render dialog's rollup window lies three levels above the page.
 IRollupWindow* RenderDialogRollup(HWND page)
@@ -69,6 +71,12 @@ ICustEdit* FileNameEdit(HWND page)
 bool FileNameEditHeld()
 {
     return gFileNameEdit != nullptr;
+}
+
+void SetSaveDialogCalls(SaveDialogCall dialog, DialogErrorCall error)
+{
+    gSaveDialog = dialog;
+    gDialogError = error;
 }
 
 RendParamDlg* VectorRenderer::CreateParamDialog(IRendParams* ir, BOOL progress)
@@ -207,8 +215,8 @@ void VectorRendParamDlg::Browse(HWND p)
     ofn.lpstrDefExt = "";
     // No overwrite prompt: the movie is written over.
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-    if (!GetSaveFileNameA(&ofn)) {
-        const DWORD error = CommDlgExtendedError();
+    if (!(gSaveDialog != nullptr ? gSaveDialog : GetSaveFileNameA)(&ofn)) {
+        const DWORD error = (gDialogError != nullptr ? gDialogError : CommDlgExtendedError)();
         if (error == 0)
             return;
         if (error == FNERR_BUFFERTOOSMALL)

@@ -5,6 +5,8 @@
 #include "sdk/max/CustomControls.h"
 #include "sdk/max/Renderer.h"
 
+#include <commdlg.h>
+
 class VectorRenderer;
 
 class VectorRendParamDlg : public RendParamDlg {
@@ -34,3 +36,8 @@ INT_PTR CALLBACK VectorRendParamDlgProc(HWND page, UINT message, WPARAM wParam, 
 // The file-name field's interface, acquired on demand and released on accept or reject.
 ICustEdit* FileNameEdit(HWND page);
 bool FileNameEditHeld();
+
+// Tests replace the save-file dialog and its error query; null restores the system's.
+typedef BOOL(WINAPI* SaveDialogCall)(LPOPENFILENAMEA);
+typedef DWORD(WINAPI* DialogErrorCall)();
+void SetSaveDialogCalls(SaveDialogCall dialog, DialogErrorCall error);

@@ -2,6 +2,7 @@
 #include "sdk/max/ClassDesc.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,20 @@ std::string ExportNameOfOrdinal(HMODULE module, DWORD ordinal)
     return "";
 }
 
+int OwnThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    int n = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return n;
+}
+
 DWORD ExportCount(HMODULE module)
 {
     const BYTE* base = reinterpret_cast<const BYTE*>(module);
@@ -86,6 +101,7 @@ DWORD ExportCount(HMODULE module)
 TEST(StrokonLibraryTest, LoadsEnumeratesItsOneClassAndShowsNoWindowWhileLoading)
 {
     const std::vector<HWND> before = VisibleOwnWindows();
+    const int threadsBefore = OwnThreadCount();
     HMODULE module = LoadLibraryA(STROKON_DLR_PATH);
     ASSERT_NE(module, nullptr) << GetLastError();
     EXPECT_EQ(VisibleOwnWindows(), before) << "the entry routine showed a window";
@@ -150,6 +166,11 @@ TEST(StrokonLibraryTest, LoadsEnumeratesItsOneClassAndShowsNoWindowWhileLoading)
     GetWindowRect(splash, &r);
     EXPECT_EQ(r.left, 50);
     EXPECT_EQ(r.top, 65);
+    EXPECT_EQ(r.right - r.left, 250 + 2 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_EQ(r.bottom - r.top, 300 + 2 * GetSystemMetrics(SM_CYBORDER));
+    const LONG_PTR exStyle = GetWindowLongPtrA(splash, GWL_EXSTYLE);
+    EXPECT_EQ(exStyle & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW), LONG_PTR(WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
+    EXPECT_NE(GetWindowThreadProcessId(splash, nullptr), GetCurrentThreadId()) << "a thread of its own";
     for (int i = 0; i < 600 && IsWindow(splash); ++i)
         Sleep(20);
     EXPECT_FALSE(IsWindow(splash)) << "the splash screen is gone after two ticks of two seconds";
@@ -157,4 +178,16 @@ TEST(StrokonLibraryTest, LoadsEnumeratesItsOneClassAndShowsNoWindowWhileLoading)
     for (int i = 0; i < 100 && GetModuleHandleA("Strokon3D.dlr") != nullptr; ++i)
         Sleep(20);
     EXPECT_EQ(GetModuleHandleA("Strokon3D.dlr"), nullptr);
+    // Nothing of it runs on: its splash thread has ended, and its window hook on this thread is
+    // gone (a message to a window of this thread would otherwise call into the freed module).
+    int threadsAfter = OwnThreadCount();
+    for (int i = 0; i < 100 && threadsAfter > threadsBefore; ++i) {
+        Sleep(20);
+        threadsAfter = OwnThreadCount();
+    }
+    EXPECT_EQ(threadsAfter, threadsBefore);
+    HWND window = CreateWindowExA(0, "STATIC", "after unload", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("still here"));
+    DestroyWindow(window);
 }
