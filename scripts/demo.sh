@@ -75,7 +75,8 @@ done
 
 # The vector renderer: the stand-in 3D program loads Strokon3D.dlr and renders its small scene (a
 # lit box and a sphere before a camera) to the screen output and, in the same run, to an SWF
-# movie. The screen picture is kept as out/demo/vector-screen.png.
+# movie. The screen picture is kept as out/demo/vector-screen.png, and the movie as the Ruffle
+# player shows it in headless Chromium as out/demo/vector-player.png.
 maxhost="$build/testhosts/bin/StandInMax.exe"
 if [ -f "$maxhost" ] && [ -f "$build/testhosts/bin/Strokon3D.dlr" ]; then
   echo "Rendering the vector scene through Strokon3D.dlr..."
@@ -90,4 +91,60 @@ if [ -f "$maxhost" ] && [ -f "$build/testhosts/bin/Strokon3D.dlr" ]; then
   python3 "$root/tools/bmp2png.py" "$out/vector-screen.bmp" "$out/vector-screen.png"
   echo "  ${out#$root/}/vector-screen.png"
   echo "  ${out#$root/}/vector.swf"
+  player_modules="$build/player"
+  [ -d "$player_modules/node_modules/@ruffle-rs/ruffle" ] || player_modules="$root/build/player"
+  if [ -d "$player_modules/node_modules/@ruffle-rs/ruffle" ] && [ -x /usr/bin/chromium ] && command -v node >/dev/null; then
+    node - "$out/vector.swf" "$out/vector-player.png" 480 360 "$player_modules" <<'SCRIPT' || echo "demo: the player's screenshot failed" >&2
+// Shows the movie at 1:1 in the Ruffle player inside headless Chromium and saves the stage.
+const fs = require('fs'), http = require('http'), os = require('os'), path = require('path');
+const [swf, png, width, height, modules] = process.argv.slice(2);
+const puppeteer = require(path.join(modules, 'node_modules', 'puppeteer-core'));
+const ruffle = path.join(modules, 'node_modules', '@ruffle-rs', 'ruffle');
+const server = http.createServer((request, response) => {
+  const url = request.url.split('?')[0];
+  const types = {'.js': 'text/javascript', '.wasm': 'application/wasm', '.swf': 'application/x-shockwave-flash'};
+  let file = url === '/movie.swf' ? swf : url.startsWith('/ruffle/') ? path.join(ruffle, path.basename(url)) : null;
+  if (url === '/') {
+    response.writeHead(200, {'Content-Type': 'text/html'});
+    response.end('<!doctype html><html><head><style>html,body{margin:0;padding:0;overflow:hidden}</style>' +
+                 '<script src="/ruffle/ruffle.js"></script></head><body></body></html>');
+    return;
+  }
+  if (file === null || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+  fs.createReadStream(file).pipe(response);
+});
+(async () => {
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zfx-demo-player-'));
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', ignoreDefaultArgs: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--hide-scrollbars',
+           '--mute-audio', 'about:blank'], timeout: 60000});
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: +width, height: +height, deviceScaleFactor: 1});
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, {waitUntil: 'load'});
+    await page.waitForFunction(() => window.RufflePlayer && window.RufflePlayer.newest, {timeout: 30000});
+    await page.evaluate(async (w, h) => {
+      const player = window.RufflePlayer.newest().createPlayer();
+      Object.assign(player.style, {width: `${w}px`, height: `${h}px`, display: 'block'});
+      document.body.appendChild(player);
+      await player.ruffle().load({url: '/movie.swf', autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
+        letterbox: 'off', contextMenu: 'off', scale: 'noScale', forceScale: true, logLevel: 'error'});
+    }, +width, +height);
+    // The player draws when it is ready: give it time to show the first frame.
+    await new Promise(resolve => setTimeout(resolve, 5000));
+    fs.writeFileSync(png, await page.screenshot({type: 'png', clip: {x: 0, y: 0, width: +width, height: +height}}));
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+})().catch(e => { console.error(e.message); process.exit(1); });
+SCRIPT
+    [ -f "$out/vector-player.png" ] && echo "  ${out#$root/}/vector-player.png"
+  else
+    echo "demo: no player for the movie's screenshot (scripts/setup.sh installs it)" >&2
+  fi
 fi
