@@ -265,8 +265,9 @@ TEST_F(RendParamDlgTest, BrowseShowsTheDialogsErrorsAndTakesAChosenName)
             EXPECT_EQ(gAnswer.flags, DWORD(OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN));
             EXPECT_EQ(gAnswer.maxFile, 259u);
             ASSERT_EQ(watcher.Count(), c.message != nullptr ? 1 : 0);
-            if (c.message != nullptr)
+            if (c.message != nullptr) {
                 EXPECT_EQ(watcher.LastText(), c.message);
+            }
         }
         char text[300] = {};
         FileNameEdit(rp.page)->GetText(text, sizeof text);
