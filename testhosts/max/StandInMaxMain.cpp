@@ -14,6 +14,7 @@
 #include "sdk/max/CUIFrame.h"
 #include "sdk/max/Interface.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "testhosts/max/StandInMenuBar.h"
 #include "testhosts/max/StandInScene.h"
 
 #include <windows.h>
@@ -93,13 +94,7 @@ HWND MakeMainWindow()
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
     wc.lpszClassName = "StandInMaxMain";
     RegisterClassA(&wc);
-    HMENU bar = CreateMenu();
-    HMENU file = CreatePopupMenu();
-    AppendMenuA(file, MF_STRING, 1, "E&xit");
-    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
-    HMENU rendering = CreatePopupMenu();
-    AppendMenuA(rendering, MF_STRING, 2, "&Render...");
-    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(rendering), "&Rendering");
+    HMENU bar = MakeMenuBar();
     return CreateWindowExA(0, "StandInMaxMain", "Stand-in 3D program", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
                            bar, GetModuleHandleA(nullptr), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "StrokonUi.h"
 #include "sdk/max/CUIFrame.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "testhosts/max/StandInMenuBar.h"
 #include "vector3d/max/StrokonIds.h"
 #include "vector3d/max/StyleRollup.h"
 #include "vector3d/max/VectorRenderer.h"
@@ -69,13 +70,7 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "StrokonTestMain";
         RegisterClassA(&wc);
-        bar = CreateMenu();
-        HMENU file = CreatePopupMenu();
-        AppendMenuA(file, MF_STRING, 1, "E&xit");
-        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
-        HMENU rendering = CreatePopupMenu();
-        AppendMenuA(rendering, MF_STRING, 2, "&Render...");
-        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(rendering), "&Rendering");
+        bar = standin_max::MakeMenuBar();
         gCreatingHost = &host;
         main = CreateWindowExA(0, "StrokonTestMain", "Stand-in 3D program", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
                                nullptr, bar, GetModuleHandleA(nullptr), nullptr);
