@@ -5,6 +5,7 @@
 #include "filters/convolution/ConvolutionKernel.h"
 #include "filters/convolution/SpreadBlur.h"
 #include "filters/convolution/SteppedConvolution.h"
+#include "filters/convolution/TwoDConvolution.h"
 #include "imaging/BlurLanes.h"
 
 #include "tests/filters/ConvolutionTestSupport.h"
@@ -189,6 +190,89 @@ TEST(BlursMatchReference, SteppedPassesOverAreasAndAlphaWeightingGiveTheReferenc
                             << (columns ? " columns" : " rows") << (host == &four ? " pool" : "") << " lanes "
                             << lanes;
                     }
+                }
+            }
+        }
+    }
+    });
+}
+
+// Opaque except, now and then, a row of edgy pixels or one clear pixel: rows where every pixel is
+// opaque and rows where some are not, side by side.
+std::unique_ptr<PixWorld> MostlyOpaqueWorld(int width, int height, uint32_t seed, bool bottomUp)
+{
+    ReferenceRandom r(seed);
+    auto edgy = EdgyWorld(width, height, seed + 1, bottomUp);
+    std::vector<bool> mixedRow(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        mixedRow[size_t(y)] = r.Next() % 7 == 0;
+    return MakeWorld(
+        width, height,
+        [&](int x, int y) {
+            if (mixedRow[size_t(y)])
+                return edgy->PixelRow(y)[x];
+            const uint32_t p = uint32_t(r.Next()) << 16 ^ uint32_t(r.Next());
+            return r.Next() % 97 == 0 ? p & 0x00FFFFFFu : p | 0xFF000000u;
+        },
+        bottomUp);
+}
+
+TEST(BlursMatchReference, AngledKernelsGiveTheReferenceBytes)
+{
+    OnEveryLaneWidth([](int32_t lanes) {
+    TestHost single(1), four(4);
+    ReferenceRandom r(91);
+    uint32_t seed = 700;
+    const float angles[] = {0.0f, 30.0f, -17.0f, 45.0f, 63.0f, 90.0f, 135.0f, 181.0f, 250.0f, 330.0f};
+    // Engine kernels, thinned into echoes or not; hand-made ones with weights past 255, past 16 bits
+    // and below 0.
+    const std::vector<std::vector<int32_t>> handMade = {
+        {40, 300, 900, 300, 40}, {3, 40000, 7, 40000, 3}, {-20, 30, 100, 30, -20}, {9}};
+    const Size sizes[] = {{3, 3}, {1, 9}, {9, 1}, {5, 7}, {17, 13}, {33, 31}, {64, 40}, {101, 67}, {250, 23},
+                          {13, 120}};
+    for (const Size& s : sizes) {
+        for (int trial = 0; trial < 8; ++trial) {
+            const bool bottomUp = trial % 3 != 0;
+            auto source = trial % 2 == 0 ? MostlyOpaqueWorld(s.width, s.height, seed, bottomUp)
+                                         : EdgyWorld(s.width, s.height, seed, bottomUp);
+            ++seed;
+            ConvolutionKernel kernel;
+            std::string what;
+            if (trial < 6) {
+                const float radius = 0.5f + float(r.Next() % 250) / 10.0f;
+                SpreadBlur owner(&single, source.get(), source.get(), radius, radius, 1, false, Whole(*source), 0,
+                                 256, 0.0f, false);
+                owner.BuildKernel(kernel, radius, float(r.Next() % 3) * 0.3f);
+                const float spacing = trial % 3 == 2 ? 1.5f + float(r.Next() % 6) : 1.0f;
+                if (spacing > 1.0f && kernel.count > 1)
+                    kernel.ThinToSpacedTaps(std::min(spacing, float(kernel.count - 1)), trial % 2 == 0);
+                what = "radius " + std::to_string(radius) + " spacing " + std::to_string(spacing);
+            } else {
+                const std::vector<int32_t>& w = handMade[r.Next() % 4];
+                const int32_t half = int32_t(w.size() + 1) / 2;
+                std::vector<int32_t> profile(size_t(ConvolutionKernel::kMaxHalfCount) + 1, 0);
+                for (int32_t i = 0; i < half; ++i)
+                    profile[size_t(i)] = w[size_t(half - 1 + i)];
+                kernel.SetFromHalfProfile(profile.data(), half, s.width, s.height);
+                what = "hand-made " + std::to_string(w[1]);
+            }
+            const float degrees = angles[r.Next() % 10];
+            const bool field = r.Next() % 4 == 0, displace = r.Next() % 2 == 0;
+            const Rect region = SomeRegion(r, *source);
+            what += " angle " + std::to_string(degrees) + (field ? " field" : "") + (displace ? " displace" : "");
+            for (bool weighted : {false, true}) {
+                for (Host* host : {static_cast<Host*>(&single), static_cast<Host*>(&four)}) {
+                    TwoDConvolution pass(host, &kernel, degrees * 0.017453292f, field, source.get(), displace, true,
+                                         region, weighted);
+                    if (!pass.ready)
+                        continue;
+                    auto fast = Uniform(s.width, s.height, 0xDEADBEEFu);
+                    auto slow = Uniform(s.width, s.height, 0xDEADBEEFu);
+                    pass.Convolve(source.get(), fast.get());
+                    reference::TwoDConvolve(pass, *source, *slow);
+                    ASSERT_EQ(Pixels(*fast), Pixels(*slow))
+                        << s.width << "x" << s.height << " " << what << (weighted ? " weighted" : "")
+                        << (host == &four ? " pool" : "") << " lanes " << lanes;
                 }
             }
         }

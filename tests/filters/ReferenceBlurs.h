@@ -1,5 +1,6 @@
-// The stepped convolution passes and the rotating resampler as they were first written: plain
-// per-pixel code, kept here as the slow reference that the product must match byte for byte.
+// The stepped convolution passes, the angled kernel's pass and the rotating resampler as they were
+// first written: plain per-pixel code, kept here as the slow reference that the product must match
+// byte for byte.
 // They read the product objects' tables (kernel, steps, edge normalisation, rotation terms),
 // which are built as before.
 #pragma once
@@ -10,6 +11,7 @@
 class ConvolutionKernel;
 class RotateResample;
 class SteppedConvolution;
+class TwoDConvolution;
 
 namespace reference {
 
@@ -26,5 +28,9 @@ void SeparableBlur(const PixWorld& source, PixWorld& destination, const Convolut
 
 // Every destination row of a resampler whose tables were made.
 void Resample(const RotateResample& turn, PixWorld& destination);
+
+// The region's rows of an angled kernel's pass from its grid and tap list (columns outside the
+// region copied from the source); each edge pixel normalised by the part of the grid inside.
+void TwoDConvolve(const TwoDConvolution& pass, const PixWorld& source, PixWorld& destination);
 
 }  // namespace reference
