@@ -100,6 +100,7 @@ TwoDConvolution::TwoDConvolution(Host* host, ConvolutionKernel* kernel, float ra
             ++tapListLength;
         }
         BuildEdgeTables();
+        PairTaps();
     } catch (...) {
         FreeArrays();
         throw;
@@ -124,6 +125,8 @@ void TwoDConvolution::FreeArrays()
     cornerSums = nullptr;
     delete[] lineJobs;
     lineJobs = nullptr;
+    delete[] translucentRowsBefore;
+    translucentRowsBefore = nullptr;
 }
 
 float TwoDConvolution::ProjectOffset(int32_t row, int32_t column) const

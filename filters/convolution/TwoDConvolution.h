@@ -8,6 +8,7 @@
 #include "filters/convolution/OneDConvolution.h"
 
 #include <cstdint>
+#include <vector>
 
 class TwoDConvolution;
 
@@ -20,6 +21,8 @@ public:
     TwoDConvolution* lineOwner = nullptr;
     ChannelSums* accumulators = nullptr;
 };
+
+class TapPairWindow;
 
 class TwoDConvolution : public HostDependent, public Convolution {
 public:
@@ -83,8 +86,26 @@ public:
     int64_t* cornerSums = nullptr;
     // Every weight lies in 0..255, so alpha x weight / 255 may be taken by multiply and shift.
     bool smallWeights = false;
+    // The taps two at a time for the 16-bit lanes: the first of pair k at grid cell (pairRows[k],
+    // pairColumns[k]), its partner one row down (pairsDown) or one column across, the two weights
+    // packed in pairWeights[k] (the first in the low 16 bits; 0 where there is no partner). None
+    // when a weight does not fit 16 bits, or an alpha-weighted kernel has one outside 0..255.
+    std::vector<int32_t> pairRows, pairColumns, pairWeights;
+    bool pairsDown = true;
+    // During a pass of an alpha-weighted kernel: how many source rows before each row have a pixel
+    // that is not opaque (height + 1 entries), or null when that could not be counted.
+    int32_t* translucentRowsBefore = nullptr;
+
+    // Rows first .. last through the tap pairs; false, with nothing written, when their window's
+    // memory could not be had. pollAbort polls the host around every 16th row, as the row-by-row
+    // pass does on the calling thread.
+    bool ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
+                             bool pollAbort) const;
 
 private:
+    void PairTaps();
+    void CountTranslucentRows(PixWorld* source);
+    void ConvolveRowInPairs(TapPairWindow& window, PixWorld* source, uint32_t* destinationRow, int32_t y) const;
     void Rasterise(const ConvolutionKernel& kernel, float slope);
     void AccumulateRow(ChannelSums* accumulators, const uint32_t* sourceRow, int32_t weight,
                        int32_t columnShift) const;

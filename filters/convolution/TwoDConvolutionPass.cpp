@@ -4,6 +4,7 @@
 
 #include "base/Host.h"
 #include "filters/convolution/LineBands.h"
+#include "filters/convolution/TapPairLanes.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "port/TryAllocate.h"
@@ -20,6 +21,8 @@ TwoDConvolutionLine::~TwoDConvolutionLine()
 
 void TwoDConvolutionLine::Run()
 {
+    if (lineOwner->ConvolveRowsInPairs(&source, &destination, line, lastLine, false))
+        return;
     for (int32_t y = line; y <= lastLine; ++y)
         lineOwner->ConvolveRow(&source, destination.PixelRow(y), y, accumulators);
 }
@@ -53,6 +56,8 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
             }
         }
         if (lineJobs != nullptr) {
+            if (alphaWeighted && !pairWeights.empty())
+                CountTranslucentRows(source);
             for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
                 if (host->CheckAbort(0, 0) != 0)
                     break;
@@ -71,10 +76,17 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
             delete[] lineJobs;
             lineJobs = nullptr;
             delete[] inline_;
+            delete[] translucentRowsBefore;
+            translucentRowsBefore = nullptr;
             return;
         }
     }
+    if (alphaWeighted && !pairWeights.empty())
+        CountTranslucentRows(source);
     batch.DoHere([&] {
+        if (region.bottom > region.top &&
+            ConvolveRowsInPairs(source, destination, region.top, region.bottom - 1, true))
+            return;
         for (int32_t y = region.top; y < region.bottom; ++y) {
             if ((y & 15) == 0 && host->CheckAbort(0, 0) != 0)
                 return;
@@ -86,6 +98,8 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
     delete[] lineJobs;
     lineJobs = nullptr;
     delete[] inline_;
+    delete[] translucentRowsBefore;
+    translucentRowsBefore = nullptr;
 }
 
 void TwoDConvolution::ConvolveRow(PixWorld* source, uint32_t* destinationRow, int32_t y,
@@ -226,6 +240,18 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
         else
             destinationRow[x] = SignedPixel(s, sc, rem);
     };
+    // A run of one normalisation, in lanes where the kind has them.
+    auto run = [&](int32_t from, int32_t to, int32_t sc, int32_t rem) {
+        if (to <= from)
+            return;
+        if (kind == 0 && sc >= 0 && rem >= 0)
+            StorePlainPixels(accumulators + from, to - from, sc, rem, destinationRow + from);
+        else if (kind == 1 && sc >= 0 && rem >= 0)
+            StoreAlphaWeightedPixels(accumulators + from, to - from, sc, rem, destinationRow + from);
+        else
+            for (int32_t x = from; x < to; ++x)
+                emit(x, sc, rem);
+    };
     const int32_t left = region.left, right = region.right;
     const int32_t leftEnd = std::min(std::max(leftEdgeColumns, left), right);
     const int32_t middleEnd = std::min(std::max(imageWidth - rightEdgeColumns, leftEnd), right);
@@ -233,8 +259,7 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
     if (interior) {
         for (int32_t x = left; x < leftEnd; ++x)
             emit(x, leftScale[x], leftRemainder[x]);
-        for (int32_t x = leftEnd; x < middleEnd; ++x)
-            emit(x, scale, remainder);
+        run(leftEnd, middleEnd, scale, remainder);
         for (int32_t x = middleEnd; x < right; ++x)
             emit(x, rightScale[imageWidth - 1 - x], rightRemainder[imageWidth - 1 - x]);
         return;
@@ -251,8 +276,7 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
     };
     for (int32_t x = left; x < leftEnd; ++x)
         corner(x);
-    for (int32_t x = leftEnd; x < middleEnd; ++x)
-        emit(x, sc, rem);
+    run(leftEnd, middleEnd, sc, rem);
     for (int32_t x = middleEnd; x < right; ++x)
         corner(x);
 }

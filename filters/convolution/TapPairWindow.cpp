@@ -1,0 +1,91 @@
+#include "filters/convolution/TapPairWindow.h"
+
+#include "filters/convolution/TapPairLanes.h"
+#include "port/TryAllocate.h"
+
+#include <algorithm>
+#include <climits>
+
+TapPairWindow::~TapPairWindow()
+{
+    Free();
+}
+
+void TapPairWindow::Free()
+{
+    delete[] mEntries;
+    delete[] mHeld;
+    delete[] mEmpty;
+    delete[] mFirst;
+    delete[] mPartner;
+    delete[] pairEntries;
+    delete[] pairWeights;
+    delete[] sums;
+    mEntries = nullptr;
+    mHeld = nullptr;
+    mEmpty = nullptr;
+    mFirst = mPartner = nullptr;
+    pairEntries = nullptr;
+    pairWeights = nullptr;
+    sums = nullptr;
+}
+
+bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, bool down, int32_t pairs,
+                             int32_t sumCount)
+{
+    Free();
+    mSlots = std::max(slots, int32_t(1));
+    mSpan = std::max(span, int32_t(1));
+    mFirstColumn = firstColumn;
+    mDown = down;
+    mEntries = TryNewArray<int16_t>(size_t(mSlots) * size_t(mSpan) * 8);
+    mHeld = TryNewArray<int32_t>(size_t(mSlots));
+    mEmpty = TryNewArray<bool>(size_t(mSlots));
+    // One more than the span, for the partner across; four more for the lanes' last group.
+    mFirst = TryNewArray<uint32_t>(size_t(mSpan) + 5);
+    mPartner = TryNewArray<uint32_t>(size_t(mSpan) + 5);
+    pairEntries = TryNewArray<const int16_t*>(size_t(std::max(pairs, int32_t(1))));
+    pairWeights = TryNewArray<int32_t>(size_t(std::max(pairs, int32_t(1))));
+    sums = TryNewArray<ChannelSums>(size_t(std::max(sumCount, int32_t(1))));
+    if (mEntries == nullptr || mHeld == nullptr || mEmpty == nullptr || mFirst == nullptr || mPartner == nullptr ||
+        pairEntries == nullptr || pairWeights == nullptr || sums == nullptr) {
+        Free();
+        return false;
+    }
+    std::fill(mHeld, mHeld + mSlots, INT_MIN);
+    return true;
+}
+
+void TapPairWindow::CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const
+{
+    const int32_t width = source.Width();
+    if (row < 0 || row >= source.Height()) {
+        std::fill(to, to + count, 0u);
+        return;
+    }
+    const int32_t lo = std::min(std::max(-column, int32_t(0)), count);
+    const int32_t hi = std::min(std::max(width - column, lo), count);
+    const uint32_t* from = source.PixelRow(row);
+    std::fill(to, to + lo, 0u);
+    std::copy(from + (column + lo), from + (column + hi), to + lo);
+    std::fill(to + hi, to + count, 0u);
+}
+
+const int16_t* TapPairWindow::Row(const PixWorld& source, int32_t row)
+{
+    const int32_t slot = ((row % mSlots) + mSlots) % mSlots;
+    int16_t* entries = mEntries + size_t(slot) * size_t(mSpan) * 8;
+    if (mHeld[slot] == row)
+        return mEmpty[slot] ? nullptr : entries;
+    mHeld[slot] = row;
+    const int32_t height = source.Height();
+    const int32_t partnerRow = mDown ? row + 1 : row;
+    mEmpty[slot] = (row < 0 || row >= height) && (partnerRow < 0 || partnerRow >= height);
+    if (mEmpty[slot])
+        return nullptr;
+    CopyRow(source, row, mFirstColumn, mSpan + 1, mFirst);
+    if (mDown)
+        CopyRow(source, partnerRow, mFirstColumn, mSpan, mPartner);
+    InterleaveTapPairRow(mFirst, mDown ? mPartner : mFirst + 1, mSpan, entries);
+    return entries;
+}
