@@ -86,15 +86,22 @@ inline __m128i PackPixels(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
 }
 
-// One pixel's alpha-weighted means: the colours times 255 / alpha (its two lanes both hold the
-// reciprocal), alpha scaled plainly, all 0 without alpha.
-inline __m128i AlphaWeightedChannels(__m128i v, __m128d reciprocal, __m128i scale, __m128i remainder)
+// One pixel's colours times 255 / alpha as AlphaWeightedMean takes them (both lanes of reciprocal
+// hold it); the fourth lane is not a colour.
+inline __m128i AlphaWeightedColours(__m128i v, __m128d reciprocal)
 {
     const __m128d bias = _mm_set1_pd(9.094947017729282e-13);
     const __m128i blueGreen = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(v), reciprocal), bias));
     const __m128i red =
         _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(v, 8)), reciprocal), bias));
-    const __m128i colours = _mm_and_si128(_mm_unpacklo_epi64(blueGreen, red), _mm_setr_epi32(255, 255, 255, 0));
+    return _mm_unpacklo_epi64(blueGreen, red);
+}
+
+// One pixel's alpha-weighted means: the colours times 255 / alpha (its two lanes both hold the
+// reciprocal), alpha scaled plainly, all 0 without alpha.
+inline __m128i AlphaWeightedChannels(__m128i v, __m128d reciprocal, __m128i scale, __m128i remainder)
+{
+    const __m128i colours = _mm_and_si128(AlphaWeightedColours(v, reciprocal), _mm_setr_epi32(255, 255, 255, 0));
     const __m128i alpha = _mm_and_si128(PlainChannels(v, scale, remainder), _mm_setr_epi32(0, 0, 0, 255));
     const __m128i clear = _mm_cmpeq_epi32(_mm_shuffle_epi32(v, 0xFF), _mm_setzero_si128());
     return _mm_andnot_si128(clear, _mm_or_si128(colours, alpha));
@@ -112,6 +119,20 @@ inline void Reciprocals(__m128i a, __m128i b, __m128d* ra, __m128d* rb)
 }
 
 }  // namespace
+
+bool AllOpaque(const uint32_t* pixels, int32_t count)
+{
+    __m128i all = _mm_set1_epi32(-1);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+        all = _mm_and_si128(all, Load(pixels + x));
+    uint32_t rest = 0xFFFFFFFFu;
+    for (; x < count; ++x)
+        rest &= pixels[x];
+    all = _mm_and_si128(all, _mm_shuffle_epi32(all, 0x4E));
+    all = _mm_and_si128(all, _mm_shuffle_epi32(all, 0xB1));
+    return ((uint32_t(_mm_cvtsi128_si32(all)) & rest) >> 24) == 255u;
+}
 
 void SumTapPairs(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                  bool alphaWeighted, ChannelSums* sums)
@@ -165,7 +186,17 @@ void StorePlainPixels(const ChannelSums* sums, int32_t count, int32_t scale, int
 void StoreAlphaWeightedPixels(const ChannelSums* sums, int32_t count, int32_t scale, int32_t remainder,
                               uint32_t* out)
 {
+    if (BlurLanesInUse() >= 8) {
+        StoreAlphaWeightedPixelsAvx2(sums, count, scale, remainder, out);
+        return;
+    }
     const __m128i s = _mm_set1_epi32(scale), r = _mm_set1_epi64x(remainder);
+    const __m128i colourBytes = _mm_setr_epi32(255, 255, 255, 0);
+    // Four pixels of one alpha total (the whole kernel over opaque pixels) share its reciprocal
+    // and its alpha byte: the last ones are kept.
+    int32_t sharedAlpha = 0;
+    __m128d sharedReciprocal = _mm_setzero_pd();
+    __m128i sharedAlphaByte = _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 4 <= count; x += 4) {
         const __m128i a = Load(sums + x), b = Load(sums + x + 1), c = Load(sums + x + 2), d = Load(sums + x + 3);
@@ -174,6 +205,22 @@ void StoreAlphaWeightedPixels(const ChannelSums* sums, int32_t count, int32_t sc
                 const ChannelSums& t = sums[x + i];
                 out[x + i] = StoreAlphaWeighted(t.blue, t.green, t.red, t.alpha, scale, remainder);
             }
+            continue;
+        }
+        const __m128i alphas = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(c, d));
+        const int32_t alpha = sums[x].alpha;
+        if (alpha != 0 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_shuffle_epi32(alphas, 0))) == 0xFFFF) {
+            if (alpha != sharedAlpha) {
+                sharedAlpha = alpha;
+                sharedReciprocal = _mm_set1_pd(255.0 / double(alpha));
+                sharedAlphaByte = _mm_and_si128(PlainChannels(a, s, r), _mm_setr_epi32(0, 0, 0, 255));
+            }
+            auto pixel = [&](__m128i v) {
+                return _mm_or_si128(_mm_and_si128(AlphaWeightedColours(v, sharedReciprocal), colourBytes),
+                                    sharedAlphaByte);
+            };
+            Store(out + x, PackPixels(pixel(a), pixel(b), pixel(c), pixel(d)));
             continue;
         }
         __m128d ra, rb, rc, rd;

@@ -18,6 +18,9 @@ constexpr int32_t kTapPairBlock = 8;
 void SumTapPairs(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                  bool alphaWeighted, ChannelSums* sums);
 
+// Every one of count pixels has alpha 255.
+bool AllOpaque(const uint32_t* pixels, int32_t count);
+
 // count entries, each pixel first[x] beside partner[x].
 void InterleaveTapPairRow(const uint32_t* first, const uint32_t* partner, int32_t count, int16_t* entries);
 
@@ -27,6 +30,8 @@ void StorePlainPixels(const ChannelSums* sums, int32_t count, int32_t scale, int
 void StoreAlphaWeightedPixels(const ChannelSums* sums, int32_t count, int32_t scale, int32_t remainder,
                               uint32_t* out);
 
-// The AVX2 totals, called by SumTapPairs only once AVX2 is found.
+// The AVX2 totals and alpha-weighted stores, called only once AVX2 is found.
 void SumTapPairsAvx2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                      bool alphaWeighted, ChannelSums* sums);
+void StoreAlphaWeightedPixelsAvx2(const ChannelSums* sums, int32_t count, int32_t scale, int32_t remainder,
+                                  uint32_t* out);

@@ -57,3 +57,77 @@ void SumTapPairsAvx2(const int16_t* const* rows, const int32_t* weights, int32_t
         _mm256_storeu_si256(out + 3, s3);
     }
 }
+
+namespace {
+
+// (total x scale + remainder) >> 23 of each lane, low 8 bits, for totals and scale of at least 0.
+AVX2_INLINE __m128i PlainBytes(__m128i v, __m128i scale, __m128i remainder)
+{
+    const __m128i low = _mm_setr_epi32(255, 0, 255, 0);
+    const __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(v, scale), remainder), 23);
+    const __m128i odd = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), scale), remainder), 23);
+    return _mm_or_si128(_mm_and_si128(even, low), _mm_slli_epi64(_mm_and_si128(odd, low), 32));
+}
+
+// One pixel's colours times 255 / alpha as AlphaWeightedMean takes them, the reciprocal in every
+// lane; the fourth lane is not a colour.
+AVX2_INLINE __m128i Colours(__m128i v, __m256d reciprocal)
+{
+    const __m256d bias = _mm256_set1_pd(9.094947017729282e-13);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(v), reciprocal), bias));
+}
+
+}  // namespace
+
+void StoreAlphaWeightedPixelsAvx2(const ChannelSums* sums, int32_t count, int32_t scale, int32_t remainder,
+                                  uint32_t* out)
+{
+    const __m128i s = _mm_set1_epi32(scale), r = _mm_set1_epi64x(remainder);
+    const __m128i colourBytes = _mm_setr_epi32(255, 255, 255, 0);
+    // Four pixels of one alpha total (the whole kernel over opaque pixels) share its reciprocal:
+    // the last one is kept.
+    int32_t sharedAlpha = 0;
+    __m256d shared = _mm256_setzero_pd();
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(sums + x);
+        const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) != 0) {
+            for (int32_t i = 0; i < 4; ++i) {
+                const ChannelSums& t = sums[x + i];
+                out[x + i] = StoreAlphaWeighted(t.blue, t.green, t.red, t.alpha, scale, remainder);
+            }
+            continue;
+        }
+        const __m128i alphas = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(c, d));
+        const __m128i clear = _mm_cmpeq_epi32(alphas, _mm_setzero_si128());
+        __m256d ra, rb, rc, rd;
+        const int32_t alpha = sums[x].alpha;
+        if (alpha != 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_shuffle_epi32(alphas, 0))) == 0xFFFF) {
+            if (alpha != sharedAlpha) {
+                sharedAlpha = alpha;
+                shared = _mm256_set1_pd(255.0 / double(alpha));
+            }
+            ra = rb = rc = rd = shared;
+        } else {
+            // An alpha of 0 divides 1 instead; its pixel is cleared after.
+            const __m256d all = _mm256_div_pd(_mm256_set1_pd(255.0), _mm256_cvtepi32_pd(_mm_sub_epi32(alphas, clear)));
+            ra = _mm256_permute4x64_pd(all, 0x00);
+            rb = _mm256_permute4x64_pd(all, 0x55);
+            rc = _mm256_permute4x64_pd(all, 0xAA);
+            rd = _mm256_permute4x64_pd(all, 0xFF);
+        }
+        const __m128i colours =
+            _mm_packus_epi16(_mm_packs_epi32(_mm_and_si128(Colours(a, ra), colourBytes),
+                                             _mm_and_si128(Colours(b, rb), colourBytes)),
+                             _mm_packs_epi32(_mm_and_si128(Colours(c, rc), colourBytes),
+                                             _mm_and_si128(Colours(d, rd), colourBytes)));
+        const __m128i alphaBytes = _mm_slli_epi32(PlainBytes(alphas, s, r), 24);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(clear, _mm_or_si128(colours, alphaBytes)));
+    }
+    for (; x < count; ++x) {
+        const ChannelSums& t = sums[x];
+        out[x] = StoreAlphaWeighted(t.blue, t.green, t.red, t.alpha, scale, remainder);
+    }
+}

@@ -16,6 +16,7 @@ void TapPairWindow::Free()
     delete[] mEntries;
     delete[] mHeld;
     delete[] mEmpty;
+    delete[] mOpaque;
     delete[] mFirst;
     delete[] mPartner;
     delete[] pairEntries;
@@ -24,6 +25,7 @@ void TapPairWindow::Free()
     mEntries = nullptr;
     mHeld = nullptr;
     mEmpty = nullptr;
+    mOpaque = nullptr;
     mFirst = mPartner = nullptr;
     pairEntries = nullptr;
     pairWeights = nullptr;
@@ -41,13 +43,14 @@ bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, b
     mEntries = TryNewArray<int16_t>(size_t(mSlots) * size_t(mSpan) * 8);
     mHeld = TryNewArray<int32_t>(size_t(mSlots));
     mEmpty = TryNewArray<bool>(size_t(mSlots));
+    mOpaque = TryNewArray<bool>(size_t(mSlots));
     // One more than the span, for the partner across; four more for the lanes' last group.
     mFirst = TryNewArray<uint32_t>(size_t(mSpan) + 5);
     mPartner = TryNewArray<uint32_t>(size_t(mSpan) + 5);
     pairEntries = TryNewArray<const int16_t*>(size_t(std::max(pairs, int32_t(1))));
     pairWeights = TryNewArray<int32_t>(size_t(std::max(pairs, int32_t(1))));
     sums = TryNewArray<ChannelSums>(size_t(std::max(sumCount, int32_t(1))));
-    if (mEntries == nullptr || mHeld == nullptr || mEmpty == nullptr || mFirst == nullptr || mPartner == nullptr ||
+    if (mEntries == nullptr || mHeld == nullptr || mEmpty == nullptr || mOpaque == nullptr || mFirst == nullptr || mPartner == nullptr ||
         pairEntries == nullptr || pairWeights == nullptr || sums == nullptr) {
         Free();
         return false;
@@ -56,12 +59,12 @@ bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, b
     return true;
 }
 
-void TapPairWindow::CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const
+bool TapPairWindow::CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const
 {
     const int32_t width = source.Width();
     if (row < 0 || row >= source.Height()) {
         std::fill(to, to + count, 0u);
-        return;
+        return true;
     }
     const int32_t lo = std::min(std::max(-column, int32_t(0)), count);
     const int32_t hi = std::min(std::max(width - column, lo), count);
@@ -69,23 +72,28 @@ void TapPairWindow::CopyRow(const PixWorld& source, int32_t row, int32_t column,
     std::fill(to, to + lo, 0u);
     std::copy(from + (column + lo), from + (column + hi), to + lo);
     std::fill(to + hi, to + count, 0u);
+    return AllOpaque(to + lo, hi - lo);
 }
 
-const int16_t* TapPairWindow::Row(const PixWorld& source, int32_t row)
+const int16_t* TapPairWindow::Row(const PixWorld& source, int32_t row, bool* opaque)
 {
     const int32_t slot = ((row % mSlots) + mSlots) % mSlots;
     int16_t* entries = mEntries + size_t(slot) * size_t(mSpan) * 8;
-    if (mHeld[slot] == row)
+    if (mHeld[slot] == row) {
+        *opaque = *opaque && mOpaque[slot];
         return mEmpty[slot] ? nullptr : entries;
+    }
     mHeld[slot] = row;
     const int32_t height = source.Height();
     const int32_t partnerRow = mDown ? row + 1 : row;
     mEmpty[slot] = (row < 0 || row >= height) && (partnerRow < 0 || partnerRow >= height);
+    mOpaque[slot] = true;
     if (mEmpty[slot])
         return nullptr;
-    CopyRow(source, row, mFirstColumn, mSpan + 1, mFirst);
+    mOpaque[slot] = CopyRow(source, row, mFirstColumn, mSpan + 1, mFirst);
     if (mDown)
-        CopyRow(source, partnerRow, mFirstColumn, mSpan, mPartner);
+        mOpaque[slot] = CopyRow(source, partnerRow, mFirstColumn, mSpan, mPartner) && mOpaque[slot];
+    *opaque = *opaque && mOpaque[slot];
     InterleaveTapPairRow(mFirst, mDown ? mPartner : mFirst + 1, mSpan, entries);
     return entries;
 }

@@ -20,8 +20,9 @@ public:
     bool Allocate(int32_t slots, int32_t span, int32_t firstColumn, bool down, int32_t pairs, int32_t sums);
 
     // The entries of source row `row`, made now unless the ring holds them; null when neither the
-    // row nor its partner row lies in the image.
-    const int16_t* Row(const PixWorld& source, int32_t row);
+    // row nor its partner row lies in the image. opaque is cleared when a pixel the entries took
+    // from the image is not opaque.
+    const int16_t* Row(const PixWorld& source, int32_t row, bool* opaque);
 
     // Scratch of the row being summed: each taking pair's entries and weights, and the totals.
     const int16_t** pairEntries = nullptr;
@@ -30,12 +31,14 @@ public:
 
 private:
     void Free();
-    // count pixels of a source row from `column` on into `to`, 0 beyond the image.
-    void CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const;
+    // count pixels of a source row from `column` on into `to`, 0 beyond the image; false when one
+    // taken from the image is not opaque.
+    bool CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const;
 
     int16_t* mEntries = nullptr;
     int32_t* mHeld = nullptr;  // the source row in each slot, or none yet
     bool* mEmpty = nullptr;
+    bool* mOpaque = nullptr;
     uint32_t* mFirst = nullptr;
     uint32_t* mPartner = nullptr;
     int32_t mSlots = 0;

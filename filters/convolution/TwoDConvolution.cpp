@@ -125,8 +125,6 @@ void TwoDConvolution::FreeArrays()
     cornerSums = nullptr;
     delete[] lineJobs;
     lineJobs = nullptr;
-    delete[] translucentRowsBefore;
-    translucentRowsBefore = nullptr;
 }
 
 float TwoDConvolution::ProjectOffset(int32_t row, int32_t column) const

@@ -92,9 +92,6 @@ public:
     // when a weight does not fit 16 bits, or an alpha-weighted kernel has one outside 0..255.
     std::vector<int32_t> pairRows, pairColumns, pairWeights;
     bool pairsDown = true;
-    // During a pass of an alpha-weighted kernel: how many source rows before each row have a pixel
-    // that is not opaque (height + 1 entries), or null when that could not be counted.
-    int32_t* translucentRowsBefore = nullptr;
 
     // Rows first .. last through the tap pairs; false, with nothing written, when their window's
     // memory could not be had. pollAbort polls the host around every 16th row, as the row-by-row
@@ -104,7 +101,6 @@ public:
 
 private:
     void PairTaps();
-    void CountTranslucentRows(PixWorld* source);
     void ConvolveRowInPairs(TapPairWindow& window, PixWorld* source, uint32_t* destinationRow, int32_t y) const;
     void Rasterise(const ConvolutionKernel& kernel, float slope);
     void AccumulateRow(ChannelSums* accumulators, const uint32_t* sourceRow, int32_t weight,

@@ -62,21 +62,6 @@ void TwoDConvolution::PairTaps()
     }
 }
 
-void TwoDConvolution::CountTranslucentRows(PixWorld* source)
-{
-    delete[] translucentRowsBefore;
-    translucentRowsBefore = TryNewArray<int32_t>(size_t(imageHeight) + 1);
-    if (translucentRowsBefore == nullptr)
-        return;
-    for (int32_t y = 0; y < imageHeight; ++y) {
-        const uint32_t* row = source->PixelRow(y);
-        uint32_t all = 0xFFFFFFFFu;
-        for (int32_t x = 0; x < imageWidth; ++x)
-            all &= row[x];
-        translucentRowsBefore[y + 1] = translucentRowsBefore[y] + (all >> 24 != 255u ? 1 : 0);
-    }
-}
-
 bool TwoDConvolution::ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
                                           bool pollAbort) const
 {
@@ -106,21 +91,17 @@ void TwoDConvolution::ConvolveRowInPairs(TapPairWindow& window, PixWorld* source
 {
     const int32_t top = y + rowOffset;
     int32_t taking = 0;
+    bool opaque = true;
     for (size_t k = 0; k < pairWeights.size(); ++k) {
-        const int16_t* entries = window.Row(*source, top + pairRows[k]);
+        const int16_t* entries = window.Row(*source, top + pairRows[k], &opaque);
         if (entries == nullptr)
             continue;
         window.pairEntries[taking] = entries + size_t(pairColumns[k]) * 8;
         window.pairWeights[taking] = pairWeights[k];
         ++taking;
     }
-    // Over opaque rows alpha x weight / 255 is the weight: the plain lanes give the same totals.
-    bool weighAlpha = alphaWeighted;
-    if (weighAlpha && translucentRowsBefore != nullptr) {
-        const int32_t from = std::max(top, int32_t(0));
-        const int32_t to = std::min(top + kernelHeight + (pairsDown ? 1 : 0), imageHeight);
-        weighAlpha = from < to && translucentRowsBefore[to] != translucentRowsBefore[from];
-    }
+    // Over opaque pixels alpha x weight / 255 is the weight: the plain lanes give the same totals.
+    const bool weighAlpha = alphaWeighted && !opaque;
     ChannelSums* sums = window.sums + region.left;
     SumTapPairs(window.pairEntries, window.pairWeights, taking, regionWidth, weighAlpha, sums);
     const uint32_t* sourceRow = source->PixelRow(y);

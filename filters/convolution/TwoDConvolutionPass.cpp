@@ -56,8 +56,6 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
             }
         }
         if (lineJobs != nullptr) {
-            if (alphaWeighted && !pairWeights.empty())
-                CountTranslucentRows(source);
             for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
                 if (host->CheckAbort(0, 0) != 0)
                     break;
@@ -76,13 +74,9 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
             delete[] lineJobs;
             lineJobs = nullptr;
             delete[] inline_;
-            delete[] translucentRowsBefore;
-            translucentRowsBefore = nullptr;
             return;
         }
     }
-    if (alphaWeighted && !pairWeights.empty())
-        CountTranslucentRows(source);
     batch.DoHere([&] {
         if (region.bottom > region.top &&
             ConvolveRowsInPairs(source, destination, region.top, region.bottom - 1, true))
@@ -98,8 +92,6 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
     delete[] lineJobs;
     lineJobs = nullptr;
     delete[] inline_;
-    delete[] translucentRowsBefore;
-    translucentRowsBefore = nullptr;
 }
 
 void TwoDConvolution::ConvolveRow(PixWorld* source, uint32_t* destinationRow, int32_t y,
@@ -252,16 +244,32 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
             for (int32_t x = from; x < to; ++x)
                 emit(x, sc, rem);
     };
+    // Edge pixels of one kind but their own normalisation: the alpha-weighted colours do not depend
+    // on it, so the lanes make them and each alpha byte is set after.
+    auto edge = [&](int32_t from, int32_t to, const int32_t* scales, const int32_t* remainders, int32_t step) {
+        if (kind != 1 || to - from < 4 || scale < 0 || remainder < 0) {
+            for (int32_t x = from; x < to; ++x, scales += step, remainders += step)
+                emit(x, *scales, *remainders);
+            return;
+        }
+        StoreAlphaWeightedPixels(accumulators + from, to - from, scale, remainder, destinationRow + from);
+        for (int32_t x = from; x < to; ++x, scales += step, remainders += step) {
+            const int32_t a = accumulators[x].alpha;
+            if (a != 0)
+                destinationRow[x] = (destinationRow[x] & 0x00FFFFFFu) |
+                                    (uint32_t((int64_t(a) * *scales + *remainders) >> 23) & 255u) << 24;
+        }
+    };
     const int32_t left = region.left, right = region.right;
     const int32_t leftEnd = std::min(std::max(leftEdgeColumns, left), right);
     const int32_t middleEnd = std::min(std::max(imageWidth - rightEdgeColumns, leftEnd), right);
     const bool interior = y >= topEdgeRows && y < imageHeight - bottomEdgeRows;
     if (interior) {
-        for (int32_t x = left; x < leftEnd; ++x)
-            emit(x, leftScale[x], leftRemainder[x]);
+        edge(left, leftEnd, leftScale + left, leftRemainder + left, 1);
         run(leftEnd, middleEnd, scale, remainder);
-        for (int32_t x = middleEnd; x < right; ++x)
-            emit(x, rightScale[imageWidth - 1 - x], rightRemainder[imageWidth - 1 - x]);
+        if (middleEnd < right)
+            edge(middleEnd, right, rightScale + (imageWidth - 1 - middleEnd), rightRemainder + (imageWidth - 1 - middleEnd),
+                 -1);
         return;
     }
     const bool top = y < topEdgeRows;
