@@ -6,14 +6,13 @@
 #include "filters/convolution/TapPairLanes.h"
 #include "filters/convolution/TapPairWindow.h"
 #include "imaging/PixWorld.h"
-#include "port/TryAllocate.h"
 
 #include <algorithm>
 
 namespace {
 
 // A job's window may not take more than this; the row-by-row pass needs none.
-const int64_t kMostWindowBytes = int64_t(48) << 20;
+const int64_t kMostWindowBytes = int64_t(16) << 20;
 
 int32_t RoundedToBlock(int32_t n)
 {
