@@ -246,18 +246,21 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
     };
     // Edge pixels of one kind but their own normalisation: the alpha-weighted colours do not depend
     // on it, so the lanes make them and each alpha byte is set after.
-    auto edge = [&](int32_t from, int32_t to, const int32_t* scales, const int32_t* remainders, int32_t step) {
+    auto edge = [&](int32_t from, int32_t to, bool rightSide) {
+        auto at = [&](int32_t x) { return rightSide ? imageWidth - 1 - x : x; };
+        const int32_t* scales = rightSide ? rightScale : leftScale;
+        const int32_t* remainders = rightSide ? rightRemainder : leftRemainder;
         if (kind != 1 || to - from < 4 || scale < 0 || remainder < 0) {
-            for (int32_t x = from; x < to; ++x, scales += step, remainders += step)
-                emit(x, *scales, *remainders);
+            for (int32_t x = from; x < to; ++x)
+                emit(x, scales[at(x)], remainders[at(x)]);
             return;
         }
         StoreAlphaWeightedPixels(accumulators + from, to - from, scale, remainder, destinationRow + from);
-        for (int32_t x = from; x < to; ++x, scales += step, remainders += step) {
+        for (int32_t x = from; x < to; ++x) {
             const int32_t a = accumulators[x].alpha;
             if (a != 0)
                 destinationRow[x] = (destinationRow[x] & 0x00FFFFFFu) |
-                                    (uint32_t((int64_t(a) * *scales + *remainders) >> 23) & 255u) << 24;
+                                    (uint32_t((int64_t(a) * scales[at(x)] + remainders[at(x)]) >> 23) & 255u) << 24;
         }
     };
     const int32_t left = region.left, right = region.right;
@@ -265,11 +268,9 @@ void TwoDConvolution::WriteRow(const ChannelSums* accumulators, uint32_t* destin
     const int32_t middleEnd = std::min(std::max(imageWidth - rightEdgeColumns, leftEnd), right);
     const bool interior = y >= topEdgeRows && y < imageHeight - bottomEdgeRows;
     if (interior) {
-        edge(left, leftEnd, leftScale + left, leftRemainder + left, 1);
+        edge(left, leftEnd, false);
         run(leftEnd, middleEnd, scale, remainder);
-        if (middleEnd < right)
-            edge(middleEnd, right, rightScale + (imageWidth - 1 - middleEnd), rightRemainder + (imageWidth - 1 - middleEnd),
-                 -1);
+        edge(middleEnd, right, true);
         return;
     }
     const bool top = y < topEdgeRows;
