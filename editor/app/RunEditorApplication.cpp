@@ -3,7 +3,9 @@
 #include "base/EditorHost.h"
 #include "base/EditorSeam.h"
 #include "editor/app/CZFXApp.h"
+#include "editor/app/ParamRangeAlert.h"
 #include "editor/document/RenderTree.h"
+#include "editor/fields/CDurationControl.h"
 #include "editor/player/CPlayer.h"
 #include "engine/EffectContext.h"
 #include "framework/FrameworkStatics.h"
@@ -35,12 +37,15 @@ EditorPlayerMaker SetEditorPlayerMaker(EditorPlayerMaker maker)
 
 void InstallEditorApplication()
 {
+    if (gPlayerMaker == nullptr)
+        gPlayerMaker = [](RenderTree& document) -> CPlayer* { return new CPlayer(document); };
     SetEffectEditor(&gApplicationEditor);
 }
 
 int16_t RunEditorApplication(RenderTree& document)
 {
     int16_t result = kNotSaved;
+    CDurationControl::rangeAlert = ShowParamRangeAlert;
     try {
         std::unique_ptr<CPlayer> player(gPlayerMaker != nullptr ? gPlayerMaker(document) : nullptr);
         {
