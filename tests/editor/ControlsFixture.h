@@ -10,6 +10,7 @@
 #include "port/NativeWindows.h"
 #include "tests/support/OwnResourcesTest.h"
 #include "tests/support/ViewStreamWriter.h"
+#include "tests/editor/TestWindows.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -19,12 +20,7 @@ protected:
     void SetUp() override
     {
         OwnResourcesTest::SetUp();
-        mSavedInstance = SetModuleInstance(GetModuleHandleA(nullptr));
-        RegisterWindowClass(kWindowClassName, nullptr);
-        URegistrar::Register<LPane>();
-        URegistrar::Register<LView>();
-        URegistrar::Register<LWindow>();
-        RegisterFrameworkClasses();
+        mSavedInstance = RegisterForTestWindows();
         window.reset(LWindow::CreateWindow(2900, nullptr));
     }
     void TearDown() override

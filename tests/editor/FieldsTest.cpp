@@ -11,6 +11,7 @@
 #include "port/NativeWindows.h"
 #include "port/StringHelpers.h"
 #include "tests/support/ViewStreamWriter.h"
+#include "tests/editor/TestWindows.h"
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -73,12 +74,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        savedInstance = SetModuleInstance(GetModuleHandleA(nullptr));
-        RegisterWindowClass(kWindowClassName, nullptr);
-        URegistrar::Register<LPane>();
-        URegistrar::Register<LView>();
-        URegistrar::Register<LWindow>();
-        RegisterFrameworkClasses();
+        savedInstance = RegisterForTestWindows();
         window.reset(LWindow::CreateWindow(2900, &super));
         host.timeCodeFormat = 1;  // 30 frames per second
         host.frameRate = 30.0f;

@@ -1,18 +1,10 @@
 #include "editor/player/MonitorOutput.h"
 #include "tests/support/EditorTestHost.h"
+#include "tests/editor/MemoryRows.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-// First pixel of each row as the image holds them in memory, lowest address first.
-std::vector<uint32_t> MemoryRows(const PixWorld& image)
-{
-    std::vector<uint32_t> rows;
-    for (int i = 0; i < image.Height(); ++i)
-        rows.push_back(*reinterpret_cast<const uint32_t*>(image.pixels + ptrdiff_t(i) * image.rowBytes));
-    return rows;
-}
 
 class MonitorHost : public EditorTestHost {
 public:

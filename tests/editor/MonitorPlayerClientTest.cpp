@@ -3,18 +3,11 @@
 #include "editor/player/CPlayerTimer.h"
 #include "editor/player/MonitorPlayerClient.h"
 #include "framework/LApplication.h"
+#include "tests/editor/MemoryRows.h"
 #include <memory>
 #include <vector>
 
 namespace {
-
-std::vector<uint32_t> MemoryRows(const PixWorld& image)
-{
-    std::vector<uint32_t> rows;
-    for (int i = 0; i < image.Height(); ++i)
-        rows.push_back(*reinterpret_cast<const uint32_t*>(image.pixels + ptrdiff_t(i) * image.rowBytes));
-    return rows;
-}
 
 class MonitorHost : public EditorTestHost {
 public:

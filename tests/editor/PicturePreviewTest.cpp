@@ -5,20 +5,13 @@
 #include "framework/UReanimator.h"
 #include "port/NativeWindows.h"
 #include "tests/support/ViewStreamWriter.h"
+#include "tests/editor/TestWindows.h"
+#include "tests/editor/MemoryRows.h"
 #include <memory>
 #include <set>
 #include <vector>
 
 namespace {
-
-// Rows of an image as the host was handed them, lowest address first.
-std::vector<uint32_t> MemoryRows(const PixWorld& image)
-{
-    std::vector<uint32_t> rows;
-    for (int i = 0; i < image.Height(); ++i)
-        rows.push_back(*reinterpret_cast<const uint32_t*>(image.pixels + ptrdiff_t(i) * image.rowBytes));
-    return rows;
-}
 
 class PreviewHost : public EditorTestHost {
 public:
@@ -38,12 +31,7 @@ protected:
     void SetUp() override
     {
         OwnResourcesTest::SetUp();
-        savedInstance = SetModuleInstance(GetModuleHandleA(nullptr));
-        RegisterWindowClass(kWindowClassName, nullptr);
-        URegistrar::Register<LPane>();
-        URegistrar::Register<LView>();
-        URegistrar::Register<LWindow>();
-        RegisterFrameworkClasses();
+        savedInstance = RegisterForTestWindows();
         window.reset(LWindow::CreateWindow(2900, nullptr));
         context.reset(new EffectContext(host, false));
         document.reset(new RenderTree(context.get()));

@@ -10,6 +10,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/DibSurface.h"
 #include "tests/support/ViewStreamWriter.h"
+#include "tests/editor/TestWindows.h"
 #include <memory>
 
 class TimelineFixture : public EditorFixture {
@@ -17,12 +18,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        mSavedInstance = SetModuleInstance(GetModuleHandleA(nullptr));
-        RegisterWindowClass(kWindowClassName, nullptr);
-        URegistrar::Register<LPane>();
-        URegistrar::Register<LView>();
-        URegistrar::Register<LWindow>();
-        RegisterFrameworkClasses();
+        mSavedInstance = RegisterForTestWindows();
         window.reset(LWindow::CreateWindow(2900, nullptr));
         counter.reset(new CTickCounter(document.get(), 16.0f));
     }
