@@ -183,6 +183,36 @@ void CPaneTableSelector::RepaintNow()
         window->UpdatePort();
 }
 
+// Ctrl: the cell leaves the selection, or joins it (alone when it lies in another branch).
+void CPaneTableSelector::ToggleCell(const STableCell& cell)
+{
+    if (CellIsSelected(cell)) {
+        UnselectCell(cell);
+        mAnchor = STableCell();
+    } else {
+        if (IsOtherBranch(cell))
+            UnselectAllCells();
+        SelectCell(cell);
+    }
+}
+
+// Shift: the range from the anchor to the cell, or the cell itself as the anchor when there is none.
+void CPaneTableSelector::ExtendFromAnchor(const STableCell& cell)
+{
+    if (mAnchor.IsNullCell()) {
+        if (!CellIsSelected(cell)) {
+            UnselectAll(false);
+            SelectCell(cell);
+        }
+        mAnchor = cell;
+    } else {
+        const STableCell anchor = mAnchor;
+        UnselectAll(false);
+        SelectRange(anchor, cell);
+        mAnchor = anchor;
+    }
+}
+
 void CPaneTableSelector::ClickSelectWithDrag(const SMouseDownEvent& event, const STableCell& cell, CBaseCellView* view)
 {
     if (cell.IsNullCell() || view == nullptr)
@@ -190,30 +220,12 @@ void CPaneTableSelector::ClickSelectWithDrag(const SMouseDownEvent& event, const
     const uint16_t modifiers = ModifierKeyState();
     // Ctrl first: Ctrl+Shift acts as Ctrl.
     if ((modifiers & cmdKey) != 0) {
-        if (CellIsSelected(cell)) {
-            UnselectCell(cell);
-            mAnchor = STableCell();
-        } else {
-            if (IsOtherBranch(cell))
-                UnselectAllCells();
-            SelectCell(cell);
-        }
+        ToggleCell(cell);
         mTable->Refresh();
         RepaintNow();
         TryTrackDrag(event, view);
     } else if ((modifiers & shiftKey) != 0) {
-        if (mAnchor.IsNullCell()) {
-            if (!CellIsSelected(cell)) {
-                UnselectAll(false);
-                SelectCell(cell);
-            }
-            mAnchor = cell;
-        } else {
-            const STableCell anchor = mAnchor;
-            UnselectAll(false);
-            SelectRange(anchor, cell);
-            mAnchor = anchor;
-        }
+        ExtendFromAnchor(cell);
         RepaintNow();
         TryTrackDrag(event, view);
     } else if (!CellIsSelected(cell)) {
@@ -256,29 +268,11 @@ void CPaneTableSelector::ClickSelect(const STableCell& cell, const SMouseDownEve
         return;
     const uint16_t modifiers = ModifierKeyState();
     if ((modifiers & cmdKey) != 0) {
-        if (CellIsSelected(cell)) {
-            UnselectCell(cell);
-            mAnchor = STableCell();
-        } else {
-            if (IsOtherBranch(cell))
-                UnselectAllCells();
-            SelectCell(cell);
-        }
+        ToggleCell(cell);
         mTable->SelectionChanged();
         mTable->Refresh();
     } else if ((modifiers & shiftKey) != 0) {
-        if (mAnchor.IsNullCell()) {
-            if (!CellIsSelected(cell)) {
-                UnselectAll(false);
-                SelectCell(cell);
-            }
-            mAnchor = cell;
-        } else {
-            const STableCell anchor = mAnchor;
-            UnselectAll(false);
-            SelectRange(anchor, cell);
-            mAnchor = anchor;
-        }
+        ExtendFromAnchor(cell);
     } else {
         UnselectAll(false);
         SelectCell(cell);

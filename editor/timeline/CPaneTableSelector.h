@@ -55,6 +55,8 @@ public:
 private:
     CBaseCellView* CellViewAt(const STableCell& cell) const;
     void RepaintNow();
+    void ToggleCell(const STableCell& cell);
+    void ExtendFromAnchor(const STableCell& cell);
 
     CPaneTable* mTable;
     RenderTree* mRenderTree;
