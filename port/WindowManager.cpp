@@ -1,7 +1,9 @@
 #include "port/WindowManager.h"
 #include "port/NativeWindows.h"
 #include "port/StringHelpers.h"
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 void SetWTitle(HWND window, ConstStr255Param title)
 {
@@ -84,33 +86,71 @@ bool IsProgramWindow(HWND window)
     return GetWindowClassAtom(name) != 0;
 }
 
-static HWND WalkFrom(HWND window, UINT direction)
+// The program's windows in stacking order, read in one call.
+static std::vector<HWND> ProgramWindowsInOrder()
 {
-    for (HWND next = GetWindow(window, direction); next != nullptr; next = GetWindow(next, direction)) {
-        if (!IsWindow(next))
-            return nullptr;
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            try {
+                if (IsProgramWindow(window))
+                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+                return TRUE;
+            } catch (...) {
+                return FALSE;
+            }
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// One step from a program window (the first one when origin is null), by the whole list.
+static HWND StepInList(HWND origin, UINT direction)
+{
+    const std::vector<HWND> windows = ProgramWindowsInOrder();
+    if (origin == nullptr)
+        return windows.empty() ? nullptr : windows.front();
+    auto at = std::find(windows.begin(), windows.end(), origin);
+    if (at == windows.end())
+        return nullptr;
+    if (direction == GW_HWNDNEXT)
+        return at + 1 != windows.end() ? at[1] : nullptr;
+    return at != windows.begin() ? at[-1] : nullptr;
+}
+
+// Window by window is cheap, but other programs' windows come and go under the walk: a window
+// being destroyed is out of the list while its handle still answers, so a step from it finds
+// nothing although the list goes on. An end met at anything but our own window is checked
+// against the whole list.
+static HWND WalkFrom(HWND start, UINT direction, HWND origin)
+{
+    for (HWND at = start;;) {
+        HWND next = GetWindow(at, direction);
+        if (next == nullptr)
+            return at == origin ? nullptr : StepInList(origin, direction);
         if (IsProgramWindow(next))
             return next;
+        at = next;
     }
-    return nullptr;
 }
 
 HWND FirstProgramWindow()
 {
+    // The desktop can answer nothing while another process changes its list.
     HWND top = GetTopWindow(nullptr);
     if (top == nullptr)
-        return nullptr;
-    return IsProgramWindow(top) ? top : WalkFrom(top, GW_HWNDNEXT);
+        return StepInList(nullptr, GW_HWNDNEXT);
+    return IsProgramWindow(top) ? top : WalkFrom(top, GW_HWNDNEXT, nullptr);
 }
 
 HWND GetNextProgramWindow(HWND window)
 {
-    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDNEXT) : nullptr;
+    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDNEXT, window) : nullptr;
 }
 
 HWND GetPreviousProgramWindow(HWND window)
 {
-    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDPREV) : nullptr;
+    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDPREV, window) : nullptr;
 }
 
 HWND LastProgramWindow()
