@@ -86,21 +86,22 @@ bool IsProgramWindow(HWND window)
     return GetWindowClassAtom(name) != 0;
 }
 
+static BOOL CALLBACK AddProgramWindow(HWND window, LPARAM list)
+{
+    try {
+        if (IsProgramWindow(window))
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 // The program's windows in stacking order, read in one call.
 static std::vector<HWND> ProgramWindowsInOrder()
 {
     std::vector<HWND> windows;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            try {
-                if (IsProgramWindow(window))
-                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-                return TRUE;
-            } catch (...) {
-                return FALSE;
-            }
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumWindows(AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
