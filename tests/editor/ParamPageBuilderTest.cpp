@@ -1,7 +1,12 @@
 #include "editor/app/EditorClassRegistry.h"
 #include "editor/document/ParamTree.h"
+#include "editor/params/COptionView.h"
 #include "editor/params/ParamPageBuilder.h"
+#include "editor/params/TabSets.h"
 #include "engine/ParamDescription.h"
+#include "framework/LGroupBoxes.h"
+#include "framework/LMenuController.h"
+#include "framework/LPopupButton.h"
 #include "framework/LView.h"
 #include "framework/UReanimator.h"
 #include "port/LException.h"
@@ -230,4 +235,41 @@ TEST_F(ParamPageBuilderTest, EveryPageNamesParametersOfItsTabSet)
             EXPECT_EQ(shown, s.params) << s.tabSet;
         }
     }
+}
+
+// Every pop-up on the pages finds its menu, and every option view names a setting (10000 and up).
+TEST_F(ParamPageBuilderTest, EveryPagePopupHasItsMenuAndEveryOptionASetting)
+{
+    std::set<int16_t> pages;
+    const int16_t tabSets[] = {2000, 2100, 2200, 2300, 2400, 2600, 2700, 2800, 2900, 3000, 3001, 3002, 3006,
+                               3009, 3010, 3011, 3012, 3013, 3014, 3015, 3016, 3017, 3018, 3019, 3022, 3023,
+                               3024, 3025, 3026, 3029, 3032, 3035, 3037, 3039, 3040, 3041, 3042, 3043, 3045,
+                               3046, 3049, 3050, 3052, 3054, 3055, 3600};
+    for (int16_t set : tabSets) {
+        TabSet tabSet;
+        ASSERT_TRUE(LoadTabSet(set, tabSet)) << set;
+        pages.insert(tabSet.pages.begin(), tabSet.pages.end());
+    }
+    int popups = 0;
+    for (int16_t page : pages) {
+        std::unique_ptr<LPane> made(UReanimator::CreateView(page, nullptr, nullptr));
+        std::function<void(LPane*)> walk = [&](LPane* pane) {
+            // Pop-up buttons and pop-up group boxes; the rows' bevel buttons get their menus elsewhere.
+            LMenuController* menu = dynamic_cast<LPopupButton*>(pane);
+            if (auto* box = dynamic_cast<LControlView*>(pane))
+                menu = dynamic_cast<LMenuController*>(box->GetControlSubPane());
+            if (menu != nullptr) {
+                ++popups;
+                EXPECT_GT(menu->CountMenuItems(), 1) << page << ": menu " << menu->GetMenuID();
+            }
+            if (dynamic_cast<COptionView*>(pane) != nullptr) {
+                EXPECT_GE(pane->GetUserCon(), 10000) << page;
+            }
+            if (auto* view = dynamic_cast<LView*>(pane))
+                for (int32_t i = 1; i <= view->CountSubPanes(); ++i)
+                    walk(view->GetSubPaneAt(i));
+        };
+        walk(made.get());
+    }
+    EXPECT_GT(popups, 40);
 }
