@@ -10,6 +10,7 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/curves/CParamEditControl.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -64,5 +65,6 @@ void RegisterEditorClasses()
     URegistrar::Register<CBumperPane>();
     URegistrar::Register<LWindowHeader>();
     URegistrar::Register<CScrollBarImp>();
+    URegistrar::Register<CParamEditControl>();
     CPlaceholderWindow::RegisterClasses();
 }
