@@ -300,6 +300,11 @@ TEST_F(CurveControlsTest, PointsStandForKeyFramesOfTheParameterAndTheHandlesOfEa
     c->ListenToMessage(msg_ValueChanged, nullptr);
     EXPECT_EQ(PointAt<CPositionControlPoint>(*c, 0.5f), middle);
     EXPECT_EQ(CentreOf(middle).v, 73);
+    // A taller control places the same points on its taller plot: 4 + 184 x 0.75.
+    c->ResizeFrameTo(300, 192, false);
+    EXPECT_EQ(PointAt<CPositionControlPoint>(*c, 0.5f), middle);
+    EXPECT_EQ(CentreOf(middle).v, 142);
+    c->ResizeFrameTo(300, 100, false);
     Shepherd().AddKeyFrame(kFilter, 0.75f, kOpacity);
     EXPECT_EQ(c->GetControlPoints().size(), 7u);
     c->ListenToMessage(CCurveControl::msg_CurveSpanChanged, nullptr);
