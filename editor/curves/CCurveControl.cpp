@@ -39,7 +39,12 @@ CCurveControl::CCurveControl(const SPaneInfo& pane, const SViewInfo& view, Rende
     ThrowIfNil(document);
 }
 
-CCurveControl::~CCurveControl() { ClearControlPoints(); }
+CCurveControl::~CCurveControl()
+{
+    // The subclass is gone: a point deleted in the middle of its drag must not call back into it.
+    mDragging = false;
+    ClearControlPoints();
+}
 
 void CCurveControl::FinishCreateSelf()
 {

@@ -17,7 +17,7 @@ CParamControlPoint::CParamControlPoint(const SPaneInfo& pane, CCurveControl* own
 
 CParamControlPoint::~CParamControlPoint()
 {
-    if (!mTracking)
+    if (!mTracking || !mOwner->IsDragging())
         return;
     // Gone in the middle of its drag: the change made so far keeps its undo step.
     mTracking = false;

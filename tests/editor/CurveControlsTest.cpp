@@ -351,6 +351,15 @@ TEST_F(CurveControlsTest, AKeyFrameDraggedAboveThePlotStopsAtTheMaximumInOneUndo
     XTrackable::DispatchMouseUp(At(*c, 108, 400));
     EXPECT_FLOAT_EQ(ValueAt(0.5f), 0.0f);
     EXPECT_EQ(undoer->CountActions(), 2);
+
+    // The row closed in the middle of a drag takes its points and the mouse with it.
+    point = PointAt<CPositionControlPoint>(*c, 0.5f);
+    Press(point, At(*c, 108, 96));
+    const EventRecord up = At(*c, 108, 90);
+    XTrackable::DispatchMouseMove(up);
+    row.reset();
+    EXPECT_EQ(XTrackable::CurrentTracker(), nullptr);
+    EXPECT_FALSE(XTrackable::DispatchMouseUp(up));
 }
 
 TEST_F(CurveControlsTest, AHandleDragMovesTheOtherHandleByTheModifierKeys)
