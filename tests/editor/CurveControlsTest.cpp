@@ -234,8 +234,9 @@ TEST_F(CurveControlsTest, ClicksCountWithinTheSquaredToleranceOfASampledFrame)
     for (const auto& k : cases) {
         float time = -1.0f;
         EXPECT_EQ(c->FindCurveTime(Point{int16_t(50 + k.dv), int16_t(108 + k.dh)}, time), k.wide) << k.dh << "," << k.dv;
-        if (k.wide)
+        if (k.wide) {
             EXPECT_FLOAT_EQ(time, 0.5f);  // of two equal distances the earlier frame
+        }
     }
     c->firstHitTolerance = 4;
     for (const auto& k : cases) {
