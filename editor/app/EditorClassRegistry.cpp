@@ -10,6 +10,7 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/curves/CParamEditControl.h"
 #include "editor/params/CAnchorMultiParamView.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CColorPickerControl.h"
@@ -100,5 +101,6 @@ void RegisterEditorClasses()
     URegistrar::Register<CBumperPane>();
     URegistrar::Register<LWindowHeader>();
     URegistrar::Register<CScrollBarImp>();
+    URegistrar::Register<CParamEditControl>();
     CPlaceholderWindow::RegisterClasses();
 }

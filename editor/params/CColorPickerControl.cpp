@@ -1,4 +1,5 @@
 #include "editor/params/CColorPickerControl.h"
+#include "editor/timeline/TimelineCursors.h"
 #include "port/QuickDraw.h"
 
 void CColorPickerControl::SetColor(uint32_t argb)
@@ -53,4 +54,10 @@ void EyeDropTracker::TrackMouseUp(const EventRecord&)
     if (owner != nullptr)
         owner->EndPicking();
     EndTracking();
+}
+
+Boolean EyeDropTracker::TrackSetCursor(const EventRecord&)
+{
+    SetTimelineCursor(1132);
+    return true;
 }

@@ -34,6 +34,8 @@ public:
 
     void TrackMouseMove(const EventRecord& event) override;
     void TrackMouseUp(const EventRecord& event) override;
+    // The eyedropper cursor, 1132.
+    Boolean TrackSetCursor(const EventRecord& event) override;
 
 private:
     Point mLastPoint = {-32768, -32768};

@@ -105,6 +105,9 @@ public:
     CFrameParamChangeAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, float value,
                             int32_t paramId);
 
+    // A drag keeps its one action at the latest value.
+    void SetValue(float value) { mValue = value; }
+
 protected:
     void RedoSelf() override;
 
@@ -122,6 +125,11 @@ public:
                               float handleValue, int32_t paramId, int32_t handleSelector);
 
     int16_t GetHandleMode() const { return mHandleMode; }
+    void SetHandle(float handleTime, float handleValue)
+    {
+        mHandleTime = handleTime;
+        mHandleValue = handleValue;
+    }
 
 protected:
     void RedoSelf() override;
@@ -138,6 +146,12 @@ class CXYParamChangeAction : public CKeyFrameAction {
 public:
     CXYParamChangeAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, float firstValue,
                          int32_t firstParamId, float secondValue, int32_t secondParamId);
+
+    void SetValues(float firstValue, float secondValue)
+    {
+        mFirstValue = firstValue;
+        mSecondValue = secondValue;
+    }
 
 protected:
     void RedoSelf() override;

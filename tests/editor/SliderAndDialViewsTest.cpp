@@ -356,3 +356,67 @@ TEST_F(ParamRowViewsTest, ThePluginPageRowsBuildTheirViews)
         delete made;
     }
 }
+
+namespace {
+
+// A small topmost window of one colour, painted by its class brush.
+class ColourPatch {
+public:
+    ColourPatch(int x, int y, COLORREF colour) : mBrush(CreateSolidBrush(colour))
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = mBrush;
+        wc.lpszClassName = "ZfxEyeDropPatch";
+        RegisterClassA(&wc);
+        mWindow = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ZfxEyeDropPatch", "", WS_POPUP | WS_VISIBLE, x, y,
+                                  40, 40, nullptr, nullptr, wc.hInstance, nullptr);
+        UpdateWindow(mWindow);
+    }
+    ~ColourPatch()
+    {
+        DestroyWindow(mWindow);
+        UnregisterClassA("ZfxEyeDropPatch", GetModuleHandleA(nullptr));
+        DeleteObject(mBrush);
+    }
+    HWND Window() const { return mWindow; }
+
+private:
+    HBRUSH mBrush;
+    HWND mWindow = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ParamRowViewsTest, TheEyeDropperReadsTheScreenPixelUnderTheMouse)
+{
+    auto* view = MakeRow<CParamColorView>('CPrm', 1904, 272, 22, 3);
+    CColorPickerControl* picker = view->GetPicker();
+    ColourPatch patch(613, 397, RGB(0x0A, 0xC8, 0x1E));
+    ASSERT_NE(patch.Window(), nullptr);
+    EyeDropTracker& dropper = EyeDropTracker::Shared();
+    dropper.BeginTracking(picker);
+    ASSERT_TRUE(dropper.IsTracking());
+    // The patch may take a moment to reach the screen: each try moves the point, so each reads.
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        EventRecord at;
+        at.InitWithPoint(Point{int16_t(410 + i % 2), int16_t(630 + i % 2)});
+        XTrackable::DispatchMouseMove(at);
+        seen = picker->GetColor() == 0xFF0AC81Eu;
+        if (!seen)
+            Sleep(10);
+    }
+    EXPECT_TRUE(seen) << std::hex << picker->GetColor();
+    EventRecord up;
+    up.InitWithPoint(Point{410, 630});
+    XTrackable::DispatchMouseUp(up);
+    EXPECT_FALSE(dropper.IsTracking());
+    EXPECT_EQ(dropper.GetOwner(), nullptr);
+    ASSERT_FALSE(log.heard.empty());
+    EXPECT_EQ(log.heard.back(), "pSet");  // the end of picking commits once
+}
