@@ -6,6 +6,7 @@
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/PixWorldHelpers.h"
+#include "tests/support/PoisonedKeptBlocks.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,6 @@
 namespace {
 
 const size_t kKB = 1024;
-
-// Kept blocks of sizes from 64 KB up, each at most 1.5 times the one before, filled with a
-// pattern: every take between 64 KB and their largest finds one of them.
-void PoisonKeptBlocks(uint8_t fill)
-{
-    std::vector<void*> blocks;
-    for (size_t size = 64 * kKB; size < 3 * kKB * kKB; size = size * 3 / 2) {
-        void* b = TakeRecycledBlock(size);
-        ASSERT_NE(nullptr, b);
-        std::memset(b, fill, size);
-        blocks.push_back(b);
-    }
-    for (void* b : blocks)
-        GiveBackRecycledBlock(b);
-}
 
 }  // namespace
 
@@ -115,11 +101,9 @@ TEST(RecycledBlocks, RippleFramesDoNotDependOnWhatKeptBlocksHeld)
             RenderRippleFilter(&host, source.get(), target.get(), &p, c.quality, 0);
             return target;
         };
-        FreeRecycledBlocks();
-        PoisonKeptBlocks(0x00);
+        pixworld_test::PoisonKeptBlocks(0x00);
         const auto zeroed = render();
-        FreeRecycledBlocks();
-        PoisonKeptBlocks(0xA5);
+        pixworld_test::PoisonKeptBlocks(0xA5);
         const auto poisoned = render();
         EXPECT_TRUE(pixworld_test::SamePixels(*zeroed, *poisoned)) << c.stretch << " " << c.angle;
         EXPECT_FALSE(pixworld_test::SamePixels(*source, *zeroed)) << c.stretch << " " << c.angle;

@@ -3,18 +3,16 @@
 #include "engine/IdRegistry.h"
 #include "engine/KeyFrame.h"
 #include "hosts/EngineServices.h"
-#include "effects/shared/RecycledBlocks.h"
 #include "mapping/SphereSupport.h"
 #include "shapes/Matrix4.h"
 #include "tests/mapping/SphereTestSupport.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/PoisonedKeptBlocks.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -173,21 +171,11 @@ TEST_F(SphereRendererTest, PooledPassesEqualInlinePasses)
 TEST_F(SphereRendererTest, WhatKeptBlocksHeldNeverShows)
 {
     auto card = sphere_test::PositionCard(128, 96);
-    auto poison = [](uint8_t fill) {
-        FreeRecycledBlocks();
-        std::vector<void*> blocks;
-        for (size_t size = 64 * 1024; size < 1024 * 1024; size = size * 3 / 2) {
-            blocks.push_back(TakeRecycledBlock(size));
-            std::memset(blocks.back(), fill, size);
-        }
-        for (void* b : blocks)
-            GiveBackRecycledBlock(b);
-    };
     for (int16_t quality : {2, 1})
         for (float diffuse : {0.0f, 70.0f}) {
             std::unique_ptr<PixWorld> worlds[2];
             for (int k = 0; k < 2; ++k) {
-                poison(k == 0 ? 0x00 : 0xA5);
+                pixworld_test::PoisonKeptBlocks(k == 0 ? 0x00 : 0xA5);
                 TestHost h;
                 KeyFrame f(&h);
                 SetUp(h, f);
