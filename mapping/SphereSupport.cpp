@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
+#include "effects/shared/RecycledBlocks.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"
@@ -234,12 +235,14 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
 
     // 6. The light grid, cleared for the same reason.
     if (lightingOn) {
-        lightGrid = TryNewArray<LightCell>(size_t(meshColumns) * size_t(meshRows));
+        const size_t cells = size_t(meshColumns) * size_t(meshRows);
+        lightGrid = TakeRecycledArray<LightCell>(int64_t(cells));
         if (lightGrid == nullptr) {
             host->ShowOutOfMemoryAlert();
             ok = 0;
             return;
         }
+        std::memset(lightGrid, 0, cells * sizeof(LightCell));
     }
 
     // 7.
@@ -434,7 +437,7 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
 
 SphereSupport::~SphereSupport()
 {
-    delete[] lightGrid;
+    GiveBackRecycledBlock(lightGrid);
     delete[] rowSpans;
     delete viewMatrix;
     delete rotation;

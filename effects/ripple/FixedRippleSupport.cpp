@@ -2,6 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/EffectAllocation.h"
+#include "effects/shared/RecycledBlocks.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/ripple/RippleParams.h"
 #include "effects/shared/WaveTable.h"
@@ -46,19 +47,19 @@ inline float Sine(float degrees)
 
 DisplacementTable::DisplacementTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
 {
-    cells = NewEffectArray<RippleCell>(rows, cols);
+    cells = TakeRecycledArray<RippleCell>(rows, cols);
     ok = cells != nullptr ? 1 : 0;
 }
 
 DisplacementTable::~DisplacementTable()
 {
-    delete[] cells;
+    GiveBackRecycledBlock(cells);
 }
 
 PolarTable::PolarTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
 {
     rowLength = NewEffectArray<int32_t>(rows);
-    cells = NewEffectArray<RippleCell>(rows, cols);
+    cells = TakeRecycledArray<RippleCell>(rows, cols);
     ok = (rowLength != nullptr && cells != nullptr) ? 1 : 0;
     if (rowLength != nullptr)
         std::fill(rowLength, rowLength + rows, 0);
@@ -67,20 +68,20 @@ PolarTable::PolarTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
 PolarTable::~PolarTable()
 {
     delete[] rowLength;
-    delete[] cells;
+    GiveBackRecycledBlock(cells);
 }
 
 LightCellTable::LightCellTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
 {
-    first = NewEffectArray<int32_t>(rows, cols);
-    second = NewEffectArray<int32_t>(rows, cols);
+    first = TakeRecycledArray<int32_t>(rows, cols);
+    second = TakeRecycledArray<int32_t>(rows, cols);
     ok = (first != nullptr && second != nullptr) ? 1 : 0;
 }
 
 LightCellTable::~LightCellTable()
 {
-    delete[] first;
-    delete[] second;
+    GiveBackRecycledBlock(first);
+    GiveBackRecycledBlock(second);
 }
 
 FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sampler, float centreRow,

@@ -2,6 +2,7 @@
 
 #include "effects/shared/DistortionEdgePin.h"
 #include "effects/shared/EffectAllocation.h"
+#include "effects/shared/RecycledBlocks.h"
 #include "imaging/PixWorld.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ CoordinateMap::CoordinateMap(const PixWorld& image, uint8_t field)
 {
     if (rows < 1 || cols < 1)
         return;  // bounds upside down: nothing to map, ok stays 0
-    cells = NewEffectArray<MappedPoint>(rows, cols);
+    cells = TakeRecycledArray<MappedPoint>(rows, cols);
     rowFirst = NewEffectArray<int32_t>(rows);
     rowLast = NewEffectArray<int32_t>(rows);
     rowActive = NewEffectArray<uint8_t>(rows);
@@ -23,7 +24,7 @@ CoordinateMap::CoordinateMap(const PixWorld& image, uint8_t field)
 
 CoordinateMap::~CoordinateMap()
 {
-    delete[] cells;
+    GiveBackRecycledBlock(cells);
     delete[] rowFirst;
     delete[] rowLast;
     delete[] rowActive;
@@ -76,7 +77,7 @@ void CoordinateMap::ApplyEdgePin(const DistortionEdgePin& pin)
 
 LightMap::LightMap(int32_t rowCount, int32_t columnCount) : rows(rowCount), cols(columnCount)
 {
-    values = NewEffectArray<int32_t>(rows, cols);
+    values = TakeRecycledArray<int32_t>(rows, cols);
     rowFirst = NewEffectArray<int32_t>(rows);
     rowLast = NewEffectArray<int32_t>(rows);
     rowActive = NewEffectArray<uint8_t>(rows);
@@ -87,7 +88,7 @@ LightMap::LightMap(int32_t rowCount, int32_t columnCount) : rows(rowCount), cols
 
 LightMap::~LightMap()
 {
-    delete[] values;
+    GiveBackRecycledBlock(values);
     delete[] rowFirst;
     delete[] rowLast;
     delete[] rowActive;

@@ -157,8 +157,8 @@ void ColorKeyTable::KeyHSLSpan(const uint32_t* s, uint32_t* d, int32_t n) const
             std::memcpy(tail, s + start + whole, size_t(m - whole) * 4);
             HslKeyDifferences(tail, 4, keyHue, keySaturation, keyLightness, dh + whole, ds + whole, dl + whole);
         }
-        for (int32_t i = 0; i < m; ++i)
-            distance[i] = PartsDistance(dh[i], ds[i], dl[i]);
+        // The parts are made up to a whole four (the tail from zero pixels): their distances too.
+        HslKeyDistances(colourMatch, dh, ds, dl, distance, (m + 3) & ~3);
         int32_t i = 0;  // KeyPixels asks once a pixel, in order
         KeyPixels(*this, s + start, d + start, m, [&distance, &i](uint32_t) { return distance[i++]; });
     }

@@ -8,3 +8,10 @@
 // n pixels (a multiple of 4): hues apart in degrees (0..180), |s - key's s| and |l - key's l|.
 void HslKeyDifferences(const uint32_t* pixels, int32_t n, float keyHue, float keySaturation, float keyLightness,
                        float* hueApart, float* saturationApart, float* lightnessApart);
+// ColorKeyTable::PartsDistance of n parts (a multiple of 4) for the match kind (HSL, chroma or
+// hue), four at a time, each operation as the one-pixel form takes it: the products and their sum
+// in double, rounded to float once, then truncated. The parts are non-negative and bounded (hues
+// apart at most 180), so the truncation cannot overflow; a NaN is held to 0 as TruncSaturated
+// gives it.
+void HslKeyDistances(uint8_t colourMatch, const float* hueApart, const float* saturationApart,
+                     const float* lightnessApart, int32_t* distance, int32_t n);

@@ -1,6 +1,7 @@
 // The linear color key's HSL matches against the slow one-pixel distance kept in
-// ReferenceHslConversions: every colour's distance from several keys, and keyed rows of every
-// length's tail, in place, with the alpha worked from the reference distance.
+// ReferenceHslConversions: every colour's distance from several keys, one pixel and four at a
+// time, and keyed rows of every length's tail, in place, with the alpha worked from the reference
+// distance.
 #include "filters/keys/ColorKeyTable.h"
 #include "filters/keys/HslKeyParts.h"
 #include "imaging/ReferenceRandom.h"
@@ -22,6 +23,7 @@ TEST(LinearKeyHslMatchesReference, EveryColourIsAsFarAsTheReferenceSays)
 {
     std::vector<uint32_t> pixels(1u << 16);
     std::vector<float> dh(pixels.size()), ds(pixels.size()), dl(pixels.size());
+    std::vector<int32_t> lanes(pixels.size());
     for (const uint32_t key : {kKeys[0], kKeys[2], kKeys[3], kKeys[6]}) {
         for (const uint8_t match : kMatches) {
             const ColorKeyTable table(50, 0, 0, 0, 10, key, false, false, match);
@@ -30,10 +32,15 @@ TEST(LinearKeyHslMatchesReference, EveryColourIsAsFarAsTheReferenceSays)
                     pixels[i] = red << 16 | i;
                 HslKeyDifferences(pixels.data(), int32_t(pixels.size()), table.keyHue, table.keySaturation,
                                   table.keyLightness, dh.data(), ds.data(), dl.data());
-                for (uint32_t i = 0; i < pixels.size(); ++i)
-                    ASSERT_EQ(table.PartsDistance(dh[i], ds[i], dl[i]),
-                              reference::LinearKeyHslDistance(pixels[i], key, match))
+                HslKeyDistances(match, dh.data(), ds.data(), dl.data(), lanes.data(), int32_t(pixels.size()));
+                for (uint32_t i = 0; i < pixels.size(); ++i) {
+                    const int32_t expected = reference::LinearKeyHslDistance(pixels[i], key, match);
+                    ASSERT_EQ(table.PartsDistance(dh[i], ds[i], dl[i]), expected)
                         << std::hex << "pixel " << pixels[i] << " key " << key << std::dec << " match " << int(match);
+                    ASSERT_EQ(lanes[i], expected)
+                        << std::hex << "lanes, pixel " << pixels[i] << " key " << key << std::dec << " match "
+                        << int(match);
+                }
             }
         }
     }

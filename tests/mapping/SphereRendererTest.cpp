@@ -7,6 +7,7 @@
 #include "shapes/Matrix4.h"
 #include "tests/mapping/SphereTestSupport.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/PoisonedKeptBlocks.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,36 @@ TEST_F(SphereRendererTest, PooledPassesEqualInlinePasses)
                 << "mode " << int(c.wrapMode) << " wrap " << c.wrap << " quality " << quality;
             EXPECT_NE(worlds[0]->PixelRow(40)[48], 0u);
         }
+}
+
+// The mesh and the light grid come from blocks kept from earlier frames: whatever those held, a
+// frame draws the same bytes.
+TEST_F(SphereRendererTest, WhatKeptBlocksHeldNeverShows)
+{
+    auto card = sphere_test::PositionCard(128, 96);
+    for (int16_t quality : {2, 1})
+        for (float diffuse : {0.0f, 70.0f}) {
+            std::unique_ptr<PixWorld> worlds[2];
+            for (int k = 0; k < 2; ++k) {
+                pixworld_test::PoisonKeptBlocks(k == 0 ? 0x00 : 0xA5);
+                TestHost h;
+                KeyFrame f(&h);
+                SetUp(h, f);
+                h.SetFrameSize(128, 96);
+                h.GetFrameWorld()->SetBounds(Rect{0, 0, 96, 128});
+                h.renderQuality = quality;
+                f.PutFloatValue(SphereRenderer::kParamTumble, 25.0f);
+                f.PutFloatValue(SphereRenderer::kParamDiffuse, diffuse);
+                f.PutFloatValue(SphereRenderer::kParamSpecular, 30.0f);
+                worlds[k] = pixworld_test::FilledWorld(128, 96, 0);
+                IdRegistry settings;
+                SphereRenderer renderer(&h, &f, Transform(h, f), &settings, *worlds[k]);
+                renderer.Draw(*card, true, 0, *card, true, 0, nullptr);
+            }
+            EXPECT_TRUE(pixworld_test::SamePixels(*worlds[0], *worlds[1])) << quality << " " << diffuse;
+            EXPECT_NE(worlds[0]->PixelRow(48)[64], 0u);
+        }
+    FreeRecycledBlocks();
 }
 
 TEST_F(SphereRendererTest, NoMemoryAnywhereDrawsNothingAndNeverCrashes)
