@@ -3,6 +3,7 @@
 // the fixture effect stand in the track table, 20 pixels each from the window's top.
 #include "editor/drag/CTrackDragTask.h"
 #include "editor/timeline/CBaseTrackView.h"
+#include "editor/timeline/CPaneTableSelector.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "editor/undo/CMultipleUndoer.h"
 #include "editor/undo/TrackActions.h"
@@ -195,41 +196,39 @@ TEST_F(TrackDragTaskTest, OutlineFramesTheSelectedRows)
     EXPECT_FALSE(PtInRegion(r, x0 + 50, y0 + 50));
 }
 
-// Real drags over a window that takes them: dropped in the window the drag began in, the tracks
-// move (and, the drop placing them nowhere, are only removed) as one undo step; dropped in another
-// window they are copied and nothing is posted.
+// Real drags over a window that takes them. Dropped in another window the tracks are copied and
+// nothing is posted. Dropped in the window the drag began in, through the drag the tables run,
+// they move (and, the drop placing them nowhere, are only removed) as one undo step.
 TEST_F(TrackDragTaskTest, ADragMovePostsOneMoveAction)
 {
     HWND source = DragScript::MakeWindow(560, 320, 200, 200), other = DragScript::MakeWindow(800, 320, 200, 200);
     ASSERT_NE(source, nullptr);
     ASSERT_NE(other, nullptr);
-    const struct {
-        std::vector<POINT> path;
-        DragActions action;
-        int32_t tracksAfter;
-        int32_t actionsAfter;
-    } cases[] = {
-        {{{600, 400}, {640, 420}, {660, 430}}, kDragActionCopy, 3, 0},
-        {{{600, 400}, {640, 420}, {660, 430}}, kDragActionMove, 1, 1},
-    };
+    const CPaneTableSelector::TrackDragRunner tablesDrag = CPaneTableSelector::SetTrackDragRunner(nullptr);
+    CPaneTableSelector::SetTrackDragRunner(tablesDrag);
+    ASSERT_TRUE(tablesDrag);
     {
         TakingArea sourceArea(source), otherArea(other);
-        for (const auto& c : cases) {
-            std::vector<POINT> path = c.path;
-            if (c.action == kDragActionCopy)
-                path.push_back({900, 420});
+        for (bool move : {false, true}) {
             Doc().DeselectAll(false);
             Doc().SelectNode({1}, true, false);
             Doc().SelectNode({3}, true, false);
+            std::vector<POINT> path = {{600, 400}, {640, 420}, {660, 430}};
+            if (!move)
+                path.push_back({900, 420});
             DragScript script(path, DragScript::kDrop);
             EventRecord press;
             ASSERT_TRUE(script.Press(&press));
-            CTrackDragTask task(press, document.get(), table);
             script.Start();
-            EXPECT_EQ(task.DoDrag(), noErr);
-            EXPECT_EQ(task.GetDropAction(), c.action);
-            EXPECT_EQ(Doc().CountTracks(), c.tracksAfter);
-            EXPECT_EQ(undoer->CountActions(), c.actionsAfter);
+            if (move) {
+                tablesDrag(press, document.get(), table);
+            } else {
+                CTrackDragTask task(press, document.get(), table);
+                EXPECT_EQ(task.DoDrag(), noErr);
+                EXPECT_EQ(task.GetDropAction(), kDragActionCopy);
+            }
+            EXPECT_EQ(Doc().CountTracks(), move ? 1 : 3);
+            EXPECT_EQ(undoer->CountActions(), move ? 1 : 0);
             EXPECT_EQ(GetPendingTrackMove(), nullptr);
             EXPECT_FALSE(Doc().IsNodeLocked({1}));
         }
