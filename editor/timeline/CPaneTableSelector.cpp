@@ -1,5 +1,6 @@
 #include "editor/timeline/CPaneTableSelector.h"
 #include "editor/document/RenderTree.h"
+#include "editor/drag/CTrackDragTask.h"
 #include "editor/timeline/CBaseCellView.h"
 #include "editor/timeline/CPaneTable.h"
 #include "framework/LDropArea.h"
@@ -11,7 +12,10 @@ namespace {
 
 CPaneTableSelector::TrackDragRunner& DragRunner()
 {
-    static CPaneTableSelector::TrackDragRunner runner;
+    static CPaneTableSelector::TrackDragRunner runner = [](const EventRecord& press, RenderTree* document,
+                                                           CPaneTable* table) {
+        CTrackDragTask::Run(press, document, table);
+    };
     return runner;
 }
 

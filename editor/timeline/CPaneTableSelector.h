@@ -45,7 +45,8 @@ public:
 
     const STableCell& GetAnchor() const { return mAnchor; }
 
-    // The drag of the selected tracks, run once the mouse moved after a press on a track row.
+    // The drag of the selected tracks, run once the mouse moved after a press on a track row: the
+    // track drag task unless replaced.
     typedef std::function<void(const EventRecord& press, RenderTree* document, CPaneTable* table)> TrackDragRunner;
     static TrackDragRunner SetTrackDragRunner(TrackDragRunner runner);
     // Whether drag and drop is at hand (OLE running); replaceable for tests.

@@ -2,6 +2,7 @@
 // drag in whole frames; and the marker band following the timeline's width.
 #include "editor/timeline/CCTIThumbControl.h"
 #include "editor/timeline/CMarkerView.h"
+#include "editor/timeline/CRangeMarkerControl.h"
 #include "editor/timeline/CRulerView.h"
 #include "framework/UTextTraits.h"
 #include "tests/editor/ControlsFixture.h"
@@ -188,6 +189,96 @@ TEST_F(RulerTest, ThumbDragsInWholeFrames)
     thumb->GetFrameLocation(at);
     ruler->GetImageLocation(image);
     EXPECT_EQ(at.h - image.h, 8 + 80 - 7);
+}
+
+// The thumb is icon 1003 drawn at its top-left corner: at frame 0 its frame starts at x = 8 - 7 and
+// y = -1, so the pointer's tip (icon columns 7 and 8, rows 8 and 9) lies on the time line's two
+// pixels x = 8 and 9 just above where the line starts at y = 10.
+TEST_F(RulerTest, ThumbDrawsItsPointerOnTheTimeLine)
+{
+    Scale(4.0f);
+    DibSurface& s = BeginDrawing(400, 80);
+    ruler->Draw(nullptr);
+    Point o = {0, 0};
+    ruler->LocalToPortPoint(o);
+    const COLORREF rim = RGB(0x3F, 0x3F, 0x3F);
+    const struct {
+        int h, v;
+        COLORREF colour;
+    } probes[] = {
+        {8, 7, rim},  {9, 7, rim}, {8, 8, rim}, {9, 8, rim},  // the tip
+        {6, 5, rim},                                          // the rim where the pointer narrows
+        {6, 1, RGB(0xA8, 0xA8, 0xA8)},                        // the body
+        {5, 0, RGB(0xDC, 0xDC, 0xDC)},                        // the light top row
+        {5, 5, RGB(0xFF, 0xFF, 0xFF)},  // beside it the ruler's white band line at t + 5
+        {8, 10, RGB(0xFF, 0xFF, 0xFF)}, // the time line below the tip: white, then dark
+        {9, 10, Shown(10485, 8519, 10485)},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(s.Pixel(o.h + p.h, o.v + p.v), p.colour) << p.h << "," << p.v;
+}
+
+// Records who broadcast what, the marker's message carrying the marker itself.
+struct MarkerMessages : public LListener {
+    std::vector<std::pair<MessageT, void*>> messages;
+    void ListenToMessage(MessageT message, void* parameter) override { messages.emplace_back(message, parameter); }
+};
+
+TEST_F(RulerTest, RangeMarkerDragsAlongTheFrames)
+{
+    Scale(4.0f);
+    SPaneInfo pane = {};
+    pane.paneID = 1001;
+    pane.width = 16;
+    pane.height = 16;
+    pane.visible = true;
+    pane.enabled = true;
+    pane.left = 0;
+    pane.top = 2;
+    EXPECT_THROW(CRangeMarkerControl(nullptr, pane, 1002), LException);
+    pane.superView = ruler.get();
+    auto* marker = new CRangeMarkerControl(counter.get(), pane, 1002);  // the ruler owns it
+    MarkerMessages heardMarker;
+    marker->AddListener(&heardMarker);
+
+    // Centred on frame 10 at 8 + 40: left edge 8 pixels before, the top kept.
+    marker->MoveToFrame(10);
+    SPoint32 at, image;
+    marker->GetFrameLocation(at);
+    ruler->GetImageLocation(image);
+    EXPECT_EQ(at.h - image.h, 48 - 8);
+    EXPECT_EQ(at.v - image.v, 2);
+    EXPECT_EQ(marker->GetFrame(), 10);
+
+    SMouseDownEvent press = {};
+    press.macEvent = AtThumb(48);
+    marker->ClickSelf(press);
+    EXPECT_TRUE(marker->IsPressed());
+    XTrackable::DispatchMouseMove(AtThumb(48 + 1));  // still frame 10
+    EXPECT_TRUE(heardMarker.messages.empty());
+    XTrackable::DispatchMouseMove(AtThumb(8 + 4 * 12 + 1));
+    ASSERT_EQ(heardMarker.messages.size(), 1u);
+    EXPECT_EQ(heardMarker.messages[0], std::make_pair(MessageT(0), static_cast<void*>(marker)));
+    EXPECT_EQ(marker->GetFrame(), 12);
+    marker->GetFrameLocation(at);
+    EXPECT_EQ(at.h - image.h, 8 + 48 - 8);
+    XTrackable::DispatchMouseMove(AtThumb(-30));
+    EXPECT_EQ(marker->GetFrame(), 0);
+    XTrackable::DispatchMouseMove(AtThumb(5000));
+    EXPECT_EQ(marker->GetFrame(), 100);
+    EXPECT_EQ(heardMarker.messages.size(), 3u);
+    XTrackable::DispatchMouseUp(AtThumb(5000));
+    EXPECT_FALSE(marker->IsPressed());
+    // The marker moves itself; the current time stays.
+    EXPECT_EQ(host.GetCurrentFrame(), 0);
+
+    // Drawn as its own icon at its top-left corner: the bead's body at icon pixel (9, 7).
+    marker->MoveToFrame(20);
+    DibSurface& s = BeginDrawing(400, 80);
+    marker->Draw(nullptr);
+    Point o = {0, 0};
+    ruler->LocalToPortPoint(o);
+    EXPECT_EQ(s.Pixel(o.h + 88 - 8 + 9, o.v + 2 + 7), RGB(0x3F, 0xA9, 0xE0));
 }
 
 TEST_F(RulerTest, MarkerBandFollowsTheWidth)
