@@ -10,6 +10,8 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/media/CMediaWindow.h"
+#include "editor/timeline/TimelineRegistrations.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -64,5 +66,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CBumperPane>();
     URegistrar::Register<LWindowHeader>();
     URegistrar::Register<CScrollBarImp>();
+    RegisterTimelineClasses();
+    URegistrar::Register<CMediaWindow>();
     CPlaceholderWindow::RegisterClasses();
 }
