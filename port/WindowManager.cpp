@@ -86,21 +86,23 @@ bool IsProgramWindow(HWND window)
     return GetWindowClassAtom(name) != 0;
 }
 
+static BOOL CALLBACK CollectProgramWindow(HWND window, LPARAM list)
+{
+    try {
+        if (IsProgramWindow(window))
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 // The program's windows in stacking order, read in one call.
 static std::vector<HWND> ProgramWindowsInOrder()
 {
     std::vector<HWND> windows;
-    EnumWindows(
-        [](HWND window, LPARAM list) -> BOOL {
-            try {
-                if (IsProgramWindow(window))
-                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-                return TRUE;
-            } catch (...) {
-                return FALSE;
-            }
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    // A named procedure: the 32-bit target wants the enumeration's stdcall convention.
+    EnumWindows(CollectProgramWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
