@@ -13,6 +13,7 @@
 #include "framework/UReanimator.h"
 #include "media/FileChooser.h"
 #include "port/LException.h"
+#include "port/QuickDraw.h"
 
 namespace {
 
@@ -66,6 +67,15 @@ void CMediaWindow::FinishCreateSelf()
 {
     LWindow::FinishCreateSelf();
     UReanimator::LinkListenerToControls(this, this, kViewResource);
+}
+
+void CMediaWindow::DrawSelf()
+{
+    Rect frame;
+    if (!CalcLocalFrameRect(frame))
+        return;
+    ApplyForeAndBackColors();
+    EraseRectangle(&frame);
 }
 
 void CMediaWindow::SetRenderTree(RenderTree* document)

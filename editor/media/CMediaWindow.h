@@ -38,6 +38,8 @@ public:
 
 protected:
     void FinishCreateSelf() override;
+    // The content the panes leave free is erased in the window's colours.
+    void DrawSelf() override;
 
 private:
     template <typename T>

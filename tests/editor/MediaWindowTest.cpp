@@ -18,6 +18,7 @@
 #include "framework/LStaticText.h"
 #include "framework/LTableSelector.h"
 #include "port/MissingFileSearch.h"
+#include "tests/editor/EditorRunFixture.h"
 #include "tests/editor/TimelineFixture.h"
 #include "tests/media/MediaTestFiles.h"
 #include "tests/support/FileDialogWatcher.h"
@@ -266,6 +267,56 @@ TEST_F(MediaWindowTest, ReplacingCountsOnlyAMissingFileFoundAndKeepsAnUnreadable
     EXPECT_EQ(Text('MFMG'), "0");
     EXPECT_FALSE(Enabled('Srch'));
 }
+
+BOOL CALLBACK CollectMediaWindow(HWND window, LPARAM list)
+{
+    if (auto* media = dynamic_cast<CMediaWindow*>(LWindow::FetchWindowObject(window)))
+        reinterpret_cast<std::vector<CMediaWindow*>*>(list)->push_back(media);
+    return TRUE;
+}
+
+// The media files windows of this thread.
+std::vector<CMediaWindow*> MediaWindows()
+{
+    std::vector<CMediaWindow*> found;
+    EnumThreadWindows(GetCurrentThreadId(), CollectMediaWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+TEST_F(EditorRunTest, TheMediaFilesCommandOpensAWindowOverTheEditedEffectAndDoneClosesIt)
+{
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    size_t opened = 0;
+    std::string inUse;
+    bool searchable = true;
+    size_t left = 1;
+    RunSetup({
+        [&](CZFXApp& app) {
+            app.ProcessCommand(cmd_ZFXMediaFilesWindow, nullptr);
+            const std::vector<CMediaWindow*> windows = MediaWindows();
+            opened = windows.size();
+            if (opened != 1)
+                return;
+            Str255 text = {0};
+            windows[0]->FindPaneByID('MFIU')->GetDescriptor(text);
+            inUse.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+            searchable = windows[0]->FindPaneByID('Srch')->IsEnabled();
+            windows[0]->ListenToMessage(900, nullptr);
+        },
+        [&](CZFXApp&) { left = MediaWindows().size(); },
+        [](CZFXApp& app) { app.ProcessCommand(cmd_Quit, nullptr); },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(inUse, "0");
+    EXPECT_FALSE(searchable);
+    EXPECT_EQ(left, 0u);
+}
+
+namespace {
 
 class FaceTrackViewTest : public TimelineFixture {
 protected:
