@@ -16,6 +16,7 @@ const char kDialogName[] = "FileSearchDialog";
 
 HWND gSearchBox = nullptr;
 bool gSearchCancelled = false;
+SearchRootLister gRootLister = ListFixedDriveRoots;
 
 // The box's layout, used when the resource module carries no dialog of that name (the engine's
 // resource sources hold Mac-style resources only).
@@ -214,28 +215,50 @@ bool SearchDirectoryTree(const char* directory, const char* name, char* found)
     return SearchTree(directory, name, found);
 }
 
+bool ListFixedDriveRoots(std::vector<std::string>& roots)
+{
+    roots.clear();
+    const DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+    if (needed == 0)
+        return false;
+    std::vector<char> list;
+    try {
+        list.assign(size_t(needed) + 1, 0);
+        const DWORD length = GetLogicalDriveStringsA(needed, list.data());
+        if (length == 0 || length > needed)
+            return false;
+        // Removable, network, optical and RAM drives are not searched.
+        for (const char* root = list.data(); *root != 0; root += std::strlen(root) + 1)
+            if (GetDriveTypeA(root) == DRIVE_FIXED)
+                roots.push_back(root);
+    } catch (...) {
+        roots.clear();
+        return false;
+    }
+    return true;
+}
+
+SearchRootLister SetSearchRootLister(SearchRootLister lister)
+{
+    const SearchRootLister previous = gRootLister;
+    gRootLister = lister != nullptr ? lister : ListFixedDriveRoots;
+    return previous;
+}
+
 bool SearchAllDrives(const char* name, char* found)
 {
     if (!IsSearchableFileName(name))
         return false;
-    const DWORD needed = GetLogicalDriveStringsA(0, nullptr);
-    if (needed == 0)
+    std::vector<std::string> roots;
+    if (!gRootLister(roots))
         return false;
-    std::vector<char> roots;
-    try {
-        roots.assign(size_t(needed) + 1, 0);
-    } catch (...) {
-        return false;
+    for (const std::string& root : roots) {
+        if (SearchCancelled())
+            break;
+        if (SearchTree(root.c_str(), name, found))
+            return true;
     }
-    const DWORD length = GetLogicalDriveStringsA(needed, roots.data());
-    if (length == 0 || length > needed)
-        return false;
-    bool result = false;
-    for (const char* root = roots.data(); *root != 0 && !result && !SearchCancelled(); root += std::strlen(root) + 1) {
-        if (GetDriveTypeA(root) == DRIVE_FIXED)
-            result = SearchTree(root, name, found);
-    }
-    return result;
+    return false;
 }
 
 bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found)

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 // Looks for the file (name and extension, no directory) on every fixed drive; true when found,
 // found then holds the directory with its trailing backslash. Names with wildcards or path
@@ -13,6 +14,13 @@ bool SearchAllDrives(const char* name, char* found);
 // Looks in directory (ending with a backslash) and then its subdirectories, depth-first; the
 // first match's directory goes into found (260 bytes).
 bool SearchDirectoryTree(const char* directory, const char* name, char* found);
+// The roots the drive search walks, in order, each ending with a backslash: by default the fixed
+// drives in the platform's order. False when the list cannot be had.
+typedef bool (*SearchRootLister)(std::vector<std::string>& roots);
+bool ListFixedDriveRoots(std::vector<std::string>& roots);
+// Replaces the lister (null puts the fixed drives back), so that a search can be pointed at folders
+// of a test's own; answers the one it replaced.
+SearchRootLister SetSearchRootLister(SearchRootLister lister);
 // True for a plain file name that the search may look for.
 bool IsSearchableFileName(const char* name);
 

@@ -11,6 +11,7 @@
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
 #include "editor/curves/CParamEditControl.h"
+#include "editor/media/CMediaWindow.h"
 #include "editor/params/CAnchorMultiParamView.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CColorPickerControl.h"
@@ -25,6 +26,7 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
+#include "editor/timeline/TimelineRegistrations.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -102,5 +104,7 @@ void RegisterEditorClasses()
     URegistrar::Register<LWindowHeader>();
     URegistrar::Register<CScrollBarImp>();
     URegistrar::Register<CParamEditControl>();
+    RegisterTimelineClasses();
+    URegistrar::Register<CMediaWindow>();
     CPlaceholderWindow::RegisterClasses();
 }

@@ -138,3 +138,45 @@ TEST_F(SearchTree, CancelStopsTheWalkAtTheNextCheck)
     FileSearchProgress progress(nullptr, "wanted.dat");
     EXPECT_FALSE(SearchCancelled());
 }
+
+namespace {
+
+std::vector<std::string> gRoots;
+bool ListedRoots(std::vector<std::string>& roots)
+{
+    roots = gRoots;
+    return true;
+}
+bool NoRoots(std::vector<std::string>&)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST_F(SearchTree, TheDriveSearchWalksTheListedRootsInOrder)
+{
+    // The system's list holds fixed drives only, each a root with its backslash.
+    std::vector<std::string> fixed;
+    ASSERT_TRUE(ListFixedDriveRoots(fixed));
+    for (const std::string& root : fixed) {
+        EXPECT_EQ(root.size(), 3u) << root;
+        EXPECT_EQ(GetDriveTypeA(root.c_str()), UINT(DRIVE_FIXED)) << root;
+    }
+
+    const SearchRootLister saved = SetSearchRootLister(ListedRoots);
+    gRoots = {mRoot + "c\\", mRoot + "b\\inner\\", mRoot};
+    std::string found;
+    // The empty root first, then the first root that holds the name wins over the later one.
+    EXPECT_TRUE(SearchDrivesForFile(nullptr, "twice.dat", found));
+    EXPECT_EQ(found, mRoot + "b\\inner\\");
+    EXPECT_TRUE(SearchDrivesForFile(nullptr, "wanted.dat", found));
+    EXPECT_EQ(found, mRoot + "a\\deep\\");
+    gRoots = {mRoot + "c\\"};
+    EXPECT_FALSE(SearchDrivesForFile(nullptr, "wanted.dat", found));
+    // A list that cannot be had finds nothing; null puts the fixed drives back.
+    SetSearchRootLister(NoRoots);
+    EXPECT_FALSE(SearchDrivesForFile(nullptr, "top.dat", found));
+    EXPECT_EQ(SetSearchRootLister(nullptr), &NoRoots);
+    EXPECT_EQ(SetSearchRootLister(saved), &ListFixedDriveRoots);
+}
