@@ -10,6 +10,7 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/params/CMediaView.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -65,4 +66,5 @@ void RegisterEditorClasses()
     URegistrar::Register<LWindowHeader>();
     URegistrar::Register<CScrollBarImp>();
     CPlaceholderWindow::RegisterClasses();
+    URegistrar::Register<CMediaView>();
 }
