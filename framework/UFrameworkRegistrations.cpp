@@ -17,6 +17,7 @@
 #include "framework/LGraphicControls.h"
 #include "framework/LGroupBoxes.h"
 #include "framework/LIndicatorControls.h"
+#include "framework/LMultiPanelView.h"
 #include "framework/LPaneAttachments.h"
 #include "framework/LPopupButton.h"
 #include "framework/LRadioGroupView.h"
@@ -81,6 +82,7 @@ void RegisterFrameworkClasses()
     URegistrar::Register<LGAGroupBoxImp>();
     // Views, windows and attachments of the appearance.
     URegistrar::Register<LRadioGroupView>();
+    URegistrar::Register<LMultiPanelView>();
     URegistrar::Register<LScrollerView>();
     URegistrar::Register<LWindowThemeAttachment>();
     URegistrar::Register<LGAColorSwatchControl>();

@@ -9,8 +9,10 @@
 #include "editor/app/EditorClassRegistry.h"
 #include "editor/app/StAboutBoxDialogHandler.h"
 #include "editor/document/NodePath.h"
+#include "editor/document/ParamTree.h"
 #include "editor/document/RenderTree.h"
 #include "editor/document/TrackArchitect.h"
+#include "editor/params/ParamPageBuilder.h"
 #include "editor/player/CPlayer.h"
 #include "editor/undo/CMultipleUndoer.h"
 #include "engine/BaseMedia.h"
@@ -108,6 +110,8 @@ CZFXApp::CZFXApp(RenderTree& document, CPlayer* player)
     : RenderTreeDependent(&document), mPlayer(player)
 {
     RegisterEditorClasses();
+    // Tracks build their parameter rows from the pages while the page classes are registered.
+    InstallParamTreeLinks(BuildTrackParamTree);
     RegisterWindowClass(kWindowClassName, nullptr);
     document.AddListener(this);
     document.GetArchitect().AddListener(this);

@@ -10,7 +10,21 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/params/CAnchorMultiParamView.h"
+#include "editor/params/CBroadcastEditField.h"
+#include "editor/params/CColorPickerControl.h"
+#include "editor/params/CDialControl.h"
+#include "editor/params/CGasketTable.h"
+#include "editor/params/CInterpolationButton.h"
+#include "editor/params/CLockMultiParamView.h"
 #include "editor/params/CMediaView.h"
+#include "editor/params/COptionPopupBoxView.h"
+#include "editor/params/COptionView.h"
+#include "editor/params/CParamColorView.h"
+#include "editor/params/CParamDialView.h"
+#include "editor/params/CParamSliderView.h"
+#include "editor/params/CVersCaption.h"
+#include "editor/params/CXYParamView.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -18,10 +32,12 @@
 #include "framework/LEditField.h"
 #include "framework/LFrameControls.h"
 #include "framework/LOffscreenView.h"
+#include "framework/LPageController.h"
 #include "framework/LPaneAttachments.h"
 #include "framework/LPicture.h"
 #include "framework/LRadioGroupView.h"
 #include "framework/LSlider.h"
+#include "framework/LTabGroup.h"
 #include "framework/LUndoer.h"
 #include "framework/LWindow.h"
 #include "framework/UFrameworkRegistrations.h"
@@ -42,9 +58,21 @@ void RegisterEditorClasses()
     URegistrar::Register<CHelpAttach>();
     URegistrar::Register<CHelpControlAttach>();
     URegistrar::Register<CHelpPaneAttach>();
+    URegistrar::Register<CVersCaption>();
     URegistrar::Register<CBevelButton>();
     URegistrar::Register<CBevelButtonImp>();
     URegistrar::Register<LUndoer>();
+    URegistrar::Register<CParamView>();
+    URegistrar::Register<CParamDialView>();
+    URegistrar::Register<CParamSliderView>();
+    URegistrar::Register<CParamColorView>();
+    URegistrar::Register<CMultiParamView>();
+    URegistrar::Register<CLockMultiParamView>();
+    URegistrar::Register<CAnchorMultiParamView>();
+    URegistrar::Register<COptionView>();
+    URegistrar::Register<COptionCheckBoxView>();
+    URegistrar::Register<COptionPopupBoxView>();
+    URegistrar::Register<COptionPopupView>();
     URegistrar::Register<CSliderImp>();
     URegistrar::Register<CEditText>();
     URegistrar::Register<CEditTextImp>();
@@ -52,8 +80,16 @@ void RegisterEditorClasses()
     URegistrar::Register<CCheckBoxImp>();
     URegistrar::Register<CPushButtonImp>();
     URegistrar::Register<LBroadcasterEditField>();
+    URegistrar::Register<CBroadcastEditField>();
     URegistrar::Register<CBroadcastBevelButton>();
     URegistrar::Register<CBroadcastBevelButtonImp>();
+    URegistrar::Register<LTabGroup>();
+    URegistrar::Register<LPageController>();
+    URegistrar::Register<CDialControl>();
+    URegistrar::Register<CXYParamView>();
+    URegistrar::Register<CColorPickerControl>();
+    URegistrar::Register<CInterpolationButton>();
+    URegistrar::Register<CGasketTable>();
     URegistrar::Register<LBorderAttachment>();
     URegistrar::Register<LRadioGroupView>();
     URegistrar::Register<LCaption>();

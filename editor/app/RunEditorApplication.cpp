@@ -4,6 +4,7 @@
 #include "base/EditorSeam.h"
 #include "editor/app/CZFXApp.h"
 #include "editor/app/ParamRangeAlert.h"
+#include "editor/document/ParamTree.h"
 #include "editor/document/RenderTree.h"
 #include "editor/fields/CDurationControl.h"
 #include "editor/player/CPlayer.h"
@@ -60,7 +61,9 @@ int16_t RunEditorApplication(RenderTree& document)
             host->EndModal();
         result = kNotSaved;
     }
-    // The next set-up call starts from a clean framework, whatever happened here.
+    // The next set-up call starts from a clean framework, whatever happened here; out of a run the
+    // page classes are gone, so no track builds rows from its pages.
+    InstallParamTreeLinks();
     DisposeFrameworkStatics();
     return result;
 }
