@@ -13,6 +13,7 @@
 #include "editor/params/CAnchorMultiParamView.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CColorPickerControl.h"
+#include "editor/params/CControlWindow.h"
 #include "editor/params/CDialControl.h"
 #include "editor/params/CGasketTable.h"
 #include "editor/params/CInterpolationButton.h"
@@ -103,4 +104,5 @@ void RegisterEditorClasses()
     URegistrar::Register<CScrollBarImp>();
     CPlaceholderWindow::RegisterClasses();
     URegistrar::Register<CMediaView>();
+    URegistrar::Register<CControlWindow>();
 }
