@@ -233,7 +233,7 @@ TEST_F(MediaViewTest, AStartTimeTypedTwiceIsOneStep)
     EXPECT_EQ(Descriptor('chdC'), "0");
 }
 
-TEST_F(MediaViewTest, MissingPartsAndAMissingDocumentThrow)
+TEST_F(MediaViewTest, MissingControlsAndAMissingDocumentThrow)
 {
     try {
         view->SetRenderTree(nullptr, kChannel);
