@@ -38,9 +38,6 @@ void CPlaceholderWindow::RegisterClasses()
     URegistrar::RegisterClass(ClassIDT(timeline_ID), ClassCreatorFunc([](LStream* stream) -> LPane* {
         return new CPlaceholderWindow(stream, 'tlWD');
     }));
-    URegistrar::RegisterClass(ClassIDT(control_ID), ClassCreatorFunc([](LStream* stream) -> LPane* {
-        return new CPlaceholderWindow(stream, 'ctWD');
-    }));
     URegistrar::RegisterClass(ClassIDT(preview_ID), ClassCreatorFunc([](LStream* stream) -> LPane* {
         return new CPlaceholderWindow(stream, 'pvWD');
     }));

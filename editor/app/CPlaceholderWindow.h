@@ -1,4 +1,4 @@
-// Stands for the timeline, control and composite preview windows until their own classes exist: a
+// Stands for the timeline and composite preview windows until their own classes exist: a
 // main window that says what it stands for, hears the application and announces its deletion with
 // the message the application expects of that window.
 #pragma once
@@ -7,16 +7,16 @@
 
 class CPlaceholderWindow : public CNoDeactivateWindow, public LBroadcaster, public LListener {
 public:
-    enum : uint32_t { timeline_ID = 'tlWd', control_ID = 'CtWd', preview_ID = 'pvWd' };
+    enum : uint32_t { timeline_ID = 'tlWd', preview_ID = 'pvWd' };
 
-    // deletedMessage: 'tlWD', 'ctWD' or 'pvWD'.
+    // deletedMessage: 'tlWD' or 'pvWD'.
     CPlaceholderWindow(LStream* stream, MessageT deletedMessage);
     ~CPlaceholderWindow() override;
 
     void ListenToMessage(MessageT, void*) override {}
     MessageT GetDeletedMessage() const { return mDeletedMessage; }
 
-    // Registers the three stand-ins under their class IDs.
+    // Registers the stand-ins under their class IDs.
     static void RegisterClasses();
 
 protected:

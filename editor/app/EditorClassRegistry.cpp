@@ -15,10 +15,12 @@
 #include "editor/params/CAnchorMultiParamView.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CColorPickerControl.h"
+#include "editor/params/CControlWindow.h"
 #include "editor/params/CDialControl.h"
 #include "editor/params/CGasketTable.h"
 #include "editor/params/CInterpolationButton.h"
 #include "editor/params/CLockMultiParamView.h"
+#include "editor/params/CMediaView.h"
 #include "editor/params/COptionPopupBoxView.h"
 #include "editor/params/COptionView.h"
 #include "editor/params/CParamColorView.h"
@@ -107,4 +109,6 @@ void RegisterEditorClasses()
     RegisterTimelineClasses();
     URegistrar::Register<CMediaWindow>();
     CPlaceholderWindow::RegisterClasses();
+    URegistrar::Register<CMediaView>();
+    URegistrar::Register<CControlWindow>();
 }

@@ -89,6 +89,9 @@ public:
                        bool inPixels);
 
     bool IsInRange() const { return mInRange; }
+    // The value a redo sets: a drag keeps its posted action at the drag's latest value.
+    void SetValue(float value) { mValue = value; }
+    float GetValue() const { return mValue; }
 
 protected:
     void RedoSelf() override;
