@@ -67,6 +67,19 @@ void CBevelButton::SetMenuItem(int16_t item, bool broadcast)
         BroadcastValueMessage();
 }
 
+void CBevelButton::ClearMenuItem()
+{
+    const int16_t current = GetCurrentMenuItem();
+    if (current >= 1 && mMenu != nullptr && !mCommandPopup)
+        CheckItem(mMenu, current, false);
+    const bool wasBroadcasting = IsBroadcasting();
+    StopBroadcasting();
+    // The value setter also takes the current item to 0.
+    SetValue(0);
+    if (wasBroadcasting)
+        StartBroadcasting();
+}
+
 void CBevelButton::SetCurrentMenuItem(int16_t item)
 {
     LBevelButton::SetCurrentMenuItem(item);
