@@ -47,6 +47,9 @@ int16_t CBevelButton::MenuItemForCommand(int16_t command) const
 
 int16_t CBevelButton::CountMenuItems() const
 {
+    // The button's own menu may have grown since it was loaded (host inputs, a shared menu).
+    if (mMenu != nullptr)
+        return ::CountMenuItems(mMenu);
     MenuResource menu(mMenuID);
     return menu.GetMenuHandle() != nullptr ? ::CountMenuItems(menu.GetMenuHandle()) : 0;
 }
