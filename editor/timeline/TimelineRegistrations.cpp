@@ -1,5 +1,6 @@
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/fields/CTrackNameEditField.h"
+#include "editor/timeline/C3DContainerControlView.h"
 #include "editor/timeline/CFaceCellView.h"
 #include "editor/timeline/CFilterCellView.h"
 #include "editor/timeline/CMarkerView.h"
@@ -26,6 +27,7 @@ void RegisterTimelineClasses()
     URegistrar::Register<CFilterCellView>();
     URegistrar::Register<CFaceCellView>();
     URegistrar::Register<CTransformCellView>();
+    URegistrar::Register<C3DContainerControlView>();
     URegistrar::Register<CMediaBevelButton>();
     URegistrar::Register<CTrackNameEditField>();
 }
