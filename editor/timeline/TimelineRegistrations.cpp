@@ -4,7 +4,9 @@
 #include "editor/timeline/CFaceCellView.h"
 #include "editor/timeline/CFilterCellView.h"
 #include "editor/timeline/CMarkerView.h"
+#include "editor/timeline/CMaskControlView.h"
 #include "editor/timeline/CMediaBevelButton.h"
+#include "editor/timeline/CMediaControlView.h"
 #include "editor/timeline/CMiniTimelineControl.h"
 #include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CRulerView.h"
@@ -28,6 +30,8 @@ void RegisterTimelineClasses()
     URegistrar::Register<CFaceCellView>();
     URegistrar::Register<CTransformCellView>();
     URegistrar::Register<C3DContainerControlView>();
+    URegistrar::Register<CMaskControlView>();
+    URegistrar::Register<CMediaControlView>();
     URegistrar::Register<CMediaBevelButton>();
     URegistrar::Register<CTrackNameEditField>();
 }
