@@ -22,6 +22,17 @@ Source syntax, one directive a line, a '#' that begins a word starts a comment:
       color C RRGGBB            the colour of character C
       row "CCCC..."             one row; every row as long as the first
     end
+    icon ID                     a 32 x 32 colour icon (RT_GROUP_ICON ID, its image RT_ICON ID), top row first:
+      color C RRGGBB            the colour of character C
+      clear C                   character C (or "C", for a space) lets the background through
+      row "CCCC..."             up to 32 rows of up to 32 characters; what is not given is clear
+    end
+    cursor ID                   a 32 x 32 monochrome cursor (RT_GROUP_CURSOR ID, its image RT_CURSOR ID):
+      hotspot X Y               the point that is the cursor's place
+      color C 000000 / FFFFFF   black or white
+      clear C                   see-through
+      row "CCCC..."             as for icons
+    end
 'PPob', 'RidL', 'TbId' and 'Txtr' are stored with every 16-bit unit swapped (an odd last byte stays).
 'STR#' is stored as a little-endian int16 count followed by NUL-terminated texts.
 """
@@ -168,13 +179,105 @@ def bitmap_directive(b, toks, raw, where, folder):
         raise SystemExit(f"{where}: unknown bitmap line {raw.strip()!r}")
 
 
-def compile_file(path, strings, bitmaps):
-    res, cur, in_table, bmp = [], None, False, None
+ICON_SIZE = 32
+
+
+def glyph_grid(b, where):
+    """The rows of an icon or cursor block as a 32 x 32 grid of colours, None for clear."""
+    rows, colours, clear = b['rows'], b['colours'], b['clear']
+    if len(rows) > ICON_SIZE or any(len(r) > ICON_SIZE for r in rows):
+        raise SystemExit(f"{where}: more than {ICON_SIZE} rows or columns")
+    grid = [[None] * ICON_SIZE for _ in range(ICON_SIZE)]
+    for y, r in enumerate(rows):
+        for x, c in enumerate(r):
+            if c in clear:
+                continue
+            if c not in colours:
+                raise SystemExit(f"{where}: no color for {c!r}")
+            grid[y][x] = colours[c]
+    return grid
+
+
+def and_mask(grid):
+    """1 where the background shows, rows bottom-up, each padded to 4 bytes (32 bits are)."""
+    out = bytearray()
+    for row in reversed(grid):
+        bits = 0
+        for p in row:
+            bits = (bits << 1) | (1 if p is None else 0)
+        out += struct.pack('>I', bits)
+    return bytes(out)
+
+
+def icon_from_text(b, where):
+    """An RT_ICON image: a 32-bit DIB of twice the height, colours with alpha, then the mask."""
+    grid = glyph_grid(b, where)
+    head = struct.pack('<IiiHHIIiiII', 40, ICON_SIZE, ICON_SIZE * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    xor = bytearray()
+    for row in reversed(grid):
+        for p in row:
+            xor += bytes([0, 0, 0, 0]) if p is None else bytes([p[2], p[1], p[0], 255])
+    return head + bytes(xor) + and_mask(grid)
+
+
+def cursor_from_text(b, where):
+    """An RT_CURSOR image: the hot spot, a 1-bit DIB of twice the height with black and white, the mask."""
+    grid = glyph_grid(b, where)
+    if any(p not in (None, (0, 0, 0), (255, 255, 255)) for row in grid for p in row):
+        raise SystemExit(f"{where}: a cursor is black, white and clear only")
+    x, y = b['hotspot']
+    head = struct.pack('<HH', x, y)
+    head += struct.pack('<IiiHHIIiiII', 40, ICON_SIZE, ICON_SIZE * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    head += bytes([0, 0, 0, 0, 255, 255, 255, 0])
+    xor = bytearray()
+    for row in reversed(grid):
+        bits = 0
+        for p in row:
+            bits = (bits << 1) | (1 if p == (255, 255, 255) else 0)
+        xor += struct.pack('>I', bits)
+    return head + bytes(xor) + and_mask(grid)
+
+
+def glyph_directive(b, toks, raw, where):
+    """One line inside an 'icon' or 'cursor' block."""
+    op = toks[0]
+    if op == 'color' and len(toks) == 3 and len(toks[1]) == 1 and re.fullmatch(r'[0-9A-Fa-f]{6}', toks[2]):
+        v = int(toks[2], 16)
+        b['colours'][toks[1]] = (v >> 16, (v >> 8) & 255, v & 255)
+    elif op == 'clear' and len(toks) == 2:
+        c = parse_text(toks[1], where) if toks[1].startswith('"') else toks[1]
+        if len(c) != 1:
+            raise SystemExit(f"{where}: clear takes one character")
+        b['clear'].add(c)
+    elif op == 'row' and len(toks) == 2:
+        b['rows'].append(parse_text(toks[1], where))
+    elif op == 'hotspot' and len(toks) == 3 and b['kind'] == 'cursor':
+        b['hotspot'] = (num(toks[1]), num(toks[2]))
+        if not all(0 <= v < ICON_SIZE for v in b['hotspot']):
+            raise SystemExit(f"{where}: hot spot outside the cursor")
+    else:
+        raise SystemExit(f"{where}: unknown {b['kind']} line {raw.strip()!r}")
+
+
+def compile_file(path, strings, bitmaps, glyphs=None):
+    res, cur, in_table, bmp, glyph = [], None, False, None, None
+    glyphs = {} if glyphs is None else glyphs
     folder = os.path.dirname(os.path.abspath(path))
     for n, raw in enumerate(open(path, encoding='utf-8'), 1):
         where = f"{path}:{n}"
         toks = tokenize(raw.rstrip('\n'))
         if not toks:
+            continue
+        if glyph is not None:
+            if toks == ['end']:
+                make = icon_from_text if glyph['kind'] == 'icon' else cursor_from_text
+                key = (glyph['kind'], glyph['id'])
+                if key in glyphs:
+                    raise SystemExit(f"{where}: duplicate {glyph['kind']} {glyph['id']}")
+                glyphs[key] = make(glyph, glyph['where'])
+                glyph = None
+            else:
+                glyph_directive(glyph, toks, raw, where)
             continue
         if bmp is not None:
             if toks == ['end']:
@@ -205,6 +308,13 @@ def compile_file(path, strings, bitmaps):
                     raise SystemExit(f"{where}: bitmap id out of range")
                 bmp = {'id': bid, 'where': where, 'file': None, 'depth': 24, 'scale': 1, 'colours': {},
                        'rows': []}
+                continue
+            if toks[0] in ('icon', 'cursor') and len(toks) == 2:
+                gid = num(toks[1])
+                if not 1 <= gid <= 65535:
+                    raise SystemExit(f"{where}: {toks[0]} id out of range")
+                glyph = {'kind': toks[0], 'id': gid, 'where': where, 'colours': {}, 'clear': set(), 'rows': [],
+                         'hotspot': (0, 0)}
                 continue
             if toks[0] != 'resource' or len(toks) != 3:
                 raise SystemExit(f"{where}: expected 'resource TYPE ID'")
@@ -249,7 +359,7 @@ def compile_file(path, strings, bitmaps):
                 d += s + b'\0'
         else:
             raise SystemExit(f"{where}: unknown directive '{op}'")
-    if cur is not None or in_table or bmp is not None:
+    if cur is not None or in_table or bmp is not None or glyph is not None:
         raise SystemExit(f"{path}: resource without 'end'")
     return res
 
@@ -279,9 +389,9 @@ def main():
     ap.add_argument('--out', required=True, help='the .res file to write')
     ap.add_argument('sources', nargs='+')
     a = ap.parse_args()
-    out, seen, strings, bitmaps = bytearray(res_entry(0, 0, b'')), set(), {}, {}
+    out, seen, strings, bitmaps, glyphs = bytearray(res_entry(0, 0, b'')), set(), {}, {}, {}
     for src in a.sources:
-        for r in compile_file(src, strings, bitmaps):
+        for r in compile_file(src, strings, bitmaps, glyphs):
             # The resource compiler's convention: type names in capitals.
             tname = r['type'].decode('mac_roman').upper()
             key = (tname, r['id'])
@@ -291,6 +401,16 @@ def main():
             out += res_entry(tname, r['id'], bytes(r['data']))
     for bid in sorted(bitmaps):
         out += res_entry(2, bid, bitmaps[bid])  # RT_BITMAP
+    # Each icon or cursor has one image, numbered as its group; the group entry names its size.
+    for (kind, gid), data in sorted(glyphs.items()):
+        if kind == 'icon':
+            out += res_entry(3, gid, data)  # RT_ICON
+            entry = struct.pack('<BBBBHHIH', ICON_SIZE, ICON_SIZE, 0, 0, 1, 32, len(data), gid)
+            out += res_entry(14, gid, struct.pack('<HHH', 0, 1, 1) + entry)  # RT_GROUP_ICON
+        else:
+            out += res_entry(1, gid, data)  # RT_CURSOR
+            entry = struct.pack('<HHHHIH', ICON_SIZE, ICON_SIZE * 2, 1, 1, len(data), gid)
+            out += res_entry(12, gid, struct.pack('<HHH', 0, 2, 1) + entry)  # RT_GROUP_CURSOR
     # String tables go in blocks of 16: block n + 1 holds ids 16n to 16n + 15, each a length and UTF-16.
     for block in sorted({sid >> 4 for sid in strings}):
         data = bytearray()

@@ -240,6 +240,45 @@ TEST_F(KeyFrameRowsTest, BarIsShadedBetweenTheFirstAndLastKeyFrame)
     EXPECT_EQ(s.Pixel(o.h + 100, o.v + 10), Shown(20315, 33422, 41287));
 }
 
+// A mark is icon 1002 (1004 when its keyframe is selected) drawn at its top-left corner, 8 pixels
+// left of the keyframe's x and 2 below the row's top: the 10-pixel bead of icon pixels 3 to 12
+// covers x - 5 ... x + 4 and rows 5 ... 14, and around it the bar shows through.
+TEST_F(KeyFrameRowsTest, MarksDrawTheirBead)
+{
+    window->ResizeWindowBy(200, 0);
+    MakeRow(30, {10});
+    DibSurface& s = BeginDrawing(520, 40);
+    Point o = {0, 0};
+    view->LocalToPortPoint(o);
+    const int x = 8 + 16 * 10;
+    struct Probe {
+        int h, v;
+        COLORREF plain, selected;
+    } probes[] = {
+        {x - 5, 9, RGB(0x1F, 0x4F, 0x8F), RGB(0x7F, 0x10, 0x10)},  // the rim, left
+        {x + 4, 9, RGB(0x1F, 0x4F, 0x8F), RGB(0x7F, 0x10, 0x10)},  // the rim, right
+        {x - 2, 5, RGB(0x1F, 0x4F, 0x8F), RGB(0x7F, 0x10, 0x10)},  // the rim, top
+        {x - 2, 9, RGB(0xBF, 0xEF, 0xFF), RGB(0xFF, 0xBF, 0xBF)},  // the light, upper left
+        {x + 1, 9, RGB(0x3F, 0xA9, 0xE0), RGB(0xE0, 0x3A, 0x3A)},  // the body
+        {x + 3, 9, RGB(0x2A, 0x7F, 0xBF), RGB(0xB0, 0x20, 0x20)},  // the shade, lower right
+    };
+    const COLORREF bar = Shown(29490, 39976, 46529);  // the bar's body between first and last keyframe
+    view->Draw(nullptr);
+    for (const Probe& p : probes)
+        EXPECT_EQ(s.Pixel(o.h + p.h, o.v + p.v), p.plain) << p.h << "," << p.v;
+    for (int h : {x - 6, x + 5, x - 5})  // beside the bead, and the bead's round corner
+        EXPECT_EQ(s.Pixel(o.h + h, o.v + (h == x - 5 ? 5 : 10)), bar) << h;
+
+    // The node and the keyframe selected: the red bead.
+    Doc().SelectNode(kSphere, true, false);
+    Shepherd().SelectKeyFrame(kSphere, 10.0f / 30, false);
+    CKeyFrameControl* mark = MarkOf(*view, 10.0f / 30);
+    ASSERT_NE(mark, nullptr);
+    mark->Draw(nullptr);
+    for (const Probe& p : probes)
+        EXPECT_EQ(s.Pixel(o.h + p.h, o.v + p.v), p.selected) << p.h << "," << p.v;
+}
+
 class ParamRow : public CParamTrackView {
 public:
     ParamRow(CTickCounter* counter, RenderTree* document, int32_t id) : CParamTrackView(counter, kSphere, document)

@@ -190,6 +190,33 @@ TEST_F(RulerTest, ThumbDragsInWholeFrames)
     EXPECT_EQ(at.h - image.h, 8 + 80 - 7);
 }
 
+// The thumb is icon 1003 drawn at its top-left corner: at frame 0 its frame starts at x = 8 - 7 and
+// y = -1, so the pointer's tip (icon columns 7 and 8, rows 8 and 9) lies on the time line's two
+// pixels x = 8 and 9 just above where the line starts at y = 10.
+TEST_F(RulerTest, ThumbDrawsItsPointerOnTheTimeLine)
+{
+    Scale(4.0f);
+    DibSurface& s = BeginDrawing(400, 80);
+    ruler->Draw(nullptr);
+    Point o = {0, 0};
+    ruler->LocalToPortPoint(o);
+    const COLORREF rim = RGB(0x3F, 0x3F, 0x3F);
+    const struct {
+        int h, v;
+        COLORREF colour;
+    } probes[] = {
+        {8, 7, rim},  {9, 7, rim}, {8, 8, rim}, {9, 8, rim},  // the tip
+        {6, 5, rim},                                          // the rim where the pointer narrows
+        {6, 1, RGB(0xA8, 0xA8, 0xA8)},                        // the body
+        {5, 0, RGB(0xDC, 0xDC, 0xDC)},                        // the light top row
+        {5, 5, RGB(0xFF, 0xFF, 0xFF)},  // beside it the ruler's white band line at t + 5
+        {8, 10, RGB(0xFF, 0xFF, 0xFF)}, // the time line below the tip: white, then dark
+        {9, 10, Shown(10485, 8519, 10485)},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(s.Pixel(o.h + p.h, o.v + p.v), p.colour) << p.h << "," << p.v;
+}
+
 TEST_F(RulerTest, MarkerBandFollowsTheWidth)
 {
     ViewStreamWriter w;

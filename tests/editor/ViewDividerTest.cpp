@@ -129,3 +129,30 @@ TEST_F(ViewDividerTest, ExpandButtonWidensTheLeftSide)
 }
 
 }  // namespace
+
+namespace {
+
+// The divider's side-by-side and stacked cursors and the mini timeline's open hand: 32 x 32, each
+// with its point at (8, 8), white over black, with see-through corners.
+TEST(TimelineCursors, ComeFromTheResourcesWithTheirHotSpots)
+{
+    OwnResourceModule own;
+    for (int16_t id : {1128, 1129, 2000}) {
+        HCURSOR cursor = LoadCursorA(GetResourceModule(), MAKEINTRESOURCEA(id));
+        ASSERT_NE(cursor, nullptr) << id;
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(cursor, &info)) << id;
+        EXPECT_FALSE(info.fIcon) << id;
+        EXPECT_EQ(info.xHotspot, 8u) << id;
+        EXPECT_EQ(info.yHotspot, 8u) << id;
+        BITMAP mask = {};
+        GetObjectA(info.hbmMask, sizeof(mask), &mask);
+        EXPECT_EQ(mask.bmWidth, 32) << id;
+        if (info.hbmMask != nullptr)
+            DeleteObject(info.hbmMask);
+        if (info.hbmColor != nullptr)
+            DeleteObject(info.hbmColor);
+    }
+}
+
+}  // namespace
