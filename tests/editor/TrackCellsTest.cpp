@@ -293,6 +293,18 @@ TEST_F(TrackCellsTest, TabRowOnlyOpensAndCloses)
     EXPECT_EQ(Actions(), 0);
 }
 
+TEST_F(TrackCellsTest, EveryButtonPictureIsThere)
+{
+    // Toggles show their icon plus their value, the shape menu 5003 + its item, the media button
+    // 5049 + its item up to the tenth.
+    std::vector<int> ids = {5003, 5004, 5005, 5006, 5007, 5008, 5020, 5021, 5022, 5023, 5024, 5025, 5030, 5031, 5032};
+    for (int id = 5050; id <= 5059; ++id)
+        ids.push_back(id);
+    for (int id : ids) {
+        EXPECT_NE(LoadIconA(GetResourceModule(), MAKEINTRESOURCEA(id)), nullptr) << id;
+    }
+}
+
 TEST_F(TrackCellsTest, MissingControlRefusesTheRow)
 {
     // A shape header whose media button is a plain bevel button.
