@@ -48,7 +48,7 @@ float ItemPixelsPerFrame(int16_t item)
     return code > 0 ? float(code) : -1.0f / float(code);
 }
 
-void Update(CBevelButton& popup, ResolutionScaleOwner& owner)
+void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner)
 {
     const float fit = owner.GetFitPixelsPerFrame();
     int16_t highest = kItemCount;
@@ -79,11 +79,11 @@ void Update(CBevelButton& popup, ResolutionScaleOwner& owner)
         SetCurrentItem(popup, 0);
         owner.SetPixelsPerFrame(float(int32_t(fit)));
     }
-    LimitToMaxWidth(popup, owner);
+    LimitResolutionToMaxWidth(popup, owner);
     popup.Refresh();
 }
 
-void LimitToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
+void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
 {
     const int32_t duration = Duration(owner);
     int16_t current = popup.GetCurrentMenuItem();

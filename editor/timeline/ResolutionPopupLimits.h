@@ -29,12 +29,12 @@ enum : int16_t { kItemCount = 9 };
 float ItemPixelsPerFrame(int16_t item);
 
 // Disables the items coarser than the fit scale, moves the current item under them and applies
-// the scale (the fit scale in fit mode), then LimitToMaxWidth and a refresh of the popup.
-void Update(CBevelButton& popup, ResolutionScaleOwner& owner);
+// the scale (the fit scale in fit mode), then LimitResolutionToMaxWidth and a refresh of the popup.
+void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner);
 
 // Disables the items whose timeline would be wider than 16368 pixels and raises the current item
 // above them. Outside fit mode the raised item's scale is applied; in fit mode only the item moves,
 // since the fit scale already keeps the timeline within the track area.
-void LimitToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner);
+void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner);
 
 }  // namespace ResolutionPopupLimits

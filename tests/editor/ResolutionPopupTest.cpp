@@ -126,7 +126,7 @@ TEST_F(ResolutionPopupTest, WidthAndDurationLimitTheItems)
         WindowStandIn owner(popup);
         owner.width = c.width;
         owner.duration = c.duration;
-        ResolutionPopupLimits::Update(*popup, owner);
+        ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
         EXPECT_EQ(DisabledItems(), c.disabled);
         EXPECT_EQ(popup->GetCurrentMenuItem(), c.after);
         EXPECT_EQ(popup->GetValue(), c.after);
@@ -144,12 +144,12 @@ TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
     owner.fit = true;
     owner.duration = 1100;
     owner.width = 1000;
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     // A resize to 786: F = 770 / 1100 = 0.7. "1 Frame" would be 17600 pixels wide, so the item
     // moves to "2 Frames", but the scale stays the fit.
     owner.width = 786;
     owner.applied.clear();
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
     EXPECT_EQ(DisabledItems(), (std::set<int>{1, 6, 7, 8, 9}));
     ASSERT_FALSE(owner.applied.empty());
@@ -159,7 +159,7 @@ TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
     // Leaving fit mode: the same limits apply the item's own scale.
     owner.fit = false;
     owner.applied.clear();
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_FLOAT_EQ(owner.applied.back(), 8.0f);
 }
 
@@ -169,7 +169,7 @@ TEST_F(ResolutionPopupTest, FitFinerThanEveryItem)
     WindowStandIn owner(popup);
     owner.duration = 10;
     popup->SetMenuItem(3, false);
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_EQ(DisabledItems(), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(popup->GetCurrentMenuItem(), 0);
     EXPECT_EQ(MarkedItem(), 0);
@@ -177,13 +177,13 @@ TEST_F(ResolutionPopupTest, FitFinerThanEveryItem)
 
     // In fit mode the fit itself.
     owner.fit = true;
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_FLOAT_EQ(owner.applied.back(), 77.4f);
 
     // A wider window later re-enables what fits again.
     owner.fit = false;
     owner.duration = 150;
-    ResolutionPopupLimits::Update(*popup, owner);
+    ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_EQ(DisabledItems(), (std::set<int>{3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
 }
@@ -192,7 +192,7 @@ TEST_F(ResolutionPopupTest, EffectWithoutFramesCountsAsOne)
 {
     WindowStandIn owner(popup);
     owner.duration = 0;
-    ResolutionPopupLimits::LimitToMaxWidth(*popup, owner);
+    ResolutionPopupLimits::LimitResolutionToMaxWidth(*popup, owner);
     EXPECT_TRUE(DisabledItems().empty());
     EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
     EXPECT_TRUE(owner.applied.empty());
