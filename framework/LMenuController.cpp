@@ -2,16 +2,26 @@
 
 LMenuController::~LMenuController()
 {
-    if (mMenu != nullptr)
+    if (mMenu != nullptr && mOwnsMenu)
         DisposeMenu(mMenu);
 }
 
 void LMenuController::SetMenuID(int16_t menuId)
 {
-    if (mMenu != nullptr)
+    if (mMenu != nullptr && mOwnsMenu)
         DisposeMenu(mMenu);
+    mOwnsMenu = true;
     mMenu = menuId != 0 ? GetMenuHandle(menuId) : nullptr;
     mMenuID = menuId;
+    mCurrentItem = 0;
+}
+
+void LMenuController::SetMacMenuH(MenuHandle menu, bool owned)
+{
+    if (mMenu != nullptr && mOwnsMenu && mMenu != menu)
+        DisposeMenu(mMenu);
+    mMenu = menu;
+    mOwnsMenu = owned;
     mCurrentItem = 0;
 }
 

@@ -12,6 +12,9 @@ public:
 
     // Loads the menu of the ID (none for 0 or a missing menu); the current item becomes 0.
     void SetMenuID(int16_t menuId);
+    // Another menu in place of the present one (the menu ID stays); a menu not owned, such as one
+    // the application shares among buttons, is never disposed by the controller.
+    void SetMacMenuH(MenuHandle menu, bool owned);
     int16_t GetMenuID() const { return mMenuID; }
     MenuHandle GetMacMenuH() const { return mMenu; }
     bool HasMenu() const { return mMenu != nullptr; }
@@ -25,4 +28,5 @@ protected:
     MenuHandle mMenu = nullptr;
     int16_t mMenuID = 0;
     int16_t mCurrentItem = 0;
+    bool mOwnsMenu = true;
 };

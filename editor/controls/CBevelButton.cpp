@@ -47,6 +47,9 @@ int16_t CBevelButton::MenuItemForCommand(int16_t command) const
 
 int16_t CBevelButton::CountMenuItems() const
 {
+    // The button's own menu may have grown since it was loaded (host inputs, a shared menu).
+    if (mMenu != nullptr)
+        return ::CountMenuItems(mMenu);
     MenuResource menu(mMenuID);
     return menu.GetMenuHandle() != nullptr ? ::CountMenuItems(menu.GetMenuHandle()) : 0;
 }
@@ -65,6 +68,19 @@ void CBevelButton::SetMenuItem(int16_t item, bool broadcast)
         StartBroadcasting();
     if (broadcast)
         BroadcastValueMessage();
+}
+
+void CBevelButton::ClearMenuItem()
+{
+    const int16_t current = GetCurrentMenuItem();
+    if (current >= 1 && mMenu != nullptr && !mCommandPopup)
+        CheckItem(mMenu, current, false);
+    const bool wasBroadcasting = IsBroadcasting();
+    StopBroadcasting();
+    // The value setter also takes the current item to 0.
+    SetValue(0);
+    if (wasBroadcasting)
+        StartBroadcasting();
 }
 
 void CBevelButton::SetCurrentMenuItem(int16_t item)

@@ -25,6 +25,8 @@ public:
     // menu changes nothing.
     void SetMenuItem(int16_t item, bool broadcast);
     void SetCurrentMenuItem(int16_t item) override;
+    // No item: the mark goes and the value becomes 0, without a broadcast.
+    void ClearMenuItem();
 
     // The colour a flat button is drawn on: the colour source's background, else its own.
     RGBColor GetBackgroundColor() const;

@@ -39,6 +39,14 @@ void CBevelButtonImp::SetMenuValue(int16_t value)
         button->SetContentResourceID(int16_t(value + mContentBaseID - 1));
 }
 
+void CBevelButtonImp::SetContentBaseID(int16_t id)
+{
+    mContentBaseID = id;
+    CBevelButton* button = GetButton();
+    if (button != nullptr && button->HasMenu())
+        SetMenuValue(button->GetCurrentMenuItem());
+}
+
 StringPtr CBevelButtonImp::GetDescriptor(Str255 descriptor) const
 {
     CBevelButton* button = GetButton();

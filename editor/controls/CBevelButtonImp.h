@@ -22,6 +22,9 @@ public:
     // value; the framework changes the image of resource content only.
     void SetMenuValue(int16_t value);
     int16_t GetContentBaseID() const { return mContentBaseID; }
+    // The image of item n becomes n + id - 1 (the shape menu shows item 0 too, so its run starts
+    // one higher than its first image); the present item's image follows at once.
+    void SetContentBaseID(int16_t id);
     CBevelButton* GetButton() const;
 
 protected:

@@ -1,0 +1,111 @@
+#include "editor/timeline/ResolutionPopupLimits.h"
+#include "editor/controls/CBevelButton.h"
+#include "editor/timeline/CTickCounter.h"
+#include "port/Menus.h"
+
+namespace ResolutionPopupLimits {
+
+namespace {
+
+// Pixels per frame of items 1 ... 9; negative entries are fractions 1 / -code.
+const int8_t kItemCodes[kItemCount] = {16, 8, 4, 2, 1, -2, -4, -8, -40};
+
+void SetItemEnabled(CBevelButton& popup, int16_t item, bool enabled)
+{
+    MenuHandle menu = popup.GetMacMenuH();
+    // Item 0 stands for the menu as a whole, which a native popup has no switch for.
+    if (menu == nullptr || item < 1)
+        return;
+    if (enabled)
+        EnableMenuItemAt(menu, item);
+    else
+        DisableMenuItem(menu, item);
+}
+
+// Marks the item and makes it the value without a broadcast; 0 leaves no item marked.
+void SetCurrentItem(CBevelButton& popup, int16_t item)
+{
+    if (item >= 1)
+        popup.SetMenuItem(item, false);
+    else
+        popup.ClearMenuItem();
+}
+
+// The limits divide by the duration: an effect of no frames counts as one.
+int32_t Duration(ResolutionScaleOwner& owner)
+{
+    const int32_t d = owner.GetDurationFrames();
+    return d < 1 ? 1 : d;
+}
+
+}  // namespace
+
+float ItemPixelsPerFrame(int16_t item)
+{
+    if (item < 1 || item > kItemCount)
+        return 0.0f;
+    const int8_t code = kItemCodes[item - 1];
+    return code > 0 ? float(code) : -1.0f / float(code);
+}
+
+void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner)
+{
+    const float fit = owner.GetFitPixelsPerFrame();
+    int16_t highest = kItemCount;
+    for (int16_t item = kItemCount; item >= 2; --item) {
+        const bool tooCoarse = ItemPixelsPerFrame(item) < fit;
+        SetItemEnabled(popup, item, !tooCoarse);
+        if (tooCoarse)
+            highest = int16_t(item - 1);
+    }
+    const bool firstTooCoarse = ItemPixelsPerFrame(1) < fit;
+    SetItemEnabled(popup, 1, !firstTooCoarse);
+    if (firstTooCoarse)
+        highest = 0;
+
+    if (highest >= 1) {
+        int16_t current = popup.GetCurrentMenuItem();
+        if (current == 0)
+            current = highest;
+        SetCurrentItem(popup, current < highest ? current : highest);
+        if (owner.IsFitToWidth())
+            owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
+        else
+            owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
+    } else if (owner.IsFitToWidth()) {
+        owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
+    } else {
+        // Even "1 Frame" is coarser than the fit: no item, the whole pixels of the fit.
+        SetCurrentItem(popup, 0);
+        owner.SetPixelsPerFrame(float(int32_t(fit)));
+    }
+    LimitResolutionToMaxWidth(popup, owner);
+    popup.Refresh();
+}
+
+void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
+{
+    const int32_t duration = Duration(owner);
+    int16_t current = popup.GetCurrentMenuItem();
+    int16_t lowest = 0;
+    for (int16_t item = 1; item <= kItemCount - 1; ++item) {
+        const int8_t code = kItemCodes[item - 1];
+        // Whole scales compare whole widths; the fractions compare in floating point.
+        const bool tooWide = code > 0 ? int64_t(duration) * code > CTickCounter::kMaxTimelineWidth
+                                      : float(duration) * ItemPixelsPerFrame(item) > float(CTickCounter::kMaxTimelineWidth);
+        if (tooWide) {
+            SetItemEnabled(popup, item, false);
+            lowest = int16_t(item + 1);
+        }
+    }
+    if (lowest > 0) {
+        if (current == 0)
+            current = lowest;
+        SetCurrentItem(popup, current > lowest ? current : lowest);
+        if (!owner.IsFitToWidth())
+            owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
+    }
+    popup.Refresh();
+}
+
+}  // namespace ResolutionPopupLimits
