@@ -10,6 +10,7 @@
 #include "editor/controls/CHelpAttach.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
+#include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -54,6 +55,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CBroadcastBevelButton>();
     URegistrar::Register<CBroadcastBevelButtonImp>();
     URegistrar::Register<LBorderAttachment>();
+    URegistrar::Register<CToolWindow>();
     URegistrar::Register<LRadioGroupView>();
     URegistrar::Register<LCaption>();
     URegistrar::Register<CScrollerView>();
