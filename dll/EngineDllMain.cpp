@@ -1,5 +1,6 @@
 #include "dll/EngineDllMain.h"
 
+#include "editor/app/RunEditorApplication.h"
 #include "hosts/EngineServices.h"
 #include "port/MemoryHandles.h"
 
@@ -14,5 +15,7 @@ BOOL EngineDllMain(HINSTANCE instance, DWORD reason, LPVOID)
     SetResourceModule(instance);
     // Only function pointers are stored: safe under the loader lock.
     InstallEngineServices();
+    // Set-up calls run the editing application; only pointers are stored here too.
+    InstallEditorApplication();
     return TRUE;
 }

@@ -3,6 +3,6 @@
 #include <windows.h>
 
 // Process attach: the module becomes the engine's instance and resource module, the libraries are
-// connected, and the answer is TRUE. Any other reason: nothing, and FALSE. Nothing else is made at
+// connected, set-up calls get the editing application, and the answer is TRUE. Any other reason: nothing, and FALSE. Nothing else is made at
 // load: no thread, window or file.
 BOOL EngineDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

@@ -1,4 +1,5 @@
 #include "framework/LRadioGroupView.h"
+#include "framework/LBevelButton.h"
 #include "framework/LButtonControls.h"
 #include <algorithm>
 
@@ -11,14 +12,17 @@ void LRadioGroupView::CollectRadios(LView* view)
 {
     for (int32_t i = 1; i <= view->CountSubPanes(); ++i) {
         LPane* sub = view->GetSubPaneAt(i);
+        auto* bevel = dynamic_cast<LBevelButton*>(sub);
         if (auto* radio = dynamic_cast<LRadioButton*>(sub))
             AddRadio(radio);
+        else if (bevel != nullptr && (bevel->GetBehavior() & LBevelButton::behavior_Mask) == LBevelButton::behavior_Sticky)
+            AddRadio(bevel);
         else if (auto* inner = dynamic_cast<LView*>(sub))
             CollectRadios(inner);
     }
 }
 
-void LRadioGroupView::AddRadio(LRadioButton* radio)
+void LRadioGroupView::AddRadio(LControl* radio)
 {
     if (radio == nullptr || std::find(mRadios.begin(), mRadios.end(), radio) != mRadios.end())
         return;
@@ -33,19 +37,19 @@ void LRadioGroupView::AddRadio(LRadioButton* radio)
     }
 }
 
-std::vector<LRadioButton*> LRadioGroupView::LiveRadios() const
+std::vector<LControl*> LRadioGroupView::LiveRadios() const
 {
     // A radio that went away has stopped broadcasting to the group.
-    std::vector<LRadioButton*> live;
-    for (LRadioButton* radio : mRadios)
+    std::vector<LControl*> live;
+    for (LControl* radio : mRadios)
         if (HasBroadcaster(radio))
             live.push_back(radio);
     return live;
 }
 
-LRadioButton* LRadioGroupView::GetCurrentRadio() const
+LControl* LRadioGroupView::GetCurrentRadio() const
 {
-    for (LRadioButton* radio : LiveRadios())
+    for (LControl* radio : LiveRadios())
         if (radio == mCurrent)
             return radio;
     return nullptr;
@@ -53,13 +57,13 @@ LRadioButton* LRadioGroupView::GetCurrentRadio() const
 
 PaneIDT LRadioGroupView::GetCurrentRadioID() const
 {
-    LRadioButton* current = GetCurrentRadio();
+    LControl* current = GetCurrentRadio();
     return current != nullptr ? current->GetPaneID() : PaneIDT_Undefined;
 }
 
 void LRadioGroupView::SetCurrentRadioID(PaneIDT id)
 {
-    for (LRadioButton* radio : LiveRadios())
+    for (LControl* radio : LiveRadios())
         if (radio->GetPaneID() == id) {
             radio->SetValue(1);
             return;
@@ -71,8 +75,8 @@ void LRadioGroupView::ListenToMessage(MessageT, void* parameter)
     if (parameter == nullptr || *static_cast<int32_t*>(parameter) == 0)
         return;
     // The radio that has just turned on is the one that is on and not yet current.
-    LRadioButton* previous = GetCurrentRadio();
-    for (LRadioButton* radio : LiveRadios())
+    LControl* previous = GetCurrentRadio();
+    for (LControl* radio : LiveRadios())
         if (radio != previous && radio->GetValue() != 0) {
             mCurrent = radio;
             if (previous != nullptr)

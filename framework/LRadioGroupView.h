@@ -1,10 +1,11 @@
 // A view whose radio buttons are one group: when one turns on, the one that was on turns off.
+// Sticky bevel buttons (a click turns them on) join the group as radio buttons do.
 #pragma once
 #include "framework/LBroadcaster.h"
 #include "framework/LView.h"
 #include <vector>
 
-class LRadioButton;
+class LControl;
 
 class LRadioGroupView : public LView, public LListener {
 public:
@@ -14,9 +15,9 @@ public:
     LRadioGroupView(const SPaneInfo& pane, const SViewInfo& view) : LView(pane, view) {}
 
     // Joins a radio button to the group (the subpanes join when the view is finished).
-    void AddRadio(LRadioButton* radio);
+    void AddRadio(LControl* radio);
     PaneIDT GetCurrentRadioID() const;
-    LRadioButton* GetCurrentRadio() const;
+    LControl* GetCurrentRadio() const;
     // Turns the radio on (and so the current one off); an unknown ID changes nothing.
     void SetCurrentRadioID(PaneIDT id);
 
@@ -26,9 +27,9 @@ protected:
     void FinishCreateSelf() override;
 
 private:
-    std::vector<LRadioButton*> LiveRadios() const;
+    std::vector<LControl*> LiveRadios() const;
     void CollectRadios(LView* view);
 
-    std::vector<LRadioButton*> mRadios;
-    LRadioButton* mCurrent = nullptr;
+    std::vector<LControl*> mRadios;
+    LControl* mCurrent = nullptr;
 };

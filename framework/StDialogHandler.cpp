@@ -1,4 +1,5 @@
 #include "framework/StDialogHandler.h"
+#include "framework/LDialogBox.h"
 #include "framework/LPeriodical.h"
 #include "framework/LWindow.h"
 #include "port/ProcedureGuard.h"
@@ -43,11 +44,21 @@ int32_t StDialogHandler::DoModalStep()
 {
     LCommander::SetUpdateCommandStatus(false);
     mMessage = 0;
-    if (!WaitMessage())
-        return mMessage;
     MSG message = {};
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        return 0;
+    // What is already queued comes first: waiting first would leave a paint, a timer or a message
+    // seen by an earlier peek in the queue until the next input.
+    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        WaitMessage();
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            return mMessage;
+    }
+    if (message.message == WM_QUIT) {
+        // The quit belongs to the loop around the dialog: it goes back to the queue, and the dialog
+        // ends as cancelled.
+        PostQuitMessage(int(message.wParam));
+        mMessage = msg_Cancel;
+        return mMessage;
+    }
     EventRecord& event = EventRecord::From(message);
     switch (message.message) {
     case WM_LBUTTONDOWN:

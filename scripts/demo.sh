@@ -29,6 +29,32 @@ winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 
 rm -rf "$out"
 mkdir -p "$out"
+# The set-up calls open the editor: its windows go to a screen of the demo's own, an Xvfb stopped
+# (with the prefix's wineserver) at the end. Without Xvfb the editor cannot start and the calls
+# answer "not saved" at once.
+xpid=""
+if command -v Xvfb >/dev/null; then
+  disp=""
+  for n in $(seq 141 190); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then disp=$n; break; fi
+  done
+  if [ -n "$disp" ]; then
+    Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$disp ] && break; sleep 0.1; done
+    export DISPLAY=:$disp
+  fi
+fi
+stop_screen() {
+  [ -n "$xpid" ] || return 0
+  (. "$build/wine-env.sh"; wineserver -k >/dev/null 2>&1 || true)
+  kill "$xpid" >/dev/null 2>&1; wait "$xpid" 2>/dev/null || true
+}
+trap stop_screen EXIT
+# An editor saves its preferences (the frame size among them) in the prefix's ZelkoFX.ini, which
+# later renders read: each run after an editor's starts from the defaults, as a first run does.
+forget_preferences() { (. "$build/wine-env.sh"; rm -f "$WINEPREFIX/drive_c/windows/ZelkoFX.ini"); }
+forget_preferences
 echo "Rendering the default effect through FX-Zelko.prm (Wine prefix $build/wineprefix)..."
 # wine-run makes the build's own prefix on first use; --engine writes the registry value
 # HKLM\Software\Tavrin Software Inc.\Zelko FX(tm)\PRM that the loader reads.
@@ -36,6 +62,7 @@ status=0
 "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
   --size 720x486 --frames 40 --times 0,0.25,0.5,0.75,1 \
   --out "$(winpath "$out")" --name transition --report "$(winpath "$out/report.txt")" || status=$?
+forget_preferences
 frames=$(find "$out" -name 'transition-*.bmp' | sort)
 if [ -z "$frames" ]; then
   echo "demo: no frames were written" >&2
@@ -72,6 +99,34 @@ for description in "$root"/demo/effects/*.txt; do
     exit "$status"
   fi
 done
+
+# The editor: a set-up call on the particles effect through the same host, which saves the screen
+# and each editor window once they are drawn, then quits the editor as its user would. The pictures
+# are kept as out/demo/editor-*.png.
+if [ -n "$xpid" ] && [ -f "$out/particles.zfx" ]; then
+  echo "Opening the editor on demo/effects/particles.txt..."
+  shots="$out/editor-run"
+  mkdir -p "$shots"
+  status=0
+  "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
+    --setup pictures --size 720x486 --frames 40 --times 0.5 --hosted-plugin "$hosted" \
+    --out "$(winpath "$shots")" --name editor --report "$(winpath "$out/editor-report.txt")" \
+    "$(winpath "$out/particles.zfx")" || status=$?
+  forget_preferences
+  pictures=$(find "$shots" -name 'editor-*.bmp' ! -name 'editor-0*.bmp' | sort)
+  if [ "$status" -ne 0 ] || [ -z "$pictures" ]; then
+    echo "demo: the editor's run failed (exit code $status); see ${out#$root/}/editor-report.txt" >&2
+    exit 1
+  fi
+  for f in $pictures; do
+    png="$out/$(basename "$f" .bmp).png"
+    python3 "$root/tools/bmp2png.py" "$f" "$png"
+    echo "  ${png#$root/}"
+  done
+  rm -rf "$shots"
+else
+  echo "demo: no Xvfb, so no pictures of the editor" >&2
+fi
 
 # The vector renderer: the stand-in 3D program loads Strokon3D.dlr and renders its small scene (a
 # lit box and a sphere before a camera) to the screen output and, in the same run, to an SWF

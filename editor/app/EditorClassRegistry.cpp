@@ -29,6 +29,7 @@
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
 #include "editor/timeline/TimelineRegistrations.h"
+#include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
 #include "framework/LBroadcasterEditField.h"
 #include "framework/LCaption.h"
@@ -95,6 +96,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CInterpolationButton>();
     URegistrar::Register<CGasketTable>();
     URegistrar::Register<LBorderAttachment>();
+    URegistrar::Register<CToolWindow>();
     URegistrar::Register<LRadioGroupView>();
     URegistrar::Register<LCaption>();
     URegistrar::Register<CScrollerView>();

@@ -1,45 +1,11 @@
 #include "editor/app/StAboutBoxDialogHandler.h"
 
-#include "framework/LPeriodical.h"
 #include "framework/LWindow.h"
-#include "port/ProcedureGuard.h"
 #include "framework/UTextTraits.h"
 #include "port/QuickDraw.h"
 #include "port/Regions.h"
 #include "port/StringHelpers.h"
 #include <cstdio>
-
-int32_t StAboutBoxDialogHandler::DoModalStep()
-{
-    LCommander::SetUpdateCommandStatus(false);
-    mMessage = 0;
-    MSG message = {};
-    if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        WaitMessage();
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            return mMessage;
-    }
-    EventRecord& event = EventRecord::From(message);
-    switch (message.message) {
-    case WM_QUIT:
-        PostQuitMessage(int(message.wParam));
-        mMessage = kDismissed;
-        return mMessage;
-    case WM_LBUTTONDOWN:
-        EventMouseDown(event);
-        break;
-    case WM_LBUTTONUP:
-        EventMouseUp(event);
-        break;
-    default:
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-        RethrowProcedureException();
-        break;
-    }
-    LPeriodical::DevoteTimeToRepeaters(event);
-    return mMessage;
-}
 
 void StAboutBoxDialogHandler::EventMouseUp(const EventRecord&)
 {

@@ -14,9 +14,6 @@ public:
     {
     }
 
-    // Takes what is waiting before it waits: a paint or timer already pending when the box opens
-    // would otherwise sit until the next input. A quit ends the box and stays for the editor's loop.
-    int32_t DoModalStep() override;
     void EventMouseUp(const EventRecord& event) override;
     void EventUpdate(const EventRecord& event) override;
 

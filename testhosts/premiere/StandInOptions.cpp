@@ -41,8 +41,8 @@ bool ParseTimes(const char* text, std::vector<double>& out)
 const char* StandInOptions::Usage()
 {
     return "usage: StandInPremiere [--prm PATH] [--engine PATH] [--size WxH] [--frames N]\n"
-           "       [--times T,T,...] [--out DIR] [--name TEXT] [--no-setup] [--fields 0|1|2]\n"
-           "       [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE]\n"
+           "       [--times T,T,...] [--out DIR] [--name TEXT] [--setup quit|pictures|user|none]\n"
+           "       [--no-setup] [--fields 0|1|2] [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE]\n"
            "       [--hosted-plugin ID,MATCH,PATH] [--setdown-thread] [--end keep|free|shutdown]\n"
            "       [settings.zfx]\n";
 }
@@ -105,7 +105,23 @@ bool StandInOptions::Parse(int argc, char** argv, std::string& error)
                 return false;
             name = value;
         } else if (option == "--no-setup") {
-            setupCall = false;
+            setup = kNoSetup;
+        } else if (option == "--setup") {
+            if (!needValue())
+                return false;
+            const std::string kind = value;
+            if (kind == "quit")
+                setup = kQuitSetup;
+            else if (kind == "pictures")
+                setup = kPictureSetup;
+            else if (kind == "user")
+                setup = kUserSetup;
+            else if (kind == "none")
+                setup = kNoSetup;
+            else {
+                error = "--setup wants quit, pictures, user or none";
+                return false;
+            }
         } else if (option == "--fields") {
             if (!needValue())
                 return false;

@@ -8,7 +8,12 @@
 //     --times T,T,...     times from 0 (first frame) to 1 (last) to render (default 0,0.25,0.5,0.75,1)
 //     --out DIR           folder for the frames (default: the current folder)
 //     --name TEXT         file-name stem of the frames (default "frame")
-//     --no-setup          no set-up call before rendering
+//     --setup KIND        the set-up call before rendering: quit (the default: the editor it opens
+//                         is sent a quit once shown, so the call answers as if its user quit),
+//                         pictures (as quit, after saving the screen and each editor window as
+//                         <name>-screen.bmp and <name>-<window title>.bmp in the --out folder),
+//                         user (the editor stays until a person closes it) or none
+//     --no-setup          no set-up call (--setup none)
 //     --fields N          record flags: 0 whole frames, 1 field 1 (0x100), 2 field 2 (0x200)
 //     --draft             the record asks for draft quality
 //     --m100 KIND         a Media 100 extension block: none (null pointer, the default), plain
@@ -41,7 +46,8 @@ public:
     std::vector<double> times = {0.0, 0.25, 0.5, 0.75, 1.0};
     std::string outFolder;
     std::string name = "frame";
-    bool setupCall = true;
+    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup };
+    SetupKind setup = kQuitSetup;
     int16_t fieldFlags = 0;
     bool draft = false;
     M100Block m100 = kNoBlock;

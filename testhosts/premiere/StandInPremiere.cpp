@@ -1,6 +1,7 @@
 #include "testhosts/premiere/StandInPremiere.h"
 
 #include "testhosts/preminfo/StandInPreminfo.h"
+#include "testhosts/premiere/EditorWindowWatcher.h"
 #include "testhosts/premiere/SettingsFile.h"
 #include "testhosts/premiere/TestPatterns.h"
 #include "testhosts/MessageBoxWatcher.h"
@@ -204,14 +205,19 @@ void StandInPremiere::CallQuery()
     Say("effect query: result " + std::to_string(result) + ", inputs used: " + (inputs.empty() ? "none" : inputs));
 }
 
-std::string StandInPremiere::FramePath(size_t index) const
+std::string StandInPremiere::OutPath(const std::string& name) const
 {
     std::string folder = mOptions.outFolder;
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
+    return folder + name;
+}
+
+std::string StandInPremiere::FramePath(size_t index) const
+{
     char stem[32];
     std::snprintf(stem, sizeof stem, "-%02u.bmp", unsigned(index + 1));
-    return folder + mOptions.name + stem;
+    return OutPath(mOptions.name + stem);
 }
 
 bool StandInPremiere::RenderAt(size_t index, double time)
@@ -360,11 +366,25 @@ int StandInPremiere::RunCalls()
     }
 
     bool ok = true;
-    if (mOptions.setupCall) {
-        // No editor answers "not saved" (1); the host keeps its settings either way.
+    if (mOptions.setup != StandInOptions::kNoSetup) {
+        // The editor's user quitting, or no editor, answers "not saved" (1); the host keeps its
+        // settings either way.
+        std::unique_ptr<EditorWindowWatcher> editor;
+        if (mOptions.setup != StandInOptions::kUserSetup) {
+            const std::string stem = mOptions.setup == StandInOptions::kPictureSetup ? OutPath(mOptions.name) : "";
+            editor.reset(new EditorWindowWatcher(GetCurrentThreadId(), stem));
+        }
         const int32_t result = CallEffect(prSelectorSetup, 0);
         Note("setup", std::to_string(result));
         Say("set-up call: result " + std::to_string(result));
+        if (editor != nullptr) {
+            Note("setup.editor", editor->QuitPosted() ? "shown" : "none");
+            const std::vector<std::string> pictures = editor->Pictures();
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                Note("picture." + std::to_string(i + 1), pictures[i]);
+                Say("wrote " + pictures[i]);
+            }
+        }
     }
     CallQuery();
     for (size_t i = 0; i < mOptions.times.size(); ++i)

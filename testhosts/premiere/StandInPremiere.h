@@ -1,7 +1,8 @@
 // A stand-in Premiere host: lays out the effect record over its own frames, loads the plug-in
 // the way a host does (its helper library preminfo.dll beside the program), calls the effect
-// entry for a set-up call and a render per requested time, the effect query once, hands out
-// source frames through its frame callback, and writes each destination frame as a .bmp file.
+// entry for a set-up call (ending the editor it opens unless a person is to use it) and a render
+// per requested time, the effect query once, hands out source frames through its frame callback,
+// and writes each destination frame as a .bmp file.
 #pragma once
 #include "sdk/premiere/PremiereHostLibrary.h"
 #include "testhosts/premiere/StandInFrame.h"
@@ -40,6 +41,8 @@ private:
     int32_t CallEffect(int16_t selector, int32_t part);
     void CallQuery();
     bool RenderAt(size_t index, double time);
+    // A file in the --out folder.
+    std::string OutPath(const std::string& name) const;
     std::string FramePath(size_t index) const;
 
     static int32_t PR_CALL FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area,

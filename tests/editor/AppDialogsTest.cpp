@@ -2,9 +2,11 @@
 #include "editor/app/ParamRangeAlert.h"
 #include "editor/app/SettingsFileReading.h"
 #include "editor/app/StAboutBoxDialogHandler.h"
+#include "framework/LPicture.h"
 #include "framework/LWindow.h"
 #include "framework/UReanimator.h"
 #include "port/NativeWindows.h"
+#include "port/Pictures.h"
 #include "port/StringHelpers.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/editor/EditorFixture.h"
@@ -162,6 +164,25 @@ TEST_F(SettingsFileTest, TheAboutBoxStaysThroughKeysAndGoesWithAButtonRelease)
 
     CZFXApp app(Doc(), nullptr);
     RegisterWindowClass(kWindowClassName, nullptr);
+    {
+        // The box is its artwork, picture 6000, from edge to edge.
+        StAboutBoxDialogHandler box(CZFXApp::kAboutBoxView, &app);
+        ASSERT_EQ(box.GetDialog()->CountSubPanes(), 1);
+        auto* artwork = dynamic_cast<LPicture*>(box.GetDialog()->GetSubPaneAt(1));
+        ASSERT_NE(artwork, nullptr);
+        EXPECT_EQ(artwork->GetPictureID(), 6000);
+        SDimension16 size;
+        artwork->GetFrameSize(size);
+        EXPECT_EQ(size.width, 350);
+        EXPECT_EQ(size.height, 275);
+        PicHandle picture = GetPicture(6000);
+        ASSERT_NE(picture, nullptr);
+        Rect frame = {0, 0, 0, 0};
+        GetPictureFrame(picture, &frame);
+        KillPicture(picture);
+        EXPECT_EQ(frame.right - frame.left, 350);
+        EXPECT_EQ(frame.bottom - frame.top, 275);
+    }
     gAbout = AboutScript();
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, AboutTimer);
     app.ShowAboutBox();

@@ -1,7 +1,10 @@
 #include "EditorFixture.h"
+#include "editor/app/CZFXApp.h"
+#include "editor/app/EditorClassRegistry.h"
 #include "editor/controls/CBumperPane.h"
 #include "editor/player/CPlayerTimer.h"
 #include "editor/tools/CToolWindow.h"
+#include "framework/LBevelButton.h"
 #include "framework/LButtonControls.h"
 #include "framework/LRadioGroupView.h"
 #include "framework/LStaticText.h"
@@ -202,6 +205,38 @@ TEST_F(ToolWindowTest, GoingAwayIsBroadcast)
     CToolWindow* gone = window.get();
     window.reset();
     EXPECT_EQ(spy.gone, (std::vector<void*>{gone}));
+}
+
+// The engine's own view resource 4: the three tools are sticky bevel buttons of one group, so a
+// click on one turns the one that was on off, and every pane the window looks up is there.
+TEST_F(ToolWindowTest, TheEnginesViewResourceHoldsAWorkingPalette)
+{
+    RegisterEditorClasses();
+    host.GetUserPrefs().option40 = 0;
+    window.reset(dynamic_cast<CToolWindow*>(LWindow::CreateWindow(CZFXApp::kToolWindowView, nullptr)));
+    ASSERT_NE(window, nullptr);
+    window->SetRenderTree(&Doc());
+    LRadioGroupView* group = window->GetToolGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetCurrentRadioID(), PaneIDT('Arrw'));
+    prefsSpy.items.clear();
+    auto* hand = dynamic_cast<LBevelButton*>(window->FindPaneByID('Hand'));
+    auto* arrow = dynamic_cast<LBevelButton*>(window->FindPaneByID('Arrw'));
+    ASSERT_NE(hand, nullptr);
+    ASSERT_NE(arrow, nullptr);
+    hand->SimulateHotSpotClick(1);
+    EXPECT_EQ(group->GetCurrentRadioID(), PaneIDT('Hand'));
+    EXPECT_EQ(arrow->GetValue(), 0);
+    EXPECT_EQ(host.GetUserPrefs().option40, 1);
+    EXPECT_EQ(prefsSpy.items, (std::vector<int32_t>{40}));
+    const uint8_t pixel[] = {30, 20, 10, 40};
+    EXPECT_NO_THROW(window->ShowPixelValues(pixel));
+    EXPECT_EQ(Text('RedV'), "10");
+    EXPECT_EQ(Text('AlpV'), "40");
+    EXPECT_NO_THROW(window->ShowRenderTime(12));
+    EXPECT_EQ(Text('RndT'), "12");
+    window.reset();
+    URegistrar::DisposeClasses();
 }
 
 }  // namespace

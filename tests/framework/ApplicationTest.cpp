@@ -1,5 +1,6 @@
 #include "FrameworkFixture.h"
 #include "framework/LApplication.h"
+#include "framework/LDialogBox.h"
 #include "framework/LPeriodical.h"
 #include "framework/StDialogHandler.h"
 #include "port/LException.h"
@@ -182,10 +183,13 @@ public:
 };
 
 int gClicksSeen = 0;
+int gAppMessagesSeen = 0;
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_LBUTTONDOWN)
         ++gClicksSeen;
+    if (message == WM_APP)
+        ++gAppMessagesSeen;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -219,6 +223,41 @@ TEST_F(FrameworkTest, ModalStepRoutesTheLeftButtonToTheHandlerWithoutDispatching
             EXPECT_EQ(gClicksSeen, 1);
         }
         EXPECT_EQ(StDialogHandler::GetCurrent(), nullptr);
+        DestroyWindow(other);
+    }));
+}
+
+// A message already looked at by an earlier peek no longer wakes a wait: the step takes what is
+// queued before it waits. A quit ends the dialog as cancelled and stays for the loop around it.
+TEST_F(FrameworkTest, ModalStepTakesQueuedMessagesFirstAndLeavesTheQuit)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(bounded_run::FinishesWithin(10000, [self] {
+        SetResourceModule(self);
+        SetModuleInstance(self);
+        WNDCLASSA counting = {};
+        counting.lpfnWndProc = CountingProc;
+        counting.hInstance = self;
+        counting.lpszClassName = "ZFXTestQueued";
+        RegisterClassA(&counting);
+        HWND other = CreateWindowExA(0, "ZFXTestQueued", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, self, nullptr);
+        {
+            RecordingDialog dialog(131, nullptr);
+            DrainQueue();
+            gAppMessagesSeen = 0;
+            PostMessageA(other, WM_APP, 0, 0);
+            MSG seen;
+            ASSERT_TRUE(PeekMessageA(&seen, nullptr, WM_APP, WM_APP, PM_NOREMOVE));
+            EXPECT_EQ(dialog.DoModalStep(), 0);
+            EXPECT_EQ(gAppMessagesSeen, 1);
+
+            PostQuitMessage(7);
+            EXPECT_EQ(dialog.DoModalStep(), int32_t(msg_Cancel));
+            MSG quit;
+            ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+            EXPECT_EQ(quit.wParam, WPARAM(7));
+        }
+        DrainQueue();
         DestroyWindow(other);
     }));
 }

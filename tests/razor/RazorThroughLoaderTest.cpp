@@ -225,10 +225,13 @@ TEST_F(RazorThroughLoaderTest, Razor4InstanceLivesFromOpenToClose)
     EXPECT_EQ(info->instance, instance);
     EXPECT_STREQ(info->name, "Zelko FX(tm)");
 
-    // No editor in the engine library: the set-up saves nothing and keeps the copy.
+    // The engine library's editor, quit at once: the set-up saves nothing and keeps the copy.
     const void* copy = record.settingsCopy;
+    PostQuitMessage(0);
     EXPECT_EQ(Call("AVFILE_SetupEffectParamsVideo", instance, 1, &record).result, 0);
     EXPECT_EQ(record.settingsCopy, copy);
+    MSG quit;
+    EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the editor did not run";
 
     // ForceFields: two passes, the record's numbers doubled, every row written.
     RawCallResult execute = Call("AVFILE_ExecuteEffectVideo", instance, 1, &record);

@@ -178,7 +178,32 @@ TEST(StandInPremiereHost, TheMainJobRendersAndWritesEveryFrame)
         EXPECT_EQ(FileSize(path), bmpSize);
     }
     EXPECT_EQ(run.Report("query.inputs"), "0 1");
+    // The set-up call opened the engine's editor, which the host quit as a user would: not saved.
+    EXPECT_EQ(run.Report("setup.editor"), "shown");
+    EXPECT_EQ(run.Report("setup"), "1");
     // The default transition starts on the first source and ends on the second.
     EXPECT_EQ(run.Report("centre.1"), BarsCentre(72, 48));
     EXPECT_EQ(run.Report("centre.5"), GradientCentre(72, 48));
+}
+
+// Pictures of the editor: the screen first, then each window the editor showed, named after its
+// title, all written before the editor is quit.
+TEST(StandInPremiereHost, ASetupCallCanSavePicturesOfTheEditor)
+{
+    EngineRegistryValue engine("PRM", kEngine);
+    StandInRun run("Adobe Premiere 5.1.exe", ZFX_PREMINFO_PLAIN);
+    EXPECT_EQ(run.Run("--prm " + Quoted(kLoader) + " --setup pictures --size 48x32 --times 0.5 --name shot"), 0);
+    EXPECT_EQ(run.Report("setup"), "1");
+    EXPECT_EQ(run.Report("setup.editor"), "shown");
+    EXPECT_EQ(run.Report("picture.1"), run.Folder().PathOf("shot-screen.bmp"));
+    EXPECT_GT(FileSize(run.Folder().PathOf("shot-screen.bmp")), 54);
+    std::vector<std::string> windows;
+    for (int i = 2; !run.Report("picture." + std::to_string(i)).empty(); ++i)
+        windows.push_back(run.Report("picture." + std::to_string(i)));
+    // The timeline, control and preview windows.
+    EXPECT_EQ(windows.size(), 3u);
+    for (const std::string& path : windows) {
+        EXPECT_EQ(path.rfind(run.Folder().PathOf("shot-"), 0), 0u) << path;
+        EXPECT_GT(FileSize(path), 54) << path;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
     // (it is then stopped).
     int Run(const std::string& arguments, DWORD timeoutMs = 60000)
     {
+        // A set-up call's editor saves the preferences, which later renders read: each run leaves
+        // them as it found them.
+        const IniKeeper preferences;
         mReport.clear();
         std::string command = "\"" + mExe + "\" --out \"" + mFolder.Path() + "\" --report \"" +
                               mFolder.PathOf("report.txt") + "\" --answer-boxes " + arguments;
@@ -85,6 +89,41 @@ public:
     }
 
 private:
+    // ZelkoFX.ini in the Windows folder, put back as it was (or removed) when the keeper goes.
+    class IniKeeper {
+    public:
+        IniKeeper()
+        {
+            char folder[MAX_PATH] = {};
+            const UINT n = GetWindowsDirectoryA(folder, MAX_PATH);
+            if (n == 0 || n >= MAX_PATH)
+                return;
+            mPath = std::string(folder, n) + "\\ZelkoFX.ini";
+            std::ifstream in(mPath, std::ios::binary);
+            mExisted = bool(in);
+            if (mExisted)
+                mBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ~IniKeeper()
+        {
+            if (mPath.empty())
+                return;
+            if (!mExisted) {
+                DeleteFileA(mPath.c_str());
+                return;
+            }
+            std::ofstream out(mPath, std::ios::binary | std::ios::trunc);
+            out.write(mBytes.data(), std::streamsize(mBytes.size()));
+        }
+        IniKeeper(const IniKeeper&) = delete;
+        IniKeeper& operator=(const IniKeeper&) = delete;
+
+    private:
+        std::string mPath;
+        bool mExisted = false;
+        std::string mBytes;
+    };
+
     ScratchFolder mFolder;
     std::string mExe;
     std::map<std::string, std::string> mReport;

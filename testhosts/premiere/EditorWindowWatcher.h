@@ -1,0 +1,43 @@
+// Lets a set-up call run without a person: a background thread waits for the first visible
+// top-level window of the host's thread that is not a message box (the editor's), then posts
+// WM_QUIT to that thread, so that the editor ends as when its user quits and answers "not saved".
+// With a picture stem it first waits until the editor's windows have stopped moving and painting,
+// then saves the screen as <stem>-screen.bmp and each window as <stem>-<title>.bmp.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class EditorWindowWatcher {
+public:
+    EditorWindowWatcher(DWORD hostThread, const std::string& pictureStem);
+    // Stops the thread; a quit no loop took is removed when the host thread is the caller's.
+    ~EditorWindowWatcher();
+    EditorWindowWatcher(const EditorWindowWatcher&) = delete;
+    EditorWindowWatcher& operator=(const EditorWindowWatcher&) = delete;
+
+    bool QuitPosted() const { return mQuitPosted; }
+    // The files written, screen first.
+    std::vector<std::string> Pictures() const;
+
+    // A window title as a file-name part: lower-case letters and digits, runs of anything else
+    // one '-', none at either end ("window" when nothing is left).
+    static std::string FileNamePart(const std::string& title);
+
+private:
+    void Watch();
+    std::vector<HWND> EditorWindows() const;
+    void SavePictures(const std::vector<HWND>& windows);
+    bool SaveScreenArea(const RECT& area, const std::string& path);
+
+    DWORD mHostThread;
+    std::string mPictureStem;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mQuitPosted{false};
+    mutable std::mutex mLock;
+    std::vector<std::string> mPictures;
+    std::thread mThread;
+};
