@@ -19,6 +19,7 @@
 #include "port/LException.h"
 #include "port/Menus.h"
 #include "port/StringHelpers.h"
+#include "port/StringHelpers.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -109,6 +110,14 @@ void CMediaView::SetRenderTree(RenderTree* document, const NodePath& path)
 
 void CMediaView::AppendSourceItems()
 {
+    // The media menu is the timeline's too, which has no vector text item: the view adds its own,
+    // last.
+    if (mType->CountMenuItems() == kFixedItems) {
+        Str255 vector;
+        CopyCToPascal(vector, "&Vector Text File...");
+        InsertMenuItemText(mType->GetMacMenuH(), vector, kFixedItems);
+        mType->SetMaxValue(mType->CountMenuItems());
+    }
     if (mSourcesAppended || mDocument->GetHost() == nullptr)
         return;
     mSourcesAppended = true;
