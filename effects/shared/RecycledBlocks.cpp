@@ -19,6 +19,12 @@ struct Kept {
     std::mutex lock;
     void* blocks[kSlots] = {};
     size_t held = 0;
+    // A host unloads and reloads plug-ins: the kept blocks go with the module.
+    ~Kept()
+    {
+        for (void* b : blocks)
+            ::operator delete(b);
+    }
 };
 
 Kept& KeptBlocks()
