@@ -120,10 +120,7 @@ void C3DContainerControlView::ListenToMessage(MessageT message, void* parameter)
 
 uint8_t C3DContainerControlView::FindHitPart(Point portPoint)
 {
-    LPane* hit = FindSubPaneHitBy(portPoint.h, portPoint.v);
-    if (hit != nullptr && hit != mNameField)
-        return hitPart_Subpane;
-    return CBaseCellView::FindHitPart(portPoint);
+    return RowControls::FindHitPartBesideName(*this, portPoint, mNameField);
 }
 
 bool C3DContainerControlView::CanDragTrack(Point portPoint)
@@ -133,25 +130,17 @@ bool C3DContainerControlView::CanDragTrack(Point portPoint)
 
 void C3DContainerControlView::SetCellTitle(ConstStr255Param title)
 {
-    if (mNameField == nullptr)
-        return;
-    Str255 copy;
-    std::memcpy(copy, title, size_t(title[0]) + 1);
-    mNameField->SetDescriptor(copy);
+    RowControls::SetNameTitle(mNameField, title);
 }
 
 StringPtr C3DContainerControlView::GetCellTitle(Str255 out)
 {
-    out[0] = 0;
-    if (mNameField != nullptr)
-        mNameField->GetDescriptor(out);
-    return out;
+    return RowControls::GetNameTitle(mNameField, out);
 }
 
 void C3DContainerControlView::BeginTitleEdit()
 {
-    if (auto* field = dynamic_cast<LCommander*>(mNameField))
-        LCommander::SwitchTarget(field);
+    RowControls::BeginNameEdit(mNameField);
 }
 
 void C3DContainerControlView::AdjustControl()

@@ -236,10 +236,7 @@ void CShapeCellView::AdjustControl()
 
 uint8_t CShapeCellView::FindHitPart(Point portPoint)
 {
-    LPane* hit = FindSubPaneHitBy(portPoint.h, portPoint.v);
-    if (hit != nullptr && hit != mNameField)
-        return hitPart_Subpane;
-    return CBaseCellView::FindHitPart(portPoint);
+    return RowControls::FindHitPartBesideName(*this, portPoint, mNameField);
 }
 
 bool CShapeCellView::CanDragTrack(Point portPoint)
@@ -249,25 +246,17 @@ bool CShapeCellView::CanDragTrack(Point portPoint)
 
 void CShapeCellView::SetCellTitle(ConstStr255Param title)
 {
-    if (mNameField == nullptr)
-        return;
-    Str255 copy;
-    std::memcpy(copy, title, size_t(title[0]) + 1);
-    mNameField->SetDescriptor(copy);
+    RowControls::SetNameTitle(mNameField, title);
 }
 
 StringPtr CShapeCellView::GetCellTitle(Str255 out)
 {
-    out[0] = 0;
-    if (mNameField != nullptr)
-        mNameField->GetDescriptor(out);
-    return out;
+    return RowControls::GetNameTitle(mNameField, out);
 }
 
 void CShapeCellView::BeginTitleEdit()
 {
-    if (auto* field = dynamic_cast<LCommander*>(mNameField))
-        LCommander::SwitchTarget(field);
+    RowControls::BeginNameEdit(mNameField);
 }
 
 RGBColor CShapeCellView::GetNameBackground() const

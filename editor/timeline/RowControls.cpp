@@ -1,7 +1,10 @@
 #include "editor/timeline/RowControls.h"
 #include "editor/controls/CBevelButton.h"
+#include "editor/timeline/CBaseCellView.h"
+#include "framework/LCommander.h"
 #include "framework/LControl.h"
 #include "framework/LGABevelButtonImp.h"
+#include <cstring>
 #include <memory>
 
 namespace RowControls {
@@ -65,6 +68,37 @@ void BroadcastPath(LBroadcaster& from, MessageT message, const NodePath& path)
 {
     std::unique_ptr<NodePath> copy(new NodePath(path));
     from.BroadcastMessage(message, copy.get());
+}
+
+uint8_t FindHitPartBesideName(CBaseCellView& cell, Point portPoint, LPane* nameField)
+{
+    LPane* hit = cell.FindSubPaneHitBy(portPoint.h, portPoint.v);
+    if (hit != nullptr && hit != nameField)
+        return hitPart_Subpane;
+    return cell.CBaseCellView::FindHitPart(portPoint);
+}
+
+void SetNameTitle(LPane* nameField, ConstStr255Param title)
+{
+    if (nameField == nullptr)
+        return;
+    Str255 copy;
+    std::memcpy(copy, title, size_t(title[0]) + 1);
+    nameField->SetDescriptor(copy);
+}
+
+StringPtr GetNameTitle(LPane* nameField, Str255 out)
+{
+    out[0] = 0;
+    if (nameField != nullptr)
+        nameField->GetDescriptor(out);
+    return out;
+}
+
+void BeginNameEdit(LPane* nameField)
+{
+    if (auto* field = dynamic_cast<LCommander*>(nameField))
+        LCommander::SwitchTarget(field);
 }
 
 }  // namespace RowControls

@@ -7,6 +7,7 @@
 #include "framework/LView.h"
 #include "port/LException.h"
 
+class CBaseCellView;
 class CBevelButton;
 class LControl;
 
@@ -40,6 +41,12 @@ int16_t IndentFor(int16_t depth);
 // Moves the panes right to the indentation of the depth, not redrawing; applied keeps what was
 // moved before, so a second path does not indent twice.
 void Indent(int16_t& applied, int16_t depth, LPane* a, LPane* b);
+// A press on any subpane but the name field is the subpane's; elsewhere the cell's own parts.
+uint8_t FindHitPartBesideName(CBaseCellView& cell, Point portPoint, LPane* nameField);
+// The track's name in its name field (none without one), and editing it.
+void SetNameTitle(LPane* nameField, ConstStr255Param title);
+StringPtr GetNameTitle(LPane* nameField, Str255 out);
+void BeginNameEdit(LPane* nameField);
 // Broadcasts the message with a copy of the path that lives for the broadcast only.
 void BroadcastPath(LBroadcaster& from, MessageT message, const NodePath& path);
 
