@@ -455,6 +455,9 @@ void LWindow::DrawWindow()
     CopyRgn(mPort->GetUpdateRegion(), update);
     try {
         SetPort(mPort);
+        // What no pane covers shows the window's own background, not what the screen held.
+        ApplyForeAndBackColors();
+        mPort->EraseRgn(update);
         Draw(update);
     } catch (...) {
         DisposeRegion(update);

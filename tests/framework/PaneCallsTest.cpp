@@ -311,3 +311,21 @@ TEST_F(FrameworkTest, EditorRunDropsFailuresQuietlyButShowsMemoryOnce)
         LCommander::SwitchTarget(nullptr);
     }));
 }
+
+TEST_F(FrameworkTest, WhatNoPaneCoversShowsTheWindowsBackground)
+{
+    std::unique_ptr<LWindow> window(LWindow::CreateWindow(128, nullptr));
+    window->Show();
+    HWND h = window->GetNativeWindow();
+    // Something else on the screen first, then the window's own update.
+    HDC dc = GetDC(h);
+    RECT client;
+    GetClientRect(h, &client);
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    FillRect(dc, &client, black);
+    InvalidateRect(h, nullptr, FALSE);
+    window->UpdatePort();
+    EXPECT_EQ(GetPixel(dc, 5, 5) & 0xFFFFFF, RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, client.right - 20, client.bottom - 20) & 0xFFFFFF, RGB(255, 255, 255));
+    ReleaseDC(h, dc);
+}
