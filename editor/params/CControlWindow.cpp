@@ -303,6 +303,15 @@ void CControlWindow::TitleView(LPane* view, int32_t id, const NodePath& path)
     view->SetDescriptor(title);
 }
 
+// A colour travels as its bits: compared and set whole, redrawn only on a change.
+static void ShowColorBits(CParamColorView& colour, uint32_t bits)
+{
+    if (colour.GetColor() != bits) {
+        colour.SetColor(bits);
+        colour.Refresh();
+    }
+}
+
 void CControlWindow::ConfigureParamViews(LView* view, const NodePath& path)
 {
     KeyFrameShepherd& shepherd = mDocument->GetShepherd();
@@ -312,11 +321,7 @@ void CControlWindow::ConfigureParamViews(LView* view, const NodePath& path)
         if (auto* param = dynamic_cast<CParamView*>(pane)) {
             const int32_t p = param->GetUserCon();
             if (auto* colour = dynamic_cast<CParamColorView*>(param)) {
-                const uint32_t bits = shepherd.GetParamBits(path, p);
-                if (colour->GetColor() != bits) {
-                    colour->SetColor(bits);
-                    colour->Refresh();
-                }
+                ShowColorBits(*colour, shepherd.GetParamBits(path, p));
             } else {
                 param->SetValue(shepherd.GetParamDefault(path, p, true));
                 param->SetFloatAttribute1(shepherd.GetParamMin(path, p, true));
@@ -347,11 +352,7 @@ void CControlWindow::SyncParamViews(LView* view, const NodePath& path)
         if (auto* param = dynamic_cast<CParamView*>(pane)) {
             const int32_t p = param->GetUserCon();
             if (auto* colour = dynamic_cast<CParamColorView*>(param)) {
-                const uint32_t bits = shepherd.GetParamBits(path, p);
-                if (colour->GetColor() != bits) {
-                    colour->SetColor(bits);
-                    colour->Refresh();
-                }
+                ShowColorBits(*colour, shepherd.GetParamBits(path, p));
             } else {
                 const float v = shepherd.GetParamValue(path, p);
                 // Exact: a NaN on either side counts as a difference.
