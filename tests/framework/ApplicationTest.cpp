@@ -21,7 +21,12 @@ void DrainQueue()
 class Counter : public LPeriodical {
 public:
     int calls = 0;
-    void SpendTime(const EventRecord&) override { ++calls; }
+    int quitAt = 0;  // the loop ends at this call; 0: never
+    void SpendTime(const EventRecord&) override
+    {
+        if (++calls == quitAt)
+            PostQuitMessage(0);
+    }
 };
 
 // Records every message the loop takes.
@@ -33,12 +38,6 @@ public:
 protected:
     void ExecuteSelf(MessageT, void* parameter) override { messages.push_back(*static_cast<MSG*>(parameter)); }
 };
-
-void CALLBACK QuitSoon(HWND, UINT, UINT_PTR id, DWORD)
-{
-    KillTimer(nullptr, id);
-    PostQuitMessage(0);
-}
 
 }  // namespace
 
@@ -60,12 +59,14 @@ TEST_F(FrameworkTest, IdlersRunOnTheIdleTickWhichIsNotDispatched)
         LApplication application;
         auto* taken = new Taken;
         application.AddAttachment(taken);
+        // The idle ticks alone end the run, however late a loaded machine delivers them; the
+        // bound catches a loop that never idles.
         Counter idler;
+        idler.quitAt = 3;
         idler.StartIdling();
         application.SetSleepTime(2);  // every 32 ms
-        SetTimer(nullptr, 0, 200, QuitSoon);
         application.Run();
-        EXPECT_GE(idler.calls, 3);
+        EXPECT_EQ(idler.calls, 3);
         for (const MSG& m : taken->messages)
             EXPECT_FALSE(m.message == WM_TIMER && m.lParam == reinterpret_cast<LPARAM>(&LApplication::IdleTimerProc));
     }));
