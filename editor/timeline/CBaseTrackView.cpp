@@ -1,5 +1,6 @@
 #include "editor/timeline/CBaseTrackView.h"
 #include "editor/document/DocumentMessages.h"
+#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/StColorPenSaver.h"
 #include "editor/timeline/TrackColors.h"
 
@@ -69,5 +70,35 @@ void CBaseTrackView::ListenToMessage(MessageT message, void* parameter)
         break;
     default:
         break;
+    }
+}
+
+Rect CBaseTrackView::BarBand(const Rect& frame) const
+{
+    const int16_t inset = int16_t((frame.bottom - frame.top - mBarHeight) / 2);
+    Rect band = frame;
+    band.top = int16_t(band.top + inset);
+    band.bottom = int16_t(band.bottom - inset);
+    if (mTickCounter != nullptr) {
+        band.left = mTickCounter->FrameToPosition(0);
+        band.right = mTickCounter->FrameToPosition(uint32_t(mTickCounter->GetDuration()));
+    }
+    return band;
+}
+
+void CBaseTrackView::PaintAroundBand(const Rect& frame, const Rect& band) const
+{
+    SetForeColorRGB(&mColors.background);
+    PaintNonEmpty(band.left, frame.top, band.right, band.top);
+    PaintNonEmpty(band.left, band.bottom, band.right, frame.bottom);
+    PaintNonEmpty(frame.left, frame.top, band.left, frame.bottom);
+    PaintNonEmpty(band.right, frame.top, frame.right, frame.bottom);
+}
+
+void CBaseTrackView::PaintNonEmpty(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    if (right > left && bottom > top) {
+        const Rect r = {top, left, bottom, right};
+        PaintRectangle(&r);
     }
 }

@@ -29,6 +29,13 @@ protected:
     void InitColors();
     // The body and edges of the bar; the selected body and dark edge follow from them.
     void SetBarColors(const float bar[3], const float light[3], const float dark[3]);
+    // The bar's band in the frame: the bar's height, centred, from frame 0 to the duration on a
+    // row with a time scale, else the frame's width.
+    Rect BarBand(const Rect& frame) const;
+    // Paints the row's background around the band (the current port, focused).
+    void PaintAroundBand(const Rect& frame, const Rect& band) const;
+    // An empty rectangle paints nothing.
+    static void PaintNonEmpty(int16_t left, int16_t top, int16_t right, int16_t bottom);
 
     int16_t mBarHeight = 0;
     Palette mColors;

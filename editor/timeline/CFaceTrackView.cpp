@@ -173,32 +173,16 @@ void CFaceTrackView::DrawSelf()
     StColorPenSaver saver;
     ApplyForeAndBackColors();
 
-    const int16_t inset = int16_t((frame.bottom - frame.top - mBarHeight) / 2);
-    Rect bar = frame;
-    bar.top = int16_t(bar.top + inset);
-    bar.bottom = int16_t(bar.bottom - inset);
-    if (mTickCounter != nullptr) {
-        bar.left = mTickCounter->FrameToPosition(0);
-        bar.right = mTickCounter->FrameToPosition(uint32_t(mTickCounter->GetDuration()));
-    } else {
+    Rect bar = BarBand(frame);
+    if (mTickCounter == nullptr) {
         bar.left = int16_t(bar.left + kMediaRowInset);
         bar.right = int16_t(bar.right - kMediaRowInset);
     }
-    auto paint = [](int16_t left, int16_t top, int16_t right, int16_t bottom) {
-        if (right > left && bottom > top) {
-            const Rect r = {top, left, bottom, right};
-            PaintRectangle(&r);
-        }
-    };
-    SetForeColorRGB(&mColors.background);
-    paint(bar.left, frame.top, bar.right, bar.top);
-    paint(bar.left, bar.bottom, bar.right, frame.bottom);
-    paint(frame.left, frame.top, bar.left, frame.bottom);
-    paint(bar.right, frame.top, frame.right, frame.bottom);
+    PaintAroundBand(frame, bar);
 
     const bool selected = IsSelected();
     SetForeColorRGB(selected ? &mColors.selectedBar : &mColors.bar);
-    paint(bar.left, bar.top, bar.right, bar.bottom);
+    PaintNonEmpty(bar.left, bar.top, bar.right, bar.bottom);
     SetForeColorRGB(selected ? &mColors.selectedBarLight : &mColors.barLight);
     PenMoveTo(bar.left, bar.top);
     PenLineTo(int16_t(bar.right - 1), bar.top);

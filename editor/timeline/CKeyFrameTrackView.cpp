@@ -104,26 +104,8 @@ void CKeyFrameTrackView::DrawBar(bool selected)
     StColorPenSaver saver;
     ApplyForeAndBackColors();
 
-    const int16_t inset = int16_t((frame.bottom - frame.top - mBarHeight) / 2);
-    Rect band = frame;
-    band.top = int16_t(band.top + inset);
-    band.bottom = int16_t(band.bottom - inset);
-    if (mTickCounter != nullptr) {
-        band.left = mTickCounter->FrameToPosition(0);
-        band.right = mTickCounter->FrameToPosition(uint32_t(mTickCounter->GetDuration()));
-    }
-    auto paint = [](int16_t left, int16_t top, int16_t right, int16_t bottom) {
-        // An empty rectangle paints nothing.
-        if (right > left && bottom > top) {
-            const Rect r = {top, left, bottom, right};
-            PaintRectangle(&r);
-        }
-    };
-    SetForeColorRGB(&mColors.background);
-    paint(band.left, frame.top, band.right, band.top);
-    paint(band.left, band.bottom, band.right, frame.bottom);
-    paint(frame.left, frame.top, band.left, frame.bottom);
-    paint(band.right, frame.top, frame.right, frame.bottom);
+    const Rect band = BarBand(frame);
+    PaintAroundBand(frame, band);
 
     int16_t x1 = 0, x2 = frame.right;
     if (mTickCounter != nullptr) {
@@ -138,10 +120,10 @@ void CKeyFrameTrackView::DrawBar(bool selected)
     const RGBColor& light = selected ? mColors.selectedBarLight : mColors.barLight;
     const RGBColor& dark = selected ? mColors.selectedBarDark : mColors.barDark;
     SetForeColorRGB(&body);
-    paint(x1, band.top, x2, band.bottom);
+    PaintNonEmpty(x1, band.top, x2, band.bottom);
     SetForeColorRGB(&mColors.outerBar);
-    paint(band.left, band.top, x1, band.bottom);
-    paint(x2, band.top, band.right, band.bottom);
+    PaintNonEmpty(band.left, band.top, x1, band.bottom);
+    PaintNonEmpty(x2, band.top, band.right, band.bottom);
 
     auto line = [](int16_t v, int16_t from, int16_t to) {
         PenMoveTo(from, v);
