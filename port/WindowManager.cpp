@@ -105,7 +105,10 @@ static std::vector<HWND> ProgramWindowsInOrder()
     return windows;
 }
 
-// One step from a program window (the first one when origin is null), by the whole list.
+// One step from a program window (the first one when origin is null), in one reading of the
+// list. Walking window by window is not safe: other programs' windows come and go under the walk,
+// and a window being destroyed is out of the list while its handle still answers, so a step from
+// it can find nothing although the list goes on.
 static HWND StepInList(HWND origin, UINT direction)
 {
     const std::vector<HWND> windows = ProgramWindowsInOrder();
@@ -119,45 +122,23 @@ static HWND StepInList(HWND origin, UINT direction)
     return at != windows.begin() ? at[-1] : nullptr;
 }
 
-// Window by window is cheap, but other programs' windows come and go under the walk: a window
-// being destroyed is out of the list while its handle still answers, so a step from it finds
-// nothing although the list goes on. An end met at anything but our own window is checked
-// against the whole list.
-static HWND WalkFrom(HWND start, UINT direction, HWND origin)
-{
-    for (HWND at = start;;) {
-        HWND next = GetWindow(at, direction);
-        if (next == nullptr)
-            return at == origin ? nullptr : StepInList(origin, direction);
-        if (IsProgramWindow(next))
-            return next;
-        at = next;
-    }
-}
-
 HWND FirstProgramWindow()
 {
-    // The desktop can answer nothing while another process changes its list.
-    HWND top = GetTopWindow(nullptr);
-    if (top == nullptr)
-        return StepInList(nullptr, GW_HWNDNEXT);
-    return IsProgramWindow(top) ? top : WalkFrom(top, GW_HWNDNEXT, nullptr);
+    return StepInList(nullptr, GW_HWNDNEXT);
 }
 
 HWND GetNextProgramWindow(HWND window)
 {
-    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDNEXT, window) : nullptr;
+    return window != nullptr ? StepInList(window, GW_HWNDNEXT) : nullptr;
 }
 
 HWND GetPreviousProgramWindow(HWND window)
 {
-    return window != nullptr && IsWindow(window) ? WalkFrom(window, GW_HWNDPREV, window) : nullptr;
+    return window != nullptr ? StepInList(window, GW_HWNDPREV) : nullptr;
 }
 
 HWND LastProgramWindow()
 {
-    HWND last = nullptr;
-    for (HWND w = FirstProgramWindow(); w != nullptr && IsWindow(w); w = GetNextProgramWindow(w))
-        last = w;
-    return last;
+    const std::vector<HWND> windows = ProgramWindowsInOrder();
+    return windows.empty() ? nullptr : windows.back();
 }
