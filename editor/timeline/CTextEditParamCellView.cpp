@@ -1,4 +1,5 @@
 #include "editor/timeline/CTextEditParamCellView.h"
+#include "editor/document/DocumentMessages.h"
 #include "editor/document/KeyFrameShepherd.h"
 #include "editor/document/ParamTree.h"
 #include "editor/document/RenderTree.h"
@@ -54,6 +55,11 @@ void CTextEditParamCellView::ListenToMessage(MessageT message, void*)
         break;
     case CStaticEditField::msg_TargetOffDuty:
         BroadcastMessage(CStaticEditField::msg_TargetOffDuty, nullptr);
+        break;
+    case msg_KeyFramesRestored:
+        // Undo and Redo only say that the list was restored; the field does not hear that itself.
+        if (mEditControl->GetCell() != nullptr)
+            mEditControl->UpdateValue();
         break;
     default:
         break;

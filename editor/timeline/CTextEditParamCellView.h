@@ -15,7 +15,8 @@ public:
 
     explicit CTextEditParamCellView(LStream* stream);
 
-    // 'Flip' opens or closes the curve row; the field's 'TofD' ends the window's text editing.
+    // 'Flip' opens or closes the curve row; the field's 'TofD' ends the window's text editing; a
+    // restored keyframe list shows the value again.
     void ListenToMessage(MessageT message, void* parameter) override;
     int32_t GetCellKind() override { return 4; }
     // Binds the field; a cell without a path throws 'asrt', a node that is not a ParamNode 'nilP'.

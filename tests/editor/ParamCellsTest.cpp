@@ -490,6 +490,14 @@ TEST_F(ParamCellsTest, NumericFieldShowsTheValueAtTheCurrentKeyFrameOrElseNow)
     EXPECT_FLOAT_EQ(cell->GetCurrentValue(), 20.0f);
     EXPECT_EQ(Text(field->GetDescriptor(text)), "20.00");
 
+    // A change undone shows the old value again.
+    Shepherd().DeselectKeyFrames(kOpacity);
+    LCommander::PostAnAction(
+        new CParamChangeAction(kOpacity, &Shepherd(), host.GetEffectTime(), 70.0f, kOpacityCode, true));
+    EXPECT_EQ(Text(field->GetDescriptor(text)), "70.00");
+    Undo();
+    EXPECT_EQ(Text(field->GetDescriptor(text)), "50.00");
+
     // Center X reads in pixels of the 720-wide frame.
     auto* center = MakeCell<CTextEditParamCellView>(12140, kCenter);
     EXPECT_FLOAT_EQ(center->GetCurrentValue(), 0.5f * 720.0f);
