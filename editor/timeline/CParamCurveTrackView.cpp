@@ -95,11 +95,9 @@ void CParamCurveTrackView::InvalidateSpan()
 {
     int16_t x0 = 0, x1 = 0;
     GetCurveSpan(x0, x1);
-    Point topLeft = {0, x0}, bottomRight = {mFrameSize.height, x1};
     Rect frame;
     CalcLocalFrameRect(frame);
-    topLeft.v = frame.top;
-    bottomRight.v = frame.bottom;
+    Point topLeft = {frame.top, x0}, bottomRight = {frame.bottom, x1};
     LocalToPortPoint(topLeft);
     LocalToPortPoint(bottomRight);
     InvalPortRect(this, Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h});
