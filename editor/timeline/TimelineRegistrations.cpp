@@ -1,6 +1,7 @@
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/fields/CTrackNameEditField.h"
 #include "editor/timeline/C3DContainerControlView.h"
+#include "editor/timeline/CColorParamCellView.h"
 #include "editor/timeline/CFaceCellView.h"
 #include "editor/timeline/CFilterCellView.h"
 #include "editor/timeline/CMarkerView.h"
@@ -9,8 +10,10 @@
 #include "editor/timeline/CMediaControlView.h"
 #include "editor/timeline/CMiniTimelineControl.h"
 #include "editor/timeline/CPaneTable.h"
+#include "editor/timeline/CParamCurveCellView.h"
 #include "editor/timeline/CRulerView.h"
 #include "editor/timeline/CShapeCellView.h"
+#include "editor/timeline/CTextEditParamCellView.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "editor/timeline/CTransformCellView.h"
 #include "editor/timeline/CViewDivider.h"
@@ -34,4 +37,8 @@ void RegisterTimelineClasses()
     URegistrar::Register<CMediaControlView>();
     URegistrar::Register<CMediaBevelButton>();
     URegistrar::Register<CTrackNameEditField>();
+    // The parameter rows.
+    URegistrar::Register<CTextEditParamCellView>();
+    URegistrar::Register<CColorParamCellView>();
+    URegistrar::Register<CParamCurveCellView>();
 }
