@@ -284,6 +284,14 @@ TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
     // Each scroller stops at its own end: its image is 790 and 789 wide.
     EXPECT_EQ(tracks.h, 1616 - 790);
     EXPECT_EQ(ruler.h, 1616 - 789);
+
+    // Vertical requests move both row scrollers; with three rows there is nothing to scroll.
+    int32_t down = 15;
+    timeline->ListenToMessage('ScrV', &down);
+    SPoint32 names;
+    timeline->GetNameTable()->GetScrollPosition(names);
+    timeline->GetTrackTable()->GetScrollPosition(tracks);
+    EXPECT_EQ(names.v, tracks.v);
 }
 
 TEST_F(TimelineWindowTest, CurrentTimeLineAtFrameZero)
@@ -303,6 +311,45 @@ TEST_F(TimelineWindowTest, CurrentTimeLineAtFrameZero)
     for (int y : {frame.top + 3, frame.top + 50}) {
         EXPECT_EQ(surface.Pixel(frame.left + 8, y), RGB(0xFF, 0xFF, 0xFF)) << y;
         EXPECT_EQ(surface.Pixel(frame.left + 9, y), RGB(0x28, 0x21, 0x28)) << y;
+    }
+}
+
+TEST_F(TimelineWindowTest, ZoomButtonsPopupAndScaleRequests)
+{
+    // Worked by hand for a 789-pixel track table (options hidden): fit = 773 / D; the zoom-in
+    // maximum is 16, or 300 / D for D of 18 frames or less.
+    const struct {
+        int32_t duration;
+        MessageT message;
+        float before, after;
+        bool fit;
+    } cases[] = {
+        {100, 'zOut', 16.0f, 7.73f, true},
+        {100, 'zIn ', 2.0f, 16.0f, false},
+        {10, 'zIn ', 2.0f, 2.0f, false},  // the fit scale 77.3 already passes the maximum 30
+        {10, 'zOut', 2.0f, 77.3f, true},
+        {100, 'resM', 7.73f, 16.0f, false},  // the popup's item 1, and fit mode ends
+    };
+    MakeFixtureEffect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << std::dec << " at D = " << c.duration);
+        host.SetFrameCountForTest(c.duration);
+        Open();
+        timeline->GetExpandButton()->SetValue(0);
+        ASSERT_EQ(TrackTableWidth(), 789);
+        if (c.message == 'resM')
+            timeline->ListenToMessage('zOut', nullptr);
+        float before = c.before;
+        timeline->ListenToMessage('resC', &before);
+        ASSERT_NEAR(Scale(), c.before, 0.01f);
+        timeline->ListenToMessage(c.message, nullptr);
+        EXPECT_NEAR(Scale(), c.after, 0.01f);
+        EXPECT_EQ(timeline->IsFitToWidth(), c.fit);
+        // The column is never narrower than the table: 16 + D x p, or the table's width.
+        SDimension32 image;
+        timeline->GetTrackTable()->GetImageSize(image);
+        EXPECT_EQ(image.width, std::max(789, 16 + int32_t(float(c.duration) * Scale())));
+        timeline.reset();
     }
 }
 
