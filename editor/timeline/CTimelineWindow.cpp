@@ -18,6 +18,7 @@
 #include "editor/timeline/CFilterTrackView.h"
 #include "editor/timeline/CMarkerView.h"
 #include "editor/timeline/CMiniTimelineControl.h"
+#include "editor/timeline/CParamCurveTrackView.h"
 #include "editor/timeline/CParamTrackView.h"
 #include "editor/timeline/CRulerView.h"
 #include "editor/timeline/CShapeTrackView.h"
@@ -67,6 +68,8 @@ CBaseTrackView* MakeTrackView(int32_t kind, CTickCounter* counter, const NodePat
     case kParamRow:
     case kColorParamRow:
         return new CParamTrackView(counter, path, document);
+    case kCurveRow:
+        return new CParamCurveTrackView(counter, path, document);
     case kContainerRow:
         return new C3DContainerTrackView(counter, path, document);
     default:
@@ -83,6 +86,7 @@ bool IsRowKind(int32_t kind)
     case kFilterRow:
     case kParamRow:
     case kColorParamRow:
+    case kCurveRow:
     case kContainerRow:
     case kMaskRow:
     case kMediaRow:

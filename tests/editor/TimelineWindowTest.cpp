@@ -5,19 +5,26 @@
 #include "editor/controls/CScrollerView.h"
 #include "editor/timeline/C3DContainerControlView.h"
 #include "editor/timeline/C3DContainerTrackView.h"
+#include "editor/timeline/CColorParamCellView.h"
 #include "editor/timeline/CFaceCellView.h"
 #include "editor/timeline/CFaceTrackView.h"
 #include "editor/timeline/CFilterCellView.h"
 #include "editor/timeline/CFilterTrackView.h"
 #include "editor/timeline/CMaskControlView.h"
 #include "editor/timeline/CMediaControlView.h"
+#include "editor/timeline/CParamCurveCellView.h"
+#include "editor/timeline/CParamCurveTrackView.h"
+#include "editor/timeline/CParamTrackView.h"
 #include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CRulerView.h"
 #include "editor/timeline/CShapeCellView.h"
 #include "editor/timeline/CShapeTrackView.h"
+#include "editor/timeline/CTextEditParamCellView.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
+#include "engine/BaseTrack.h"
 #include "framework/LButtonControls.h"
+#include "framework/LTableGeometry.h"
 #include "tests/editor/RowCellFixture.h"
 #include <typeinfo>
 
@@ -74,6 +81,7 @@ protected:
         cell->GetFrameSize(size);
         return size.width - LeftOf(cell, id);
     }
+    static uint16_t RowHeight(CPaneTable* table, TableIndexT row) { return table->GetTableGeometry()->GetRowHeight(row); }
     float Scale() const { return timeline->GetTickCounter()->GetPixelsPerFrame(); }
     int32_t TrackTableWidth() const
     {
@@ -237,15 +245,22 @@ TEST_F(TimelineWindowTest, AnOpenLastRowShowsTheChildrenItGains)
 TEST_F(TimelineWindowTest, OnlyTheRowPreferencesRebuildTheRows)
 {
     MakeFixtureEffect();
+    Expand(kSphere);
     Open();
-    LPane* first = NameAt(1);
+    const std::vector<NodePath> channels = {{1}, {2}, {2, 1}, {2, 2}, {3}};
+    const std::vector<NodePath> withMask = {{1}, {2}, {2, 1}, {2, 2}, {2, 3}, {3}};
+    ASSERT_EQ(ShownPaths(), channels);
+    // The mask rows are switched on; until a row preference is announced the rows stay.
+    host.GetUserPrefs().showMaskTracks = 1;
     host.GetUserPrefs().MarkChanged(true, 12);
-    EXPECT_EQ(NameAt(1), first);
-    for (int32_t item : {37, 38}) {
-        host.GetUserPrefs().MarkChanged(true, item);
-        EXPECT_NE(NameAt(1), first) << item;
-        first = NameAt(1);
-    }
+    EXPECT_EQ(ShownPaths(), channels);
+    host.GetUserPrefs().MarkChanged(true, 37);
+    EXPECT_NE(dynamic_cast<CMaskControlView*>(NameAt(3)), nullptr);
+    EXPECT_EQ(ShownPaths(), withMask);
+    host.GetUserPrefs().showMaskTracks = 0;
+    host.GetUserPrefs().MarkChanged(true, 38);
+    EXPECT_EQ(ShownPaths(), channels);
+    EXPECT_EQ(Rows(timeline->GetTrackTable()), 5u);
 }
 
 TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
@@ -269,6 +284,14 @@ TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
     // Each scroller stops at its own end: its image is 790 and 789 wide.
     EXPECT_EQ(tracks.h, 1616 - 790);
     EXPECT_EQ(ruler.h, 1616 - 789);
+
+    // Vertical requests move both row scrollers; with three rows there is nothing to scroll.
+    int32_t down = 15;
+    timeline->ListenToMessage('ScrV', &down);
+    SPoint32 names;
+    timeline->GetNameTable()->GetScrollPosition(names);
+    timeline->GetTrackTable()->GetScrollPosition(tracks);
+    EXPECT_EQ(names.v, tracks.v);
 }
 
 TEST_F(TimelineWindowTest, CurrentTimeLineAtFrameZero)
@@ -288,6 +311,45 @@ TEST_F(TimelineWindowTest, CurrentTimeLineAtFrameZero)
     for (int y : {frame.top + 3, frame.top + 50}) {
         EXPECT_EQ(surface.Pixel(frame.left + 8, y), RGB(0xFF, 0xFF, 0xFF)) << y;
         EXPECT_EQ(surface.Pixel(frame.left + 9, y), RGB(0x28, 0x21, 0x28)) << y;
+    }
+}
+
+TEST_F(TimelineWindowTest, ZoomButtonsPopupAndScaleRequests)
+{
+    // Worked by hand for a 789-pixel track table (options hidden): fit = 773 / D; the zoom-in
+    // maximum is 16, or 300 / D for D of 18 frames or less.
+    const struct {
+        int32_t duration;
+        MessageT message;
+        float before, after;
+        bool fit;
+    } cases[] = {
+        {100, 'zOut', 16.0f, 7.73f, true},
+        {100, 'zIn ', 2.0f, 16.0f, false},
+        {10, 'zIn ', 2.0f, 2.0f, false},  // the fit scale 77.3 already passes the maximum 30
+        {10, 'zOut', 2.0f, 77.3f, true},
+        {100, 'resM', 7.73f, 16.0f, false},  // the popup's item 1, and fit mode ends
+    };
+    MakeFixtureEffect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.message << std::dec << " at D = " << c.duration);
+        host.SetFrameCountForTest(c.duration);
+        Open();
+        timeline->GetExpandButton()->SetValue(0);
+        ASSERT_EQ(TrackTableWidth(), 789);
+        if (c.message == 'resM')
+            timeline->ListenToMessage('zOut', nullptr);
+        float before = c.before;
+        timeline->ListenToMessage('resC', &before);
+        ASSERT_NEAR(Scale(), c.before, 0.01f);
+        timeline->ListenToMessage(c.message, nullptr);
+        EXPECT_NEAR(Scale(), c.after, 0.01f);
+        EXPECT_EQ(timeline->IsFitToWidth(), c.fit);
+        // The column is never narrower than the table: 16 + D x p, or the table's width.
+        SDimension32 image;
+        timeline->GetTrackTable()->GetImageSize(image);
+        EXPECT_EQ(image.width, std::max(789, 16 + int32_t(float(c.duration) * Scale())));
+        timeline.reset();
     }
 }
 
@@ -343,6 +405,53 @@ TEST_F(TimelineWindowTest, OptionsButtonMovesTheMaskAndMediaCells)
     timeline->GetExpandButton()->SetValue(1);
     EXPECT_EQ(RightGap(media, 'facM'), 40 + 56);
     EXPECT_EQ(RightGap(mask, 'enbC'), 18 + 56);
+}
+
+// The filter's parameters as rows: a number and a colour, the number open on its curve row.
+TEST_F(TimelineWindowTest, ParameterAndCurveRows)
+{
+    MakeFixtureEffect();
+    host.GetUserPrefs().showTransformTracks = 1;
+    BaseTrack* filter = Tracks().GetTrack(1);
+    auto* tree = dynamic_cast<ParamTabNode*>(filter->GetTrackAction()->GetParamTree());
+    ASSERT_NE(tree, nullptr);
+    for (int32_t code : {3, 13})  // Opacity, a colour
+        tree->AddChild(new ParamNode(filter->GetKeyFrameList(), code));
+    Expand(kFilter);
+    Expand({1, 1});
+    Open();
+    ASSERT_EQ(ShownPaths(), (std::vector<NodePath>{{1}, {1, 1}, {1, 1, 1}, {1, 2}, {2}, {3}}));
+    EXPECT_NE(dynamic_cast<CTextEditParamCellView*>(NameAt(2)), nullptr);
+    EXPECT_EQ(typeid(*TrackAt(2)), typeid(CParamTrackView));
+    EXPECT_NE(dynamic_cast<CParamCurveCellView*>(NameAt(3)), nullptr);
+    EXPECT_EQ(typeid(*TrackAt(3)), typeid(CParamCurveTrackView));
+    EXPECT_NE(dynamic_cast<CColorParamCellView*>(NameAt(4)), nullptr);
+    EXPECT_EQ(typeid(*TrackAt(4)), typeid(CParamTrackView));
+
+    // The curve row is as high as its node says (100 for a new node), not its view's 66.
+    auto* names = timeline->GetNameTable();
+    auto* tracks = timeline->GetTrackTable();
+    EXPECT_EQ(RowHeight(names, 3), 100);
+    EXPECT_EQ(RowHeight(tracks, 3), 100);
+    EXPECT_EQ(RowHeight(names, 2), 20);
+
+    // A height asked by either view of the row changes the row in both tables.
+    struct Tall : CBaseTrackView {
+        using CBaseTrackView::CBaseTrackView;
+        int32_t GetRequestedHeight() override { return 130; }
+    } tall(timeline->GetTickCounter(), NodePath{1, 1, 1}, document.get());
+    timeline->ListenToMessage('chCH', static_cast<CBaseCellView*>(&tall));
+    EXPECT_EQ(RowHeight(names, 3), 130);
+    EXPECT_EQ(RowHeight(tracks, 3), 130);
+    // A null view or a path without a row changes nothing.
+    timeline->ListenToMessage('chCH', nullptr);
+    struct Elsewhere : CBaseTrackView {
+        using CBaseTrackView::CBaseTrackView;
+        int32_t GetRequestedHeight() override { return 50; }
+    } elsewhere(timeline->GetTickCounter(), NodePath{1, 5, 1}, document.get());
+    timeline->ListenToMessage('chCH', static_cast<CBaseCellView*>(&elsewhere));
+    for (TableIndexT row = 1; row <= 6; ++row)
+        EXPECT_EQ(RowHeight(names, row), row == 3 ? 130 : 20) << row;
 }
 
 TEST_F(TimelineWindowTest, UnknownRowKindMakesNoRow)
