@@ -11,6 +11,9 @@
 #include "editor/controls/CScrollerView.h"
 #include "editor/controls/CSliderImp.h"
 #include "editor/curves/CParamEditControl.h"
+#include "editor/fields/CDurationControl.h"
+#include "editor/fields/CKeyFrameTimeField.h"
+#include "editor/fields/CTimeCodeControl.h"
 #include "editor/media/CMediaWindow.h"
 #include "editor/params/CAnchorMultiParamView.h"
 #include "editor/params/CBroadcastEditField.h"
@@ -28,6 +31,7 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
+#include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
@@ -111,6 +115,11 @@ void RegisterEditorClasses()
     RegisterTimelineClasses();
     URegistrar::Register<CMediaWindow>();
     CPlaceholderWindow::RegisterClasses();
+    // After the stand-ins, so that 'tlWd' makes the real timeline window.
+    URegistrar::Register<CTimelineWindow>();
+    URegistrar::Register<CTimeCodeControl>();
+    URegistrar::Register<CDurationControl>();
+    URegistrar::Register<CKeyFrameTimeField>();
     URegistrar::Register<CMediaView>();
     URegistrar::Register<CControlWindow>();
 }
