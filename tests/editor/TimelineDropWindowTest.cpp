@@ -233,4 +233,135 @@ TEST_F(TimelineDropWindowTest, HeldAboveOrBelowTheRowsTheDragScrollsThem)
     timeline->RemoveListener(&spy);
 }
 
+TEST_F(TimelineDropWindowTest, TheMarkFollowsTheTargetIndentedOnTheNameSideOnly)
+{
+    Node(kContainer)->SetFlag(RenderTreeNode::kExpanded, true);
+    Open();
+    OSType kind = 0;
+    const Bytes data = CopyOf({kFilter}, &kind);
+    Doc().DeselectAll(false);
+    IDataObject* object = Offer(kind, data, data.size());
+    const struct {
+        TableIndexT row;
+        int16_t dv;
+        uint8_t placement;
+        int32_t depth;
+    } cases[] = {
+        {4, 2, kDropBefore, 1},   // in front of the container's shape: inside the container
+        {3, 10, kDropInto, 0},    // into the container: at the container's own level
+        {1, 17, kDropAfter, 0},   // after the filter: the top level
+        {3, 17, kDropAfter, 1},   // the container's first child place
+    };
+    ASSERT_TRUE(Track(object, RowPoint(1, 2), kDragTrackingEnterWindow));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " dv " << c.dv);
+        ASSERT_TRUE(Track(object, RowPoint(c.row, c.dv)));
+        EXPECT_EQ(timeline->GetShownDropRow(), int32_t(c.row));
+        EXPECT_EQ(timeline->GetShownDropPlacement(), c.placement);
+        EXPECT_EQ(timeline->GetShownDropDepth(), c.depth);
+    }
+    Track(object, RowPoint(1, 2), kDragTrackingLeaveWindow);
+    EXPECT_EQ(timeline->GetShownDropRow(), -1);
+    EXPECT_EQ(timeline->GetShownDropPlacement(), kDropNowhere);
+    EXPECT_EQ(timeline->GetShownDropDepth(), -1);
+}
+
+TEST_F(TimelineDropWindowTest, DataFromAnotherProgramPastesWhereDroppedAsOneStep)
+{
+    Open();
+    OSType kind = 0;
+    const Bytes sphere = CopyOf({kSphere}, &kind);
+    Doc().DeselectAll(false);
+    IDataObject* object = Offer(kind, sphere, sphere.size());
+    ASSERT_TRUE(Track(object, RowPoint(1, 17), kDragTrackingEnterWindow));
+    EXPECT_EQ(timeline->GetPasteKind(), OSType('shap'));
+    EXPECT_EQ(Drop(object, RowPoint(1, 17)), noErr);
+    const std::vector<int32_t> pasted = {FilterTrack::kViewId, EffectTrack::kViewId, EffectTrack::kViewId, 12170};
+    EXPECT_EQ(TopKinds(), pasted);
+    EXPECT_TRUE(Doc().IsNodeSelected({2}));
+    EXPECT_EQ(undoer->CountActions(), 1);
+    EXPECT_EQ(UndoText(), "&Undo Paste Track");
+}
+
+TEST_F(TimelineDropWindowTest, DataThatComesUpShortIsRefusedAndChangesNothing)
+{
+    Open();
+    OSType kind = 0;
+    const Bytes sphere = CopyOf({kSphere}, &kind);
+    Doc().DeselectAll(false);
+    const Bytes before = EffectBytes();
+    IDataObject* whole = Offer(kind, sphere, sphere.size());
+    IDataObject* cut = Offer(kind, sphere, sphere.size() * 2 / 3);
+
+    // Refused while it is dragged over the rows, and refused on the drop.
+    EXPECT_FALSE(Track(cut, RowPoint(1, 17), kDragTrackingEnterWindow));
+    EXPECT_FALSE(Track(cut, RowPoint(2, 8)));
+    EXPECT_EQ(Drop(cut, RowPoint(1, 17)), dragNotAcceptedErr);
+    // Data that read whole while dragged but comes up short on the drop posts nothing either.
+    ASSERT_TRUE(Track(whole, RowPoint(1, 17)));
+    DragReference drag = DragAt(cut, RowPoint(1, 17));
+    timeline->DoDragReceive(drag);
+    DisposeDrag(drag);
+
+    EXPECT_EQ(EffectBytes(), before);
+    EXPECT_EQ(undoer->CountActions(), 0);
+    EXPECT_EQ(Doc().CountTracks(), 3);
+}
+
+TEST_F(TimelineDropWindowTest, ATrackIsNotTakenOntoItselfOrItsChildren)
+{
+    Node(kContainer)->SetFlag(RenderTreeNode::kExpanded, true);
+    Open();
+    OSType kind = 0;
+    const Bytes container = CopyOf({kContainer}, &kind);
+    ASSERT_EQ(kind, OSType('cont'));
+    IDataObject* object = Offer(kind, container, container.size());
+    {
+        // The drag of the selected container is pending: it locks what it drags.
+        CMoveTrackAction move(document.get());
+        const struct {
+            TableIndexT row;
+            int16_t dv;
+            bool taken;
+        } cases[] = {
+            {3, 10, false}, {3, 17, false},  // into it, or its first child place
+            {4, 2, false},  {4, 10, false}, {4, 17, false},  // anywhere inside it
+            {3, 2, true},   {2, 2, true},  // beside it
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(Track(object, RowPoint(c.row, c.dv)), c.taken) << "row " << c.row << " dv " << c.dv;
+            EXPECT_EQ(Drop(object, RowPoint(c.row, c.dv)), c.taken ? OSErr(noErr) : OSErr(dragNotAcceptedErr));
+        }
+        Doc().LockSelection(false);
+    }
+    // Without the drag the container takes a copy of itself.
+    Doc().DeselectAll(false);
+    EXPECT_TRUE(Track(object, RowPoint(3, 10)));
+}
+
+// The window's own rows dragged with the mouse and dropped on the window: the drag and its drop
+// are one undo step.
+TEST_F(TimelineDropWindowTest, ADragMoveOfItsRowsIsOneMoveTrackStep)
+{
+    Open();
+    SetWindowPos(Native(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    Doc().DeselectAll(false);
+    Doc().SelectNode(kFilter, true, false);
+    const Point from = Global(RowPoint(1, 10, 60)), to = Global(RowPoint(3, 17, 60));
+    DragScript script({{from.h, from.v}, {from.h, from.v + 12}, {to.h, to.v - 6}, {to.h, to.v}}, DragScript::kDrop);
+    EventRecord press;
+    ASSERT_TRUE(script.Press(&press));
+    script.Start();
+    CTrackDragTask::Run(press, document.get(), timeline->GetTrackTable());
+
+    const std::vector<int32_t> moved = {EffectTrack::kViewId, 12170, FilterTrack::kViewId};
+    EXPECT_EQ(TopKinds(), moved);
+    EXPECT_EQ(undoer->CountActions(), 1);
+    EXPECT_EQ(UndoText(), "&Undo Move Track");
+    EXPECT_EQ(GetPendingTrackMove(), nullptr);
+    application->ProcessCommand(cmd_Undo, nullptr);
+    const std::vector<int32_t> back = {FilterTrack::kViewId, EffectTrack::kViewId, 12170};
+    EXPECT_EQ(TopKinds(), back);
+}
+
 }  // namespace
