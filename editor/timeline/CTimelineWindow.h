@@ -8,6 +8,7 @@
 #include "editor/app/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
+#include "editor/timeline/DropDataCheck.h"
 #include "editor/timeline/ResolutionPopupLimits.h"
 #include "framework/LBroadcaster.h"
 #include "framework/LDragAndDrop.h"
@@ -213,4 +214,24 @@ private:
     void ZoomIn();
     void ZoomOut();
     void DrawMiniTimelineNow();
+
+    // ---- Drops: the target as the last position set it, and helpers (CTimelineWindowDrops.cpp) ----
+public:
+    const NodePath& GetInsertPath() const { return mInsertPath; }
+    int32_t GetInsertIndex() const { return mInsertIndex; }
+    OSType GetPasteKind() const { return mPasteKind; }
+    STableCell GetDropCell() const { return mDropCell; }
+    uint8_t GetDropPlacement() const { return mDropPlacement; }
+    // The mark drawn: row, placement and the indentation of its name side.
+    int32_t GetShownDropRow() const { return mShownDropRow; }
+    uint8_t GetShownDropPlacement() const { return mShownDropPlacement; }
+    int32_t GetShownDropDepth() const { return mShownDropDepth; }
+
+private:
+    int32_t CountTopLevelTracks() const;
+    void EraseShownDropMark();
+    // Posts the paste of mPasteKind at the insertion point, only when the flavor reads whole.
+    void PasteWholeFlavor(XDataHandler& handler);
+
+    DropDataCheck mDropDataCheck;
 };
