@@ -38,7 +38,4 @@ void CPlaceholderWindow::RegisterClasses()
     URegistrar::RegisterClass(ClassIDT(timeline_ID), ClassCreatorFunc([](LStream* stream) -> LPane* {
         return new CPlaceholderWindow(stream, 'tlWD');
     }));
-    URegistrar::RegisterClass(ClassIDT(preview_ID), ClassCreatorFunc([](LStream* stream) -> LPane* {
-        return new CPlaceholderWindow(stream, 'pvWD');
-    }));
 }

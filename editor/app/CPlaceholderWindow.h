@@ -1,6 +1,6 @@
-// Stands for the timeline and composite preview windows until their own classes exist: a
-// main window that says what it stands for, hears the application and announces its deletion with
-// the message the application expects of that window.
+// Stands for the timeline window until its own class exists: a main window that says what it
+// stands for, hears the application and announces its deletion with the message the application
+// expects of that window.
 #pragma once
 #include "editor/app/CNoDeactivateWindow.h"
 #include "framework/LBroadcaster.h"
@@ -16,7 +16,7 @@ public:
     void ListenToMessage(MessageT, void*) override {}
     MessageT GetDeletedMessage() const { return mDeletedMessage; }
 
-    // Registers the stand-ins under their class IDs.
+    // Registers the stand-in under its class ID.
     static void RegisterClasses();
 
 protected:

@@ -14,15 +14,20 @@
 #include "editor/document/TrackArchitect.h"
 #include "editor/params/ParamPageBuilder.h"
 #include "editor/player/CPlayer.h"
+#include "editor/preview/CPreviewWindow.h"
+#include "editor/tools/CToolWindow.h"
 #include "editor/undo/CMultipleUndoer.h"
 #include "engine/BaseMedia.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
+#include "engine/RenderTreeNode.h"
 #include "framework/LWindow.h"
 #include "framework/UDesktop.h"
 #include "port/ErrorBox.h"
 #include "port/LException.h"
 #include "port/NativeWindows.h"
+#include "port/QuestionBox.h"
+#include "port/WindowManager.h"
 #include "port/StringHelpers.h"
 #include <string>
 
@@ -97,6 +102,29 @@ LWindow* MakeWindow(int16_t viewId, LCommander* super)
         throw LException('nilP');
     return window;
 }
+
+// The node at the whole path; null when an index leads nowhere (the document's own search stops at
+// the last node it reached, which would preview a node nobody asked for).
+RenderTreeNode* NodeAtWholePath(const RenderTree& document, const NodePath& path)
+{
+    RenderTreeNode* node = document.FindNodeByPath(NodePath());
+    for (int32_t k : path) {
+        if (node == nullptr || k < 1 || k > node->CountChildren())
+            return nullptr;
+        node = node->GetChild(int16_t(k));
+    }
+    return node;
+}
+
+// The program's composite preview windows, front-most first.
+std::vector<CPreviewWindow*> PreviewWindowsFrontToBack()
+{
+    std::vector<CPreviewWindow*> windows;
+    for (HWND h = FirstProgramWindow(); h != nullptr; h = GetNextProgramWindow(h))
+        if (auto* preview = dynamic_cast<CPreviewWindow*>(LWindow::FetchWindowObject(h)))
+            windows.push_back(preview);
+    return windows;
+}
 }  // namespace
 
 CZFXApp::WorkAreaReader CZFXApp::SetWorkAreaReader(WorkAreaReader reader)
@@ -125,6 +153,12 @@ CZFXApp::~CZFXApp()
         if (window != nullptr)
             SaveWindowPlacement(window);
     CacheCleared();
+    // Preview windows of single nodes are nobody else's: they go while the document they follow
+    // still exists.
+    for (LCommander* sub : mSubCommanders.Snapshot())
+        if (auto* preview = dynamic_cast<CPreviewWindow*>(sub))
+            if (preview != mPreviewWindow)
+                delete preview;
     // The windows go before the attachments they share; their deletion messages still find the
     // application whole.
     for (LWindow** slot : {&mToolWindow, &mPreviewWindow, &mControlWindow, &mTimelineWindow}) {
@@ -252,7 +286,10 @@ void CZFXApp::CreatePreviewWindow(bool show)
         return;
     LWindow* window = MakeWindow(kPreviewWindowView, this);
     mPreviewWindow = window;
-    if (RenderTreeDependent* dependent = dynamic_cast<RenderTreeDependent*>(window))
+    // The composite: no node, the whole effect.
+    if (auto* preview = dynamic_cast<CPreviewWindow*>(window))
+        preview->SetPreviewNode(mDocument, nullptr, NodePath());
+    else if (RenderTreeDependent* dependent = dynamic_cast<RenderTreeDependent*>(window))
         dependent->SetRenderTree(mDocument);
     AddMainWindow(window);
     RestoreWindowPlacement(window, true);
@@ -307,6 +344,7 @@ void CZFXApp::OpenToolWindow()
         broadcaster->AddListener(this);
     if (mWindowMenu != nullptr)
         mWindowMenu->AddWindow(window);
+    CPreviewWindow::SetCurrent(dynamic_cast<CToolWindow*>(window));
     window->Show();
 }
 
@@ -314,12 +352,35 @@ void CZFXApp::ShowPreviewWindowForNode(const NodePath* path)
 {
     if (path == nullptr)
         return;
-    RenderTreeNode* node = mDocument->FindNodeByPath(path);
+    RenderTreeNode* node = NodeAtWholePath(*mDocument, *path);
     if (node == nullptr)
         throw LException('nilP');
-    // Preview windows of single nodes come with the composite preview window's own class; until
-    // then a node is previewed in a window of the preview's view resource.
-    LWindow* window = MakeWindow(kPreviewWindowView, this);
+    const std::vector<CPreviewWindow*> previews = PreviewWindowsFrontToBack();
+    for (CPreviewWindow* preview : previews) {
+        if (preview->GetPreviewNode() == node && !preview->IsClosePending()) {
+            preview->Show();
+            UDesktop::SelectDeskWindow(preview);
+            return;
+        }
+    }
+    CPreviewWindow* window = nullptr;
+    // With Alt the front-most node window is re-targeted; the composite window stays the whole
+    // effect's.
+    if (IsKeyDown(VK_MENU))
+        for (CPreviewWindow* preview : previews)
+            if (preview != mPreviewWindow) {
+                window = preview;
+                break;
+            }
+    if (window == nullptr) {
+        LWindow* made = MakeWindow(kPreviewWindowView, this);
+        window = dynamic_cast<CPreviewWindow*>(made);
+        if (window == nullptr) {
+            delete made;
+            throw LException('nilP');
+        }
+    }
+    window->SetPreviewNode(mDocument, node, *path);
     window->Show();
     UDesktop::SelectDeskWindow(window);
 }
@@ -543,6 +604,7 @@ void CZFXApp::ListenToMessage(MessageT message, void* parameter)
     }
     case msg_ToolWindowDeleted:
         mToolWindow = nullptr;
+        CPreviewWindow::SetCurrent(nullptr);
         if (mPlayer != nullptr)
             mPlayer->SetToolWindow(nullptr);
         LCommander::SetUpdateCommandStatus(true);

@@ -31,6 +31,7 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
+#include "editor/preview/PreviewRegistrations.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/tools/CToolWindow.h"
@@ -58,7 +59,7 @@ void RegisterEditorClasses()
     // The editor's table, in this order: 'isld', 'icbx', 'ipop' and 'ipus' end with the editor's
     // implementations, so every framework slider, check box, popup and push button in an editor
     // view draws through them. Classes whose windows and views are still to come register
-    // here as they arrive; until then the main windows are stand-ins.
+    // here as they arrive; until then the timeline window is a stand-in.
     URegistrar::Register<LPane>();
     URegistrar::Register<LView>();
     URegistrar::Register<LWindow>();
@@ -120,6 +121,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CTimeCodeControl>();
     URegistrar::Register<CDurationControl>();
     URegistrar::Register<CKeyFrameTimeField>();
+    RegisterPreviewClasses();
     URegistrar::Register<CMediaView>();
     URegistrar::Register<CControlWindow>();
 }

@@ -1,6 +1,8 @@
 // The test host as the editor sees it: a set-up call that takes the durations the editor gives it,
-// with a settable frame rate, time-code format and start time code (a host that reports one).
+// with a settable frame rate, time-code format and start time code (a host that reports one), and
+// an external monitor when a test connects a recorder.
 #pragma once
+#include "tests/support/MonitorRecorder.h"
 #include "tests/support/TestHost.h"
 
 class EditorTestHost : public TestHost {
@@ -20,9 +22,16 @@ public:
     }
     bool HasTimeCode() override { return hasTimeCode; }
     int32_t GetStartTimeCode() override { return hasTimeCode ? startTimeCode : 0; }
+    // With a monitor recorder the host has an external monitor, which keeps what it is shown.
+    bool CanShowFrame() override { return monitor != nullptr ? monitor->connected : TestHost::CanShowFrame(); }
+    bool ShowFrame(PixWorld& frame) override
+    {
+        return monitor != nullptr ? monitor->Record(frame) : TestHost::ShowFrame(frame);
+    }
 
     float frameRate = 0.0f;
     int timeCodeFormat = -1;
     bool hasTimeCode = false;
     int32_t startTimeCode = 0;  // a frame count
+    MonitorRecorder* monitor = nullptr;
 };
