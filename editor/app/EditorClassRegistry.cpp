@@ -28,6 +28,7 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
+#include "editor/prefs/CPrefsWindow.h"
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
@@ -110,6 +111,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CParamEditControl>();
     RegisterTimelineClasses();
     URegistrar::Register<CMediaWindow>();
+    URegistrar::Register<CPrefsWindow>();
     CPlaceholderWindow::RegisterClasses();
     URegistrar::Register<CMediaView>();
     URegistrar::Register<CControlWindow>();
