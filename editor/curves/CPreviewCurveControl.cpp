@@ -235,6 +235,9 @@ void CPreviewCurveControl::PostPendingActions()
 
 void CPreviewCurveControl::AddKeyFrameAt(float time)
 {
+    // Only a path that is shown can be clicked, and only a bound point has one.
+    if (!ShowsMotionPath() || mHorizontalParam == 0 || mVerticalParam == 0)
+        return;
     LCommander::PostAnAction(
         new CNewXYKeyFrameAction(GetNodePath(), &mDocument->GetShepherd(), time, mHorizontalParam, mVerticalParam));
 }

@@ -36,6 +36,12 @@ public:
     bool caching = false;
 };
 
+bool gAltDown = false;
+SHORT WINAPI FakeKeys(int key)
+{
+    return key == VK_MENU && gAltDown ? SHORT(0x8000) : SHORT(0);
+}
+
 bool IsBlue(COLORREF c) { return GetBValue(c) >= 0xF0 && GetRValue(c) <= 0x10; }
 bool IsRed(COLORREF c) { return GetRValue(c) >= 0xF0 && GetBValue(c) <= 0x10; }
 
@@ -56,9 +62,12 @@ protected:
         undoer = new CMultipleUndoer(document.get());
         application->AddAttachment(undoer);
         LCommander::SwitchTarget(application.get());
+        savedKeys = SetKeyStateReader(FakeKeys);
     }
     void TearDown() override
     {
+        gAltDown = false;
+        SetKeyStateReader(savedKeys);
         XTrackable::CancelTracking();
         LCommander::SwitchTarget(nullptr);
         application.reset();
@@ -115,6 +124,7 @@ protected:
     FakePreviewWindow preview;
     std::unique_ptr<LCommander> application;
     CMultipleUndoer* undoer = nullptr;
+    KeyStateReader savedKeys = nullptr;
     CPreviewCurveControl* control = nullptr;  // owned by the window
 };
 
@@ -204,6 +214,27 @@ TEST_F(PreviewCurveControlTest, ACrosshairDragIsOneActionAndItsNewKeyFrameShowsA
     EXPECT_NE(dynamic_cast<CXYParamChangeAction*>(undoer->GetActionAt(1)), nullptr);
     application->ProcessCommand(cmd_Undo, nullptr);
     EXPECT_EQ(Keys(kSphere)->FindKeyFrameAtTime(0.37f, 1), 0);
+}
+
+TEST_F(PreviewCurveControlTest, AnAltClickOnTheShownPathAddsAKeyFrameThere)
+{
+    // From (0.25, 0.5) at frame 0 to (0.75, 0.5) at frame 100: frame 50 lies at the image's centre.
+    const int32_t pointTab = AddTab({kPositionX, kPositionY});
+    Keys(kSphere)->SetPairAtTime(kPositionX, 0.25f, kPositionY, 0.5f, 0.0f);
+    Keys(kSphere)->SetPairAtTime(kPositionX, 0.75f, kPositionY, 0.5f, 1.0f);
+    Make();
+    control->BindToTab(pointTab);
+    gAltDown = true;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        preview.motionPath = shown;
+        SMouseDownEvent click = {};
+        click.whereLocal = Point{150, 200};
+        control->ClickSelf(click);
+        EXPECT_EQ(undoer->CountActions(), shown ? 1 : 0);
+    }
+    EXPECT_NE(dynamic_cast<CNewXYKeyFrameAction*>(undoer->GetActionAt(1)), nullptr);
+    EXPECT_NE(Keys(kSphere)->FindKeyFrameAtTime(0.5f, 1), 0);
 }
 
 TEST_F(PreviewCurveControlTest, TheTracksShapeOutlineIsDrawnIntoTheControlsPort)
