@@ -14,6 +14,7 @@
 #include "editor/document/TrackArchitect.h"
 #include "editor/params/ParamPageBuilder.h"
 #include "editor/player/CPlayer.h"
+#include "editor/prefs/CPrefsWindow.h"
 #include "editor/preview/CPreviewWindow.h"
 #include "editor/tools/CToolWindow.h"
 #include "editor/undo/CMultipleUndoer.h"
@@ -27,8 +28,8 @@
 #include "port/LException.h"
 #include "port/NativeWindows.h"
 #include "port/QuestionBox.h"
-#include "port/WindowManager.h"
 #include "port/StringHelpers.h"
+#include "port/WindowManager.h"
 #include <string>
 
 namespace {
@@ -328,6 +329,23 @@ void CZFXApp::OpenListedWindow(int16_t viewId)
     window->Show();
 }
 
+void CZFXApp::OpenPrefsWindow()
+{
+    LWindow* made = MakeWindow(kPrefsWindowView, this);
+    auto* window = dynamic_cast<CPrefsWindow*>(made);
+    try {
+        if (window == nullptr)
+            throw LException('nilP');
+        window->SetUp(GetContext(), GetHost());
+    } catch (...) {
+        delete made;
+        throw;
+    }
+    if (mWindowMenu != nullptr)
+        mWindowMenu->AddWindow(window);
+    window->Show();
+}
+
 void CZFXApp::OpenToolWindow()
 {
     if (mToolWindow != nullptr) {
@@ -396,7 +414,7 @@ bool CZFXApp::ObeyCommand(CommandT command, void* parameter)
             SendAEQuit();
         return false;
     case cmd_ZFXPreferences:
-        OpenListedWindow(kPrefsWindowView);
+        OpenPrefsWindow();
         return false;
     case cmd_ZFXMediaFilesWindow:
         OpenListedWindow(kMediaWindowView);

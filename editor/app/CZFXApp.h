@@ -122,6 +122,8 @@ private:
     int IndexOfMainWindow(const LWindow* window) const;
     void AddMainWindow(LWindow* window);
     void OpenToolWindow();
+    // The preferences window, set up from the host's preferences.
+    void OpenPrefsWindow();
     void OpenListedWindow(int16_t viewId);
 
     CWindowMenu* mWindowMenu = nullptr;

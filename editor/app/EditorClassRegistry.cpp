@@ -31,8 +31,12 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
+<<<<<<< HEAD
 #include "editor/preview/PreviewRegistrations.h"
 #include "editor/timeline/CTimelineWindow.h"
+=======
+#include "editor/prefs/CPrefsWindow.h"
+>>>>>>> z-prefs
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
@@ -115,6 +119,7 @@ void RegisterEditorClasses()
     URegistrar::Register<CParamEditControl>();
     RegisterTimelineClasses();
     URegistrar::Register<CMediaWindow>();
+    URegistrar::Register<CPrefsWindow>();
     CPlaceholderWindow::RegisterClasses();
     // After the stand-ins, so that 'tlWd' makes the real timeline window.
     URegistrar::Register<CTimelineWindow>();

@@ -1,0 +1,318 @@
+#include "editor/prefs/CPrefsWindow.h"
+#include "base/EditorHost.h"
+#include "base/UserPrefs.h"
+#include "framework/LButtonControls.h"
+#include "framework/LEditField.h"
+#include "framework/LPopupButton.h"
+#include "framework/UReanimator.h"
+#include "imaging/WorkerPool.h"
+#include "port/LException.h"
+#include "port/Menus.h"
+#include "port/QuestionBox.h"
+#include "port/QuickDraw.h"
+#include "port/Resources.h"
+#include "port/StringHelpers.h"
+#include <cstdio>
+
+namespace {
+
+// The item numbers a changed field is announced with.
+enum : int32_t {
+    kItemFrameWidth = 2,
+    kItemFrameHeight = 3,
+    kItemFrameRate = 5,
+    kItemMultiProcessor = 6,
+    kItemDraftRender = 8,
+    kItemUseHostSettings = 9,
+    kItemColorSafe = 10,
+    kItemDefaultInterpolation = 12,
+    kItemViewTime = 13,
+    kItemConformTo4x3 = 26,
+    kItemFastQuality = 27,
+    kItemFastResolution = 28,
+    kItemBestQuality = 29,
+    kItemBestResolution = 30,
+    kItemGridColumns = 31,
+    kItemGridRows = 32,
+    kItemRememberWindows = 33,
+    kItemUpdateKey = 36,
+    kItemShowMaskTracks = 37,
+    kItemShowTransformTracks = 38,
+    kItemToggleInterpolation = 39,
+};
+
+enum : int16_t { kUpdateKeyTitleList = 417, kUpdateKeyTitleItem = 42, kProgramTimecodesItem = 3 };
+constexpr int kAltKey = 0x12;
+
+// A popup's item; item 0 (no item) needs the range to reach down to it.
+void ShowItem(LPopupButton& popup, int16_t item)
+{
+    if (item < 1)
+        popup.SetMinValue(0);
+    popup.SetValue(item);
+}
+
+void ShowNumber(LEditField& field, int32_t value)
+{
+    field.SetValue(value);
+}
+
+void ShowText(LEditField& field, const char* text)
+{
+    Str255 converted;
+    CopyCToPascal(converted, text);
+    field.SetDescriptor(converted);
+}
+
+// The field's text read as "%f" does; text that holds no number reads as 0.
+float ReadFloat(LEditField& field)
+{
+    Str255 text = {0};
+    field.GetDescriptor(text);
+    char c[256];
+    CopyPascalToC(c, text);
+    float value = 0.0f;
+    if (std::sscanf(c, "%f", &value) != 1)
+        value = 0.0f;
+    return value;
+}
+
+// Sets a field to what the control shows and announces it, when the two differ.
+template <typename Field, typename Value>
+bool Take(UserPrefs& prefs, Field& field, Value value, int32_t item)
+{
+    if (field == static_cast<Field>(value))
+        return false;
+    field = static_cast<Field>(value);
+    prefs.MarkChanged(true, item);
+    return true;
+}
+
+}  // namespace
+
+CPrefsWindow::CPrefsWindow(LStream* stream) : LWindow(stream) {}
+
+CPrefsWindow::~CPrefsWindow() = default;
+
+void CPrefsWindow::FinishCreateSelf()
+{
+    LWindow::FinishCreateSelf();
+    UReanimator::LinkListenerToControls(this, this, kViewResource);
+}
+
+void CPrefsWindow::DrawSelf()
+{
+    Rect frame;
+    if (!CalcLocalFrameRect(frame))
+        return;
+    ApplyForeAndBackColors();
+    EraseRectangle(&frame);
+}
+
+template <typename T>
+T* CPrefsWindow::FindControl(PaneIDT id)
+{
+    T* pane = dynamic_cast<T*>(FindPaneByID(id));
+    if (pane == nullptr)
+        throw LException('nilP');
+    return pane;
+}
+
+UserPrefs& CPrefsWindow::Prefs()
+{
+    Host* host = GetHost();
+    if (host == nullptr)
+        throw LException('nilP');
+    return host->GetUserPrefs();
+}
+
+int16_t CPrefsWindow::ToggleInterpolationToItem(int16_t value)
+{
+    if (value == 0)
+        return 1;
+    if (value >= 4 && value <= 8)
+        return int16_t(value - 2);
+    return 0;
+}
+
+int16_t CPrefsWindow::ItemToToggleInterpolation(int32_t item)
+{
+    if (item >= 2 && item <= 6)
+        return int16_t(item + 2);
+    return 0;
+}
+
+int16_t CPrefsWindow::ResolutionToItem(int16_t value)
+{
+    switch (value) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int16_t CPrefsWindow::ItemToResolution(int32_t item)
+{
+    switch (item) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void CPrefsWindow::SetUp(EffectContext* owner, Host* host)
+{
+    SetOwner(owner, host);
+    UserPrefs& prefs = Prefs();
+    const bool altHeld = IsKeyDown(kAltKey);
+
+    ShowItem(*FindControl<LPopupButton>('DtIn'), DefaultInterpolationToItem(prefs.defaultInterpolation));
+    auto* toggle = FindControl<LPopupButton>('TogI');
+    ShowItem(*toggle, ToggleInterpolationToItem(prefs.toggleInterpolation));
+    if (altHeld)
+        toggle->Show();
+    else
+        toggle->Hide();
+
+    auto* viewTime = FindControl<LPopupButton>('PfTm');
+    ShowItem(*viewTime, ChoiceToItem(prefs.viewTime));
+    auto* editorHost = dynamic_cast<EditorHost*>(host);
+    if ((editorHost == nullptr || !editorHost->HasTimeCode()) && viewTime->HasMenu())
+        DisableMenuItem(viewTime->GetMacMenuH(), kProgramTimecodesItem);
+    if (altHeld)
+        viewTime->MoveBy(0, kToggleRowOffset, true);
+
+    FindControl<LCheckBox>('DftR')->SetValue(prefs.draftRender != 0 ? 1 : 0);
+    auto* multi = FindControl<LCheckBox>('Mlti');
+    multi->SetValue(prefs.multiProcessor != 0 ? 1 : 0);
+    if (!host->AllowsThreads() || !HasMultipleProcessors()) {
+        multi->SetValue(0);
+        multi->Disable();
+    }
+    FindControl<LCheckBox>('SfCl')->SetValue(prefs.colorSafeOutput != 0 ? 1 : 0);
+    auto* useHost = FindControl<LCheckBox>('UHst');
+    useHost->SetValue(prefs.useHostSettings != 0 ? 1 : 0);
+    if (!host->HasQualitySetting())
+        useHost->Disable();
+
+    auto* width = FindControl<LEditField>('Wdth');
+    auto* height = FindControl<LEditField>('Hght');
+    auto* rate = FindControl<LEditField>('FPS ');
+    ShowNumber(*width, prefs.frameWidth);
+    ShowNumber(*height, prefs.frameHeight);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", double(prefs.frameRate));
+    ShowText(*rate, text);
+
+    auto* conform = FindControl<LCheckBox>('43Rt');
+    conform->SetValue(prefs.conformTo4x3 != 0 ? 1 : 0);
+    conform->Hide();
+
+    if (host->HasVideoSpecs()) {
+        if (host->HasPixelAspect()) {
+            FindControl<LPane>('prjO')->Disable();
+        } else {
+            for (PaneIDT id : {PaneIDT('wdtL'), PaneIDT('hgtL'), PaneIDT('fpsL')})
+                FindControl<LPane>(id)->Disable();
+            width->Disable();
+            height->Disable();
+            rate->Disable();
+        }
+    }
+
+    FindControl<LCheckBox>('WSaP')->SetValue(prefs.rememberWindows != 0 ? 1 : 0);
+    ShowNumber(*FindControl<LEditField>('GCHz'), prefs.gridColumns);
+    ShowNumber(*FindControl<LEditField>('GCVt'), prefs.gridRows);
+    auto* updateKey = FindControl<LCheckBox>('UpOK');
+    updateKey->SetValue(prefs.forceUpdateWithOptionKey != 0 ? 1 : 0);
+    Str255 title = {0};
+    LoadIndexedString(title, kUpdateKeyTitleList, kUpdateKeyTitleItem);
+    if (title[0] != 0)
+        updateKey->SetDescriptor(title);
+
+    ShowItem(*FindControl<LPopupButton>('QBst'), ChoiceToItem(prefs.bestQuality));
+    ShowItem(*FindControl<LPopupButton>('QFst'), ChoiceToItem(prefs.fastQuality));
+    ShowItem(*FindControl<LPopupButton>('RBst'), ResolutionToItem(prefs.bestResolution));
+    ShowItem(*FindControl<LPopupButton>('RFst'), ResolutionToItem(prefs.fastResolution));
+    FindControl<LCheckBox>('SMsk')->SetValue(prefs.showMaskTracks != 0 ? 1 : 0);
+    FindControl<LCheckBox>('STtr')->SetValue(prefs.showTransformTracks != 0 ? 1 : 0);
+}
+
+bool CPrefsWindow::SavePrefs()
+{
+    UserPrefs& prefs = Prefs();
+    bool changed = false;
+    // Hidden and disabled controls are saved like the others: a disabled "Mlti" turns the
+    // preference off on a machine that cannot use it.
+    changed |= Take(prefs, prefs.defaultInterpolation,
+                    ItemToDefaultInterpolation(FindControl<LPopupButton>('DtIn')->GetValue()),
+                    kItemDefaultInterpolation);
+    changed |= Take(prefs, prefs.toggleInterpolation,
+                    ItemToToggleInterpolation(FindControl<LPopupButton>('TogI')->GetValue()),
+                    kItemToggleInterpolation);
+    changed |= Take(prefs, prefs.viewTime, ItemToChoice(FindControl<LPopupButton>('PfTm')->GetValue()), kItemViewTime);
+    changed |= Take(prefs, prefs.draftRender, FindControl<LCheckBox>('DftR')->GetValue() != 0, kItemDraftRender);
+    changed |= Take(prefs, prefs.multiProcessor, FindControl<LCheckBox>('Mlti')->GetValue() != 0, kItemMultiProcessor);
+    changed |= Take(prefs, prefs.colorSafeOutput, FindControl<LCheckBox>('SfCl')->GetValue() != 0, kItemColorSafe);
+    changed |= Take(prefs, prefs.useHostSettings, FindControl<LCheckBox>('UHst')->GetValue() != 0,
+                    kItemUseHostSettings);
+    changed |= Take(prefs, prefs.frameWidth, FindControl<LEditField>('Wdth')->GetValue(), kItemFrameWidth);
+    changed |= Take(prefs, prefs.frameHeight, FindControl<LEditField>('Hght')->GetValue(), kItemFrameHeight);
+    changed |= Take(prefs, prefs.frameRate, ReadFloat(*FindControl<LEditField>('FPS ')), kItemFrameRate);
+    changed |= Take(prefs, prefs.conformTo4x3, FindControl<LCheckBox>('43Rt')->GetValue() != 0, kItemConformTo4x3);
+    changed |= Take(prefs, prefs.rememberWindows, FindControl<LCheckBox>('WSaP')->GetValue() != 0,
+                    kItemRememberWindows);
+    changed |= Take(prefs, prefs.gridColumns, FindControl<LEditField>('GCHz')->GetValue(), kItemGridColumns);
+    changed |= Take(prefs, prefs.gridRows, FindControl<LEditField>('GCVt')->GetValue(), kItemGridRows);
+    changed |= Take(prefs, prefs.forceUpdateWithOptionKey, FindControl<LCheckBox>('UpOK')->GetValue() != 0,
+                    kItemUpdateKey);
+    changed |= Take(prefs, prefs.bestQuality, ItemToChoice(FindControl<LPopupButton>('QBst')->GetValue()),
+                    kItemBestQuality);
+    changed |= Take(prefs, prefs.bestResolution, ItemToResolution(FindControl<LPopupButton>('RBst')->GetValue()),
+                    kItemBestResolution);
+    changed |= Take(prefs, prefs.fastQuality, ItemToChoice(FindControl<LPopupButton>('QFst')->GetValue()),
+                    kItemFastQuality);
+    changed |= Take(prefs, prefs.fastResolution, ItemToResolution(FindControl<LPopupButton>('RFst')->GetValue()),
+                    kItemFastResolution);
+    changed |= Take(prefs, prefs.showMaskTracks, FindControl<LCheckBox>('SMsk')->GetValue() != 0,
+                    kItemShowMaskTracks);
+    changed |= Take(prefs, prefs.showTransformTracks, FindControl<LCheckBox>('STtr')->GetValue() != 0,
+                    kItemShowTransformTracks);
+    // Only what this window changed is written: an untouched window leaves the ini file alone.
+    if (changed) {
+        if (EditorHost* host = dynamic_cast<EditorHost*>(GetHost()))
+            host->SavePreferences();
+    }
+    return changed;
+}
+
+void CPrefsWindow::CloseLater()
+{
+    if (HWND native = GetNativeWindow())
+        PostMessageA(native, WM_CLOSE, 0, 0);
+}
+
+void CPrefsWindow::ListenToMessage(MessageT message, void*)
+{
+    switch (message) {
+    case msg_OK:
+        SavePrefs();
+        CloseLater();
+        break;
+    case msg_Cancel:
+        CloseLater();
+        break;
+    default:
+        break;
+    }
+}

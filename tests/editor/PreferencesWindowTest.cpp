@@ -1,0 +1,333 @@
+// The preferences window built from its view resource over the test host's preferences: what set-up
+// shows for each kind of host, what OK writes back and announces, and the application's command
+// that opens it.
+#include "base/UserPrefs.h"
+#include "editor/app/EditorClassRegistry.h"
+#include "editor/prefs/CPrefsWindow.h"
+#include "framework/LButtonControls.h"
+#include "framework/LEditField.h"
+#include "framework/LPopupButton.h"
+#include "imaging/WorkerPool.h"
+#include "port/EventRecord.h"
+#include "port/Menus.h"
+#include "port/StringHelpers.h"
+#include "tests/editor/EditorRunFixture.h"
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::set<int> gKeysDown;
+SHORT WINAPI FakeKeyState(int key)
+{
+    return gKeysDown.count(key) != 0 ? SHORT(0x8000) : SHORT(0);
+}
+
+// Hears the preferences' change items in order.
+class ItemSpy : public UserPrefsListener {
+public:
+    void ListenToMessage(int32_t message, void* parameter) override
+    {
+        if (message == UserPrefs::ChangedMessage && parameter != nullptr)
+            items.push_back(*static_cast<int32_t*>(parameter));
+    }
+    std::vector<int32_t> items;
+};
+
+// A host whose capabilities the tests choose.
+class PrefsHost : public EditorTestHost {
+public:
+    bool HasPixelAspect() override { return pixelAspect; }
+    bool AllowsThreads() override { return threads; }
+    bool pixelAspect = false;
+    bool threads = true;
+};
+
+class PreferencesWindowTest : public OwnResourcesTest {
+protected:
+    void SetUp() override
+    {
+        OwnResourcesTest::SetUp();
+        RegisterEditorClasses();
+        savedReader = SetKeyStateReader(FakeKeyState);
+        gKeysDown.clear();
+        SetProcessorCountOverride(2);
+        context.reset(new EffectContext(host, false));
+        host.GetUserPrefs().MarkChanged(false, 0);
+        host.GetUserPrefs().AddListener(&spy);
+    }
+    void TearDown() override
+    {
+        if (window != nullptr && IsWindow(windowHandle))
+            delete window;
+        window = nullptr;
+        host.GetUserPrefs().RemoveListener(&spy);
+        context.reset();
+        SetProcessorCountOverride(0);
+        SetKeyStateReader(savedReader);
+        gKeysDown.clear();
+        URegistrar::DisposeClasses();
+        OwnResourcesTest::TearDown();
+    }
+
+    void Open()
+    {
+        window = dynamic_cast<CPrefsWindow*>(LWindow::CreateWindow(CPrefsWindow::kViewResource, nullptr));
+        ASSERT_NE(window, nullptr);
+        windowHandle = window->GetNativeWindow();
+        window->SetUp(context.get(), &host);
+        window->Show();
+    }
+    template <typename T>
+    T& Control(PaneIDT id)
+    {
+        T* control = dynamic_cast<T*>(window->FindPaneByID(id));
+        if (control == nullptr)
+            throw std::runtime_error("no such control");
+        return *control;
+    }
+    std::string Text(PaneIDT id)
+    {
+        Str255 text = {0};
+        window->FindPaneByID(id)->GetDescriptor(text);
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    void SetText(PaneIDT id, const char* text)
+    {
+        Str255 converted;
+        CopyCToPascal(converted, text);
+        Control<LEditField>(id).SetDescriptor(converted);
+    }
+    int32_t Top(PaneIDT id)
+    {
+        SPoint32 location;
+        window->FindPaneByID(id)->GetFrameLocation(location);
+        return location.v;
+    }
+    // Lets the window's posted close run; true once it is gone.
+    bool WaitUntilClosed()
+    {
+        MSG message;
+        for (int i = 0; i < 400 && IsWindow(windowHandle); ++i) {
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            if (IsWindow(windowHandle))
+                Sleep(5);
+        }
+        const bool closed = !IsWindow(windowHandle);
+        if (closed)
+            window = nullptr;
+        return closed;
+    }
+
+    PrefsHost host;
+    std::unique_ptr<EffectContext> context;
+    ItemSpy spy;
+    CPrefsWindow* window = nullptr;
+    HWND windowHandle = nullptr;
+    KeyStateReader savedReader = nullptr;
+};
+
+TEST_F(PreferencesWindowTest, OkWithNothingTouchedMarksNothingAndClosesTheWindow)
+{
+    Open();
+    // The default rate, shown with two decimals, must read back as the same float.
+    EXPECT_EQ(Text('FPS '), "29.97");
+    EXPECT_EQ(Text('Wdth'), "640");
+    EXPECT_EQ(Text('UpOK'), "Force Update with Control Key");
+    EXPECT_EQ(Control<LPopupButton>('DtIn').GetValue(), 2);  // linear
+    EXPECT_EQ(Control<LPopupButton>('RFst').GetValue(), 2);  // half
+    EXPECT_EQ(Control<LPopupButton>('RBst').GetValue(), 1);  // full
+    EXPECT_EQ(Control<LPopupButton>('QBst').GetValue(), 3);  // high
+    EXPECT_TRUE(Control<LCheckBox>('Mlti').IsEnabled());
+    EXPECT_EQ(Control<LCheckBox>('Mlti').GetValue(), 1);
+
+    const UserPrefs before = host.GetUserPrefs();
+    window->ListenToMessage(CPrefsWindow::msg_OK, nullptr);
+    EXPECT_TRUE(spy.items.empty());
+    EXPECT_EQ(host.GetUserPrefs().changed, 0);
+    EXPECT_EQ(host.GetUserPrefs().frameRate, before.frameRate);
+    EXPECT_TRUE(WaitUntilClosed());
+}
+
+TEST_F(PreferencesWindowTest, OnAOneProcessorMachineOkTurnsMultiProcessorRenderingOff)
+{
+    SetProcessorCountOverride(1);
+    host.GetUserPrefs().multiProcessor = 1;
+    Open();
+    EXPECT_EQ(Control<LCheckBox>('Mlti').GetValue(), 0);
+    EXPECT_FALSE(Control<LCheckBox>('Mlti').IsEnabled());
+    window->ListenToMessage(CPrefsWindow::msg_OK, nullptr);
+    EXPECT_EQ(host.GetUserPrefs().multiProcessor, 0);
+    EXPECT_EQ(spy.items, std::vector<int32_t>{6});
+    EXPECT_TRUE(WaitUntilClosed());
+}
+
+TEST_F(PreferencesWindowTest, AHostWithoutThreadsGreysMultiProcessorRenderingToo)
+{
+    host.threads = false;
+    Open();
+    EXPECT_EQ(Control<LCheckBox>('Mlti').GetValue(), 0);
+    EXPECT_FALSE(Control<LCheckBox>('Mlti').IsEnabled());
+    // Without a quality setting of its own the host's settings cannot be followed.
+    EXPECT_FALSE(Control<LCheckBox>('UHst').IsEnabled());
+}
+
+TEST_F(PreferencesWindowTest, AltAtSetUpShowsToggleInterpolationAndMovesViewTimeDown)
+{
+    Open();
+    const int32_t restingTop = Top('PfTm');
+    EXPECT_FALSE(window->FindPaneByID('TogI')->IsVisible());
+    delete window;
+    window = nullptr;
+
+    gKeysDown = {VK_MENU};
+    // A value with no item shows none and is saved as none.
+    host.GetUserPrefs().toggleInterpolation = 3;
+    Open();
+    EXPECT_TRUE(window->FindPaneByID('TogI')->IsVisible());
+    EXPECT_EQ(Top('PfTm'), restingTop + 13);
+    EXPECT_EQ(Control<LPopupButton>('TogI').GetValue(), 0);
+    EXPECT_TRUE(window->SavePrefs());
+    EXPECT_EQ(host.GetUserPrefs().toggleInterpolation, 0);
+    EXPECT_EQ(spy.items, std::vector<int32_t>{39});
+}
+
+TEST_F(PreferencesWindowTest, OkWritesEachChangedControlAndAnnouncesItOnceInOrder)
+{
+    Open();
+    Control<LPopupButton>('DtIn').SetValue(5);  // ease in/out
+    Control<LCheckBox>('DftR').SetValue(1);
+    SetText('Wdth', "720");
+    SetText('FPS ', "25");
+    SetText('GCVt', "4");
+    Control<LPopupButton>('RFst').SetValue(3);  // quarter
+    Control<LCheckBox>('STtr').SetValue(0);
+    // Cancel would have dropped all of it; OK keeps it.
+    window->ListenToMessage(CPrefsWindow::msg_OK, nullptr);
+    const UserPrefs& prefs = host.GetUserPrefs();
+    EXPECT_EQ(prefs.defaultInterpolation, 8);
+    EXPECT_EQ(prefs.draftRender, 1);
+    EXPECT_EQ(prefs.frameWidth, 720);
+    EXPECT_EQ(prefs.frameRate, 25.0f);
+    EXPECT_EQ(prefs.gridRows, 4);
+    EXPECT_EQ(prefs.fastResolution, 4);
+    EXPECT_EQ(prefs.showTransformTracks, 0);
+    EXPECT_EQ(spy.items, (std::vector<int32_t>{12, 8, 2, 5, 32, 28, 38}));
+    EXPECT_TRUE(WaitUntilClosed());
+}
+
+TEST_F(PreferencesWindowTest, CancelDropsTheEdits)
+{
+    Open();
+    Control<LCheckBox>('SMsk').SetValue(0);
+    window->ListenToMessage(CPrefsWindow::msg_Cancel, nullptr);
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(host.GetUserPrefs().showMaskTracks, 1);
+    EXPECT_TRUE(spy.items.empty());
+}
+
+TEST_F(PreferencesWindowTest, AHostsVideoSpecsGreyTheProjectOptions)
+{
+    struct Case {
+        bool pixelAspect;
+        bool groupEnabled;
+    };
+    host.videoWidth = 720;
+    host.videoHeight = 486;
+    host.videoRate = 29.97f;
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.pixelAspect);
+        host.pixelAspect = c.pixelAspect;
+        Open();
+        EXPECT_EQ(window->FindPaneByID('prjO')->IsEnabled(), c.groupEnabled);
+        for (PaneIDT id : {PaneIDT('wdtL'), PaneIDT('Wdth'), PaneIDT('hgtL'), PaneIDT('Hght'), PaneIDT('fpsL'),
+                           PaneIDT('FPS ')})
+            EXPECT_FALSE(window->FindPaneByID(id)->IsEnabled());
+        EXPECT_FALSE(window->FindPaneByID('43Rt')->IsVisible());
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(PreferencesWindowTest, ProgramTimecodesNeedAHostWithTimeCodes)
+{
+    for (const bool timeCode : {false, true}) {
+        host.hasTimeCode = timeCode;
+        Open();
+        const UINT state = GetMenuState(GetSubMenu(Control<LPopupButton>('PfTm').GetMacMenuH(), 0), 2, MF_BYPOSITION);
+        EXPECT_EQ((state & MF_GRAYED) == 0, timeCode);
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST(PrefsItemConverters, MapStoredValuesToPopupItemsAndBack)
+{
+    struct Case {
+        int16_t value;
+        int16_t item;
+        int16_t back;  // the value the item saves
+    };
+    for (const Case c : {Case{0, 1, 0}, Case{4, 2, 4}, Case{8, 6, 8}, Case{3, 0, 0}, Case{9, 0, 0}}) {
+        EXPECT_EQ(CPrefsWindow::ToggleInterpolationToItem(c.value), c.item) << c.value;
+        EXPECT_EQ(CPrefsWindow::ItemToToggleInterpolation(c.item), c.back) << c.value;
+    }
+    for (const Case c : {Case{1, 1, 1}, Case{2, 2, 2}, Case{4, 3, 4}, Case{3, 0, 0}, Case{8, 0, 0}}) {
+        EXPECT_EQ(CPrefsWindow::ResolutionToItem(c.value), c.item) << c.value;
+        EXPECT_EQ(CPrefsWindow::ItemToResolution(c.item), c.back) << c.value;
+    }
+    EXPECT_EQ(CPrefsWindow::DefaultInterpolationToItem(4), 1);
+    EXPECT_EQ(CPrefsWindow::ItemToDefaultInterpolation(5), 8);
+    EXPECT_EQ(CPrefsWindow::ChoiceToItem(2), 3);
+    EXPECT_EQ(CPrefsWindow::ItemToChoice(1), 0);
+}
+
+BOOL CALLBACK CollectPrefsWindow(HWND native, LPARAM list)
+{
+    if (auto* prefs = dynamic_cast<CPrefsWindow*>(LWindow::FetchWindowObject(native)))
+        reinterpret_cast<std::vector<CPrefsWindow*>*>(list)->push_back(prefs);
+    return TRUE;
+}
+
+std::vector<CPrefsWindow*> PrefsWindows()
+{
+    std::vector<CPrefsWindow*> found;
+    EnumThreadWindows(GetCurrentThreadId(), CollectPrefsWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+TEST_F(EditorRunTest, ThePreferencesCommandOpensTheWindowOverTheHostsPreferences)
+{
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    size_t opened = 0;
+    std::string width;
+    size_t left = 1;
+    RunSetup({
+        [&](CZFXApp& app) {
+            app.ProcessCommand(cmd_ZFXPreferences, nullptr);
+            const std::vector<CPrefsWindow*> windows = PrefsWindows();
+            opened = windows.size();
+            if (opened != 1)
+                return;
+            Str255 text = {0};
+            windows[0]->FindPaneByID('Wdth')->GetDescriptor(text);
+            width.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+            windows[0]->ListenToMessage(CPrefsWindow::msg_Cancel, nullptr);
+        },
+        [&](CZFXApp&) { left = PrefsWindows().size(); },
+        [](CZFXApp& app) { app.ProcessCommand(cmd_Quit, nullptr); },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(width, std::to_string(int(host.GetUserPrefs().frameWidth)));
+    EXPECT_EQ(left, 0u);
+}
