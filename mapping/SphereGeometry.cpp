@@ -1,6 +1,8 @@
 #include "mapping/SphereGeometry.h"
 
 #include "base/Host.h"
+#include "effects/shared/RecycledBlocks.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/JobBatch.h"
 #include "mapping/SphereSupport.h"
 #include "port/TryAllocate.h"
@@ -69,6 +71,19 @@ void SphereGeometryProcess::Process()
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(std::max(lines, 0)) * (s.lastColumn + 1));
     const bool multiprocessor = batch.HasPool();
     SetLineCountAndGroups(lines, batch.Shares());
+    // A line's cost is the disc's width on its rows: lines past the disc cost next to nothing.
+    auto discWidth = [&s](int32_t row) -> int64_t {
+        if (row < 0 || row > s.lastRowIndex || !s.rowSpans[row].interior)
+            return 0;
+        const int32_t first = std::max<int32_t>(s.rowSpans[row].discLeft, 0);
+        const int32_t last = std::min(s.rowSpans[row].discRight, s.lastColumn);
+        return last >= first ? int64_t(last) - first + 1 : 0;
+    };
+    BalanceGroups(*this, [&](int32_t line) -> int64_t {
+        if (s.centredMode)
+            return 1 + 2 * discWidth(line);
+        return 1 + discWidth(cy - line) + discWidth(cy + line);
+    });
     if (groupCount <= 0)
         return;
     std::unique_ptr<SphereGeometryLineSequence[]> jobs(TryNewArray<SphereGeometryLineSequence>(size_t(groupCount)));
@@ -99,8 +114,9 @@ bool SphereSupport::BuildSurfaceTable()
 {
     Host* host = GetHost();
     const int32_t n = tableSide;
-    delete[] surfacePoints;
-    surfacePoints = n > 0 ? TryNewArray<SurfacePoint>(size_t(n) * size_t(n)) : nullptr;
+    // Kept from the last frame: a fresh table's pages cost more to touch than to fill.
+    GiveBackRecycledBlock(surfacePoints);
+    surfacePoints = n > 0 ? TakeRecycledArray<SurfacePoint>(n, n) : nullptr;
     if (surfacePoints == nullptr) {
         host->ShowOutOfMemoryAlert();
         return false;
@@ -140,7 +156,7 @@ bool SphereSupport::BuildSurfaceTable()
     }
     if (stop.load(std::memory_order_relaxed)) {
         aborted.store(1, std::memory_order_relaxed);
-        delete[] surfacePoints;
+        GiveBackRecycledBlock(surfacePoints);
         surfacePoints = nullptr;
         return false;
     }
@@ -215,7 +231,7 @@ bool SphereSupport::RunSphereGeometry()
         process.Process();
         ready = process.ready != 0;
     }
-    delete[] surfacePoints;
+    GiveBackRecycledBlock(surfacePoints);
     surfacePoints = nullptr;
     if (!ready)
         return false;
