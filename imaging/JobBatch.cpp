@@ -45,12 +45,13 @@ bool JobBatch::Post(Job* job)
 {
     if (mPool == nullptr || job == nullptr)
         return false;
-    if (mPosted == 0 && mCost != nullptr)
+    if (mSent == 0 && mCost != nullptr)
         mStart = CounterNow();
     OSErr err = PostForcedToFail() ? OSErr(memFullErr) : mPool->PostJob(job);
     if (err != noErr)
         return false;
     ++mPosted;
+    ++mSent;
     return true;
 }
 
@@ -63,10 +64,12 @@ void JobBatch::RunHere(Job* job)
 
 void JobBatch::Wait()
 {
-    const int posted = mPosted;
-    if (mPool != nullptr && posted > 0)
-        mPool->WaitForJobs(posted);
+    if (mPool != nullptr && mPosted > 0)
+        mPool->WaitForJobs(mPosted);
     mPosted = 0;
+    // Jobs already seen back one by one count too: the batch's figures are of all it posted.
+    const int posted = mSent;
+    mSent = 0;
     if (mCost == nullptr || !mTimed)
         return;
     mTimed = false;

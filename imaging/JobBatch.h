@@ -55,7 +55,8 @@ public:
 
 private:
     WorkerPool* mPool;
-    int mPosted = 0;
+    int mPosted = 0;  // still out
+    int mSent = 0;    // posted since the last Wait, whether or not WaitOne saw them back
     WorkCost* mCost = nullptr;  // null: nothing timed
     int64_t mUnits = 0;
     bool mWarm = false;       // the pool's threads were spinning when the batch was weighed

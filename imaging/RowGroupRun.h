@@ -1,6 +1,6 @@
 // Runs a row body over a destination's rows through the filter-process line groups: one group per
 // share of the host's worker pool when there is one and the rows are worth it (the calling thread
-// runs one of them), one group on the calling thread otherwise.
+// runs the first of them), one group on the calling thread otherwise.
 // The body is called once per group as body(worker, firstRow, lastRow) (rows from the top,
 // inclusive) and leaves its rows from the one where worker.StopRequested(row) answers true. On the
 // calling thread that polls the host before rows 0, 64, 128 ... A pool thread never calls into
@@ -48,8 +48,13 @@ public:
             return;
         }
         Host* host = GetHost();
-        // The pool may have been parked since the split was made: then everything runs here.
-        JobBatch batch(multiprocessor ? GetHostCalls().workerPool(host) : nullptr);
+        // What this body costs a pixel, learnt from its runs; the pool may also have been parked
+        // since the split was made. Without it everything runs here as one group.
+        static WorkCost cost;
+        JobBatch batch(multiprocessor ? GetHostCalls().workerPool(host) : nullptr, cost,
+                       int64_t(lineCount) * destination->Width());
+        if (!batch.HasPool() && groupCount > 1)
+            SetLineCountAndGroups(lineCount, 1);
         if (batch.HasPool() && PollHost())
             return;
         for (int32_t k = 0; k < groupCount; ++k) {
@@ -62,15 +67,27 @@ public:
             worker.stop = &mStop;
             worker.firstLine = firstLine[k];
             worker.lastLine = lastLine[k];
+            worker.onPool = false;
+        }
+        // Every group but the first to the pool, the first here (it polls the host as it goes),
+        // then what the pool did not take.
+        bool refused[kMaxGroups] = {};
+        for (int32_t k = 1; k < groupCount; ++k) {
+            Worker& worker = workers[k];
             // Set before the post: the thread that takes the job reads it.
             worker.onPool = batch.HasPool();
             if (!batch.Post(&worker)) {
                 worker.onPool = false;
-                worker.Run();
+                refused[k] = true;
             }
         }
+        batch.RunHere(&workers[0]);
+        for (int32_t k = 1; k < groupCount; ++k)
+            if (refused[k])
+                batch.RunHere(&workers[k]);
         while (batch.WaitOne())
             PollHost();
+        batch.Wait();
     }
 
     // The groups could not be had: no row was run (the alert was shown).

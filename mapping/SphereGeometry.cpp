@@ -1,6 +1,8 @@
 #include "mapping/SphereGeometry.h"
 
 #include "base/Host.h"
+#include "effects/shared/RecycledBlocks.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/JobBatch.h"
 #include "mapping/SphereSupport.h"
 #include "port/TryAllocate.h"
@@ -12,6 +14,16 @@
 namespace {
 const int32_t kLinePollMask = 127;
 const int32_t kTablePollMask = 63;
+
+// One share of the surface table's rows, on a pool thread: it never calls the host.
+class SurfaceRowsJob : public Job {
+public:
+    void Run() override { support->BuildSurfaceRows(first, end, nullptr, *stop); }
+
+    SphereSupport* support = nullptr;
+    std::atomic<bool>* stop = nullptr;
+    int32_t first = 0, end = 0;
+};
 }  // namespace
 
 void SphereGeometryLineSequence::Init(Host*, SphereSupport* support_, bool multiprocessor_)
@@ -59,6 +71,19 @@ void SphereGeometryProcess::Process()
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(std::max(lines, 0)) * (s.lastColumn + 1));
     const bool multiprocessor = batch.HasPool();
     SetLineCountAndGroups(lines, batch.Shares());
+    // A line's cost is the disc's width on its rows: lines past the disc cost next to nothing.
+    auto discWidth = [&s](int32_t row) -> int64_t {
+        if (row < 0 || row > s.lastRowIndex || !s.rowSpans[row].interior)
+            return 0;
+        const int32_t first = std::max<int32_t>(s.rowSpans[row].discLeft, 0);
+        const int32_t last = std::min(s.rowSpans[row].discRight, s.lastColumn);
+        return last >= first ? int64_t(last) - first + 1 : 0;
+    };
+    BalanceGroups(*this, [&](int32_t line) -> int64_t {
+        if (s.centredMode)
+            return 1 + 2 * discWidth(line);
+        return 1 + discWidth(cy - line) + discWidth(cy + line);
+    });
     if (groupCount <= 0)
         return;
     std::unique_ptr<SphereGeometryLineSequence[]> jobs(TryNewArray<SphereGeometryLineSequence>(size_t(groupCount)));
@@ -89,26 +114,68 @@ bool SphereSupport::BuildSurfaceTable()
 {
     Host* host = GetHost();
     const int32_t n = tableSide;
-    delete[] surfacePoints;
-    surfacePoints = n > 0 ? TryNewArray<SurfacePoint>(size_t(n) * size_t(n)) : nullptr;
+    // Kept from the last frame: a fresh table's pages cost more to touch than to fill.
+    GiveBackRecycledBlock(surfacePoints);
+    surfacePoints = n > 0 ? TakeRecycledArray<SurfacePoint>(n, n) : nullptr;
     if (surfacePoints == nullptr) {
         host->ShowOutOfMemoryAlert();
         return false;
     }
+    const int32_t z0 = int32_t(sphereRadius * 256.0f);
+    surfacePoints[0] = SurfacePoint{1, 1, backPass ? -z0 : z0};
+
+    // Row i holds i + 1 points: the cut gives every share about as many points.
+    std::atomic<bool> stop{false};
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(n) * n / 2);
+    const int32_t kMostShares = 16;
+    int32_t shares = batch.Shares() < n ? batch.Shares() : 1;
+    if (shares > kMostShares)
+        shares = kMostShares;
+    std::unique_ptr<SurfaceRowsJob[]> jobs(shares > 1 ? TryNewArray<SurfaceRowsJob>(size_t(shares)) : nullptr);
+    if (!jobs) {
+        batch.DoHere([&] { BuildSurfaceRows(1, n, host, stop); });
+    } else {
+        for (int32_t k = 0; k < shares; ++k) {
+            jobs[k].support = this;
+            jobs[k].stop = &stop;
+            jobs[k].first = k == 0 ? 1 : jobs[k - 1].end;
+            jobs[k].end = k + 1 == shares ? n : int32_t(double(n) * std::sqrt(double(k + 1) / double(shares)));
+            if (jobs[k].end < jobs[k].first)
+                jobs[k].end = jobs[k].first;
+        }
+        bool refused[kMostShares] = {};
+        for (int32_t k = 1; k < shares; ++k)
+            refused[k] = !batch.Post(&jobs[k]);
+        // The first share here, polling the host for all of them.
+        batch.DoHere([&] { BuildSurfaceRows(jobs[0].first, jobs[0].end, host, stop); });
+        for (int32_t k = 1; k < shares; ++k)
+            if (refused[k])
+                batch.DoHere([&] { BuildSurfaceRows(jobs[k].first, jobs[k].end, host, stop); });
+        batch.Wait();
+    }
+    if (stop.load(std::memory_order_relaxed)) {
+        aborted.store(1, std::memory_order_relaxed);
+        GiveBackRecycledBlock(surfacePoints);
+        surfacePoints = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool SphereSupport::BuildSurfaceRows(int32_t first, int32_t end, Host* poll, std::atomic<bool>& stop)
+{
     // The ray of offset (j, i) is t (j, i, a) from the eye at distance a; the front pass takes the
     // nearer hit, the back pass the farther. A ray that misses gives its point nearest the centre.
+    const int32_t n = tableSide;
     const float va = viewDistance, vb = sphereRadius;
     const float s = va * va;
     const float d = va * va - vb * vb;
-    const int32_t z0 = int32_t(vb * 256.0f);
-    surfacePoints[0] = SurfacePoint{1, 1, backPass ? -z0 : z0};
-    for (int32_t i = 1; i < n; ++i) {
-        if ((i & kTablePollMask) == 0 && host->CheckAbort(0, 0) != 0) {
-            aborted.store(1, std::memory_order_relaxed);
-            delete[] surfacePoints;
-            surfacePoints = nullptr;
+    for (int32_t i = first; i < end; ++i) {
+        if (poll != nullptr && (i & kTablePollMask) == 0 && poll->CheckAbort(0, 0) != 0)
+            stop.store(true, std::memory_order_relaxed);
+        if (stop.load(std::memory_order_relaxed))
             return false;
-        }
         const float fi = float(i);
         const float ii = fi * fi;
         const float p = fi * s;
@@ -147,7 +214,6 @@ bool SphereSupport::RunSphereGeometry()
     tableSide = n;
     tableEntries = n * n;
 
-    // 2, 3.
     screenRadiusSquared = screenRadius * screenRadius;
     BuildRowSpans();
 
@@ -155,7 +221,6 @@ bool SphereSupport::RunSphereGeometry()
     if (cropEmpty || firstRow >= H || lastRow < 0)
         return true;
 
-    // 5, 6, 8. No memory, or stopped while the table was built.
     if (!BuildSurfaceTable())
         return false;
 
@@ -166,7 +231,7 @@ bool SphereSupport::RunSphereGeometry()
         process.Process();
         ready = process.ready != 0;
     }
-    delete[] surfacePoints;
+    GiveBackRecycledBlock(surfacePoints);
     surfacePoints = nullptr;
     if (!ready)
         return false;

@@ -1,6 +1,7 @@
 #include "mapping/SphereResample.h"
 
 #include "effects/shared/EffectAllocation.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/MeshResampler.h"
@@ -69,6 +70,17 @@ void SphereResampleProcess::Process()
         return;
     if (!bestQuality && (sampler == nullptr || sampler->rowTable == nullptr))
         return;
+    // A row's cost is the part the sphere covers; the rest is a fill.
+    const int32_t width = destination->Width();
+    BalanceGroups(*this, [&s, width, this](int32_t row) -> int64_t {
+        const SphereRowSpan& span = s.rowSpans[row];
+        int32_t first = bestQuality ? span.meshFirst : span.outerLeft;
+        int32_t end = bestQuality ? span.meshEnd : span.outerRight + 1;
+        first = std::max(0, std::min(first, width - 1));
+        end = std::min(end, width);
+        const int64_t fill = width / 32 + 1;
+        return span.visible && end > first ? fill + (end - first) : fill;
+    });
     RunWorkers<SphereResampleLineSequence>([this](SphereResampleLineSequence& job, int32_t) {
         job.Init(this);
         return job.ok != 0;

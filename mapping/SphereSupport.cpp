@@ -444,7 +444,7 @@ SphereSupport::~SphereSupport()
     delete specularCurve;
     delete mesh;
     delete light;
-    delete[] surfacePoints;
+    GiveBackRecycledBlock(surfacePoints);
 }
 
 void SphereSupport::BuildRowSpans()

@@ -117,8 +117,12 @@ public:
     void BuildRowSpans();
 
     // The surface table (tableSide as set): false when memory ran out (the alert shown) or the
-    // host asked to stop (aborted set), the table then freed.
+    // host asked to stop (aborted set), the table then freed. Its rows are independent: with the
+    // host's pool they are cut into one run per share when that pays.
     bool BuildSurfaceTable();
+    // The table's rows first up to (not including) end; false once stop is set. With a host, that
+    // host is polled every 64 rows and stop set when it asks the render to stop.
+    bool BuildSurfaceRows(int32_t first, int32_t end, Host* poll, std::atomic<bool>& stop);
     // The geometry step: the mesh and the light grid. False when memory ran out or the host asked
     // to stop while the surface table was built.
     bool RunSphereGeometry();

@@ -41,7 +41,7 @@ void DistortionProcess::Process()
 
     std::unique_ptr<DistortionEdgePin> pin(new DistortionEdgePin(pinMode, height, width, edgeFraction));
     if (pinMode != 0 && displace)
-        map->ApplyEdgePin(*pin);
+        map->ApplyEdgePin(*pin, multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr);
     else
         map->HalveRows();
 

@@ -7,12 +7,15 @@
 #include "effects/ripple/RippleParams.h"
 #include "effects/shared/WaveTable.h"
 #include "imaging/FixedMath.h"
+#include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "imaging/SineTable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -42,6 +45,16 @@ inline float Sine(float degrees)
 {
     return WaveShapeValue(degrees, &gSineTable);
 }
+
+// One share of the cell tables' rows, on a pool thread: it never calls the host.
+class CellRowsJob : public Job {
+public:
+    void Run() override { support->BuildCellRows(first, end, nullptr, *stop); }
+
+    FixedRippleSupport* support = nullptr;
+    std::atomic<bool>* stop = nullptr;
+    int32_t first = 0, end = 0;
+};
 
 }  // namespace
 
@@ -306,11 +319,44 @@ void FixedRippleSupport::ComputeStretchedCell(int32_t i, int32_t k, float x, flo
 void FixedRippleSupport::BuildCellTables()
 {
     Host* host = GetHost();
-    for (int32_t i = 0; i < rows; ++i) {
-        if ((i & 63) == 0 && host->CheckAbort(0, 0) != 0) {
-            aborted = 1;
-            return;
+    std::atomic<bool> stop{false};
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(rows) * cols);
+    const int32_t kMostShares = 16;
+    int32_t shares = batch.Shares() < rows ? batch.Shares() : 1;
+    if (shares > kMostShares)
+        shares = kMostShares;
+    std::unique_ptr<CellRowsJob[]> jobs(shares > 1 ? new (std::nothrow) CellRowsJob[shares] : nullptr);
+    if (!jobs) {
+        batch.DoHere([&] { BuildCellRows(0, rows, host, stop); });
+    } else {
+        for (int32_t k = 0; k < shares; ++k) {
+            jobs[k].support = this;
+            jobs[k].stop = &stop;
+            jobs[k].first = int32_t(int64_t(rows) * k / shares);
+            jobs[k].end = int32_t(int64_t(rows) * (k + 1) / shares);
         }
+        bool refused[kMostShares] = {};
+        for (int32_t k = 1; k < shares; ++k)
+            refused[k] = !batch.Post(&jobs[k]);
+        // The first share here, polling the host for all of them.
+        batch.DoHere([&] { BuildCellRows(jobs[0].first, jobs[0].end, host, stop); });
+        for (int32_t k = 1; k < shares; ++k)
+            if (refused[k])
+                batch.DoHere([&] { BuildCellRows(jobs[k].first, jobs[k].end, host, stop); });
+        batch.Wait();
+    }
+    if (stop.load(std::memory_order_relaxed))
+        aborted = 1;
+}
+
+bool FixedRippleSupport::BuildCellRows(int32_t first, int32_t end, Host* poll, std::atomic<bool>& stop)
+{
+    for (int32_t i = first; i < end; ++i) {
+        if (poll != nullptr && ((i - first) & 63) == 0 && poll->CheckAbort(0, 0) != 0)
+            stop.store(true, std::memory_order_relaxed);
+        if (stop.load(std::memory_order_relaxed))
+            return false;
         float y = float(i) + 0.5f;
         if (fieldMode)
             y *= 2.0f;
@@ -341,6 +387,7 @@ void FixedRippleSupport::BuildCellTables()
                 ComputeStretchedCell(i, j, float(j - W) - 0.5f, y, true);
         }
     }
+    return true;
 }
 
 void FixedRippleSupport::CreateLightMap()

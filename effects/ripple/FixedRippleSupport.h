@@ -10,6 +10,7 @@
 #include "imaging/LookupTables.h"
 #include "imaging/RippleRing.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,7 +74,12 @@ public:
     ~FixedRippleSupport() override;
 
     void BuildRadialProfiles();
+    // Rows are independent: with the host's pool they are cut into one run per share when that
+    // pays. Sets aborted when the host asks the render to stop.
     void BuildCellTables();
+    // The cell tables' rows first up to (not including) end; false once stop is set. With a host,
+    // that host is polled every 64 rows and stop set when it asks the render to stop.
+    bool BuildCellRows(int32_t first, int32_t end, Host* poll, std::atomic<bool>& stop);
     // The light map of the source's grid size; rows inactive, values not cleared.
     void CreateLightMap();
 

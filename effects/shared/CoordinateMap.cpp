@@ -3,9 +3,26 @@
 #include "effects/shared/DistortionEdgePin.h"
 #include "effects/shared/EffectAllocation.h"
 #include "effects/shared/RecycledBlocks.h"
+#include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// One share of an edge pin's rows.
+class PinJob : public Job {
+public:
+    void Run() override { map->PinRows(*pin, first, end, lines, columns); }
+
+    CoordinateMap* map = nullptr;
+    const DistortionEdgePin* pin = nullptr;
+    int32_t first = 0, end = 0, lines = 0, columns = 0;
+};
+
+}  // namespace
 
 CoordinateMap::CoordinateMap(const PixWorld& image, uint8_t field)
     : rows(image.bounds.bottom - image.bounds.top + 1), cols(image.bounds.right - image.bounds.left + 1),
@@ -46,23 +63,54 @@ void CoordinateMap::HalveRows()
     halveRows = 0;
 }
 
-void CoordinateMap::ApplyEdgePin(const DistortionEdgePin& pin)
+void CoordinateMap::ApplyEdgePin(const DistortionEdgePin& pin, WorkerPool* pool)
 {
     if (aborted.load(std::memory_order_relaxed) || !ok)
         return;
     // The pin's lines: a map taller or wider than the pin is pinned where the pin reaches.
     const int32_t pinRows = pin.rows + 1 < rows ? pin.rows + 1 : rows;
     const int32_t pinCols = pin.columns + 1 < cols ? pin.columns + 1 : cols;
-    bool finished = true;
-    for (int32_t y = 0; y < rows; ++y) {
+    // Rows from the first malformed span on are left as they are.
+    int32_t end = 0;
+    for (; end < rows; ++end)
+        if (rowActive[end] && (rowFirst[end] < 0 || rowLast[end] >= cols))
+            break;
+    const bool finished = end == rows;
+
+    static WorkCost cost;
+    JobBatch batch(pool, cost, int64_t(end) * cols);
+    const int32_t shares = batch.Shares() < end ? batch.Shares() : 1;
+    std::unique_ptr<PinJob[]> jobs(shares > 1 ? new (std::nothrow) PinJob[shares] : nullptr);
+    if (!jobs) {
+        batch.DoHere([&] { PinRows(pin, 0, end, pinRows, pinCols); });
+    } else {
+        for (int32_t k = 0; k < shares; ++k) {
+            PinJob& job = jobs[k];
+            job.map = this;
+            job.pin = &pin;
+            job.first = int32_t(int64_t(end) * k / shares);
+            job.end = int32_t(int64_t(end) * (k + 1) / shares);
+            job.lines = pinRows;
+            job.columns = pinCols;
+        }
+        for (int32_t k = 1; k < shares; ++k)
+            if (!batch.Post(&jobs[k]))
+                batch.RunHere(&jobs[k]);
+        batch.RunHere(&jobs[0]);
+        batch.Wait();
+    }
+    if (halveRows && finished)
+        halveRows = 0;
+}
+
+void CoordinateMap::PinRows(const DistortionEdgePin& pin, int32_t first, int32_t end, int32_t pinRows,
+                            int32_t pinCols)
+{
+    for (int32_t y = first; y < end; ++y) {
         if (!rowActive[y])
             continue;
         if (aborted.load(std::memory_order_relaxed))
-            break;
-        if (rowFirst[y] < 0 || rowLast[y] >= cols) {
-            finished = false;
-            break;
-        }
+            return;
         MappedPoint* row = Row(y);
         for (int32_t x = rowFirst[y]; x <= rowLast[y]; ++x) {
             if (halveRows)
@@ -71,8 +119,6 @@ void CoordinateMap::ApplyEdgePin(const DistortionEdgePin& pin)
                 pin.PinPoint(y, x, &row[x]);
         }
     }
-    if (halveRows && finished)
-        halveRows = 0;
 }
 
 LightMap::LightMap(int32_t rowCount, int32_t columnCount) : rows(rowCount), cols(columnCount)

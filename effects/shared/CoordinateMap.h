@@ -10,6 +10,7 @@
 
 class DistortionEdgePin;
 class PixWorld;
+class WorkerPool;
 
 class CoordinateMap {
 public:
@@ -24,8 +25,11 @@ public:
     // With halveRows set, the v of every cell of the active spans is halved once (one video field).
     void HalveRows();
     // Scales every active cell's displacement by the pin's weights (halving first when pending);
-    // stops at a malformed span or when the map is aborted.
-    void ApplyEdgePin(const DistortionEdgePin& pin);
+    // stops at a malformed span or when the map is aborted. Rows are independent: with a pool they
+    // are cut into one run per share when that pays.
+    void ApplyEdgePin(const DistortionEdgePin& pin, WorkerPool* pool = nullptr);
+    // ApplyEdgePin's work on rows first up to (not including) end, all of them well formed.
+    void PinRows(const DistortionEdgePin& pin, int32_t first, int32_t end, int32_t pinRows, int32_t pinCols);
 
     MappedPoint* cells = nullptr;  // rows x cols, row by row
     int32_t rows = 0;

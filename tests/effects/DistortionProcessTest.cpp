@@ -1,6 +1,7 @@
 // The distortion process over hand-made coordinate maps.
 #include "effects/shared/CoordinateMap.h"
 #include "effects/distortion/DistortionProcess.h"
+#include "effects/shared/DistortionEdgePin.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"
@@ -177,6 +178,42 @@ TEST(DistortionProcess, FieldMapsAreHalvedOnceAndAbortStopsTheRows)
         ASSERT_TRUE(effect_test::SameRow(*r.source, *r.target, y)) << y;
     for (int y = 64; y < 130; ++y)
         ASSERT_EQ(0u, r.target->PixelRow(y)[0]) << y;
+}
+
+TEST(CoordinateMap, EdgePinCutOverThePoolPinsWhatOneThreadPins)
+{
+    // A field map pinned at every edge, with an inactive row and a span that leaves the map at row
+    // 70: the rows before it are halved and pinned alike on one thread and on the pool, the rows
+    // from it on keep their points and the map stays unhalved.
+    TestHost multi(4);
+    ASSERT_NE(multi.GetWorkerPool(), nullptr);
+    PixWorld image;
+    image.bounds = {0, 0, 90, 41};
+    const DistortionEdgePin pin(kPinAllEdges, 90, 41, 0.5f);
+    for (int32_t malformed : {70, -1}) {
+        CoordinateMap alone(image, 1), pooled(image, 1);
+        ASSERT_TRUE(alone.ok && pooled.ok);
+        for (CoordinateMap* map : {&alone, &pooled}) {
+            FillWarp(*map, 9);
+            map->rowActive[12] = 0;
+            if (malformed >= 0)
+                map->rowLast[malformed] = map->cols;
+        }
+        CoordinateMap untouched(image, 1);
+        FillWarp(untouched, 9);
+        alone.ApplyEdgePin(pin);
+        pooled.ApplyEdgePin(pin, multi.GetWorkerPool());
+        const int32_t end = malformed >= 0 ? malformed : alone.rows;
+        for (int32_t y = 0; y < alone.rows; ++y)
+            for (int32_t x = 0; x < alone.cols; ++x) {
+                const MappedPoint a = alone.Row(y)[x], b = pooled.Row(y)[x], u = untouched.Row(y)[x];
+                ASSERT_TRUE(a.v == b.v && a.h == b.h) << y << " " << x;
+                const bool kept = y >= end || y == 12;
+                ASSERT_EQ(kept, a.v == u.v && a.h == u.h) << y << " " << x;
+            }
+        EXPECT_EQ(malformed >= 0 ? 1 : 0, alone.halveRows);
+        EXPECT_EQ(alone.halveRows, pooled.halveRows);
+    }
 }
 
 TEST(CoordinateMap, SizeAndFailedBuffers)
