@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 const float kFromFixed = 1.0f / 65536.0f;
@@ -49,6 +51,30 @@ void CopyCovering(OriginTable* out, const SampledTerm& term, int64_t low, int64_
     out->table.items[term.count] = term.values[term.count - 1];
     out->table.built = 1;
     out->origin = term.origin;
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// The bilinear blend of a 2 x 2 block at the fractions fx, fy (1/256), each channel's four
+// weighted bytes summed in 32 bits and shifted down, as the sampling view's own blend.
+inline uint32_t BlendBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy)
+{
+    const uint32_t w11 = (fx * fy) >> 8;
+    const uint32_t w00 = 256u - fx - fy + w11;
+    const uint32_t w01 = fx - w11;
+    const uint32_t w10 = fy - w11;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
+    const __m128i lower =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(upper, _mm_set1_epi32(int(w00 | w01 << 16))),
+                                      _mm_madd_epi16(lower, _mm_set1_epi32(int(w10 | w11 << 16))));
+    const __m128i bytes = _mm_packs_epi32(_mm_srli_epi32(sum, 8), zero);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, zero)));
 }
 
 }  // namespace
@@ -201,6 +227,11 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
 
 uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
 {
+    return PatternAt(row, c);
+}
+
+inline uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
+{
     const int32_t across = acrossRow[row] - acrossColumn[c];
     const int32_t depth = depthColumn[c] + depthRow[row];
     const int32_t along = alongColumn[c] + alongRow[row];
@@ -219,6 +250,14 @@ uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
             return pattern->PixelRow(i)[j];
         return 0;
     }
+    // The whole 2 x 2 block inside (pr > 0 here): the blend here; at the edges the general read.
+    const int32_t r0 = pr >> 8;
+    const int32_t c0 = pc >> 8;
+    if (r0 + 1 < sampledPattern->sampleHeight && c0 >= 0 && c0 + 1 < sampledPattern->sampleWidth) {
+        const uint32_t* a = sampledPattern->rowTable[r0] + c0;
+        const uint32_t* b = sampledPattern->rowTable[r0 + 1] + c0;
+        return BlendBilinear(a[0], a[1], b[0], b[1], uint32_t(pc) & 255u, uint32_t(pr) & 255u);
+    }
     const int32_t position[2] = {pr, pc};
     uint32_t out;
     sampledPattern->SampleBilinear(position, &out);
@@ -230,7 +269,7 @@ void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
     if (row < 0 || row >= rows || pattern == nullptr)
         return;
     for (int32_t c = spanStart[row]; c < spanEnd[row]; ++c)
-        buffer[c] = int32_t(SamplePattern(row, c));
+        buffer[c] = int32_t(PatternAt(row, c));
 }
 
 void SpotLight::FillRow(int32_t row, int32_t* buffer) const
@@ -280,7 +319,11 @@ inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms)
     const float cosine = float(CosineDegrees8(phi)) * kFromFixed;
     const float R = std::sqrt(majorSquared * (sine * sine) + minorSquared * (cosine * cosine));
     const float edge = axesProduct / R;
-    const float rho = dist / edge;
+    return FalloffAt(dist / edge);
+}
+
+inline int32_t SpotLight::FalloffAt(float rho) const
+{
     if (!(rho < 1.0f))
         return 0;
     if (!ring) {
@@ -299,6 +342,63 @@ inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms)
     if (rho < ringPlateauEnd)
         return 65536;
     return profileA.PlainValue(rho);
+}
+
+void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t F[4]) const
+{
+    const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c), _mm_set1_ps(terms.dy2)));
+
+    // FixedAtan2Degrees8's ratio: the smaller magnitude over the larger, or over x's plus one when
+    // x's is not smaller. Each of its integer divisions has a dividend below 2^31 and the last form
+    // one below 2^47, so the truncated double quotient is the integer quotient.
+    const __m128i x = _mm_add_epi32(_mm_set1_epi32(dx8), _mm_setr_epi32(0, 256, 512, 768));
+    const __m128i xSign = _mm_srai_epi32(x, 31);
+    __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, xSign), xSign);
+    ax = _mm_add_epi32(ax, _mm_srai_epi32(ax, 31));  // INT32_MIN's magnitude: INT32_MAX
+    const int32_t y = terms.dy8;
+    const __m128i ay = _mm_set1_epi32(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));
+    const __m128i yLarger = _mm_cmpgt_epi32(ay, ax);
+    __m128i axPlusOne = _mm_add_epi32(ax, _mm_set1_epi32(1));
+    axPlusOne = _mm_add_epi32(axPlusOne, _mm_srai_epi32(axPlusOne, 31));
+    const __m128i p = Select(yLarger, ax, ay);
+    const __m128i q = Select(yLarger, ay, axPlusOne);
+    const __m128i below14 = _mm_cmplt_epi32(q, _mm_set1_epi32(16384));
+    const __m128i below16 = _mm_cmplt_epi32(q, _mm_set1_epi32(65536));
+    const __m128i below18 = _mm_cmplt_epi32(q, _mm_set1_epi32(262144));
+    const __m128i quarter = _mm_andnot_si128(below14, below16);
+    const __m128i sixteenth = _mm_andnot_si128(below16, below18);
+    __m128i divisor = Select(quarter, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(3)), 2), q);
+    divisor = Select(sixteenth, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(15)), 4), divisor);
+    __m128i scale = Select(quarter, _mm_set1_epi32(16384), _mm_set1_epi32(65536));
+    scale = Select(sixteenth, _mm_set1_epi32(4096), scale);
+    auto quotients = [](__m128i n, __m128i m, __m128i d) {
+        return _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(m)), _mm_cvtepi32_pd(d)));
+    };
+    const __m128i ratio = _mm_unpacklo_epi64(
+        quotients(p, scale, divisor),
+        quotients(_mm_shuffle_epi32(p, 0xEE), _mm_shuffle_epi32(scale, 0xEE), _mm_shuffle_epi32(divisor, 0xEE)));
+
+    alignas(16) int32_t ratios[4], xs[4], larger[4], sines[4], cosines[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ratios), ratio);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(larger), yLarger);
+    for (int k = 0; k < 4; ++k) {
+        const int32_t angle = ArcTanFromRatio(ratios[k], y >= 0, xs[k] >= 0, larger[k] != 0);
+        const int32_t phi = angle - direction24;
+        sines[k] = SineDegrees8(phi);
+        cosines[k] = CosineDegrees8(phi);
+    }
+    const __m128 fromFixed = _mm_set1_ps(kFromFixed);
+    const __m128 sine = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sines))), fromFixed);
+    const __m128 cosine =
+        _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(cosines))), fromFixed);
+    const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(majorSquared), _mm_mul_ps(sine, sine)),
+                                            _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
+    const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);
+    alignas(16) float rho[4];
+    _mm_store_ps(rho, _mm_div_ps(dist, edge));
+    for (int k = 0; k < 4; ++k)
+        F[k] = FalloffAt(rho[k]);
 }
 
 uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
@@ -343,6 +443,33 @@ inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
     return int32_t((int64_t(atten) * intensity) >> 15);
 }
 
+class SpotLight::PassFalloffs {
+public:
+    PassFalloffs(const SpotLight& light, const RowTerms& terms, int32_t first, int32_t end, int32_t step)
+        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step)
+    {
+    }
+    // The falloff at column c of the span.
+    int32_t operator()(int32_t c)
+    {
+        if (uint32_t(c - mStart) < 4u)
+            return mF[c - mStart];
+        if (mEnd - mFirst < 4)
+            return mLight.Falloff(c, ColumnOffset(mTerms, c - mFirst), mTerms);
+        // The four columns from c on in the pass's direction, kept inside the span.
+        mStart = mStep > 0 ? std::min(c, mEnd - 4) : std::max(c - 3, mFirst);
+        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF);
+        return mF[c - mStart];
+    }
+
+private:
+    const SpotLight& mLight;
+    const RowTerms& mTerms;
+    int32_t mFirst, mEnd, mStep;
+    int32_t mStart = INT32_MIN / 2;
+    int32_t mF[4] = {};
+};
+
 template <bool kModulated>
 void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
 {
@@ -353,14 +480,15 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
         const int64_t base = Attenuation(c, terms);
         if (!kModulated)
             return int32_t((base * F) >> 16);
-        const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+        const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
         return int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
     };
 
     // Forward from the span start until the first pixel with the full falloff.
     int32_t forwardStop = -1;
+    PassFalloffs forward(*this, terms, first, end, 1);
     for (int32_t c = first; c < end; ++c) {
-        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        const int32_t F = forward(c);
         buffer[c] = value(c, F);
         if (F == 65536) {
             forwardStop = c;
@@ -371,8 +499,9 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
         return;
     // Backward from the span end.
     int32_t backwardStop = forwardStop;
+    PassFalloffs backward(*this, terms, first, end, -1);
     for (int32_t c = end - 1; c > forwardStop; --c) {
-        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        const int32_t F = backward(c);
         buffer[c] = value(c, F);
         if (F == 65536) {
             backwardStop = c;
@@ -383,7 +512,7 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
     for (int32_t c = forwardStop; c <= backwardStop; ++c) {
         const int64_t base = Attenuation(c, terms);
         if (kModulated)
-            buffer[c] = int32_t((base * PatternLuminance(SamplePattern(terms.row, c))) >> 16);
+            buffer[c] = int32_t((base * PatternLuminance(PatternAt(terms.row, c))) >> 16);
         else
             buffer[c] = int32_t(base);
     }
@@ -396,8 +525,9 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
     // pixels between the two stops are cleared without evaluation.
     auto pass = [&](int32_t from, int32_t to, int32_t step) -> int32_t {
         bool lit = false;
+        PassFalloffs falloff(*this, terms, first, end, step);
         for (int32_t c = from; c != to; c += step) {
-            const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+            const int32_t F = falloff(c);
             if (F == 0 && lit) {
                 if (!kModulated)
                     buffer[c] = 0;
@@ -407,7 +537,7 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
             if (F != 0) {
                 const int64_t base = Attenuation(c, terms);
                 if (kModulated) {
-                    const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+                    const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
                     v = int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
                 } else {
                     v = int32_t((base * F) >> 16);

@@ -211,6 +211,14 @@ private:
     void FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     // The falloff F (16.16) of the pixel at column c with column offset dx8.
     int32_t Falloff(int32_t c, int32_t dx8, const RowTerms& terms) const;
+    // Falloff of the pixels at columns c .. c + 3, dx8 the first one's column offset.
+    void FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t F[4]) const;
+    // The falloff at the normalised radius rho.
+    int32_t FalloffAt(float rho) const;
+    // SamplePattern, inline for the row fills.
+    uint32_t PatternAt(int32_t row, int32_t column) const;
+    // The falloffs a pass over a span reads, worked four columns at a time in its direction.
+    class PassFalloffs;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
