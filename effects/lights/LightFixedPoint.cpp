@@ -34,19 +34,12 @@ int32_t FixedAtan2Degrees8(int32_t y, int32_t x)
 {
     const int32_t ay = Magnitude(y);
     const int32_t ax = Magnitude(x);
-    const bool yLarger = ay > ax;
-    return ArcTanFromRatio(yLarger ? FixedRatio(ax, ay) : FixedRatio(ay, PlusOne(ax)), y >= 0, x >= 0, yLarger);
-}
-
-int32_t ArcTanFromRatio(int32_t ratio, bool yNonNegative, bool xNonNegative, bool yLarger)
-{
-    const int32_t t = T(ratio);
-    if (yNonNegative) {
-        if (xNonNegative)
-            return yLarger ? kDeg90 - t : t;
-        return yLarger ? kDeg90 + t : kDeg180 - t;
+    if (y >= 0) {
+        if (x >= 0)
+            return ay > ax ? kDeg90 - T(FixedRatio(ax, ay)) : T(FixedRatio(ay, PlusOne(ax)));
+        return ay > ax ? kDeg90 + T(FixedRatio(ax, ay)) : kDeg180 - T(FixedRatio(ay, PlusOne(ax)));
     }
-    if (xNonNegative)
-        return yLarger ? t - kDeg90 : -t;
-    return yLarger ? -kDeg90 - t : t - kDeg180;
+    if (x >= 0)
+        return ay > ax ? T(FixedRatio(ax, ay)) - kDeg90 : -T(FixedRatio(ay, PlusOne(ax)));
+    return ay > ax ? -kDeg90 - T(FixedRatio(ax, ay)) : T(FixedRatio(ay, PlusOne(ax))) - kDeg180;
 }

@@ -20,9 +20,6 @@ inline int32_t FixedDistance(uint32_t q)
 // The angle of the vector (x, y) in 24.8 degrees, -180 .. 180 inclusive, growing from +x towards
 // +y; 0 for (0, 0). Reads gArcTanDegrees8, which the caller has built.
 int32_t FixedAtan2Degrees8(int32_t y, int32_t x);
-// The same angle from its parts: the 16.16 ratio of the smaller magnitude to the larger (to x's
-// plus one when y's is not larger), the signs of y and x, and whether y's magnitude is the larger.
-int32_t ArcTanFromRatio(int32_t ratio, bool yNonNegative, bool xNonNegative, bool yLarger);
 
 // The 16.16 sine of an angle in 24.8 degrees (any angle), interpolated between whole degrees of
 // gSineTable with a division by 256 that truncates towards zero. The caller has built the table.

@@ -15,6 +15,8 @@
 namespace {
 
 const float kFromFixed = 1.0f / 65536.0f;
+const int32_t kDeg90 = 23040;  // 24.8 degrees
+const int32_t kDeg180 = 46080;
 
 inline int32_t SaturatingAdd(int32_t a, int32_t b)
 {
@@ -75,6 +77,34 @@ inline uint32_t BlendBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t
                                       _mm_madd_epi16(lower, _mm_set1_epi32(int(w10 | w11 << 16))));
     const __m128i bytes = _mm_packs_epi32(_mm_srli_epi32(sum, 8), zero);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, zero)));
+}
+
+// -v in the lanes where mask is set.
+inline __m128i NegateWhere(__m128i v, __m128i mask)
+{
+    return _mm_sub_epi32(_mm_xor_si128(v, mask), mask);
+}
+
+// The low 32 bits of each lane's product, as the integer multiply gives them.
+inline __m128i MultiplyLow(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// A per-degree table read at each lane's 24.8 position p >= 0: entry p >> 8 and the step to the
+// next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
+inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
+{
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srai_epi32(p, 8));
+    const __m128i at = _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+    const __m128i next = _mm_setr_epi32(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
+    __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(p, _mm_set1_epi32(255)));
+    if (truncate)
+        step = _mm_add_epi32(step, _mm_and_si128(_mm_srai_epi32(step, 31), _mm_set1_epi32(255)));
+    return _mm_add_epi32(at, _mm_srai_epi32(step, 8));
 }
 
 }  // namespace
@@ -344,60 +374,77 @@ inline int32_t SpotLight::FalloffAt(float rho) const
     return profileA.PlainValue(rho);
 }
 
-void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t F[4]) const
+void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const
 {
-    const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c), _mm_set1_ps(terms.dy2)));
-
-    // FixedAtan2Degrees8's ratio: the smaller magnitude over the larger, or over x's plus one when
-    // x's is not smaller. Each of its integer divisions has a dividend below 2^31 and the last form
-    // one below 2^47, so the truncated double quotient is the integer quotient.
-    const __m128i x = _mm_add_epi32(_mm_set1_epi32(dx8), _mm_setr_epi32(0, 256, 512, 768));
-    const __m128i xSign = _mm_srai_epi32(x, 31);
-    __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, xSign), xSign);
-    ax = _mm_add_epi32(ax, _mm_srai_epi32(ax, 31));  // INT32_MIN's magnitude: INT32_MAX
+    // Stage by stage over all groups, so that one group's divisions and roots overlap the next's.
     const int32_t y = terms.dy8;
     const __m128i ay = _mm_set1_epi32(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));
-    const __m128i yLarger = _mm_cmpgt_epi32(ay, ax);
-    __m128i axPlusOne = _mm_add_epi32(ax, _mm_set1_epi32(1));
-    axPlusOne = _mm_add_epi32(axPlusOne, _mm_srai_epi32(axPlusOne, 31));
-    const __m128i p = Select(yLarger, ax, ay);
-    const __m128i q = Select(yLarger, ay, axPlusOne);
-    const __m128i below14 = _mm_cmplt_epi32(q, _mm_set1_epi32(16384));
-    const __m128i below16 = _mm_cmplt_epi32(q, _mm_set1_epi32(65536));
-    const __m128i below18 = _mm_cmplt_epi32(q, _mm_set1_epi32(262144));
-    const __m128i quarter = _mm_andnot_si128(below14, below16);
-    const __m128i sixteenth = _mm_andnot_si128(below16, below18);
-    __m128i divisor = Select(quarter, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(3)), 2), q);
-    divisor = Select(sixteenth, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(15)), 4), divisor);
-    __m128i scale = Select(quarter, _mm_set1_epi32(16384), _mm_set1_epi32(65536));
-    scale = Select(sixteenth, _mm_set1_epi32(4096), scale);
-    auto quotients = [](__m128i n, __m128i m, __m128i d) {
-        return _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(m)), _mm_cvtepi32_pd(d)));
-    };
-    const __m128i ratio = _mm_unpacklo_epi64(
-        quotients(p, scale, divisor),
-        quotients(_mm_shuffle_epi32(p, 0xEE), _mm_shuffle_epi32(scale, 0xEE), _mm_shuffle_epi32(divisor, 0xEE)));
-
-    alignas(16) int32_t ratios[4], xs[4], larger[4], sines[4], cosines[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ratios), ratio);
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(larger), yLarger);
-    for (int k = 0; k < 4; ++k) {
-        const int32_t angle = ArcTanFromRatio(ratios[k], y >= 0, xs[k] >= 0, larger[k] != 0);
-        const int32_t phi = angle - direction24;
-        sines[k] = SineDegrees8(phi);
-        cosines[k] = CosineDegrees8(phi);
+    const __m128i yNegative = _mm_set1_epi32(y < 0 ? -1 : 0);
+    __m128i xSigns[kMaxFalloffGroups], yLarger[kMaxFalloffGroups], ratios[kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
+        // FixedAtan2Degrees8's ratio: the smaller magnitude over the larger, or over x's plus one
+        // when x's is not smaller. Each of its integer divisions has a dividend below 2^31 and the
+        // last form one below 2^47, so the truncated double quotient is the integer quotient.
+        const __m128i x = _mm_add_epi32(_mm_set1_epi32(int32_t(uint32_t(dx8) + 1024u * uint32_t(g))),
+                                        _mm_setr_epi32(0, 256, 512, 768));
+        const __m128i xSign = _mm_srai_epi32(x, 31);
+        __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, xSign), xSign);
+        ax = _mm_add_epi32(ax, _mm_srai_epi32(ax, 31));  // INT32_MIN's magnitude: INT32_MAX
+        const __m128i larger = _mm_cmpgt_epi32(ay, ax);
+        __m128i axPlusOne = _mm_add_epi32(ax, _mm_set1_epi32(1));
+        axPlusOne = _mm_add_epi32(axPlusOne, _mm_srai_epi32(axPlusOne, 31));
+        const __m128i p = Select(larger, ax, ay);
+        const __m128i q = Select(larger, ay, axPlusOne);
+        const __m128i below14 = _mm_cmplt_epi32(q, _mm_set1_epi32(16384));
+        const __m128i below16 = _mm_cmplt_epi32(q, _mm_set1_epi32(65536));
+        const __m128i below18 = _mm_cmplt_epi32(q, _mm_set1_epi32(262144));
+        const __m128i quarter = _mm_andnot_si128(below14, below16);
+        const __m128i sixteenth = _mm_andnot_si128(below16, below18);
+        __m128i divisor = Select(quarter, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(3)), 2), q);
+        divisor = Select(sixteenth, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(15)), 4), divisor);
+        __m128i scale = Select(quarter, _mm_set1_epi32(16384), _mm_set1_epi32(65536));
+        scale = Select(sixteenth, _mm_set1_epi32(4096), scale);
+        auto quotients = [](__m128i n, __m128i m, __m128i d) {
+            return _mm_cvttpd_epi32(
+                _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(m)), _mm_cvtepi32_pd(d)));
+        };
+        ratios[g] = _mm_unpacklo_epi64(
+            quotients(p, scale, divisor),
+            quotients(_mm_shuffle_epi32(p, 0xEE), _mm_shuffle_epi32(scale, 0xEE), _mm_shuffle_epi32(divisor, 0xEE)));
+        xSigns[g] = xSign;
+        yLarger[g] = larger;
     }
-    const __m128 fromFixed = _mm_set1_ps(kFromFixed);
-    const __m128 sine = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(sines))), fromFixed);
-    const __m128 cosine =
-        _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(cosines))), fromFixed);
-    const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(majorSquared), _mm_mul_ps(sine, sine)),
-                                            _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
-    const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);
-    alignas(16) float rho[4];
-    _mm_store_ps(rho, _mm_div_ps(dist, edge));
-    for (int k = 0; k < 4; ++k)
+
+    alignas(16) float rho[4 * kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
+        // FixedAtan2Degrees8 from the ratio: the table read at it, then turned into its quadrant.
+        const __m128i t = InterpolateLanes(gArcTanDegrees8.items, ratios[g], false);
+        const __m128i negate = _mm_xor_si128(_mm_xor_si128(yNegative, xSigns[g]), yLarger[g]);
+        const __m128i right = NegateWhere(_mm_set1_epi32(kDeg90), yNegative);
+        const __m128i straight = _mm_and_si128(xSigns[g], NegateWhere(_mm_set1_epi32(kDeg180), yNegative));
+        const __m128i angle = _mm_add_epi32(Select(yLarger[g], right, straight), NegateWhere(t, negate));
+
+        // SineDegrees8 and CosineDegrees8: the angle's remainder by 360 degrees in 0 .. 360, from a
+        // float quotient at most one turn off either way and corrected.
+        const __m128i phi = _mm_sub_epi32(angle, _mm_set1_epi32(direction24));
+        const __m128i turn = _mm_set1_epi32(92160);
+        const __m128i turns = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(phi), _mm_set1_ps(1.0f / 92160.0f)));
+        __m128i a = _mm_sub_epi32(phi, MultiplyLow(turns, turn));
+        a = _mm_add_epi32(a, _mm_and_si128(_mm_srai_epi32(a, 31), turn));
+        a = _mm_add_epi32(a, _mm_and_si128(_mm_srai_epi32(a, 31), turn));
+        a = _mm_sub_epi32(a, _mm_andnot_si128(_mm_cmplt_epi32(a, turn), turn));
+        __m128i b = _mm_add_epi32(a, _mm_set1_epi32(23040));
+        b = _mm_sub_epi32(b, _mm_andnot_si128(_mm_cmplt_epi32(b, turn), turn));
+        const __m128 fromFixed = _mm_set1_ps(kFromFixed);
+        const __m128 sine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, a, true)), fromFixed);
+        const __m128 cosine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, b, true)), fromFixed);
+        const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(majorSquared), _mm_mul_ps(sine, sine)),
+                                                _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
+        const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c + 4 * g), _mm_set1_ps(terms.dy2)));
+        _mm_store_ps(rho + 4 * g, _mm_div_ps(dist, edge));
+    }
+    for (int32_t k = 0; k < 4 * groups; ++k)
         F[k] = FalloffAt(rho[k]);
 }
 
@@ -446,28 +493,30 @@ inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
 class SpotLight::PassFalloffs {
 public:
     PassFalloffs(const SpotLight& light, const RowTerms& terms, int32_t first, int32_t end, int32_t step)
-        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step)
+        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step),
+          mSize(end - first >= kBlock ? kBlock : (end - first >= 4 ? 4 : 0))
     {
     }
     // The falloff at column c of the span.
     int32_t operator()(int32_t c)
     {
-        if (uint32_t(c - mStart) < 4u)
+        if (uint32_t(c - mStart) < uint32_t(mSize))
             return mF[c - mStart];
-        if (mEnd - mFirst < 4)
+        if (mSize == 0)
             return mLight.Falloff(c, ColumnOffset(mTerms, c - mFirst), mTerms);
-        // The four columns from c on in the pass's direction, kept inside the span.
-        mStart = mStep > 0 ? std::min(c, mEnd - 4) : std::max(c - 3, mFirst);
-        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF);
+        // The columns from c on in the pass's direction, kept inside the span.
+        mStart = mStep > 0 ? std::min(c, mEnd - mSize) : std::max(c - (mSize - 1), mFirst);
+        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF, mSize / 4);
         return mF[c - mStart];
     }
 
 private:
+    static const int32_t kBlock = 4 * kMaxFalloffGroups;
     const SpotLight& mLight;
     const RowTerms& mTerms;
-    int32_t mFirst, mEnd, mStep;
+    int32_t mFirst, mEnd, mStep, mSize;
     int32_t mStart = INT32_MIN / 2;
-    int32_t mF[4] = {};
+    int32_t mF[kBlock] = {};
 };
 
 template <bool kModulated>

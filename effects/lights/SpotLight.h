@@ -211,8 +211,10 @@ private:
     void FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     // The falloff F (16.16) of the pixel at column c with column offset dx8.
     int32_t Falloff(int32_t c, int32_t dx8, const RowTerms& terms) const;
-    // Falloff of the pixels at columns c .. c + 3, dx8 the first one's column offset.
-    void FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t F[4]) const;
+    // Falloff of the pixels at columns c .. c + 4 groups - 1 (groups 1 .. kMaxFalloffGroups), dx8
+    // the first one's column offset.
+    static const int32_t kMaxFalloffGroups = 4;
+    void FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const;
     // The falloff at the normalised radius rho.
     int32_t FalloffAt(float rho) const;
     // SamplePattern, inline for the row fills.
