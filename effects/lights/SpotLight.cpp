@@ -519,6 +519,30 @@ private:
     int32_t mF[kBlock] = {};
 };
 
+void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const
+{
+    // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
+    // exact, then its root as the scalar form takes it.
+    const __m128i wrap = _mm_castpd_si128(_mm_set1_pd(4294967296.0));
+    auto unsignedPair = [&](__m128i v) {
+        const __m128i negative = _mm_cmplt_epi32(v, _mm_setzero_si128());
+        return _mm_add_pd(_mm_cvtepi32_pd(v), _mm_castsi128_pd(_mm_and_si128(_mm_unpacklo_epi32(negative, negative), wrap)));
+    };
+    const __m128i columnTerms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnLightDistance + c));
+    const __m128d rowAndHeight = _mm_add_pd(unsignedPair(_mm_set1_epi32(terms.rowDistance16)),
+                                            unsignedPair(_mm_set1_epi32(heightTerm)));
+    const __m128d limit = _mm_set1_pd(4294967295.0);
+    const __m128d q01 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(columnTerms)), limit);
+    const __m128d q23 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(_mm_shuffle_epi32(columnTerms, 0xEE))), limit);
+    alignas(16) int32_t roots[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(roots),
+                    _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sqrt_pd(q01)), _mm_cvttpd_epi32(_mm_sqrt_pd(q23))));
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint32_t index = uint32_t(roots[k]) - rootLow;
+        out[k] = index < rootCount ? baseByRoot[index] : Attenuation(c + k, terms);
+    }
+}
+
 template <bool kModulated>
 void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
 {
@@ -557,8 +581,19 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
             break;
         }
     }
-    // Between the two, the falloff is 1: the attenuation alone.
-    for (int32_t c = forwardStop; c <= backwardStop; ++c) {
+    // Between the two, the falloff is 1: the attenuation alone, four columns at a time.
+    int32_t c = forwardStop;
+    for (; c + 4 <= backwardStop + 1; c += 4) {
+        int32_t bases[4];
+        AttenuationLanes(c, terms, bases);
+        for (int32_t k = 0; k < 4; ++k) {
+            if (kModulated)
+                buffer[c + k] = int32_t((int64_t(bases[k]) * PatternLuminance(PatternAt(terms.row, c + k))) >> 16);
+            else
+                buffer[c + k] = bases[k];
+        }
+    }
+    for (; c <= backwardStop; ++c) {
         const int64_t base = Attenuation(c, terms);
         if (kModulated)
             buffer[c] = int32_t((base * PatternLuminance(PatternAt(terms.row, c))) >> 16);

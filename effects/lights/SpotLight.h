@@ -223,6 +223,8 @@ private:
     class PassFalloffs;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
+    // Attenuation of the pixels at columns c .. c + 3.
+    void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
     void BuildAttenuationTable();
     static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);
