@@ -255,12 +255,7 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
         throw LException(paramErr);
 }
 
-uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
-{
-    return PatternAt(row, c);
-}
-
-inline uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
+inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
 {
     const int32_t across = acrossRow[row] - acrossColumn[c];
     const int32_t depth = depthColumn[c] + depthRow[row];
@@ -292,6 +287,11 @@ inline uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
     uint32_t out;
     sampledPattern->SampleBilinear(position, &out);
     return out;
+}
+
+uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
+{
+    return PatternAt(row, c);
 }
 
 void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
