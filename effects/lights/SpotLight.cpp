@@ -526,7 +526,8 @@ void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4
     const __m128i wrap = _mm_castpd_si128(_mm_set1_pd(4294967296.0));
     auto unsignedPair = [&](__m128i v) {
         const __m128i negative = _mm_cmplt_epi32(v, _mm_setzero_si128());
-        return _mm_add_pd(_mm_cvtepi32_pd(v), _mm_castsi128_pd(_mm_and_si128(_mm_unpacklo_epi32(negative, negative), wrap)));
+        const __m128i wrapped = _mm_and_si128(_mm_unpacklo_epi32(negative, negative), wrap);
+        return _mm_add_pd(_mm_cvtepi32_pd(v), _mm_castsi128_pd(wrapped));
     };
     const __m128i columnTerms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnLightDistance + c));
     const __m128d rowAndHeight = _mm_add_pd(unsignedPair(_mm_set1_epi32(terms.rowDistance16)),

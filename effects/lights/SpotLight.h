@@ -219,7 +219,7 @@ private:
     int32_t FalloffAt(float rho) const;
     // SamplePattern, inline for the row fills.
     uint32_t PatternAt(int32_t row, int32_t column) const;
-    // The falloffs a pass over a span reads, worked four columns at a time in its direction.
+    // The falloffs a pass over a span reads, worked a block of lane groups at a time in its direction.
     class PassFalloffs;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;

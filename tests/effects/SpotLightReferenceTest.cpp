@@ -316,7 +316,8 @@ void FillRow(const SpotLight& l, int32_t row, int32_t* buffer)
     const float scale = l.fieldRendering ? 2.0f : 1.0f;
     const float dyL = (float(row) - l.lightRow) * scale;
     const float dyE = (float(row) - l.centreFirst) * scale;
-    const Row t{row, Trunc(16.0f * (dyL * dyL)), Trunc(256.0f * dyE), dyE * dyE, Trunc(256.0f * (float(s) - l.centreSecond))};
+    const Row t{row, Trunc(16.0f * (dyL * dyL)), Trunc(256.0f * dyE), dyE * dyE,
+                Trunc(256.0f * (float(s) - l.centreSecond))};
     const bool modulated = l.lightKind == 3;
     if (l.ring)
         FillSpanRing(l, buffer, s, e, t, modulated);
@@ -338,7 +339,9 @@ struct RandomPattern {
             for (int x = 0; x < width; ++x)
                 if (random() % 3 != 0)
                     image->PixelRow(y)[x] |= 0xFF000000u;
-        auto term = [&](float spread) { return LinearTerm{(unit(random) - 0.5f) * spread, (unit(random) - 0.5f) * spread / 40.0f}; };
+        auto term = [&](float spread) {
+            return LinearTerm{(unit(random) - 0.5f) * spread, (unit(random) - 0.5f) * spread / 40.0f};
+        };
         settings.pattern = image.get();
         settings.samplingMode = uint8_t(1 + random() % 2);
         settings.centreRow = int32_t(unit(random) * float(height) * 256.0f);
