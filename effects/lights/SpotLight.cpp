@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 const float kFromFixed = 1.0f / 65536.0f;
+const int32_t kDeg90 = 23040;  // 24.8 degrees
+const int32_t kDeg180 = 46080;
 
 inline int32_t SaturatingAdd(int32_t a, int32_t b)
 {
@@ -49,6 +53,58 @@ void CopyCovering(OriginTable* out, const SampledTerm& term, int64_t low, int64_
     out->table.items[term.count] = term.values[term.count - 1];
     out->table.built = 1;
     out->origin = term.origin;
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// The bilinear blend of a 2 x 2 block at the fractions fx, fy (1/256), each channel's four
+// weighted bytes summed in 32 bits and shifted down, as the sampling view's own blend.
+inline uint32_t BlendBilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy)
+{
+    const uint32_t w11 = (fx * fy) >> 8;
+    const uint32_t w00 = 256u - fx - fy + w11;
+    const uint32_t w01 = fx - w11;
+    const uint32_t w10 = fy - w11;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
+    const __m128i lower =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(upper, _mm_set1_epi32(int(w00 | w01 << 16))),
+                                      _mm_madd_epi16(lower, _mm_set1_epi32(int(w10 | w11 << 16))));
+    const __m128i bytes = _mm_packs_epi32(_mm_srli_epi32(sum, 8), zero);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, zero)));
+}
+
+// -v in the lanes where mask is set.
+inline __m128i NegateWhere(__m128i v, __m128i mask)
+{
+    return _mm_sub_epi32(_mm_xor_si128(v, mask), mask);
+}
+
+// The low 32 bits of each lane's product, as the integer multiply gives them.
+inline __m128i MultiplyLow(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// A per-degree table read at each lane's 24.8 position p >= 0: entry p >> 8 and the step to the
+// next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
+inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
+{
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srai_epi32(p, 8));
+    const __m128i at = _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+    const __m128i next = _mm_setr_epi32(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
+    __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(p, _mm_set1_epi32(255)));
+    if (truncate)
+        step = _mm_add_epi32(step, _mm_and_si128(_mm_srai_epi32(step, 31), _mm_set1_epi32(255)));
+    return _mm_add_epi32(at, _mm_srai_epi32(step, 8));
 }
 
 }  // namespace
@@ -199,7 +255,7 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
         throw LException(paramErr);
 }
 
-uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
+inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
 {
     const int32_t across = acrossRow[row] - acrossColumn[c];
     const int32_t depth = depthColumn[c] + depthRow[row];
@@ -219,10 +275,23 @@ uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
             return pattern->PixelRow(i)[j];
         return 0;
     }
+    // The whole 2 x 2 block inside (pr > 0 here): the blend here; at the edges the general read.
+    const int32_t r0 = pr >> 8;
+    const int32_t c0 = pc >> 8;
+    if (r0 + 1 < sampledPattern->sampleHeight && c0 >= 0 && c0 + 1 < sampledPattern->sampleWidth) {
+        const uint32_t* a = sampledPattern->rowTable[r0] + c0;
+        const uint32_t* b = sampledPattern->rowTable[r0 + 1] + c0;
+        return BlendBilinear(a[0], a[1], b[0], b[1], uint32_t(pc) & 255u, uint32_t(pr) & 255u);
+    }
     const int32_t position[2] = {pr, pc};
     uint32_t out;
     sampledPattern->SampleBilinear(position, &out);
     return out;
+}
+
+uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
+{
+    return PatternAt(row, c);
 }
 
 void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
@@ -230,7 +299,7 @@ void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
     if (row < 0 || row >= rows || pattern == nullptr)
         return;
     for (int32_t c = spanStart[row]; c < spanEnd[row]; ++c)
-        buffer[c] = int32_t(SamplePattern(row, c));
+        buffer[c] = int32_t(PatternAt(row, c));
 }
 
 void SpotLight::FillRow(int32_t row, int32_t* buffer) const
@@ -280,7 +349,11 @@ inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms)
     const float cosine = float(CosineDegrees8(phi)) * kFromFixed;
     const float R = std::sqrt(majorSquared * (sine * sine) + minorSquared * (cosine * cosine));
     const float edge = axesProduct / R;
-    const float rho = dist / edge;
+    return FalloffAt(dist / edge);
+}
+
+inline int32_t SpotLight::FalloffAt(float rho) const
+{
     if (!(rho < 1.0f))
         return 0;
     if (!ring) {
@@ -299,6 +372,80 @@ inline int32_t SpotLight::Falloff(int32_t c, int32_t dx8, const RowTerms& terms)
     if (rho < ringPlateauEnd)
         return 65536;
     return profileA.PlainValue(rho);
+}
+
+void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const
+{
+    // Stage by stage over all groups, so that one group's divisions and roots overlap the next's.
+    const int32_t y = terms.dy8;
+    const __m128i ay = _mm_set1_epi32(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));
+    const __m128i yNegative = _mm_set1_epi32(y < 0 ? -1 : 0);
+    __m128i xSigns[kMaxFalloffGroups], yLarger[kMaxFalloffGroups], ratios[kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
+        // FixedAtan2Degrees8's ratio: the smaller magnitude over the larger, or over x's plus one
+        // when x's is not smaller. Each of its integer divisions has a dividend below 2^31 and the
+        // last form one below 2^47, so the truncated double quotient is the integer quotient.
+        const __m128i x = _mm_add_epi32(_mm_set1_epi32(int32_t(uint32_t(dx8) + 1024u * uint32_t(g))),
+                                        _mm_setr_epi32(0, 256, 512, 768));
+        const __m128i xSign = _mm_srai_epi32(x, 31);
+        __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, xSign), xSign);
+        ax = _mm_add_epi32(ax, _mm_srai_epi32(ax, 31));  // INT32_MIN's magnitude: INT32_MAX
+        const __m128i larger = _mm_cmpgt_epi32(ay, ax);
+        __m128i axPlusOne = _mm_add_epi32(ax, _mm_set1_epi32(1));
+        axPlusOne = _mm_add_epi32(axPlusOne, _mm_srai_epi32(axPlusOne, 31));
+        const __m128i p = Select(larger, ax, ay);
+        const __m128i q = Select(larger, ay, axPlusOne);
+        const __m128i below14 = _mm_cmplt_epi32(q, _mm_set1_epi32(16384));
+        const __m128i below16 = _mm_cmplt_epi32(q, _mm_set1_epi32(65536));
+        const __m128i below18 = _mm_cmplt_epi32(q, _mm_set1_epi32(262144));
+        const __m128i quarter = _mm_andnot_si128(below14, below16);
+        const __m128i sixteenth = _mm_andnot_si128(below16, below18);
+        __m128i divisor = Select(quarter, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(3)), 2), q);
+        divisor = Select(sixteenth, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(15)), 4), divisor);
+        __m128i scale = Select(quarter, _mm_set1_epi32(16384), _mm_set1_epi32(65536));
+        scale = Select(sixteenth, _mm_set1_epi32(4096), scale);
+        auto quotients = [](__m128i n, __m128i m, __m128i d) {
+            return _mm_cvttpd_epi32(
+                _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(m)), _mm_cvtepi32_pd(d)));
+        };
+        ratios[g] = _mm_unpacklo_epi64(
+            quotients(p, scale, divisor),
+            quotients(_mm_shuffle_epi32(p, 0xEE), _mm_shuffle_epi32(scale, 0xEE), _mm_shuffle_epi32(divisor, 0xEE)));
+        xSigns[g] = xSign;
+        yLarger[g] = larger;
+    }
+
+    alignas(16) float rho[4 * kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
+        // FixedAtan2Degrees8 from the ratio: the table read at it, then turned into its quadrant.
+        const __m128i t = InterpolateLanes(gArcTanDegrees8.items, ratios[g], false);
+        const __m128i negate = _mm_xor_si128(_mm_xor_si128(yNegative, xSigns[g]), yLarger[g]);
+        const __m128i right = NegateWhere(_mm_set1_epi32(kDeg90), yNegative);
+        const __m128i straight = _mm_and_si128(xSigns[g], NegateWhere(_mm_set1_epi32(kDeg180), yNegative));
+        const __m128i angle = _mm_add_epi32(Select(yLarger[g], right, straight), NegateWhere(t, negate));
+
+        // SineDegrees8 and CosineDegrees8: the angle's remainder by 360 degrees in 0 .. 360, from a
+        // float quotient at most one turn off either way and corrected.
+        const __m128i phi = _mm_sub_epi32(angle, _mm_set1_epi32(direction24));
+        const __m128i turn = _mm_set1_epi32(92160);
+        const __m128i turns = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(phi), _mm_set1_ps(1.0f / 92160.0f)));
+        __m128i a = _mm_sub_epi32(phi, MultiplyLow(turns, turn));
+        a = _mm_add_epi32(a, _mm_and_si128(_mm_srai_epi32(a, 31), turn));
+        a = _mm_add_epi32(a, _mm_and_si128(_mm_srai_epi32(a, 31), turn));
+        a = _mm_sub_epi32(a, _mm_andnot_si128(_mm_cmplt_epi32(a, turn), turn));
+        __m128i b = _mm_add_epi32(a, _mm_set1_epi32(23040));
+        b = _mm_sub_epi32(b, _mm_andnot_si128(_mm_cmplt_epi32(b, turn), turn));
+        const __m128 fromFixed = _mm_set1_ps(kFromFixed);
+        const __m128 sine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, a, true)), fromFixed);
+        const __m128 cosine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, b, true)), fromFixed);
+        const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(majorSquared), _mm_mul_ps(sine, sine)),
+                                                _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
+        const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c + 4 * g), _mm_set1_ps(terms.dy2)));
+        _mm_store_ps(rho + 4 * g, _mm_div_ps(dist, edge));
+    }
+    for (int32_t k = 0; k < 4 * groups; ++k)
+        F[k] = FalloffAt(rho[k]);
 }
 
 uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
@@ -343,6 +490,60 @@ inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
     return int32_t((int64_t(atten) * intensity) >> 15);
 }
 
+class SpotLight::PassFalloffs {
+public:
+    PassFalloffs(const SpotLight& light, const RowTerms& terms, int32_t first, int32_t end, int32_t step)
+        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step),
+          mSize(end - first >= kBlock ? kBlock : (end - first >= 4 ? 4 : 0))
+    {
+    }
+    // The falloff at column c of the span.
+    int32_t operator()(int32_t c)
+    {
+        if (uint32_t(c - mStart) < uint32_t(mSize))
+            return mF[c - mStart];
+        if (mSize == 0)
+            return mLight.Falloff(c, ColumnOffset(mTerms, c - mFirst), mTerms);
+        // The columns from c on in the pass's direction, kept inside the span.
+        mStart = mStep > 0 ? std::min(c, mEnd - mSize) : std::max(c - (mSize - 1), mFirst);
+        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF, mSize / 4);
+        return mF[c - mStart];
+    }
+
+private:
+    static const int32_t kBlock = 4 * kMaxFalloffGroups;
+    const SpotLight& mLight;
+    const RowTerms& mTerms;
+    int32_t mFirst, mEnd, mStep, mSize;
+    int32_t mStart = INT32_MIN / 2;
+    int32_t mF[kBlock] = {};
+};
+
+void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const
+{
+    // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
+    // exact, then its root as the scalar form takes it.
+    const __m128i wrap = _mm_castpd_si128(_mm_set1_pd(4294967296.0));
+    auto unsignedPair = [&](__m128i v) {
+        const __m128i negative = _mm_cmplt_epi32(v, _mm_setzero_si128());
+        const __m128i wrapped = _mm_and_si128(_mm_unpacklo_epi32(negative, negative), wrap);
+        return _mm_add_pd(_mm_cvtepi32_pd(v), _mm_castsi128_pd(wrapped));
+    };
+    const __m128i columnTerms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnLightDistance + c));
+    const __m128d rowAndHeight = _mm_add_pd(unsignedPair(_mm_set1_epi32(terms.rowDistance16)),
+                                            unsignedPair(_mm_set1_epi32(heightTerm)));
+    const __m128d limit = _mm_set1_pd(4294967295.0);
+    const __m128d q01 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(columnTerms)), limit);
+    const __m128d q23 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(_mm_shuffle_epi32(columnTerms, 0xEE))), limit);
+    alignas(16) int32_t roots[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(roots),
+                    _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sqrt_pd(q01)), _mm_cvttpd_epi32(_mm_sqrt_pd(q23))));
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint32_t index = uint32_t(roots[k]) - rootLow;
+        out[k] = index < rootCount ? baseByRoot[index] : Attenuation(c + k, terms);
+    }
+}
+
 template <bool kModulated>
 void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
 {
@@ -353,14 +554,15 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
         const int64_t base = Attenuation(c, terms);
         if (!kModulated)
             return int32_t((base * F) >> 16);
-        const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+        const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
         return int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
     };
 
     // Forward from the span start until the first pixel with the full falloff.
     int32_t forwardStop = -1;
+    PassFalloffs forward(*this, terms, first, end, 1);
     for (int32_t c = first; c < end; ++c) {
-        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        const int32_t F = forward(c);
         buffer[c] = value(c, F);
         if (F == 65536) {
             forwardStop = c;
@@ -371,19 +573,31 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
         return;
     // Backward from the span end.
     int32_t backwardStop = forwardStop;
+    PassFalloffs backward(*this, terms, first, end, -1);
     for (int32_t c = end - 1; c > forwardStop; --c) {
-        const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+        const int32_t F = backward(c);
         buffer[c] = value(c, F);
         if (F == 65536) {
             backwardStop = c;
             break;
         }
     }
-    // Between the two, the falloff is 1: the attenuation alone.
-    for (int32_t c = forwardStop; c <= backwardStop; ++c) {
+    // Between the two, the falloff is 1: the attenuation alone, four columns at a time.
+    int32_t c = forwardStop;
+    for (; c + 4 <= backwardStop + 1; c += 4) {
+        int32_t bases[4];
+        AttenuationLanes(c, terms, bases);
+        for (int32_t k = 0; k < 4; ++k) {
+            if (kModulated)
+                buffer[c + k] = int32_t((int64_t(bases[k]) * PatternLuminance(PatternAt(terms.row, c + k))) >> 16);
+            else
+                buffer[c + k] = bases[k];
+        }
+    }
+    for (; c <= backwardStop; ++c) {
         const int64_t base = Attenuation(c, terms);
         if (kModulated)
-            buffer[c] = int32_t((base * PatternLuminance(SamplePattern(terms.row, c))) >> 16);
+            buffer[c] = int32_t((base * PatternLuminance(PatternAt(terms.row, c))) >> 16);
         else
             buffer[c] = int32_t(base);
     }
@@ -396,8 +610,9 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
     // pixels between the two stops are cleared without evaluation.
     auto pass = [&](int32_t from, int32_t to, int32_t step) -> int32_t {
         bool lit = false;
+        PassFalloffs falloff(*this, terms, first, end, step);
         for (int32_t c = from; c != to; c += step) {
-            const int32_t F = Falloff(c, ColumnOffset(terms, c - first), terms);
+            const int32_t F = falloff(c);
             if (F == 0 && lit) {
                 if (!kModulated)
                     buffer[c] = 0;
@@ -407,7 +622,7 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
             if (F != 0) {
                 const int64_t base = Attenuation(c, terms);
                 if (kModulated) {
-                    const uint32_t L = PatternLuminance(SamplePattern(terms.row, c));
+                    const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
                     v = int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
                 } else {
                     v = int32_t((base * F) >> 16);

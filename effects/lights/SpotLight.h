@@ -211,8 +211,20 @@ private:
     void FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     // The falloff F (16.16) of the pixel at column c with column offset dx8.
     int32_t Falloff(int32_t c, int32_t dx8, const RowTerms& terms) const;
+    // Falloff of the pixels at columns c .. c + 4 groups - 1 (groups 1 .. kMaxFalloffGroups), dx8
+    // the first one's column offset.
+    static const int32_t kMaxFalloffGroups = 4;
+    void FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const;
+    // The falloff at the normalised radius rho.
+    int32_t FalloffAt(float rho) const;
+    // SamplePattern, inline for the row fills.
+    uint32_t PatternAt(int32_t row, int32_t column) const;
+    // The falloffs a pass over a span reads, worked a block of lane groups at a time in its direction.
+    class PassFalloffs;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
+    // Attenuation of the pixels at columns c .. c + 3.
+    void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
     void BuildAttenuationTable();
     static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);
