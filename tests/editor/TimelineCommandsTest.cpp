@@ -21,6 +21,7 @@ namespace {
 
 const NodePath kFilter = {1}, kSphere = {2}, kContainer = {3}, kInner = {3, 1};
 constexpr int32_t kDuration = 100;  // the fixture's frames
+constexpr int32_t kOpacity = 3;
 
 bool gShiftDown = false;
 bool gCtrlDown = false;
@@ -138,7 +139,7 @@ protected:
         auto* tree = dynamic_cast<ParamTabNode*>(filter->GetTrackAction()->GetParamTree());
         ASSERT_NE(tree, nullptr);
         // Two rows: a tree of one row would stand in the track's place.
-        tree->AddChild(new ParamNode(filter->GetKeyFrameList(), 0));
+        tree->AddChild(new ParamNode(filter->GetKeyFrameList(), kOpacity));
         tree->AddChild(new ParamNode(filter->GetKeyFrameList(), 12));
         ASSERT_NE(dynamic_cast<ParamNode*>(Node({1, 1})), nullptr);
     }
