@@ -283,6 +283,33 @@ TEST_F(TimelineDropWindowTest, DataFromAnotherProgramPastesWhereDroppedAsOneStep
     EXPECT_EQ(UndoText(), "&Undo Paste Track");
 }
 
+TEST_F(TimelineDropWindowTest, NothingIsTakenByAHiddenOrDisabledWindowOrFromAGoneDrag)
+{
+    Open();
+    OSType kind = 0;
+    const Bytes sphere = CopyOf({kSphere}, &kind);
+    Doc().DeselectAll(false);
+    IDataObject* object = Offer(kind, sphere, sphere.size());
+    auto accepts = [&](HWND window) {
+        DragReference drag = DragAt(object, RowPoint(1, 17));
+        drag->window = window;
+        const bool taken = timeline->ItemIsAcceptable(drag, 1);
+        DisposeDrag(drag);
+        return taken;
+    };
+    EXPECT_TRUE(accepts(Native()));
+    HWND gone = DragScript::MakeWindow(0, 0, 10, 10);
+    DestroyWindow(gone);
+    EXPECT_FALSE(accepts(gone));
+    timeline->Disable();
+    EXPECT_FALSE(accepts(Native()));
+    timeline->Enable();
+    timeline->Hide();
+    EXPECT_FALSE(accepts(Native()));
+    timeline->Show();
+    EXPECT_TRUE(accepts(Native()));
+}
+
 TEST_F(TimelineDropWindowTest, DataThatComesUpShortIsRefusedAndChangesNothing)
 {
     Open();
