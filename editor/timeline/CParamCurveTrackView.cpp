@@ -91,6 +91,12 @@ void CParamCurveTrackView::AdaptToNewSurroundings()
     LayoutCurveControl();
 }
 
+void CParamCurveTrackView::ResizeFrameBy(int16_t dw, int16_t dh, bool refresh)
+{
+    CBaseTrackView::ResizeFrameBy(dw, dh, refresh);
+    LayoutCurveControl();
+}
+
 void CParamCurveTrackView::InvalidateSpan()
 {
     int16_t x0 = 0, x1 = 0;

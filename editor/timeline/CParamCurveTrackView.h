@@ -17,6 +17,9 @@ public:
     CParamCurveTrackView(CTickCounter* counter, const NodePath& path, RenderTree* document);
 
     void AdaptToNewSurroundings() override;
+    // The curve is laid out again once the subpanes have followed their bindings: bound at top
+    // and bottom it would otherwise grow by the band's margins with every resize.
+    void ResizeFrameBy(int16_t dw, int16_t dh, bool refresh) override;
     void AdjustMouse(Point portPoint, const EventRecord& event) override;
 
     // Keyframe moves, value and interpolation changes and the timeline's width lay the curve out

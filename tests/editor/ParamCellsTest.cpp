@@ -396,8 +396,11 @@ TEST_F(ParamCellsTest, ACurveRowLeavesItsHeightInItsNodeForTheNextBuild)
     auto* node = static_cast<ParamCurveNode*>(Node(kOpacityCurve));
     EXPECT_EQ(node->GetSetting(), 100);
     CParamCurveTrackView* view = MakeTrackView(kOpacityCurve, 300, 100);
+    // Each resize lays the curve out again: 142 high, 150 with the band's margins.
     view->ResizeFrameTo(300, 150, false);
-    view->ListenToMessage(msg_ValueChanged, nullptr);
+    Rect r;
+    view->GetCurveControl()->CalcPortFrameRect(r);
+    EXPECT_EQ(r.bottom - r.top, 142);
     cells.clear();
     EXPECT_EQ(node->GetSetting(), 150);
 }
