@@ -31,12 +31,9 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/params/CVersCaption.h"
 #include "editor/params/CXYParamView.h"
-<<<<<<< HEAD
+#include "editor/prefs/CPrefsWindow.h"
 #include "editor/preview/PreviewRegistrations.h"
 #include "editor/timeline/CTimelineWindow.h"
-=======
-#include "editor/prefs/CPrefsWindow.h"
->>>>>>> z-prefs
 #include "editor/timeline/TimelineRegistrations.h"
 #include "editor/tools/CToolWindow.h"
 #include "framework/CScrollBarImp.h"
