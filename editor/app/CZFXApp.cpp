@@ -451,7 +451,8 @@ bool CZFXApp::ObeyCommand(CommandT command, void* parameter)
             mPlayer->RefreshMedia(true);
         return false;
     case cmd_ZFXPreviewToRam:
-        return mPreviewWindow != nullptr && mPreviewWindow->LCommander::ObeyCommand(command, parameter);
+        // The window's own handling: the commander's default would hand it straight back up here.
+        return mPreviewWindow != nullptr && mPreviewWindow->ObeyCommand(command, parameter);
     case cmd_ZFXTimelineWindow:
         if (mTimelineWindow == nullptr) {
             CreateTimelineWindow(false);
