@@ -203,9 +203,12 @@ TEST_F(EditorRunTest, AFailingCommandIsDroppedAndTheEditorGoesOn)
     gDropped.clear();
     const LApplication::DebugWriter saved = LApplication::SetDebugWriter(RecordDropped);
     bool ranAfter = false;
-    // Preferences (27) finds no window resource yet: its 'nilP' escapes the command.
+    // Preferences (27) without its window's class: its 'nilP' escapes the command.
     const int16_t result = RunSetup({
-        [](CZFXApp& app) { PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 27, 0); },
+        [](CZFXApp& app) {
+            URegistrar::UnregisterClass('PfWd');
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 27, 0);
+        },
         [](CZFXApp&) {},
         [&](CZFXApp& app) {
             ranAfter = app.GetState() == LApplication::programState_ProcessingEvents;
