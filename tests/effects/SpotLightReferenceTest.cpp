@@ -329,7 +329,9 @@ void FillRow(const SpotLight& l, int32_t row, int32_t* buffer)
 
 // A random pattern and the tables projecting it, every coordinate of the image covered.
 struct RandomPattern {
-    RandomPattern(std::mt19937& random, int32_t rows, int32_t columns)
+    // distant: across coordinates of thousands of pixels under a small depth scale, so that the
+    // fixed multiply takes its floating-point form and still lands on the pattern.
+    RandomPattern(std::mt19937& random, int32_t rows, int32_t columns, bool distant)
     {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const int width = 1 + int(random() % 40), height = 1 + int(random() % 30);
@@ -350,14 +352,15 @@ struct RandomPattern {
         settings.rowLimit = std::max(settings.rowLimit, 1);
         settings.alongColumn = term(40.0f);
         settings.alongRow = term(40.0f);
-        settings.acrossColumn = term(60.0f);
-        settings.acrossRow = term(60.0f);
+        settings.acrossColumn = term(distant ? 12000.0f : 60.0f);
+        settings.acrossRow = term(distant ? 12000.0f : 60.0f);
         settings.depthColumn = term(20.0f);
         settings.depthRow = term(20.0f);
         along = Covering(random, settings.alongColumn, columns, settings.alongRow, rows, -float(height) * 0.7f,
                          float(height) * 0.7f, &settings.along);
-        depth = Covering(random, settings.depthColumn, columns, settings.depthRow, rows, 0.2f * 65536.0f / 256.0f,
-                         3.0f * 65536.0f / 256.0f, &settings.depth);
+        const float depthScale = distant ? 0.0003f : 1.0f;
+        depth = Covering(random, settings.depthColumn, columns, settings.depthRow, rows,
+                         0.2f * depthScale * 65536.0f / 256.0f, 3.0f * depthScale * 65536.0f / 256.0f, &settings.depth);
         const int32_t scales = ((settings.rowLimit - 1) >> 8) + 2;
         rowScale.Allocate(scales);
         for (int i = 0; i < scales + 2; ++i)
@@ -447,7 +450,7 @@ TEST(SpotLightReference, RowsEqualTheSlowCopyOverRandomLightsAndSizes)
             std::unique_ptr<RandomPattern> pattern;
             if (modulated) {
                 settings.lightKind = 3;
-                pattern = std::make_unique<RandomPattern>(random, size.rows, size.columns);
+                pattern = std::make_unique<RandomPattern>(random, size.rows, size.columns, round % 4 == 3);
             }
             SpotLight light(&host, settings, pattern ? &pattern->settings : nullptr);
             std::vector<int32_t> fast(size_t(size.columns) + 2), expected(fast.size());
