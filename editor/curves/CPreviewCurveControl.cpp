@@ -65,6 +65,12 @@ CPreviewCurveControl::~CPreviewCurveControl()
     delete mPendingHandle;
 }
 
+void CPreviewCurveControl::RebuildOverlay()
+{
+    BuildControlPoints();
+    Refresh();
+}
+
 void CPreviewCurveControl::SetScale(float scaleX, float scaleY)
 {
     Host* host = mDocument->GetHost();

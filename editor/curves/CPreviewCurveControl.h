@@ -6,12 +6,13 @@
 // tab; every drag is one undoable action.
 #pragma once
 #include "editor/curves/CCurveControl.h"
+#include "editor/preview/PreviewOverlay.h"
 
 class CXYBezierChangeAction;
 class CXYParamChangeAction;
 class PreviewCurveWindow;
 
-class CPreviewCurveControl : public CCurveControl {
+class CPreviewCurveControl : public CCurveControl, public PreviewOverlay {
 public:
     // The control window's message after it showed another parameter page: a pointer to the
     // 1-based int16 index of the page, 0 for none.
@@ -25,6 +26,9 @@ public:
 
     // The preview's scale; with the preview at 4:3 the horizontal one takes the host's pixel aspect.
     void SetScale(float scaleX, float scaleY);
+    // As the grey pane over the picture sees it.
+    void SetOverlayScale(float scaleH, float scaleV) override { SetScale(scaleH, scaleV); }
+    void RebuildOverlay() override;
     // Shows the point of the parameter tab's first horizontal and vertical coordinates; tabs
     // below 2 count as the first. A tab without them shows no path and no crosshair.
     void BindToTab(int32_t tab);

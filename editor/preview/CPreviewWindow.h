@@ -5,6 +5,7 @@
 // window. A window made for a node deletes itself once its node is gone from the document.
 #pragma once
 #include "base/UserPrefs.h"
+#include "editor/curves/PreviewCurveWindow.h"
 #include "editor/app/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
@@ -28,7 +29,8 @@ class CPreviewWindow : public CNoDeactivateWindow,
                        public RenderTreeDependent,
                        public CPlayerClient,
                        public PreviewPickSource,
-                       public UserPrefsListener {
+                       public UserPrefsListener,
+                       public PreviewCurveWindow {
 public:
     enum : uint32_t { class_ID = 'pvWd' };
     // Broadcast as the window goes; the parameter is the window.
@@ -69,11 +71,11 @@ public:
     // A scale command's factor: 4000 1/16 ... 4003 1/2, 4004 1 ... 4008 16; others 1.
     static float ScaleFactorOf(int32_t command);
 
-    const NodePath& GetNodePath() const { return mNodePath; }
-    bool ShowsShape() const { return mShowShape; }
-    bool ShowsPositionPoint() const { return mShowPositionPoint; }
-    bool ShowsMotionPath() const { return mShowMotionPath; }
-    bool IsCaching() const { return mCaching; }
+    const NodePath& GetNodePath() const override { return mNodePath; }
+    bool ShowsShape() const override { return mShowShape; }
+    bool ShowsPositionPoint() const override { return mShowPositionPoint; }
+    bool ShowsMotionPath() const override { return mShowMotionPath; }
+    bool IsCaching() const override { return mCaching; }
     CPicturePreview* GetPicture() const { return mPicture; }
     CPreviewGrayPane* GetGrayPane() const { return mGrayPane; }
     // The standard (zoomed) size the last layout gave: the picture plus the bars round it.
