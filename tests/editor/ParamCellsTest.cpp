@@ -348,6 +348,15 @@ TEST_F(ParamCellsTest, CurveBandMarksTheKeyFrameRangeInsideTheTimeSpan)
     view->Draw(nullptr);
     for (int x : {30, 100, 180})
         EXPECT_EQ(one.Pixel(x, 30), ::Shown(0x4F5B, 0x828E, 0xA147)) << x;
+
+    // Keyframes at the first and the last frame: the range fills the whole span, nothing outside.
+    EndDrawing();
+    Key(0.0f, kOpacityCode, 25.0f);
+    Key(1.0f, kOpacityCode, 25.0f);
+    DibSurface& whole = BeginDrawing(320, 80);
+    view->Draw(nullptr);
+    for (int x : {9, 30, 180, 206})
+        EXPECT_EQ(whole.Pixel(x, 20), ::Shown(0x7332, 0x9C28, 0xB5C1)) << x;
 }
 
 TEST_F(ParamCellsTest, CurveTrackRedrawsForCurveChangesOnlyAndFollowsTheTimelineWidth)
