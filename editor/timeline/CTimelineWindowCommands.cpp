@@ -338,12 +338,9 @@ bool CTimelineWindow::FindPastableKind(XDataHandler& handler, bool useSelection)
 
 void CTimelineWindow::PasteFromHandler(XDataHandler& handler)
 {
-    // The bytes may come from another program; the paste reads them through a stream bounded by
-    // the handle's size.
-    Handle data = nullptr;
-    if (handler.GetFlavorDataHandle(mPasteKind, &data) != noErr || data == nullptr)
-        return;
-    PostAction(new CPasteTrackAction(mDocument, mInsertPath, mInsertIndex, mPasteKind, data));
+    // The clipboard may hold another program's bytes: as with a drop, they are read whole before
+    // anything is posted, so data that comes up short pastes nothing rather than its first part.
+    PasteWholeFlavor(handler);
 }
 
 bool CTimelineWindow::NewTrack(OSType kind, int32_t subtype)

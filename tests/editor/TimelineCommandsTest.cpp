@@ -305,6 +305,34 @@ TEST_F(TimelineCommandsTest, PasteTakesTheFirstFlavourThatFits)
     handler.SetDataObject(nullptr);
 }
 
+TEST_F(TimelineCommandsTest, PasteOfDataThatComesUpShortPastesNothing)
+{
+    Open();
+    Doc().SelectNode(kSphere, true, false);
+    Handle shape = nullptr;
+    ASSERT_EQ(Doc().CopySelection(&shape), OSType('shap'));
+    const std::string shapeBytes(static_cast<const char*>(shape->data), size_t(GetMemHandleSize(shape)));
+    DisposeMemHandle(shape);
+
+    OleTestScope ole;
+    const Bytes before = EffectBytes();
+    const int32_t cuts[] = {int32_t(shapeBytes.size()) - 1, int32_t(shapeBytes.size()) / 2, 4};
+    for (int32_t length : cuts) {
+        SCOPED_TRACE(length);
+        XDataObject* object = new XDataObject;
+        XDataHandler handler;
+        handler.SetDataObject(object);
+        object->Release();
+        ASSERT_EQ(handler.AddFlavor('shap', shapeBytes.data(), length, 0), noErr);
+        Doc().SelectNode(kSphere, true, false);
+        ASSERT_TRUE(timeline->FindPastableKind(handler, true));
+        timeline->PasteFromHandler(handler);
+        EXPECT_EQ(Actions(), 0);
+        EXPECT_EQ(EffectBytes(), before);
+        handler.SetDataObject(nullptr);
+    }
+}
+
 TEST_F(TimelineCommandsTest, PasteItemNamesTheClipboardsFittingKind)
 {
     Open();
