@@ -87,14 +87,23 @@ EditorSession::EditorSession(DWORD hostThread, const std::string& pictureStem, i
             if (!mQuitPosted)
                 mQuitPosted = PostThreadMessageA(mHostThread, WM_QUIT, 0, 0) != 0;
         }
+        mDone = true;
     });
+}
+
+void EditorSession::Finish()
+{
+    // The last step notes the editor gone a poll after the call has returned.
+    for (int poll = 0; poll < 40 && !mDone; ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    mStop = true;
+    if (mThread.joinable())
+        mThread.join();
 }
 
 EditorSession::~EditorSession()
 {
-    mStop = true;
-    if (mThread.joinable())
-        mThread.join();
+    Finish();
     if (mQuitPosted && GetCurrentThreadId() == mHostThread) {
         MSG quit;
         while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {

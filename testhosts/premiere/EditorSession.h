@@ -28,6 +28,8 @@ public:
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
 
+    // Lets the steps end (briefly), then stops the thread.
+    void Finish();
     // The steps taken, in order; the last is "failed:<step>" when one could not be taken.
     std::vector<std::string> Steps() const;
     std::vector<std::string> Pictures() const;
@@ -65,6 +67,7 @@ private:
     Windows mWindows;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mQuitPosted{false};
+    std::atomic<bool> mDone{false};
     mutable std::mutex mLock;
     std::vector<std::string> mSteps;
     std::vector<std::string> mPictures;

@@ -328,8 +328,9 @@ void StandInPremiere::EndEngine()
     Note("engine", "freed");
 }
 
-void StandInPremiere::ReportSession(const EditorSession& session, int32_t result)
+void StandInPremiere::ReportSession(EditorSession& session, int32_t result)
 {
+    session.Finish();
     std::string steps;
     for (const std::string& step : session.Steps())
         steps += (steps.empty() ? "" : ";") + step;

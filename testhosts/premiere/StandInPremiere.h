@@ -43,7 +43,7 @@ private:
     int32_t CallEffect(int16_t selector, int32_t part);
     void CallQuery();
     // What a --setup session did, and the settings it handed back saved as <name>-settings.zfx.
-    void ReportSession(const EditorSession& session, int32_t result);
+    void ReportSession(EditorSession& session, int32_t result);
     bool RenderAt(size_t index, double time);
     // A file in the --out folder.
     std::string OutPath(const std::string& name) const;
