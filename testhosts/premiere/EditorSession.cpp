@@ -221,21 +221,6 @@ void EditorSession::Click(HWND window, POINT client)
     PostMessageA(window, WM_LBUTTONUP, 0, at);
 }
 
-void EditorSession::PressButton(HWND window, POINT client)
-{
-    // A push button follows the mouse while it is held: the press goes through the input queue.
-    POINT screen = client;
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input[0], sizeof(INPUT));
-    Sleep(100);
-    SendInput(1, &input[1], sizeof(INPUT));
-}
-
 void EditorSession::PressKey(HWND window, WPARAM key)
 {
     const UINT scan = MapVirtualKeyA(UINT(key), 0);

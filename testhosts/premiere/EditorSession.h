@@ -50,7 +50,6 @@ private:
     bool WaitSettled();
     bool Sleep(DWORD ms);
     void Click(HWND window, POINT client);
-    void PressButton(HWND window, POINT client);
     void PressKey(HWND window, WPARAM key);
     // The control window's first edit field from the top left: "Scale X %" on a shape's first page.
     HWND ScaleXField() const;
