@@ -100,22 +100,24 @@ for description in "$root"/demo/effects/*.txt; do
   fi
 done
 
-# The editor: a set-up call on the particles effect through the same host, which saves the screen
-# and each editor window once they are drawn, then quits the editor as its user would. The pictures
-# are kept as out/demo/editor-*.png.
-if [ -n "$xpid" ] && [ -f "$out/particles.zfx" ]; then
-  echo "Opening the editor on demo/effects/particles.txt..."
+# The editor: a set-up call on the sphere effect through the same host plays a short session on
+# the editor's windows as its user would (the first track selected, New KeyFrame at frame 15,
+# "Scale X %" typed as 50, OK), saving the screen and each window after each step; the pictures
+# are kept as out/demo/editor-<n>-<step>-*.png, and the two frames either side of the new keyframe
+# as out/demo/editor-0*.png.
+if [ -n "$xpid" ] && [ -f "$out/sphere.zfx" ]; then
+  echo "Editing demo/effects/sphere.txt in the editor..."
   shots="$out/editor-run"
   mkdir -p "$shots"
   status=0
   "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
-    --setup pictures --size 720x486 --frames 40 --times 0.5 --hosted-plugin "$hosted" \
+    --setup session --size 720x486 --frames 40 --times 0,0.375 --hosted-plugin "$hosted" \
     --out "$(winpath "$shots")" --name editor --report "$(winpath "$out/editor-report.txt")" \
-    "$(winpath "$out/particles.zfx")" || status=$?
+    "$(winpath "$out/sphere.zfx")" || status=$?
   forget_preferences
-  pictures=$(find "$shots" -name 'editor-*.bmp' ! -name 'editor-0*.bmp' | sort)
-  if [ "$status" -ne 0 ] || [ -z "$pictures" ]; then
-    echo "demo: the editor's run failed (exit code $status); see ${out#$root/}/editor-report.txt" >&2
+  pictures=$(find "$shots" -name 'editor-*.bmp' | sort)
+  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! grep -q '^setup=0$' "$out/editor-report.txt"; then
+    echo "demo: the editor's session failed (exit code $status); see ${out#$root/}/editor-report.txt" >&2
     exit 1
   fi
   for f in $pictures; do

@@ -154,18 +154,21 @@ void EditorWindowWatcher::Watch()
         if (settled < (pictured ? 3 : kSettledPolls) && shown < kMostPolls)
             continue;
         if (!pictured) {
-            SavePictures(windows);
+            std::vector<std::string> written = SaveWindowPictures(mPictureStem, windows);
+            std::lock_guard<std::mutex> hold(mLock);
+            mPictures = written;
             pictured = true;
         }
         mQuitPosted = PostThreadMessageA(mHostThread, WM_QUIT, 0, 0) != 0;
     }
 }
 
-void EditorWindowWatcher::SavePictures(const std::vector<HWND>& windows)
+std::vector<std::string> EditorWindowWatcher::SaveWindowPictures(const std::string& stem,
+                                                                  const std::vector<HWND>& windows)
 {
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     std::vector<std::string> written;
-    const std::string screenPath = mPictureStem + "-screen.bmp";
+    const std::string screenPath = stem + "-screen.bmp";
     if (SaveScreenArea(screen, screenPath))
         written.push_back(screenPath);
     std::vector<std::string> names;
@@ -182,12 +185,11 @@ void EditorWindowWatcher::SavePictures(const std::vector<HWND>& windows)
         RECT area = {};
         if (!IntersectRect(&area, &r, &screen))
             continue;
-        const std::string path = mPictureStem + "-" + name + ".bmp";
+        const std::string path = stem + "-" + name + ".bmp";
         if (SaveScreenArea(area, path))
             written.push_back(path);
     }
-    std::lock_guard<std::mutex> hold(mLock);
-    mPictures = written;
+    return written;
 }
 
 bool EditorWindowWatcher::SaveScreenArea(const RECT& area, const std::string& path)

@@ -26,12 +26,13 @@ public:
     // A window title as a file-name part: lower-case letters and digits, runs of anything else
     // one '-', none at either end ("window" when nothing is left).
     static std::string FileNamePart(const std::string& title);
+    // The screen as <stem>-screen.bmp, then each window as <stem>-<title>.bmp; the files written.
+    static std::vector<std::string> SaveWindowPictures(const std::string& stem, const std::vector<HWND>& windows);
 
 private:
     void Watch();
     std::vector<HWND> EditorWindows() const;
-    void SavePictures(const std::vector<HWND>& windows);
-    bool SaveScreenArea(const RECT& area, const std::string& path);
+    static bool SaveScreenArea(const RECT& area, const std::string& path);
 
     DWORD mHostThread;
     std::string mPictureStem;

@@ -40,3 +40,14 @@ bool SettingsFile::Read(const std::string& path, std::vector<uint8_t>& blob, std
         blob.clear();
     return ok;
 }
+
+bool SettingsFile::Write(const std::string& path, const void* bytes, uint32_t size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = (size == 0 || WriteFile(file, bytes, size, &written, nullptr)) && written == size;
+    CloseHandle(file);
+    return ok;
+}

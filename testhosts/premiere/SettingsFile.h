@@ -15,4 +15,6 @@ public:
     // False with a reason in `error` when the file cannot be opened, is too short or too long,
     // or cannot be read completely.
     static bool Read(const std::string& path, std::vector<uint8_t>& blob, std::string& error);
+    // Writes `size` bytes as the whole file; false when it cannot be written completely.
+    static bool Write(const std::string& path, const void* bytes, uint32_t size);
 };

@@ -12,7 +12,11 @@
 //                         is sent a quit once shown, so the call answers as if its user quit),
 //                         pictures (as quit, after saving the screen and each editor window as
 //                         <name>-screen.bmp and <name>-<window title>.bmp in the --out folder),
-//                         user (the editor stays until a person closes it) or none
+//                         user (the editor stays until a person closes it), session (a short
+//                         edit played as its user would: the first track selected, New KeyFrame
+//                         at frame 15, "Scale X %" typed as 50, OK; pictures after each step as
+//                         <name>-<n>-<step>-*.bmp, and the settings handed back saved as
+//                         <name>-settings.zfx) or none
 //     --no-setup          no set-up call (--setup none)
 //     --fields N          record flags: 0 whole frames, 1 field 1 (0x100), 2 field 2 (0x200)
 //     --draft             the record asks for draft quality
@@ -46,7 +50,7 @@ public:
     std::vector<double> times = {0.0, 0.25, 0.5, 0.75, 1.0};
     std::string outFolder;
     std::string name = "frame";
-    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup };
+    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup, kSessionSetup };
     SetupKind setup = kQuitSetup;
     int16_t fieldFlags = 0;
     bool draft = false;

@@ -1,6 +1,7 @@
 #include "testhosts/premiere/StandInPremiere.h"
 
 #include "testhosts/preminfo/StandInPreminfo.h"
+#include "testhosts/premiere/EditorSession.h"
 #include "testhosts/premiere/EditorWindowWatcher.h"
 #include "testhosts/premiere/SettingsFile.h"
 #include "testhosts/premiere/TestPatterns.h"
@@ -244,14 +245,17 @@ int StandInPremiere::Run()
 {
     // Under test nobody is there to close a box: answer each one and report it.
     std::unique_ptr<MessageBoxWatcher> boxes;
-    if (mOptions.answerBoxes) {
-        // The window system is set up here, on this thread, first: set up later from the watcher's
+    const bool session = mOptions.setup == StandInOptions::kSessionSetup;
+    if (mOptions.answerBoxes || session) {
+        // The window system is set up here, on this thread, first: set up later from a watcher's
         // thread while the plug-in loads the engine, it waits on the loader lock this thread holds.
         HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         if (probe != nullptr)
             DestroyWindow(probe);
-        boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
     }
+    // A session answers the editor's boxes itself: Yes to keeping its changes.
+    if (mOptions.answerBoxes && !session)
+        boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
     const int result = RunCalls();
     EndEngine();
     if (boxes != nullptr) {
@@ -324,6 +328,32 @@ void StandInPremiere::EndEngine()
     Note("engine", "freed");
 }
 
+void StandInPremiere::ReportSession(EditorSession& session, int32_t result)
+{
+    session.Finish();
+    std::string steps;
+    for (const std::string& step : session.Steps())
+        steps += (steps.empty() ? "" : ";") + step;
+    Note("session.steps", steps);
+    Say("editor session: " + steps);
+    const std::vector<std::string> pictures = session.Pictures();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        Note("picture." + std::to_string(i + 1), pictures[i]);
+        Say("wrote " + pictures[i]);
+    }
+    // The settings the editor handed back, for reading again elsewhere.
+    auto sizeOf = ProcOf<PrGetHandleSizeProc>(mHelper, PR_EXPORT_GET_HANDLE_SIZE);
+    if (result != prResultOK || mRecord.settings == nullptr || *mRecord.settings == nullptr || sizeOf == nullptr)
+        return;
+    const int32_t size = sizeOf(mRecord.settings);
+    const std::string path = OutPath(mOptions.name + "-settings.zfx");
+    if (size > 0 && SettingsFile::Write(path, *mRecord.settings, uint32_t(size))) {
+        Note("session.settings", path);
+        Note("session.settings.size", std::to_string(size));
+        Say("wrote " + path);
+    }
+}
+
 int StandInPremiere::RunCalls()
 {
     if (!mOptions.enginePath.empty() && !SetEngineRegistryValue(mOptions.enginePath)) {
@@ -370,7 +400,10 @@ int StandInPremiere::RunCalls()
         // The editor's user quitting, or no editor, answers "not saved" (1); the host keeps its
         // settings either way.
         std::unique_ptr<EditorWindowWatcher> editor;
-        if (mOptions.setup != StandInOptions::kUserSetup) {
+        std::unique_ptr<EditorSession> session;
+        if (mOptions.setup == StandInOptions::kSessionSetup) {
+            session.reset(new EditorSession(GetCurrentThreadId(), OutPath(mOptions.name), 15, "50"));
+        } else if (mOptions.setup != StandInOptions::kUserSetup) {
             const std::string stem = mOptions.setup == StandInOptions::kPictureSetup ? OutPath(mOptions.name) : "";
             editor.reset(new EditorWindowWatcher(GetCurrentThreadId(), stem));
         }
@@ -385,6 +418,8 @@ int StandInPremiere::RunCalls()
                 Say("wrote " + pictures[i]);
             }
         }
+        if (session != nullptr)
+            ReportSession(*session, result);
     }
     CallQuery();
     for (size_t i = 0; i < mOptions.times.size(); ++i)

@@ -14,6 +14,8 @@
 #include <vector>
 #include <windows.h>
 
+class EditorSession;
+
 class StandInPremiere {
 public:
     // Exit codes of the program.
@@ -40,6 +42,8 @@ private:
     void EndEngine();
     int32_t CallEffect(int16_t selector, int32_t part);
     void CallQuery();
+    // What a --setup session did, and the settings it handed back saved as <name>-settings.zfx.
+    void ReportSession(EditorSession& session, int32_t result);
     bool RenderAt(size_t index, double time);
     // A file in the --out folder.
     std::string OutPath(const std::string& name) const;

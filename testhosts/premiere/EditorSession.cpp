@@ -1,0 +1,360 @@
+#include "testhosts/premiere/EditorSession.h"
+
+#include "testhosts/premiere/EditorWindowWatcher.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+const DWORD kPollMs = 50;
+// The windows count as settled once nothing moved or waited for paint for this long.
+const int kSettledPolls = 8;
+// A step waits this long at most for the windows to settle or show.
+const int kMostPolls = 400;
+// The timeline window's New KeyFrame menu command.
+const WORD kNewKeyFrameCommand = 1020;
+// File > Exit.
+const WORD kExitCommand = 10;
+
+struct Found {
+    std::vector<HWND>* windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
+{
+    auto* found = reinterpret_cast<Found*>(parameter);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    // Message boxes are the box watcher's to answer.
+    if (std::strcmp(className, "#32770") != 0)
+        found->windows->push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM parameter)
+{
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && std::strcmp(className, "#32770") == 0)
+        reinterpret_cast<Found*>(parameter)->windows->push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectEditField(HWND window, LPARAM parameter)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, "EDIT") == 0)
+        reinterpret_cast<Found*>(parameter)->windows->push_back(window);
+    return TRUE;
+}
+
+bool TitleStartsWith(HWND window, const char* prefix)
+{
+    char title[256] = {};
+    GetWindowTextA(window, title, sizeof title);
+    return std::strncmp(title, prefix, std::strlen(prefix)) == 0;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The client rectangle of `child` in its parent's client coordinates.
+RECT ChildRect(HWND child)
+{
+    RECT r = {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+EditorSession::EditorSession(DWORD hostThread, const std::string& pictureStem, int32_t frame,
+                             const std::string& scaleText)
+    : mHostThread(hostThread), mPictureStem(pictureStem), mFrame(frame), mScaleText(scaleText)
+{
+    mThread = std::thread([this] {
+        try {
+            Play();
+        } catch (...) {
+            // Nothing may leave the thread; the editor is ended unsaved.
+            if (!mQuitPosted)
+                mQuitPosted = PostThreadMessageA(mHostThread, WM_QUIT, 0, 0) != 0;
+        }
+        mDone = true;
+    });
+}
+
+void EditorSession::Finish()
+{
+    // The last step notes the editor gone a poll after the call has returned.
+    for (int poll = 0; poll < 40 && !mDone; ++poll)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    mStop = true;
+    if (mThread.joinable())
+        mThread.join();
+}
+
+EditorSession::~EditorSession()
+{
+    Finish();
+    if (mQuitPosted && GetCurrentThreadId() == mHostThread) {
+        MSG quit;
+        while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
+
+std::vector<std::string> EditorSession::Steps() const
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    return mSteps;
+}
+
+std::vector<std::string> EditorSession::Pictures() const
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    return mPictures;
+}
+
+void EditorSession::Record(const std::string& step)
+{
+    std::lock_guard<std::mutex> hold(mLock);
+    mSteps.push_back(step);
+}
+
+std::vector<HWND> EditorSession::EditorWindows() const
+{
+    std::vector<HWND> windows;
+    Found found = {&windows};
+    EnumThreadWindows(mHostThread, CollectWindow, reinterpret_cast<LPARAM>(&found));
+    return windows;
+}
+
+bool EditorSession::Sleep(DWORD ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !mStop;
+}
+
+bool EditorSession::FindWindows()
+{
+    for (int poll = 0; poll < kMostPolls && Sleep(kPollMs); ++poll) {
+        Windows found;
+        int64_t largest = 0;
+        for (HWND window : EditorWindows()) {
+            if (TitleStartsWith(window, "Controls")) {
+                found.controls = window;
+            } else if (TitleStartsWith(window, "Composite")) {
+                found.preview = window;
+            } else {
+                // The timeline is titled after the effect; it is the largest of the others.
+                RECT r = {};
+                GetWindowRect(window, &r);
+                const int64_t area = int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
+                if (area > largest) {
+                    largest = area;
+                    found.timeline = window;
+                }
+            }
+        }
+        if (found.timeline != nullptr && found.controls != nullptr && found.preview != nullptr) {
+            mWindows = found;
+            return true;
+        }
+    }
+    // What was shown instead, for the report.
+    for (HWND window : EditorWindows()) {
+        char title[256] = {};
+        GetWindowTextA(window, title, sizeof title);
+        Record(std::string("shown \"") + title + "\"");
+    }
+    return false;
+}
+
+bool EditorSession::WaitSettled()
+{
+    std::vector<HWND> last;
+    std::vector<RECT> lastRects;
+    int settled = 0;
+    for (int poll = 0; poll < kMostPolls && Sleep(kPollMs); ++poll) {
+        if (!IsWindow(mWindows.timeline))
+            return false;
+        const std::vector<HWND> windows = EditorWindows();
+        std::vector<RECT> rects;
+        bool painting = false;
+        for (HWND window : windows) {
+            RECT r = {};
+            GetWindowRect(window, &r);
+            rects.push_back(r);
+            painting = painting || GetUpdateRect(window, nullptr, FALSE);
+        }
+        bool same = windows == last;
+        for (size_t i = 0; same && i < rects.size(); ++i)
+            same = SameRect(rects[i], lastRects[i]);
+        settled = same && !painting ? settled + 1 : 0;
+        last = windows;
+        lastRects = rects;
+        if (settled >= kSettledPolls)
+            return true;
+    }
+    return false;
+}
+
+void EditorSession::Click(HWND window, POINT client)
+{
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM at = MAKELPARAM(client.x, client.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, at);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    // The button is held a moment, as a hand holds it, for controls that follow the press.
+    Sleep(100);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(window, WM_LBUTTONUP, 0, at);
+}
+
+void EditorSession::PressKey(HWND window, WPARAM key)
+{
+    const UINT scan = MapVirtualKeyA(UINT(key), 0);
+    PostMessageA(window, WM_KEYDOWN, key, LPARAM(1 | scan << 16));
+    PostMessageA(window, WM_KEYUP, key, LPARAM(1 | scan << 16 | 0xC0000000u));
+}
+
+HWND EditorSession::ScaleXField() const
+{
+    std::vector<HWND> fields;
+    Found found = {&fields};
+    EnumChildWindows(mWindows.controls, CollectEditField, reinterpret_cast<LPARAM>(&found));
+    HWND best = nullptr;
+    RECT bestRect = {};
+    for (HWND field : fields) {
+        const RECT r = ChildRect(field);
+        if (best == nullptr || r.top < bestRect.top || (r.top == bestRect.top && r.left < bestRect.left)) {
+            best = field;
+            bestRect = r;
+        }
+    }
+    return best;
+}
+
+void EditorSession::Picture(int index, const char* step)
+{
+    if (mPictureStem.empty())
+        return;
+    std::vector<HWND> windows = {mWindows.controls, mWindows.preview, mWindows.timeline};
+    const std::vector<std::string> written = EditorWindowWatcher::SaveWindowPictures(
+        mPictureStem + "-" + std::to_string(index) + "-" + step, windows);
+    std::lock_guard<std::mutex> hold(mLock);
+    mPictures.insert(mPictures.end(), written.begin(), written.end());
+}
+
+bool EditorSession::TakeStep(const char* name)
+{
+    const std::string step = name;
+    if (step == "open")
+        return FindWindows() && WaitSettled();
+    if (step == "select") {
+        // The name table's first row: rows of 20 below the time fields.
+        Click(mWindows.timeline, POINT{100, 80});
+        return WaitSettled();
+    }
+    if (step == "frame") {
+        for (int32_t i = 0; i < mFrame; ++i)
+            PressKey(mWindows.timeline, VK_RIGHT);
+        return WaitSettled();
+    }
+    if (step == "keyframe") {
+        PostMessageA(mWindows.timeline, WM_COMMAND, MAKEWPARAM(kNewKeyFrameCommand, 0), 0);
+        return WaitSettled();
+    }
+    if (step == "scale") {
+        HWND field = ScaleXField();
+        if (field == nullptr)
+            return false;
+        const RECT r = ChildRect(field);
+        // The field's own control shows once the field has become the target. A click in a window
+        // behind the active one may only bring it to the front, so a second click can be needed.
+        for (int click = 0; click < 3 && !IsWindowVisible(field); ++click) {
+            Click(mWindows.controls, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            for (int poll = 0; poll < kMostPolls / 4 && !IsWindowVisible(field) && Sleep(kPollMs); ++poll) {
+            }
+        }
+        if (!IsWindowVisible(field))
+            return false;
+        // All of the old text selected, as a drag across it does, then typed over.
+        PostMessageA(field, EM_SETSEL, 0, -1);
+        for (char c : mScaleText)
+            PostMessageA(field, WM_CHAR, WPARAM(uint8_t(c)), 1);
+        PostMessageA(field, WM_CHAR, WPARAM('\r'), 1);
+        return WaitSettled();
+    }
+    if (step == "ok") {
+        RECT client = {};
+        GetClientRect(mWindows.timeline, &client);
+        // The OK button keeps its place from the window's lower right corner.
+        Click(mWindows.timeline, POINT{client.right - 41, client.bottom - 10});
+        if (WaitGone(kMostPolls / 4))
+            return true;
+        // The button did not end the editor: File > Exit, answering Yes to keeping the changes.
+        Record("ok-button-ignored");
+        PostMessageA(mWindows.timeline, WM_COMMAND, MAKEWPARAM(kExitCommand, 0), 0);
+        for (int poll = 0; poll < kMostPolls && Sleep(kPollMs); ++poll) {
+            if (!IsWindow(mWindows.timeline) || !IsWindowVisible(mWindows.timeline))
+                return true;
+            AnswerBoxes();
+        }
+        return false;
+    }
+    return false;
+}
+
+bool EditorSession::WaitGone(int polls)
+{
+    for (int poll = 0; poll < polls && Sleep(kPollMs); ++poll)
+        if (!IsWindow(mWindows.timeline) || !IsWindowVisible(mWindows.timeline))
+            return true;
+    return false;
+}
+
+void EditorSession::AnswerBoxes()
+{
+    std::vector<HWND> boxes;
+    Found found = {&boxes};
+    EnumThreadWindows(mHostThread, CollectBox, reinterpret_cast<LPARAM>(&found));
+    for (HWND box : boxes) {
+        char text[512] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        for (char& c : text)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        // A question is answered Yes, anything else OK.
+        const int button = GetDlgItem(box, IDYES) != nullptr ? IDYES : IDOK;
+        Record(std::string("box \"") + text + "\" " + (button == IDYES ? "yes" : "ok"));
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    }
+}
+
+void EditorSession::Play()
+{
+    const char* const steps[] = {"open", "select", "frame", "keyframe", "scale", "ok"};
+    int index = 0;
+    for (const char* step : steps) {
+        if (!TakeStep(step)) {
+            Record(std::string("failed:") + step);
+            if (!mStop)
+                mQuitPosted = PostThreadMessageA(mHostThread, WM_QUIT, 0, 0) != 0;
+            return;
+        }
+        Record(step);
+        if (std::strcmp(step, "ok") != 0)
+            Picture(++index, step);
+    }
+}
