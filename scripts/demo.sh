@@ -116,7 +116,7 @@ if [ -n "$xpid" ] && [ -f "$out/sphere.zfx" ]; then
     "$(winpath "$out/sphere.zfx")" || status=$?
   forget_preferences
   pictures=$(find "$shots" -name 'editor-*.bmp' | sort)
-  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! grep -q '^setup=0$' "$out/editor-report.txt"; then
+  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! tr -d '\r' <"$out/editor-report.txt" | grep -q '^setup=0$'; then
     echo "demo: the editor's session failed (exit code $status); see ${out#$root/}/editor-report.txt" >&2
     exit 1
   fi
