@@ -21,19 +21,6 @@ struct Found {
     std::vector<HWND>* windows;
 };
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
-{
-    auto* found = reinterpret_cast<Found*>(parameter);
-    if (!IsWindowVisible(window))
-        return TRUE;
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    // Message boxes are the box watcher's to answer.
-    if (std::strcmp(className, "#32770") != 0)
-        found->windows->push_back(window);
-    return TRUE;
-}
-
 BOOL CALLBACK CollectBox(HWND window, LPARAM parameter)
 {
     char className[64] = {};
@@ -131,10 +118,7 @@ void EditorSession::Record(const std::string& step)
 
 std::vector<HWND> EditorSession::EditorWindows() const
 {
-    std::vector<HWND> windows;
-    Found found = {&windows};
-    EnumThreadWindows(mHostThread, CollectWindow, reinterpret_cast<LPARAM>(&found));
-    return windows;
+    return EditorWindowWatcher::EditorWindowsOf(mHostThread);
 }
 
 bool EditorSession::Sleep(DWORD ms)

@@ -100,11 +100,11 @@ std::string EditorWindowWatcher::FileNamePart(const std::string& title)
     return part.empty() ? std::string("window") : part;
 }
 
-std::vector<HWND> EditorWindowWatcher::EditorWindows() const
+std::vector<HWND> EditorWindowWatcher::EditorWindowsOf(DWORD hostThread)
 {
     std::vector<HWND> windows;
     Found found = {&windows};
-    EnumThreadWindows(mHostThread, CollectWindow, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(hostThread, CollectWindow, reinterpret_cast<LPARAM>(&found));
     // Top to bottom, then left to right, so that a run names its pictures the same way each time.
     std::sort(windows.begin(), windows.end(), [](HWND a, HWND b) {
         RECT ra = {}, rb = {};

@@ -28,10 +28,12 @@ public:
     static std::string FileNamePart(const std::string& title);
     // The screen as <stem>-screen.bmp, then each window as <stem>-<title>.bmp; the files written.
     static std::vector<std::string> SaveWindowPictures(const std::string& stem, const std::vector<HWND>& windows);
+    // The visible top-level windows of the thread but message boxes, top to bottom, then left to right.
+    static std::vector<HWND> EditorWindowsOf(DWORD hostThread);
 
 private:
     void Watch();
-    std::vector<HWND> EditorWindows() const;
+    std::vector<HWND> EditorWindows() const { return EditorWindowsOf(mHostThread); }
     static bool SaveScreenArea(const RECT& area, const std::string& path);
 
     DWORD mHostThread;

@@ -12,6 +12,7 @@
 #include "base/StreamOutHandle.h"
 #include "hosts/EngineServices.h"
 #include "tests/loader/EngineRegistryValue.h"
+#include "tests/support/BmpPixels.h"
 #include "tests/support/TestHost.h"
 #include "tests/testhosts/StandInRun.h"
 
@@ -37,40 +38,6 @@ Bytes FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A 24-bit bottom-up .bmp file as 0xRRGGBB, top row first; empty when it is not such a file.
-struct Picture {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> rgb;
-};
-
-Picture ReadBmp(const std::string& path)
-{
-    Picture image;
-    const Bytes file = FileBytes(path);
-    auto le32 = [&file](size_t at) {
-        return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
-               uint32_t(file[at + 3]) << 24;
-    };
-    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || (file[28] | file[29] << 8) != 24)
-        return image;
-    const uint32_t offset = le32(10);
-    const int32_t width = int32_t(le32(18)), height = int32_t(le32(22));
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return image;
-    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
-    if (offset > file.size() || file.size() - offset < rowBytes * size_t(height))
-        return image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = &file[offset + size_t(height - 1 - y) * rowBytes];
-        for (int32_t x = 0; x < width; ++x)
-            image.rgb.push_back(uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]);
-    }
-    return image;
 }
 
 // One flat shape track showing solid red, with the default keyframes at the effect's start and
@@ -181,8 +148,8 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
     // Scale X and Scale Y are locked together by default, so typing 50 halves both. At frame 0
     // the first keyframe's 100 % fills 64 x 48; at 15 the new keyframe's 50 % is 32 x 24 about
     // the centre, rows 12..35 and columns 16..47, on the engine's clear black.
-    const Picture start = ReadBmp(run.Folder().PathOf("edit-01.bmp"));
-    const Picture keyed = ReadBmp(run.Folder().PathOf("edit-02.bmp"));
+    const BmpPixels start = ReadBmpPixels(run.Folder().PathOf("edit-01.bmp"));
+    const BmpPixels keyed = ReadBmpPixels(run.Folder().PathOf("edit-02.bmp"));
     ASSERT_EQ(start.width, 64);
     ASSERT_EQ(start.height, 48);
     ASSERT_EQ(keyed.width, 64);
