@@ -28,6 +28,7 @@ class CTrackViewPaneTable;
 class CViewDivider;
 class LBevelButton;
 class XDataHandler;
+class KeyFrameList;
 
 class CTimelineWindow : public CNoDeactivateWindow,
                         public LListener,
@@ -106,6 +107,7 @@ public:
     CKeyFrameTrackView* GetSelectedKeyFrameTrackView();
     void NudgeSelectedKeyFrames(int32_t frames);
     void JumpToAdjacentKeyFrame(bool forward);
+    KeyFrameList* SelectedKeyFrameKeyList(NodePath& path);
     void SelectSiblingRow(bool down);
     void MakeTarget();
 

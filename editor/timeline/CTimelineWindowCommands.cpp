@@ -459,17 +459,25 @@ void CTimelineWindow::MakeTarget()
 
 // ---- Keyframe keys ----
 
-void CTimelineWindow::NudgeSelectedKeyFrames(int32_t frames)
+// The keyframes of the selected node when its row takes the keyframe keys; null otherwise, with
+// path the selected node's.
+KeyFrameList* CTimelineWindow::SelectedKeyFrameKeyList(NodePath& path)
 {
     if (mDocument == nullptr)
-        return;
-    const NodePath path = mDocument->GetSelectedPath();
+        return nullptr;
+    path = mDocument->GetSelectedPath();
     if (path.empty())
-        return;
+        return nullptr;
     RenderTreeNode* node = ThrowIfNil(mDocument->FindNodeByPath(path));
     if (!TakesKeyFrameKeys(node->GetViewPPobID()))
-        return;
-    KeyFrameList* list = node->GetKeyFrameList();
+        return nullptr;
+    return node->GetKeyFrameList();
+}
+
+void CTimelineWindow::NudgeSelectedKeyFrames(int32_t frames)
+{
+    NodePath path;
+    KeyFrameList* list = SelectedKeyFrameKeyList(path);
     if (list == nullptr || list->HasSelection() == 0)
         return;
     // The move carries the keyframe clicked last to the new time and the other selected ones by
@@ -485,15 +493,8 @@ void CTimelineWindow::NudgeSelectedKeyFrames(int32_t frames)
 
 void CTimelineWindow::JumpToAdjacentKeyFrame(bool forward)
 {
-    if (mDocument == nullptr)
-        return;
-    const NodePath path = mDocument->GetSelectedPath();
-    if (path.empty())
-        return;
-    RenderTreeNode* node = ThrowIfNil(mDocument->FindNodeByPath(path));
-    if (!TakesKeyFrameKeys(node->GetViewPPobID()))
-        return;
-    KeyFrameList* list = node->GetKeyFrameList();
+    NodePath path;
+    KeyFrameList* list = SelectedKeyFrameKeyList(path);
     const int32_t duration = GetHost()->GetFrameCount();
     if (list == nullptr || list->Count() == 0 || duration <= 0)
         return;
