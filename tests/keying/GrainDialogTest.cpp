@@ -57,9 +57,13 @@ void PaintGrainyScreen(KeyingFrame& f)
         }
 }
 
-// What the preview shows, on a grid of points.
+// What the preview shows, on a grid of points. The dialog paints on its own thread: let it finish
+// the message in hand and any pending paint first, or a half-drawn preview is read.
 std::vector<COLORREF> PreviewPixels(HWND dialog)
 {
+    SendMessageA(dialog, WM_NULL, 0, 0);
+    UpdateWindow(dialog);
+    SendMessageA(dialog, WM_NULL, 0, 0);
     std::vector<COLORREF> pixels;
     HDC dc = GetDC(dialog);
     for (int y = 10; y < 240; y += 23)
