@@ -407,19 +407,22 @@ void LWindow::ClickInContent(const EventRecord& event)
     Point where = {int16_t(event.pt.y), int16_t(event.pt.x)};
     GlobalToPortPoint(where);
     SMouseDownEvent click = {event, where, where, false};
+    bool respond = HasAttribute(windAttr_Enabled);
     if (!UDesktop::WindowIsSelected(this)) {
         if (HasAttribute(windAttr_DelaySelect)) {
             // Clicked at once; selected only when the button is released over the window.
             click.delaySelect = true;
-            LView::Click(click);
+            Click(click);
             mAwaitingRelease = true;
             sLastPaneClicked = this;
-        } else {
-            Select();
+            return;
         }
-    } else if (HasAttribute(windAttr_Enabled)) {
-        LView::Click(click);
+        Select();
+        // Otherwise the click that brings the window forward does nothing more.
+        respond = respond && HasAttribute(windAttr_GetSelectClick);
     }
+    if (respond)
+        Click(click);
 }
 
 void LWindow::MouseUp(const EventRecord& event)
@@ -431,13 +434,10 @@ void LWindow::MouseUp(const EventRecord& event)
     mAwaitingRelease = false;
     HWND under = nullptr;
     FindWindowAtPoint(Point{int16_t(event.pt.y), int16_t(event.pt.x)}, &under);
-    if (under == mNativeWindow) {
+    if (under == mNativeWindow)
         UDesktop::SelectDeskWindow(this);
-        if (HasAttribute(windAttr_DeferredClearLast))
-            sLastPaneClicked = nullptr;
-    } else if (HasAttribute(windAttr_Enabled)) {
-        sLastPaneClicked = nullptr;
-    }
+    // The window stood in for the pane clicked only to hear this release.
+    sLastPaneClicked = nullptr;
 }
 
 void LWindow::UpdatePort()

@@ -19,7 +19,7 @@ enum : uint32_t {
     windAttr_GrowBox = 0x02000000,
     windAttr_ShowNew = 0x00800000,
     windAttr_Enabled = 0x00400000,
-    windAttr_DeferredClearLast = 0x00100000,
+    windAttr_GetSelectClick = 0x00100000,  // the click that selects the window also acts
     windAttr_DelaySelect = 0x00040000,
     windAttr_LayerMask = 0xE0000000,
 };

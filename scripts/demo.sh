@@ -102,9 +102,10 @@ done
 
 # The editor: a set-up call on the sphere effect through the same host plays a short session on
 # the editor's windows as its user would (the first track selected, New KeyFrame at frame 15,
-# "Scale X %" typed as 50, OK), saving the screen and each window after each step; the pictures
-# are kept as out/demo/editor-<n>-<step>-*.png, and the two frames either side of the new keyframe
-# as out/demo/editor-0*.png.
+# "Scale X %" typed as 50, and a click on the timeline's OK, which must end the editor keeping the
+# edit), saving the screen and each window after each step; the pictures are kept as
+# out/demo/editor-<n>-<step>-*.png, and the two frames either side of the new keyframe as
+# out/demo/editor-0*.png.
 if [ -n "$xpid" ] && [ -f "$out/sphere.zfx" ]; then
   echo "Editing demo/effects/sphere.txt in the editor..."
   shots="$out/editor-run"
@@ -116,7 +117,8 @@ if [ -n "$xpid" ] && [ -f "$out/sphere.zfx" ]; then
     "$(winpath "$out/sphere.zfx")" || status=$?
   forget_preferences
   pictures=$(find "$shots" -name 'editor-*.bmp' | sort)
-  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! tr -d '\r' <"$out/editor-report.txt" | grep -q '^setup=0$'; then
+  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! tr -d '\r' <"$out/editor-report.txt" | grep -q '^setup=0$' ||
+    ! tr -d '\r' <"$out/editor-report.txt" | grep -q '^session.steps=.*;ok$'; then
     echo "demo: the editor's session failed (exit code $status); see ${out#$root/}/editor-report.txt" >&2
     exit 1
   fi

@@ -14,21 +14,10 @@ const int kSettledPolls = 8;
 const int kMostPolls = 400;
 // The timeline window's New KeyFrame menu command.
 const WORD kNewKeyFrameCommand = 1020;
-// File > Exit.
-const WORD kExitCommand = 10;
 
 struct Found {
     std::vector<HWND>* windows;
 };
-
-BOOL CALLBACK CollectBox(HWND window, LPARAM parameter)
-{
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (IsWindowVisible(window) && std::strcmp(className, "#32770") == 0)
-        reinterpret_cast<Found*>(parameter)->windows->push_back(window);
-    return TRUE;
-}
 
 BOOL CALLBACK CollectEditField(HWND window, LPARAM parameter)
 {
@@ -264,8 +253,8 @@ bool EditorSession::TakeStep(const char* name)
         if (field == nullptr)
             return false;
         const RECT r = ChildRect(field);
-        // The field's own control shows once the field has become the target. A click in a window
-        // behind the active one may only bring it to the front, so a second click can be needed.
+        // The field's own control shows once the field has become the target; a click is tried
+        // again should the first be lost.
         for (int click = 0; click < 3 && !IsWindowVisible(field); ++click) {
             Click(mWindows.controls, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
             for (int poll = 0; poll < kMostPolls / 4 && !IsWindowVisible(field) && Sleep(kPollMs); ++poll) {
@@ -283,19 +272,11 @@ bool EditorSession::TakeStep(const char* name)
     if (step == "ok") {
         RECT client = {};
         GetClientRect(mWindows.timeline, &client);
-        // The OK button keeps its place from the window's lower right corner.
+        // The OK button keeps its place from the window's lower right corner. The click alone must
+        // end the editor; an editor that stays fails the step, and the quit that follows ends it
+        // unsaved.
         Click(mWindows.timeline, POINT{client.right - 41, client.bottom - 10});
-        if (WaitGone(kMostPolls / 4))
-            return true;
-        // The button did not end the editor: File > Exit, answering Yes to keeping the changes.
-        Record("ok-button-ignored");
-        PostMessageA(mWindows.timeline, WM_COMMAND, MAKEWPARAM(kExitCommand, 0), 0);
-        for (int poll = 0; poll < kMostPolls && Sleep(kPollMs); ++poll) {
-            if (!IsWindow(mWindows.timeline) || !IsWindowVisible(mWindows.timeline))
-                return true;
-            AnswerBoxes();
-        }
-        return false;
+        return WaitGone(kMostPolls);
     }
     return false;
 }
@@ -306,24 +287,6 @@ bool EditorSession::WaitGone(int polls)
         if (!IsWindow(mWindows.timeline) || !IsWindowVisible(mWindows.timeline))
             return true;
     return false;
-}
-
-void EditorSession::AnswerBoxes()
-{
-    std::vector<HWND> boxes;
-    Found found = {&boxes};
-    EnumThreadWindows(mHostThread, CollectBox, reinterpret_cast<LPARAM>(&found));
-    for (HWND box : boxes) {
-        char text[512] = {};
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        for (char& c : text)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        // A question is answered Yes, anything else OK.
-        const int button = GetDlgItem(box, IDYES) != nullptr ? IDYES : IDOK;
-        Record(std::string("box \"") + text + "\" " + (button == IDYES ? "yes" : "ok"));
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    }
 }
 
 void EditorSession::Play()

@@ -7,8 +7,8 @@
 //   frame     the Right arrow, pressed `frame` times, moves the current frame there
 //   keyframe  the timeline's New KeyFrame command
 //   scale     a click in the "Scale X %" field, its text replaced by the typed `scaleText`, Return
-//   ok        a click on the timeline's OK button, which ends the editor saving; should the
-//             editor stay, File > Exit with its question answered Yes
+//   ok        a click on the timeline's OK button, which ends the editor saving; an editor
+//             that stays fails the step
 // With a picture stem, the screen and each window are saved after each step as
 // <stem>-<n>-<step>-screen.bmp and <stem>-<n>-<step>-<window title>.bmp. A step that cannot be
 // taken ends the editor with a quit (not saved).
@@ -54,8 +54,6 @@ private:
     // The control window's first edit field from the top left: "Scale X %" on a shape's first page.
     HWND ScaleXField() const;
     bool WaitGone(int polls);
-    // Answers the host thread's message boxes: Yes to a question, else OK; each is recorded.
-    void AnswerBoxes();
     void Record(const std::string& step);
     void Picture(int index, const char* step);
 

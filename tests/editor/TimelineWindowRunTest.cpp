@@ -7,6 +7,7 @@
 #include "editor/undo/SettingsActions.h"
 #include "framework/LControl.h"
 #include "tests/editor/EditorRunFixture.h"
+#include "tests/support/PostedClick.h"
 
 namespace {
 
@@ -61,4 +62,43 @@ TEST_F(EditorRunTest, TimelineWindowIsMadeAgainByItsCommandAndItsOkButtonSaves)
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(atClose.empty());
     EXPECT_TRUE(SettingsBytes() == atClose);
+}
+
+// A click at the place OK or Cancel is drawn ends the run: OK hands back the edited effect, Cancel
+// the settings as they came.
+TEST_F(EditorRunTest, ClickingTheTimelinesOkOrCancelEndsTheRun)
+{
+    const Bytes original = DefaultEffectBytes();
+    const struct {
+        PaneIDT button;
+        int16_t result;
+        bool saved;
+    } cases[] = {{'Cncl', 1, false}, {'OK  ', 0, true}};  // Cancel first: the host keeps a saving run's word
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved ? "OK" : "Cancel");
+        host.SetSettingsBytes(original.data(), int32_t(original.size()));
+        Bytes edited;
+        bool clicked = false;
+        const int16_t result = RunSetup({
+            [&](CZFXApp& app) { LCommander::PostAnAction(new CDurationChangeAction(45, app.GetRenderTree())); },
+            [&](CZFXApp& app) {
+                edited = WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+                LWindow* timeline = app.GetTimelineWindow();
+                LPane* button = timeline != nullptr ? timeline->FindPaneByID(c.button) : nullptr;
+                if (button == nullptr)
+                    return;
+                Rect frame;
+                button->CalcPortFrameRect(frame);
+                PostClickAt(timeline->GetNativeWindow(),
+                            POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+                clicked = true;
+            },
+        });
+        ASSERT_TRUE(clicked);
+        EXPECT_FALSE(sTimedOut);
+        EXPECT_EQ(result, c.result);
+        ASSERT_FALSE(edited.empty());
+        EXPECT_FALSE(edited == original);
+        EXPECT_TRUE(SettingsBytes() == (c.saved ? edited : original));
+    }
 }

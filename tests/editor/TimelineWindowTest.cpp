@@ -25,7 +25,10 @@
 #include "engine/BaseTrack.h"
 #include "framework/LButtonControls.h"
 #include "framework/LTableGeometry.h"
+#include "framework/UDesktop.h"
 #include "tests/editor/RowCellFixture.h"
+#include "tests/support/PostedClick.h"
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -462,6 +465,130 @@ TEST_F(TimelineWindowTest, UnknownRowKindMakesNoRow)
     EXPECT_FALSE(timeline->CreateRowViews(cell, 12345, kSphere));
     EXPECT_EQ(Rows(timeline->GetNameTable()), 3u);
     EXPECT_EQ(Rows(timeline->GetTrackTable()), 3u);
+}
+
+// A click at the pane's centre, taken by the message loop: the system's own input (the button
+// pressed and let go where the cursor was put), or the press and release posted to the window with
+// the cursor on the point. True once the listener heard the message, within a bound.
+bool ClickGives(LWindow* window, LPane* pane, bool systemInput, Relayed& heard, MessageT message)
+{
+    Rect frame;
+    pane->CalcPortFrameRect(frame);
+    POINT at = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    const HWND native = window->GetNativeWindow();
+    if (systemInput) {
+        POINT screen = at;
+        ClientToScreen(native, &screen);
+        SetCursorPos(screen.x, screen.y);
+        // Nothing of another window may lie over the point.
+        EXPECT_EQ(GetAncestor(WindowFromPoint(screen), GA_ROOT), native);
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+    } else {
+        PostClickAt(native, at);
+    }
+    for (int wait = 0; wait < 100; ++wait) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (std::find(heard.messages.begin(), heard.messages.end(), message) != heard.messages.end())
+            return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return false;
+}
+
+// The buttons along the track scroller's bottom edge and the options button take a click at the
+// place they are drawn, whether the window was in front or behind another.
+TEST_F(TimelineWindowTest, ClicksPressTheButtonsWhereTheyAreDrawn)
+{
+    MakeFixtureEffect();
+    Open();
+    Relayed heard;
+    timeline->AddListener(&heard);
+    const struct {
+        PaneIDT button;
+        MessageT relayed;
+        bool behind, systemInput;
+    } cases[] = {
+        {'OK  ', 900, false, false}, {'Cncl', 901, false, false}, {'expD', 'expD', false, false},
+        {'OK  ', 900, true, false},  {'Cncl', 901, true, false},  {'OK  ', 900, true, true},
+        {'Cncl', 901, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.button << (c.behind ? " behind" : " in front")
+                                        << (c.systemInput ? ", system input" : ", posted"));
+        heard.messages.clear();
+        if (c.behind)
+            window->Select();
+        else
+            timeline->Select();
+        ASSERT_EQ(UDesktop::WindowIsSelected(timeline.get()), !c.behind);
+        LPane* button = timeline->FindPaneByID(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(ClickGives(timeline.get(), button, c.systemInput, heard, c.relayed));
+        // The click pressed only that button.
+        EXPECT_EQ(std::count_if(heard.messages.begin(), heard.messages.end(),
+                                [](MessageT m) { return m == 900 || m == 901 || m == 'expD'; }),
+                  1);
+        EXPECT_TRUE(UDesktop::WindowIsSelected(timeline.get()));
+    }
+    timeline->RemoveListener(&heard);
+}
+
+// The resolution popup's title is its current item's text, drawn left of its arrow; with no item
+// current (even "1 Frame" coarser than the fit scale) it has none.
+TEST_F(TimelineWindowTest, ResolutionPopupShowsItsCurrentItemsText)
+{
+    MakeFixtureEffect();
+    const struct {
+        int32_t duration;
+        int16_t chosen;  // 0: as the window left it
+        const char* text;
+    } cases[] = {
+        {100, 0, "1 Frame"},  // fit 7.73: item 1 stays current
+        {100, 3, "4 Frames"},
+        {10, 0, ""},  // fit 77.3: no item
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "D = " << c.duration << ", item " << c.chosen);
+        host.SetFrameCountForTest(c.duration);
+        Open();
+        CBevelButton* popup = timeline->GetResolutionPopup();
+        if (c.chosen != 0)
+            popup->SetMenuItem(c.chosen, true);
+        Str255 title;
+        popup->GetDescriptor(title);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), c.text);
+
+        Rect frame;
+        popup->CalcPortFrameRect(frame);
+        DibSurface surface(1009, 384);
+        XGrafPort* windowPort = timeline->GetWindowPort();
+        XGrafPort* saved = nullptr;
+        GetPort(&saved);
+        windowPort->OpenOffscreenDC(surface.Bitmap());
+        popup->Draw(nullptr);
+        windowPort->CloseOffscreenDC();
+        SetPort(saved);
+        // Dark text pixels inside the bevel, left of the arrow (its 4 + 7 pixels at the right).
+        int dark = 0;
+        for (int y = frame.top + 3; y < frame.bottom - 3; ++y)
+            for (int x = frame.left + 3; x < frame.right - 12; ++x) {
+                const COLORREF p = surface.Pixel(x, y);
+                dark += GetRValue(p) < 0x60 && GetGValue(p) < 0x60 && GetBValue(p) < 0x60 ? 1 : 0;
+            }
+        if (*c.text != 0)
+            EXPECT_GT(dark, 10);
+        else
+            EXPECT_EQ(dark, 0);
+        timeline.reset();
+    }
 }
 
 TEST_F(TimelineWindowTest, DeletingTheWindowTellsItsListeners)

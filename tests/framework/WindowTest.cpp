@@ -48,6 +48,25 @@ private:
     HWND mSaved;
 };
 
+// A window that counts the clicks reaching its content.
+class ClickCountingWindow : public LWindow {
+public:
+    explicit ClickCountingWindow(uint32_t attributes) : LWindow(DataWith(attributes), nullptr) {}
+    void ClickSelf(const SMouseDownEvent&) override { ++clicks; }
+    int clicks = 0;
+
+private:
+    static SWindowData DataWith(uint32_t attributes)
+    {
+        SWindowData data = {};
+        data.resourceId = 132;
+        data.layer = 2;
+        data.attributes = attributes;
+        data.maxWidth = data.maxHeight = data.standardWidth = data.standardHeight = -1;
+        return data;
+    }
+};
+
 int gRegistrations = 0;
 ATOM WINAPI CountingRegistrar(const WNDCLASSA* windowClass)
 {
@@ -234,4 +253,29 @@ TEST_F(FrameworkTest, ShownModalWindowDisablesTheOthersUntilHidden)
     modal.reset();
     EXPECT_TRUE(IsWindowEnabled(floater->GetNativeWindow()));
     EXPECT_THROW(UDesktop::Resume(), LException);
+}
+
+// A click in a window behind another selects it; only a window that asks for the selecting click
+// also takes it as a click. In front, every enabled window takes it.
+TEST_F(FrameworkTest, SelectingClickActsOnlyWhereTheWindowAsksForIt)
+{
+    for (const uint32_t attributes : {uint32_t(windAttr_Enabled), uint32_t(windAttr_Enabled | windAttr_GetSelectClick)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << attributes);
+        ClickCountingWindow clicked(attributes);
+        ClickCountingWindow front(windAttr_Enabled);
+        clicked.Show();
+        front.Show();
+        front.Select();
+        ASSERT_FALSE(UDesktop::WindowIsSelected(&clicked));
+        RECT r = {};
+        GetWindowRect(clicked.GetNativeWindow(), &r);
+        EventRecord event;
+        event.InitWithPoint(Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)});
+        clicked.ClickInContent(event);
+        EXPECT_TRUE(UDesktop::WindowIsSelected(&clicked));
+        EXPECT_EQ(clicked.clicks, (attributes & windAttr_GetSelectClick) != 0 ? 1 : 0);
+        clicked.ClickInContent(event);
+        EXPECT_EQ(clicked.clicks, (attributes & windAttr_GetSelectClick) != 0 ? 2 : 1);
+        EXPECT_EQ(front.clicks, 0);
+    }
 }

@@ -132,9 +132,9 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
                       240000),
               0)
         << run.Report("session.steps");
-    const std::string steps = run.Report("session.steps");
-    EXPECT_EQ(steps.find("open;select;frame;keyframe;scale;"), 0u) << steps;
-    EXPECT_EQ(steps.substr(steps.size() - 3), ";ok") << steps;
+    // Every step taken, the last the OK button's click, which alone ended the editor keeping the
+    // edit.
+    EXPECT_EQ(run.Report("session.steps"), "open;select;frame;keyframe;scale;ok");
     EXPECT_EQ(run.Report("setup"), "0");
 
     // The screen and the three windows after each of the five steps before OK.
