@@ -1,4 +1,5 @@
 #include "imaging/FilterMatteEdge.h"
+#include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
@@ -173,7 +174,11 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
 {
     if (!world.HasPixels() || world.Width() <= 0 || world.Height() <= 0)
         return;
-    PixWorld scratch(&world.bounds);
+    // Every scratch alpha is written by the row pass before the column pass reads it, so a kept
+    // block's old contents do not matter.
+    KeptPixWorld scratch;
+    if (!TakeKeptPixels(scratch, world.bounds))
+        scratch.AllocatePixels(&world.bounds);
     if (!scratch.HasPixels())
         return;
     // Radii are never negative; a negative one would make an empty window.
