@@ -105,6 +105,21 @@ inline __m128i WeightedRow(__m128i row, uint32_t weight)
     return _mm_add_epi32(hi, _mm_srli_epi32(lo, 8));
 }
 
+// min(255, n / d) for d >= 1, without a 64-bit division per channel: the quotient through the
+// shared reciprocal is off by at most one either way (its relative error is a few units of 2^-53
+// of a value below 255), and the exact products put it right.
+inline uint32_t ClampedQuotient(uint64_t n, uint64_t d, double reciprocal)
+{
+    if (n >= 255 * d)
+        return 255;
+    uint64_t q = uint64_t(double(n) * reciprocal);
+    if (q * d > n)
+        --q;
+    else if ((q + 1) * d <= n)
+        ++q;
+    return uint32_t(q);
+}
+
 }  // namespace
 
 PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row)
@@ -174,17 +189,13 @@ uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, i
     uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
     if (area < 2)
         area = 2;
+    const bool small = area < (uint64_t(1) << 24);
+    const uint64_t d = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
+    const double reciprocal = 1.0 / double(d);
     uint32_t result = 0;
     for (int i = 0; i < 4; ++i) {
-        uint64_t channel;
-        if (area < (uint64_t(1) << 24)) {
-            const uint64_t d = (area * 255) >> 8;
-            channel = (total.c[i] << 8) / d;
-        } else {
-            const uint64_t d = ((area >> 8) * 255) >> 8;
-            channel = total.c[i] / d;
-        }
-        result |= uint32_t(std::min<uint64_t>(255, channel)) << (8 * i);
+        const uint64_t n = small ? total.c[i] << 8 : total.c[i];
+        result |= ClampedQuotient(n, d, reciprocal) << (8 * i);
     }
     *out = result;
     return out;
