@@ -85,6 +85,8 @@ int main(int argc, char** argv)
 {
     InstallEngineServices();
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    // A second argument picks one row (1 to 4), for profiling.
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     const Values shadow = {{14, 60.0f}, {15, 12.0f}, {16, 45.0f}, {23, 0.01f}};
     std::vector<Case> cases = {
         {"flat card, turned", kShapeFlat, {{6, 15.0f}, {7, 20.0f}, {8, 25.0f}, {1, 80.0f}, {2, 80.0f}}},
@@ -102,7 +104,10 @@ int main(int argc, char** argv)
         PrintBenchHeading("shape", "shape tracks rendered into a 720x486 frame, ms per frame (mean)",
                           BenchPoolThreads(probe), frames);
     }
-    for (const Case& c : cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (only > 0 && size_t(only) != i + 1)
+            continue;
+        const Case& c = cases[i];
         uint32_t a = 0, b = 0;
         const double single = MillisecondsPerFrame(c, false, frames, &a);
         const double pooled = MillisecondsPerFrame(c, true, frames, &b);

@@ -3,6 +3,7 @@
 #include "base/Stream.h"
 #include "engine/EffectContext.h"
 #include "base/Host.h"
+#include "imaging/KeptPixels.h"
 
 BaseMedia::BaseMedia(const ContextDependent& owner, uint8_t typeByte, uint8_t alphaMode)
     : PixMapOwner(owner), mTypeByte(typeByte), mAlphaMode(alphaMode)
@@ -128,7 +129,8 @@ void BaseMedia::SetAlphaMode(uint8_t mode)
 
 void BaseMedia::PurgePixels()
 {
-    mImage.DisposePixels();
+    // Purged every frame: the next frame's image takes the same block instead of fresh pages.
+    GiveBackKeptPixels(mImage);
     mChanged = 1;
 }
 
@@ -142,9 +144,9 @@ void BaseMedia::GetBounds(Rect* out)
         GetHost()->GetFrameWorld()->GetBounds(out);
 }
 
-bool BaseMedia::SetImageBounds(const Rect& bounds)
+bool BaseMedia::SetImageBounds(const Rect& bounds, bool writesEveryPixel)
 {
-    if (!mImage.SetBounds(bounds)) {
+    if (!(writesEveryPixel ? TakeKeptPixels(mImage, bounds) : mImage.SetBounds(bounds))) {
         ShowOutOfMemoryAlert();
         return false;
     }

@@ -80,7 +80,9 @@ public:
     // The image's bounds (updating first when it has no pixels), else the bounds of the host frame.
     void GetBounds(Rect* out);
     // New image bounds; shows the out-of-memory alert and answers false when they cannot be had.
-    bool SetImageBounds(const Rect& bounds);
+    // A media that writes every pixel of its new image says so, and may get a kept block whose
+    // old pixels it overwrites.
+    bool SetImageBounds(const Rect& bounds, bool writesEveryPixel = false);
     void ApplyAlphaMode();
     // Mode 1 when the image's alpha varies, else 0; answers the new mode's truth. Changed stays.
     bool DetectAlphaMode();

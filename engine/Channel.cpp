@@ -17,6 +17,7 @@
 #include "engine/TrackAction.h"
 #include "engine/PixMapOwner.h"
 #include "imaging/FloatPoint.h"
+#include "imaging/KeptPixels.h"
 #include <algorithm>
 
 namespace {
@@ -188,7 +189,8 @@ PixWorld* Channel::GetPixWorld()
     mImage.GetBounds(&bounds);
     if (mImage.HasPixels() && EqualRects(bounds, mediaBounds))
         return &mImage;
-    if (mImage.SetBounds(mediaBounds))
+    // The copy writes every pixel, so a kept block will do.
+    if (TakeKeptPixels(mImage, mediaBounds))
         mImage.CopyFrom(*mediaImage);
     return &mImage;
 }
@@ -229,7 +231,7 @@ void Channel::GetName(Str255 out)
 
 void Channel::PurgeImages(bool reload)
 {
-    mImage.DisposePixels();
+    GiveBackKeptPixels(mImage);
     BaseMedia* media = GetMedia();
     if (media != nullptr)
         media->PurgePixels();

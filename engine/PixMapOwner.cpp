@@ -1,6 +1,7 @@
 #include "engine/PixMapOwner.h"
 #include "engine/EffectTrackList.h"
 #include "base/EditorHost.h"
+#include "imaging/KeptPixels.h"
 
 PixMapOwner::PixMapOwner() = default;
 
@@ -50,7 +51,7 @@ void PixMapOwner::ReleasePixelsUnlessKept()
 {
     EditorHost* host = GetEditorHost();
     if (host == nullptr || !host->IsSetupCall())
-        mImage.DisposePixels();
+        GiveBackKeptPixels(mImage);
 }
 
 void PixMapOwner::ResetTrackList()

@@ -71,7 +71,7 @@ void SolidColorMedia::Update(bool)
         return;
     Rect frame;
     GetHost()->GetFrameWorld()->GetBounds(&frame);
-    if (SetImageBounds(frame)) {
+    if (SetImageBounds(frame, true)) {
         mImage.GetBounds(&frame);
         mImage.FillRect(frame, mColor);
     }

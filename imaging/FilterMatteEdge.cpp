@@ -1,4 +1,5 @@
 #include "imaging/FilterMatteEdge.h"
+#include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
@@ -15,14 +16,51 @@ struct Line {
     int64_t length;
 };
 
+// Where a line's alphas are not 0: first and last index, first > last when all are.
+struct Occupied {
+    int64_t first;
+    int64_t last;
+};
+
 // Running sums of the line's alphas: prefix[i] = s[0] + ... + s[i - 1].
-void PrefixSums(const Line& line, std::vector<uint64_t>& prefix)
+Occupied PrefixSums(const Line& line, std::vector<uint64_t>& prefix)
 {
     prefix.resize(size_t(line.length) + 1);
     prefix[0] = 0;
+    Occupied occupied = {line.length, -1};
     const uint8_t* p = line.from;
-    for (int64_t i = 0; i < line.length; ++i, p += line.fromStep)
+    for (int64_t i = 0; i < line.length; ++i, p += line.fromStep) {
         prefix[size_t(i) + 1] = prefix[size_t(i)] + *p;
+        if (*p != 0) {
+            occupied.first = std::min(occupied.first, i);
+            occupied.last = i;
+        }
+    }
+    return occupied;
+}
+
+// Positions whose whole window, `reach` either side, holds only alphas of 0: they come out 0 when
+// the rounding bias alone rounds down to 0 (it does not for very wide windows). Writes those 0s
+// and narrows [begin, end) to the positions left to work out.
+void SkipEmptyWindows(const Line& line, const Occupied& occupied, int64_t reach, bool zeroStaysZero,
+                      int64_t* begin, int64_t* end)
+{
+    *begin = 0;
+    *end = line.length;
+    if (!zeroStaysZero)
+        return;
+    if (occupied.first > occupied.last) {
+        *end = 0;
+    } else {
+        *begin = std::max<int64_t>(0, occupied.first - reach);
+        *end = std::min<int64_t>(line.length, occupied.last + reach + 1);
+    }
+    uint8_t* out = line.to;
+    for (int64_t i = 0; i < *begin; ++i, out += line.toStep)
+        *out = 0;
+    out = line.to + *end * line.toStep;
+    for (int64_t i = *end; i < line.length; ++i, out += line.toStep)
+        *out = 0;
 }
 
 inline uint64_t Alpha(const Line& line, int64_t i)
@@ -35,13 +73,15 @@ inline uint64_t Alpha(const Line& line, int64_t i)
 // the window) divides exactly over the part of the window inside the line.
 void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<uint64_t>& prefix)
 {
-    PrefixSums(line, prefix);
+    const Occupied occupied = PrefixSums(line, prefix);
     const int64_t L = line.length;
     const uint64_t e = uint64_t(2 * r + 1);
     const uint64_t q = 65536 / e;
     const uint64_t bias = 255 * (65536 - q * e);
-    uint8_t* out = line.to;
-    for (int64_t i = 0; i < L; ++i, out += line.toStep) {
+    int64_t begin, end;
+    SkipEmptyWindows(line, occupied, r, (bias >> 16) == 0, &begin, &end);
+    uint8_t* out = line.to + begin * line.toStep;
+    for (int64_t i = begin; i < end; ++i, out += line.toStep) {
         uint64_t value;
         if (i >= r + 1 && i <= interiorLast) {
             const uint64_t sum = prefix[size_t(i + r + 1)] - prefix[size_t(i - r)];
@@ -58,15 +98,17 @@ void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<u
 // Fractional radius: taps at distance up to n - 1 weigh 256, the two at distance n weigh a.
 void FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<uint64_t>& prefix)
 {
-    PrefixSums(line, prefix);
+    const Occupied occupied = PrefixSums(line, prefix);
     const int64_t L = line.length;
     const int64_t r = n - 1;
     const uint64_t W = uint64_t(256 * (2 * n - 1) + 2 * a);
     const uint64_t full = uint64_t(1) << 23;
     const uint64_t q = full / W;
     const uint64_t bias = 255 * (full - std::min(full, q * W));
-    uint8_t* out = line.to;
-    for (int64_t i = 0; i < L; ++i, out += line.toStep) {
+    int64_t begin, end;
+    SkipEmptyWindows(line, occupied, n, (bias >> 23) == 0, &begin, &end);
+    uint8_t* out = line.to + begin * line.toStep;
+    for (int64_t i = begin; i < end; ++i, out += line.toStep) {
         uint64_t value;
         if (i >= n + 1 && i <= L - n - 1) {
             const uint64_t sum = 256 * (prefix[size_t(i + r + 1)] - prefix[size_t(i - r)]) +
@@ -173,7 +215,11 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
 {
     if (!world.HasPixels() || world.Width() <= 0 || world.Height() <= 0)
         return;
-    PixWorld scratch(&world.bounds);
+    // Every scratch alpha is written by the row pass before the column pass reads it, so a kept
+    // block's old contents do not matter.
+    KeptPixWorld scratch;
+    if (!TakeKeptPixels(scratch, world.bounds))
+        scratch.AllocatePixels(&world.bounds);
     if (!scratch.HasPixels())
         return;
     // Radii are never negative; a negative one would make an empty window.

@@ -1,6 +1,8 @@
 #include "imaging/PixWorld.h"
 #include "port/LException.h"
 #include "port/ErrorBox.h"
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -155,8 +157,17 @@ void PixWorld::FillRect(Rect rect, uint32_t value)
     const int right = std::min(rect.right, bounds.right) - bounds.left;
     if (top >= bottom || left >= right)
         return;
-    for (int y = top; y < bottom; ++y)
-        std::fill_n(PixelRow(y) + left, right - left, value);
+    // Four pixels a store: whole frames are filled every frame.
+    const __m128i four = _mm_set1_epi32(int32_t(value));
+    const int count = right - left;
+    for (int y = top; y < bottom; ++y) {
+        uint32_t* p = PixelRow(y) + left;
+        int x = 0;
+        for (; x + 4 <= count; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), four);
+        for (; x < count; ++x)
+            p[x] = value;
+    }
 }
 
 void PixWorld::DrawLine(Point from, Point to, uint32_t value)
@@ -246,9 +257,17 @@ void PixWorld::SetAlpha(uint8_t alpha)
     if (pixels == nullptr)
         return;
     const int width = Width();
+    // Four pixels at a time: the soft painters clear a whole frame's alpha for every polygon.
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i put = _mm_set1_epi32(int32_t(uint32_t(alpha) << 24));
     for (int y = 0, height = Height(); y < height; ++y) {
         uint8_t* p = RowBase(y);
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            __m128i* q = reinterpret_cast<__m128i*>(p + 4 * x);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keep), put));
+        }
+        for (; x < width; ++x)
             p[4 * x + 3] = alpha;
     }
 }

@@ -6,6 +6,7 @@
 #include "imaging/HostCalls.h"
 #include "imaging/PixelLight.h"
 #include "imaging/FloatPoint.h"
+#include "imaging/KeptPixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,8 @@ bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte)
 {
     if (!target.HasPixels())
         return false;
-    if (!matte->SetBounds(target.bounds))
+    // A kept block: a fresh frame-sized one costs a page fault per page.
+    if (!TakeKeptPixels(*matte, target.bounds))
         return false;
     matte->SetAlpha(0);
     return true;
@@ -408,7 +410,7 @@ void PixWorld::StretchFrom(Host* host, const PixWorld* source)
 void PixWorld::PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t count, uint32_t colour,
                                 int16_t opacity, float softness, PixWorld* mask)
 {
-    PixWorld matte;
+    KeptPixWorld matte;
     if (!PrepareSoftMatte(*this, &matte))
         return;
     matte.PaintPolygonArea(host, points, count, colour, opacity, mask, 0);
@@ -419,7 +421,7 @@ void PixWorld::MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoi
                               const FloatPoint* destinationQuad, uint32_t colour, int16_t opacity,
                               float softness, PixWorld* mask, int16_t kind)
 {
-    PixWorld matte;
+    KeptPixWorld matte;
     if (!PrepareSoftMatte(*this, &matte))
         return;
     matte.DrawPolygon(host, source, sourceQuad, destinationQuad, opacity, 1, 0, true, colour, mask, nullptr,

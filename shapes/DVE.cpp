@@ -5,6 +5,7 @@
 #include "base/Host.h"
 #include "imaging/FeatherRectAlpha.h"
 #include "imaging/GrowShrinkAlpha.h"
+#include "imaging/KeptPixels.h"
 #include "shapes/FlatLight.h"
 #include "shapes/Vector3.h"
 
@@ -333,10 +334,15 @@ void DVE::DrawSoftEdged(PixWorld& source, PixWorld* mask)
     }
 
     // See-through: the border follows the image's alpha, grown outward by the border width.
-    PixWorld grown(&source.bounds);
+    // A kept block: the copy below writes all of it.
+    KeptPixWorld grown;
+    if (!TakeKeptPixels(grown, source.bounds))
+        grown.AllocatePixels(&source.bounds);
     if (!grown.HasPixels())
         return;
     grown.CopyFrom(source);
+    if (!source.HasPixels())
+        grown.FillRect(grown.bounds, 0);
     // In double: single precision misses whole-pixel growths such as 100 % x 5 x 0.002 = 1.
     const int32_t w = Truncate(double(P(kParamScaleX)) * width * k * 0.002 * 65536.0);
     if (w != 0)

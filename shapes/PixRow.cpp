@@ -1,6 +1,8 @@
 #include "shapes/PixRow.h"
 #include "imaging/PixWorld.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +52,74 @@ void AddWeighted(Sums& total, const Sums& row, uint32_t weight)
         total.c[i] += (row.c[i] * weight) >> 8;
 }
 
+// The same sums for footprints of at most kNarrowSpan + 1 columns and rows, the four channels in
+// the 32-bit lanes of one register. Nothing can wrap there: a row's sum is below 65 x 255 x 256 <
+// 2^23, and the whole footprint's below 65 x 2^23 < 2^30.
+const int32_t kNarrowSpan = 64;
+
+inline __m128i Widen(const uint8_t* pixel)
+{
+    int32_t bits;
+    std::memcpy(&bits, pixel, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
+}
+
+// Pixel times a weight of at most 256: the product fits the low 16 bits of each lane.
+inline __m128i Weighted(const uint8_t* pixel, uint32_t weight)
+{
+    return _mm_mullo_epi16(Widen(pixel), _mm_set1_epi32(int32_t(weight)));
+}
+
+__m128i RowSumLanes(const uint8_t* row, int width, int32_t hStart, int32_t hEnd)
+{
+    __m128i sums = _mm_setzero_si128();
+    const int32_t first = hStart >> 16;
+    const int32_t last = hEnd >> 16;
+    auto add = [&](int32_t column, uint32_t weight) {
+        if (column >= 0 && column < width && weight != 0)
+            sums = _mm_add_epi32(sums, Weighted(row + ptrdiff_t(column) * 4, weight));
+    };
+    if (first == last) {
+        add(first, Frac(hEnd) - Frac(hStart));
+        return sums;
+    }
+    add(first, 256 - Frac(hStart));
+    // Whole columns weigh 256: summed plain and scaled once.
+    __m128i whole = _mm_setzero_si128();
+    for (int32_t column = std::max(first + 1, 0); column < last && column < width; ++column)
+        whole = _mm_add_epi32(whole, Widen(row + ptrdiff_t(column) * 4));
+    sums = _mm_add_epi32(sums, _mm_slli_epi32(whole, 8));
+    add(last, Frac(hEnd));
+    return sums;
+}
+
+// (row x weight) >> 8 in each lane, for a row sum below 2^23 and a weight of at most 256: split at
+// bit 8, hi x weight + (lo x weight) >> 8 is the same number, and each product fits a 16 x 16 bit
+// multiply-add.
+inline __m128i WeightedRow(__m128i row, uint32_t weight)
+{
+    const __m128i w = _mm_set1_epi32(int32_t(weight));
+    const __m128i hi = _mm_madd_epi16(_mm_srli_epi32(row, 8), w);
+    const __m128i lo = _mm_madd_epi16(_mm_and_si128(row, _mm_set1_epi32(255)), w);
+    return _mm_add_epi32(hi, _mm_srli_epi32(lo, 8));
+}
+
+// min(255, n / d) for d >= 1, without a 64-bit division per channel: the quotient through the
+// shared reciprocal is off by at most one either way (its relative error is a few units of 2^-53
+// of a value below 255), and the exact products put it right.
+inline uint32_t ClampedQuotient(uint64_t n, uint64_t d, double reciprocal)
+{
+    if (n >= 255 * d)
+        return 255;
+    uint64_t q = uint64_t(double(n) * reciprocal);
+    if (q * d > n)
+        --q;
+    else if ((q + 1) * d <= n)
+        ++q;
+    return uint32_t(q);
+}
+
 }  // namespace
 
 PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row)
@@ -83,9 +153,27 @@ uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, i
     const int32_t lastRow = vEnd >> 16;
     auto rowAt = [&](int32_t row) { return rows.address + ptrdiff_t(row) * rows.step; };
 
-    // 64-bit sums: a footprint of tens of thousands of source pixels must not wrap.
+    // 64-bit sums: a footprint of tens of thousands of source pixels must not wrap. Small ones,
+    // nearly all of them, are summed four channels at once.
     Sums total;
-    if (firstRow == lastRow) {
+    // A footprint starting above row 0, or whose end wrapped, keeps the general path.
+    if (vStart >= 0 && firstRow <= lastRow && lastRow - firstRow < kNarrowSpan &&
+        (hEnd >> 16) - (hStart >> 16) < kNarrowSpan) {
+        __m128i lanes;
+        if (firstRow == lastRow) {
+            lanes = WeightedRow(RowSumLanes(rowAt(firstRow), rows.width, hStart, hEnd), Frac(vEnd) - Frac(vStart));
+        } else {
+            lanes = WeightedRow(RowSumLanes(rowAt(firstRow), rows.width, hStart, hEnd), 256 - Frac(vStart));
+            for (int32_t row = firstRow + 1; row < lastRow; ++row)
+                lanes = _mm_add_epi32(lanes, RowSumLanes(rowAt(row), rows.width, hStart, hEnd));
+            if (Frac(vEnd) != 0)
+                lanes = _mm_add_epi32(lanes, WeightedRow(RowSumLanes(rowAt(lastRow), rows.width, hStart, hEnd), Frac(vEnd)));
+        }
+        alignas(16) uint32_t c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), lanes);
+        for (int i = 0; i < 4; ++i)
+            total.c[i] = c[i];
+    } else if (firstRow == lastRow) {
         AddWeighted(total, RowSum(rowAt(firstRow), rows.width, hStart, hEnd), Frac(vEnd) - Frac(vStart));
     } else {
         AddWeighted(total, RowSum(rowAt(firstRow), rows.width, hStart, hEnd), 256 - Frac(vStart));
@@ -101,17 +189,13 @@ uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, i
     uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
     if (area < 2)
         area = 2;
+    const bool small = area < (uint64_t(1) << 24);
+    const uint64_t d = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
+    const double reciprocal = 1.0 / double(d);
     uint32_t result = 0;
     for (int i = 0; i < 4; ++i) {
-        uint64_t channel;
-        if (area < (uint64_t(1) << 24)) {
-            const uint64_t d = (area * 255) >> 8;
-            channel = (total.c[i] << 8) / d;
-        } else {
-            const uint64_t d = ((area >> 8) * 255) >> 8;
-            channel = total.c[i] / d;
-        }
-        result |= uint32_t(std::min<uint64_t>(255, channel)) << (8 * i);
+        const uint64_t n = small ? total.c[i] << 8 : total.c[i];
+        result |= ClampedQuotient(n, d, reciprocal) << (8 * i);
     }
     *out = result;
     return out;

@@ -113,6 +113,33 @@ TEST(PixWorld, FillRectUsesTheCoordinatesOfBounds)
     EXPECT_EQ(Picture(w, 7), (std::vector<std::string>{"....", "..##", "..##"}));
 }
 
+// The fills work four pixels at a time: every width and start around a group of four, each pixel
+// checked against what it should hold.
+TEST(PixWorld, FillRectAndSetAlphaReachEveryPixelOfAnyWidthAndNoMore)
+{
+    for (int width = 1; width <= 11; ++width) {
+        const Rect r = {0, 0, 3, int16_t(width)};
+        PixWorld w(&r);
+        for (int left = 0; left < width; ++left) {
+            for (int right = left + 1; right <= width; ++right) {
+                FillPattern(w);
+                w.FillRect(Rect{1, int16_t(left), 3, int16_t(right)}, 0xCAFEF00Du);
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool inside = y >= 1 && x >= left && x < right;
+                        ASSERT_EQ(inside ? 0xCAFEF00Du : uint32_t(y * 1000 + x), w.PixelRow(y)[x])
+                            << width << " " << left << ".." << right << " at " << x << "," << y;
+                    }
+            }
+        }
+        FillPattern(w);
+        w.SetAlpha(0xA7);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(0xA7000000u | uint32_t(y * 1000 + x), w.PixelRow(y)[x]) << width << " at " << x << "," << y;
+    }
+}
+
 TEST(PixWorld, DrawLine)
 {
     struct Case {
