@@ -112,15 +112,42 @@ struct HslAdjust {
     // else the ramp at min(h, 240 - h). That is h on the rise below 60 and 240 - h on the fall
     // from 180 to 240; from 240 on it is not positive, and taken as 0 the ramp gives m1 itself.
     // 240 - h is exact where it is used. No hue here is -0, and adding a turn of 0 to the others
-    // changes nothing.
-    static HSL_ADJUST_INLINE I Channel(F hue, const typename V::Ramp& ramp, I upper)
+    // changes nothing. A turn that no hue of the channel can need is not tried.
+    static HSL_ADJUST_INLINE I Channel(F hue, const typename V::Ramp& ramp, I upper, bool mayAdd, bool mayTake)
     {
         const F turn = V::Float(360.0f);
-        F h = V::Add(hue, V::Only(V::Less(hue, V::Float(0.0f)), turn));
-        h = V::Sub(h, V::Only(V::NotLess(h, turn), turn));
+        F h = hue;
+        if (mayAdd)
+            h = V::Add(h, V::Only(V::Less(h, V::Float(0.0f)), turn));
+        if (mayTake)
+            h = V::Sub(h, V::Only(V::NotLess(h, turn), turn));
         const F t = V::Max(V::Min(h, V::Sub(V::Float(240.0f), h)), V::Float(0.0f));
         const I top = V::AndNot(V::NotLess(h, V::Float(180.0f)), V::NotLess(h, V::Float(60.0f)));
         return V::Select(top, upper, V::Along(ramp, t));
+    }
+
+    // Which turns each channel's hues may need: red, green, blue, a turn added (below 0) and one
+    // taken (above 360). Unshifted hues lie in -60..300, inverted ones in 60..420, and their
+    // channels' 120 either way. A turn added that rounds to 360 itself needs none taken: 360 gives
+    // what 0 gives, m1.
+    struct Turns {
+        bool add[3], take[3];
+    };
+    static Turns TurnsFor(float hueShift)
+    {
+        if (kind == HslAdjustment::kInvertHue)
+            return Turns{{false, false, true}, {true, true, false}};
+        if (kind != HslAdjustment::kShift)
+            return Turns{{false, true, true}, {true, false, false}};
+        // Rounding keeps the order of sums, so the ends of the range bound every hue.
+        const float low = hueShift + -60.0f, high = hueShift + 300.0f;
+        const float lows[3] = {low + 120.0f, low, low - 120.0f}, highs[3] = {high + 120.0f, high, high - 120.0f};
+        Turns turns;
+        for (int c = 0; c < 3; ++c) {
+            turns.add[c] = lows[c] < 0.0f;
+            turns.take[c] = highs[c] > 360.0f;
+        }
+        return turns;
     }
 
     // count (a multiple of V::kPixels) pixels from source to destination, which may be the same
@@ -130,6 +157,7 @@ struct HslAdjust {
     {
         const I byte = V::Int(255);
         const F shift = V::Float(hueShift);
+        const Turns turns = TurnsFor(hueShift);
         for (int32_t i = 0; i < count; i += V::kPixels) {
             const I p = V::Load(source + i);
             const I r = V::And(V::template ShiftRight<16>(p), byte);
@@ -160,9 +188,9 @@ struct HslAdjust {
 
             const typename V::Ramp ramp = V::MakeRamp(m1, m2);
             const I upper = V::Truncate(m2);
-            const I red = Channel(V::Add(h, V::Float(120.0f)), ramp, upper);
-            const I green = Channel(h, ramp, upper);
-            const I blue = Channel(V::Sub(h, V::Float(120.0f)), ramp, upper);
+            const I red = Channel(V::Add(h, V::Float(120.0f)), ramp, upper, turns.add[0], turns.take[0]);
+            const I green = Channel(h, ramp, upper, turns.add[1], turns.take[1]);
+            const I blue = Channel(V::Sub(h, V::Float(120.0f)), ramp, upper, turns.add[2], turns.take[2]);
             const I out = V::Or(V::Or(V::template ShiftLeft<16>(V::And(red, byte)), V::template ShiftLeft<8>(V::And(green, byte))),
                                 V::Or(V::And(blue, byte), V::AndNot(V::Int(0x00FFFFFF), p)));
             V::Store(destination + i, out);

@@ -108,6 +108,9 @@ TEST(HslMatchesReference, ShiftsAtTheLanesEndsGiveTheReferenceBytesOverACube)
         {-1e-7f, -0.0019f, 0.7f},    {60.0f, -0.0039215689f, 0.5f}, {120.0f, 0.99f, -127.5f},
         {-120.0f, -0.999f, 127.5f},  {180.0f, 2.0f, 300.0f},        {-60.0f, -2.0f, -300.0f},
         {33.3f, 0.0001f, -0.001f},   {239.99998f, 0.5f, 0.0f},
+        // Where a channel's hues start to need a turn added or taken.
+        {59.999996f, 0.1f, 1.0f},    {60.000004f, -0.1f, -1.0f},    {-59.999996f, 0.2f, 3.0f},
+        {-60.000004f, 0.0f, 0.0f},   {179.99998f, 0.0f, 0.0f},      {180.00002f, 0.25f, -7.0f},
     };
     ReferenceRandom r(77);
     auto draw = [&r](int32_t n) { return float((r.Next() * 32768 + r.Next()) % n); };
