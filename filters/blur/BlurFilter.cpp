@@ -3,6 +3,7 @@
 #include "filters/blur/BlurFilters.h"
 
 #include "base/Host.h"
+#include "filters/convolution/WorkImage.h"
 #include "filters/pixel/PixelFilter.h"
 #include "filters/pixel/RowCombiner.h"
 #include "imaging/BoxBlur.h"
@@ -61,11 +62,11 @@ void BlurPixWorld(Host* host, PixWorld* source, PixWorld* destination, PixWorld*
                   int32_t horizontalAmount, int32_t verticalAmount, FilterGeneralSettings settings, float mix,
                   bool fieldRendering, uint8_t channels)
 {
-    Rect bounds;
-    source->GetBounds(&bounds);
-    PixWorld scratch(&bounds);
-    if (!scratch.HasPixels())
+    // Both passes write every scratch pixel before it is read.
+    WorkImage work(*source);
+    if (!work.HasPixels())
         return;
+    PixWorld& scratch = work.World();
     PixelChooser chooser(fieldRendering, settings, source);
     if (!chooser.ok)
         return;

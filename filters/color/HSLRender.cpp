@@ -86,6 +86,12 @@ HSLRowAdjuster::HSLRowAdjuster(int32_t countIn, float hue, float saturation, flo
     const int32_t n = count > 0 ? count : 1;
     scratch = TryNewArray<uint32_t>(size_t(n));
     ok = scratch != nullptr ? 1 : 0;
+    const HslAdjustShifts shifts{hueShift, saturationShift, lightnessShift};
+    if (ok && HslAdjustLanesFit(HslAdjustment::kShift, shifts)) {
+        mTable = TryNew<HslAdjustTable>(HslAdjustment::kShift, shifts);
+        if (mTable == nullptr || !mTable->Ready())
+            ok = 0;
+    }
     if (scratch != nullptr)
         for (int32_t i = 0; i < n; ++i)
             scratch[i] = kOpaqueBlackPixel;
@@ -99,6 +105,7 @@ HSLRowAdjuster::HSLRowAdjuster(int32_t countIn, float hue, float saturation, flo
 HSLRowAdjuster::~HSLRowAdjuster()
 {
     delete[] scratch;
+    delete mTable;
     delete[] mCacheKeys;
     delete[] mCacheValues;
 }
@@ -158,9 +165,8 @@ uint32_t HSLRowAdjuster::ConvertPixel(uint32_t p) const
 
 void HSLRowAdjuster::AdjustRow(const uint32_t* source, uint32_t* destination)
 {
-    const HslAdjustShifts shifts{hueShift, saturationShift, lightnessShift};
-    if (HslAdjustLanesFit(HslAdjustment::kShift, shifts)) {
-        HslAdjustRow(HslAdjustment::kShift, shifts, source, destination, count);
+    if (mTable != nullptr && mTable->Ready()) {
+        mTable->Row(source, destination, count);
         return;
     }
     for (int32_t i = 0; i < count; ++i)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Host;
+class HslAdjustTable;
 class PixWorld;
 
 // One channel from the lower and upper levels m1, m2 (0..255) and a hue in degrees, wrapped into
@@ -43,6 +44,8 @@ private:
     static constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // no colour has bits above 24
     uint32_t* mCacheKeys;
     uint32_t* mCacheValues;
+    // The lanes' levels where the shifts fit them; null otherwise.
+    HslAdjustTable* mTable = nullptr;
 };
 
 // The three images have one size; callers pass their target for all three. Mix 0..100, hue in

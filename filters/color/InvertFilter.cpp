@@ -87,6 +87,14 @@ RowInverter::RowInverter(int32_t widthIn, uint8_t mode) : width(widthIn), invert
     const int32_t n = width > 0 ? width : 1;
     rowBuffer = TryNewArray<uint32_t>(size_t(n));
     ready = rowBuffer != nullptr ? 1 : 0;
+    if (ready && invertMode >= kInvertHue && invertMode <= kInvertLightness) {
+        const HslAdjustment kind = invertMode == kInvertHue          ? HslAdjustment::kInvertHue
+                                   : invertMode == kInvertSaturation ? HslAdjustment::kInvertSaturation
+                                                                     : HslAdjustment::kInvertLightness;
+        mTable = TryNew<HslAdjustTable>(kind, HslAdjustShifts{0.0f, 0.0f, 0.0f});
+        if (mTable == nullptr || !mTable->Ready())
+            ready = 0;
+    }
     if (rowBuffer != nullptr)
         for (int32_t i = 0; i < n; ++i)
             rowBuffer[i] = kOpaqueBlackPixel;
@@ -95,6 +103,7 @@ RowInverter::RowInverter(int32_t widthIn, uint8_t mode) : width(widthIn), invert
 RowInverter::~RowInverter()
 {
     delete[] rowBuffer;
+    delete mTable;
 }
 
 uint32_t RowInverter::InvertPixel(uint32_t p, uint8_t mode)
@@ -116,11 +125,8 @@ void RowInverter::InvertRow(const uint32_t* s, uint32_t* out) const
             out[i] = s[i] ^ mask;
         return;
     }
-    if (invertMode >= kInvertHue && invertMode <= kInvertLightness) {
-        const HslAdjustment kind = invertMode == kInvertHue          ? HslAdjustment::kInvertHue
-                                   : invertMode == kInvertSaturation ? HslAdjustment::kInvertSaturation
-                                                                     : HslAdjustment::kInvertLightness;
-        HslAdjustRow(kind, HslAdjustShifts{0.0f, 0.0f, 0.0f}, s, out, width);
+    if (mTable != nullptr && mTable->Ready()) {
+        mTable->Row(s, out, width);
         return;
     }
     for (int32_t i = 0; i < width; ++i)

@@ -6,6 +6,8 @@
 #include "engine/BaseFilter.h"
 #include "imaging/FilterGeneralSettings.h"
 
+class HslAdjustTable;
+
 class InvertFilter : public BaseFilter {
 public:
     using BaseFilter::BaseFilter;
@@ -29,6 +31,10 @@ public:
     uint8_t invertMode;
     uint32_t* rowBuffer;  // width pixels, opaque black when made
     uint8_t ready;
+
+private:
+    // The lanes' levels of the hue, saturation and lightness modes; null for the others.
+    HslAdjustTable* mTable = nullptr;
 };
 
 // Source, destination and choice image of one size (the filter passes its target for all three).

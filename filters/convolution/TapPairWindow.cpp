@@ -1,5 +1,6 @@
 #include "filters/convolution/TapPairWindow.h"
 
+#include "filters/convolution/KeptBlocks.h"
 #include "filters/convolution/TapPairLanes.h"
 #include "port/TryAllocate.h"
 
@@ -13,7 +14,7 @@ TapPairWindow::~TapPairWindow()
 
 void TapPairWindow::Free()
 {
-    delete[] mEntries;
+    GiveBackKeptBlock(mEntries, mEntriesCapacity);
     delete[] mHeld;
     delete[] mEmpty;
     delete[] mOpaque;
@@ -23,6 +24,7 @@ void TapPairWindow::Free()
     delete[] pairWeights;
     delete[] sums;
     mEntries = nullptr;
+    mEntriesCapacity = 0;
     mHeld = nullptr;
     mEmpty = nullptr;
     mOpaque = nullptr;
@@ -40,7 +42,8 @@ bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, b
     mSpan = std::max(span, int32_t(1));
     mFirstColumn = firstColumn;
     mDown = down;
-    mEntries = TryNewArray<int16_t>(size_t(mSlots) * size_t(mSpan) * 8);
+    // Every slot's entries are made before they are read, so a kept block serves as it is.
+    mEntries = static_cast<int16_t*>(TakeKeptBlock(size_t(mSlots) * size_t(mSpan) * 16, &mEntriesCapacity));
     mHeld = TryNewArray<int32_t>(size_t(mSlots));
     mEmpty = TryNewArray<bool>(size_t(mSlots));
     mOpaque = TryNewArray<bool>(size_t(mSlots));

@@ -21,6 +21,6 @@ public:
 
 private:
     uint32_t* mPixels = nullptr;
-    size_t mCapacity = 0;
+    size_t mCapacity = 0;  // bytes
     PixWorld mWorld;
 };

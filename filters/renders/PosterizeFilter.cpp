@@ -1,13 +1,13 @@
 #include "filters/renders/PosterizeFilter.h"
 
 #include "base/Host.h"
+#include "filters/convolution/WorkImage.h"
 #include "filters/keys/KeyArithmetic.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
 #include "imaging/ReferenceRandom.h"
 
 #include <cmath>
-#include <memory>
 
 namespace {
 enum : int32_t {
@@ -155,14 +155,18 @@ void PosterizeRender(Host* host, PixWorld* target, FilterGeneralSettings setting
 {
     if (target == nullptr || !target->HasPixels())
         return;
-    std::unique_ptr<PixWorld> copy(new PixWorld(&target->bounds));
-    if (!copy->HasPixels())
+    // The copy's memory is kept from frame to frame: a fresh frame-sized image cost its page
+    // faults every frame, several times the lookups themselves.
+    WorkImage work(*target);
+    if (!work.HasPixels())
         return;
+    PixWorld* copy = &work.World();
+    copy->bounds = target->bounds;
     copy->CopyFrom(*target);
-    PixelChooser chooser(host->IsFieldRendering(), settings, copy.get());
+    PixelChooser chooser(host->IsFieldRendering(), settings, copy);
     if (!chooser.ok)
         return;
-    Posterize posterize(host, copy.get(), target, levels[0], levels[1], levels[2], bias, swaps[0], swaps[1], swaps[2],
+    Posterize posterize(host, copy, target, levels[0], levels[1], levels[2], bias, swaps[0], swaps[1], swaps[2],
                         seed, mix, target, &chooser, false, 9999);
     if (!posterize.ready) {
         host->ShowOutOfMemoryAlert();

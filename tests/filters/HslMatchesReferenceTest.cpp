@@ -1,6 +1,7 @@
 // The HSL round trips of Hue/Sat/Lightness and of Invert against the slow one-pixel copy kept in
-// ReferenceHslConversions: every colour, random rows of every length's tail, shifts the lanes take
-// and shifts that go the one-pixel way, on each lane width the processor has.
+// ReferenceHslConversions: every colour, a cube of colours under shifts at the ends of what the
+// lanes take and at random, random rows of every length's tail, and shifts that go the one-pixel
+// way, on each lane width the processor has.
 #include "filters/color/HSLRender.h"
 #include "filters/color/HslAdjustLanes.h"
 #include "filters/color/InvertFilter.h"
@@ -63,7 +64,9 @@ TEST(HslMatchesReference, EveryColourGivesTheReferenceBytes)
             for (uint32_t red = 0; red < 256; ++red) {
                 for (uint32_t i = 0; i < in.size(); ++i)
                     in[i] = (i * 0x01000000u * 37u) ^ red << 16 ^ i;  // alpha varies along with green and blue
-                HslAdjustRow(k.kind, shifts, in.data(), out.data(), int32_t(in.size()));
+                const HslAdjustTable table(k.kind, shifts);
+                ASSERT_TRUE(table.Ready());
+                table.Row(in.data(), out.data(), int32_t(in.size()));
                 for (uint32_t i = 0; i < in.size(); ++i) {
                     const uint32_t expected = k.invertMode == 0
                                                   ? reference::HslShiftPixel(in[i], shifts.hue, shifts.saturation,
@@ -73,6 +76,58 @@ TEST(HslMatchesReference, EveryColourGivesTheReferenceBytes)
                                                 << std::dec << " lanes " << width;
                 }
             }
+        }
+    }
+}
+
+// Levels every seventh step and at the ends and the middle of the range.
+std::vector<uint32_t> CubeLevels()
+{
+    std::vector<uint32_t> levels;
+    for (uint32_t v = 0; v < 256; ++v)
+        if (v % 7 == 0 || v <= 2 || (v >= 126 && v <= 129) || v >= 253)
+            levels.push_back(v);
+    return levels;
+}
+
+TEST(HslMatchesReference, ShiftsAtTheLanesEndsGiveTheReferenceBytesOverACube)
+{
+    LaneLimitReset reset;
+    const std::vector<uint32_t> levels = CubeLevels();
+    std::vector<uint32_t> in;
+    for (uint32_t r : levels)
+        for (uint32_t g : levels)
+            for (uint32_t b : levels)
+                in.push_back(uint32_t(in.size() * 97u) << 24 | r << 16 | g << 8 | b);
+    std::vector<uint32_t> out(in.size());
+    // The hue range's ends, a hair inside them, zeros of both signs, tiny shifts that leave a
+    // saturation just above 0, and saturations and lightnesses driven past their ends.
+    std::vector<Shift> shifts = {
+        {-170.0f, 0.0f, 0.0f},       {290.0f, 0.0f, 0.0f},          {-169.99998f, 0.3f, 10.0f},
+        {289.99997f, -0.3f, -10.0f}, {-0.0f, -0.0f, -0.0f},         {1e-7f, 1e-9f, 1e-6f},
+        {-1e-7f, -0.0019f, 0.7f},    {60.0f, -0.0039215689f, 0.5f}, {120.0f, 0.99f, -127.5f},
+        {-120.0f, -0.999f, 127.5f},  {180.0f, 2.0f, 300.0f},        {-60.0f, -2.0f, -300.0f},
+        {33.3f, 0.0001f, -0.001f},   {239.99998f, 0.5f, 0.0f},
+        // Where a channel's hues start to need a turn added or taken.
+        {59.999996f, 0.1f, 1.0f},    {60.000004f, -0.1f, -1.0f},    {-59.999996f, 0.2f, 3.0f},
+        {-60.000004f, 0.0f, 0.0f},   {179.99998f, 0.0f, 0.0f},      {180.00002f, 0.25f, -7.0f},
+    };
+    ReferenceRandom r(77);
+    auto draw = [&r](int32_t n) { return float((r.Next() * 32768 + r.Next()) % n); };
+    for (int i = 0; i < 12; ++i)
+        shifts.push_back(Shift{draw(46001) * 0.01f - 170.0f, draw(2401) * 0.001f - 1.2f, draw(6001) * 0.1f - 300.0f});
+    for (int32_t width : Widths()) {
+        SetHslAdjustLaneLimit(width);
+        for (const Shift& shift : shifts) {
+            const HslAdjustShifts s{shift.hue, shift.saturation, shift.lightness};
+            ASSERT_TRUE(HslAdjustLanesFit(HslAdjustment::kShift, s));
+            const HslAdjustTable table(HslAdjustment::kShift, s);
+            ASSERT_TRUE(table.Ready());
+            table.Row(in.data(), out.data(), int32_t(in.size()));
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ(out[i], reference::HslShiftPixel(in[i], s.hue, s.saturation, s.lightness))
+                    << std::hex << "pixel " << in[i] << std::dec << " hue " << s.hue << " saturation "
+                    << s.saturation << " lightness " << s.lightness << " lanes " << width;
         }
     }
 }
