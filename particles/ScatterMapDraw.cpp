@@ -15,6 +15,7 @@
 #include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -239,8 +240,10 @@ bool ScatterMap::ResampleDrawParticle(const ScatterParticle& p, uint32_t* block,
     const int32_t rows = bottom0 - top0;
     uint8_t* base = destination.bottomUp ? destination.RowBase(bottom0 - 1) : destination.RowBase(top0);
     band.SetPixels(destination.Width(), destination.bottomUp ? -rows : rows, destination.rowBytes, base);
+    // The draft outline falls on the rows its points truncate to: a point above the band is
+    // truncated where the whole frame would truncate it, then moved.
     for (FloatPoint& q : to)
-        q.v -= float(top0);
+        q.v = quality == 0 ? float(std::trunc(q.v)) - float(top0) : q.v - float(top0);
     band.DrawPolygon(host, &picture, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr, quality);
     return true;
 }
