@@ -73,20 +73,20 @@ int32_t CentrePeriod(double d, double delta)
     return std::fabs(v) <= 2.56e8 ? TruncToInt32(v) : kNoTravel;
 }
 
-void SetVelocity(const ScatterMap& m, ScatterParticle& p)
+void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
 {
     const bool field = m.fieldRendering != 0;
     switch (m.motionMode) {
     case 0: {
         int32_t s, c;
-        m.RandomDirectionFixed(&s, &c, 32);
-        const int32_t r = m.RandomSpeedStep();
+        m.RandomDirectionFixed(random, &s, &c, 32);
+        const int32_t r = m.RandomSpeedStep(random);
         p.stepY = RandomPeriod(r, field ? (s >> 5) : (s >> 4));
         p.stepX = RandomPeriod(r, c >> 4);
         break;
     }
     case 1: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         const double s = std::sin(m.motionAngle);
         const double c = std::cos(m.motionAngle);
         p.stepY = std::fabs(s) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / s);
@@ -95,7 +95,7 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
     }
     case 2:
     case 3: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         double dx = (double(m.centreX) - double(p.homeX)) / 256.0;
         double dy = (double(m.centreY) - double(p.homeY)) / (field ? 128.0 : 256.0);
         if (m.motionMode == 3) {
@@ -110,7 +110,7 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
         break;
     }
     default: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         p.stepX = m.motionMode == 5 ? WrapSub(0, r) : r;
         const double dx = double(m.centreX) - double(p.homeX);
         double dy = double(m.centreY) - double(p.homeY);
@@ -133,14 +133,14 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
     }
 }
 
-void SetDrift(const ScatterMap& m, ScatterParticle& p)
+void SetDrift(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
 {
     const bool field = m.fieldRendering != 0;
     switch (m.gravityMode) {
     case 0: {
         double s, c;
-        m.RandomDirection(&s, &c, 0.001);
-        double g = m.RandomGravityStep() * 2.0;
+        m.RandomDirection(random, &s, &c, 0.001);
+        double g = m.RandomGravityStep(random) * 2.0;
         p.driftStepX = TruncToInt32(g / c);
         if (field)
             g *= 2.0;
@@ -168,27 +168,47 @@ void SetDrift(const ScatterMap& m, ScatterParticle& p)
     }
 }
 
+// The generator's state after `steps` draws from `state`, by squaring the step: the draws a job
+// skips cost a few dozen multiplications, not one step each.
+uint32_t StateAfter(uint32_t state, uint64_t steps)
+{
+    uint32_t a = 1103515245u, c = 12345u;
+    uint32_t mul = 1u, add = 0u;
+    while (steps != 0) {
+        if (steps & 1u) {
+            mul *= a;
+            add = add * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+        steps >>= 1;
+    }
+    return state * mul + add;
+}
+
 }  // namespace
 
 void InitScatterList::Run()
 {
-    SeedReferenceRandom(seed);
-    const int64_t skip = int64_t(first) * drawsPerParticle;
-    for (int64_t i = 0; i < skip; ++i)
-        NextReferenceRandom();
+    // A local copy of the thread's generator, handed back at the end: the thread ends where it
+    // would have drawing one number after another.
+    ReferenceRandom& thread = ThreadReferenceRandom();
+    ReferenceRandom random(StateAfter(uint32_t(seed), uint64_t(first) * uint64_t(drawsPerParticle)));
+    thread.state = random.state;
     if (map == nullptr || map->particles == nullptr) {
         failed = 1;
         return;
     }
     for (int32_t i = first; i < end; ++i) {
         ScatterParticle& p = map->particles[i];
-        SetVelocity(*map, p);
+        SetVelocity(*map, p, random);
         if (p.stepX == 0)
             p.stepX = 1;
         if (p.stepY == 0)
             p.stepY = 1;
-        SetDrift(*map, p);
+        SetDrift(*map, p, random);
     }
+    thread.state = random.state;
 }
 
 // Moving.
