@@ -122,7 +122,9 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         DrawBands bands(GetHost());
         bands.SetLineCountAndGroups(height, batch.HasPool() ? jobCount : 1);
         const int32_t n = std::max(bands.groupCount, 1);
-        const size_t scratch = size_t(std::max(imagePixelCount, 1));
+        // Each job's image starts a cache line of its own past the one before: jobs on several
+        // processors writing small images into one line would pass it to and fro per particle.
+        const size_t scratch = ((size_t(std::max(imagePixelCount, 1)) + 15) & ~size_t(15)) + 16;
         // One image per job; a total beyond the address space is memory that cannot be had.
         if (uint64_t(scratch) * uint64_t(n) > uint64_t(SIZE_MAX / sizeof(uint32_t)))
             throw LException(memFullErr);
