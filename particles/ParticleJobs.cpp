@@ -7,6 +7,8 @@
 #include "particles/ScatterMap.h"
 #include "particles/SweepOrder.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -297,14 +299,43 @@ void ResampleDrawScatterList::DrawOne(int32_t index)
     }
 }
 
+void ResampleDrawScatterList::PrefetchRows(const ScatterParticle& p) const
+{
+    const int32_t width = destination.Width();
+    if (width <= 0)
+        return;
+    const int32_t px = std::min(std::max(p.x >> 8, 0), width - 1);
+    const int32_t py = p.y >> 8;
+    const int32_t top = std::max(py, firstLine);
+    const int32_t bottom = std::min(py + map->imageHeight - 1, lastLine);
+    for (int32_t y = top; y <= bottom; ++y)
+        _mm_prefetch(reinterpret_cast<const char*>(destination.PixelRow(y) + px), _MM_HINT_T0);
+    const int32_t sw = source.Width(), sh = source.Height();
+    if (sw <= 0 || sh <= 0)
+        return;
+    const int32_t sx = std::min(std::max(p.homeX >> 8, 0), sw - 1);
+    const int32_t sy = std::min(std::max(p.homeY >> 8, 0), sh - 1);
+    for (int32_t y = sy, end = std::min(sy + map->imageHeight - 1, sh); y < end; ++y)
+        _mm_prefetch(reinterpret_cast<const char*>(source.PixelRow(y) + sx), _MM_HINT_T0);
+}
+
 void ResampleDrawScatterList::Run()
 {
     try {
         if (drawingOrder == 2 && map->randomOrder != nullptr) {
+            // In random order every particle and the rows it lands on are somewhere else in
+            // memory: the particle is asked for eight draws ahead, its rows two draws ahead.
+            const RandomOrder& order = *map->randomOrder;
             for (int32_t position = first; position < last; ++position) {
-                const int32_t index = map->randomOrder->At(position);
+                const int32_t index = order.At(position);
                 if (index < 0)
                     break;
+                const int32_t later = order.At(position + 8);
+                if (later >= 0)
+                    _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
+                const int32_t soon = order.At(position + 2);
+                if (soon >= 0)
+                    PrefetchRows(map->particles[soon]);
                 DrawOne(index);
             }
         } else if (drawingOrder == 1) {

@@ -11,6 +11,7 @@
 class Particle;
 class ParticleMap;
 class ScatterMap;
+class ScatterParticle;
 
 // Puts the particles of a band of grid rows on their home positions.
 class ResetParticleList : public Job {
@@ -84,4 +85,6 @@ public:
 
 private:
     void DrawOne(int32_t index);
+    // Asks for the destination and source rows the particle's drawing will read.
+    void PrefetchRows(const ScatterParticle& p) const;
 };
