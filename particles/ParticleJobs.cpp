@@ -339,11 +339,18 @@ void ResampleDrawScatterList::Run()
                 DrawOne(index);
             }
         } else if (drawingOrder == 1) {
-            for (int32_t i = last - 1; i >= first; --i)
+            for (int32_t i = last - 1; i >= first; --i) {
+                if (i - 2 >= first)
+                    PrefetchRows(map->particles[i - 2]);
                 DrawOne(i);
+            }
         } else {
-            for (int32_t i = first; i < last; ++i)
+            // The particles come in order, the rows they land on do not.
+            for (int32_t i = first; i < last; ++i) {
+                if (i + 2 < last)
+                    PrefetchRows(map->particles[i + 2]);
                 DrawOne(i);
+            }
         }
     } catch (...) {
         ok = 0;
