@@ -319,37 +319,62 @@ void ResampleDrawScatterList::PrefetchRows(const ScatterParticle& p) const
         _mm_prefetch(reinterpret_cast<const char*>(source.PixelRow(y) + sx), _MM_HINT_T0);
 }
 
+void ResampleDrawScatterList::DrawInOrder()
+{
+    if (drawingOrder == 2 && map->randomOrder != nullptr) {
+        // In random order every particle and the rows it lands on are somewhere else in
+        // memory: the particle is asked for eight draws ahead, its rows two draws ahead.
+        const RandomOrder& order = *map->randomOrder;
+        for (int32_t position = first; position < last; ++position) {
+            const int32_t index = order.At(position);
+            if (index < 0)
+                break;
+            const int32_t later = order.At(position + 8);
+            if (later >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
+            const int32_t soon = order.At(position + 2);
+            if (soon >= 0)
+                PrefetchRows(map->particles[soon]);
+            DrawOne(index);
+        }
+    } else if (drawingOrder == 1) {
+        for (int32_t i = last - 1; i >= first; --i) {
+            if (i - 2 >= first)
+                PrefetchRows(map->particles[i - 2]);
+            DrawOne(i);
+        }
+    } else {
+        // The particles come in order, the rows they land on do not.
+        for (int32_t i = first; i < last; ++i) {
+            if (i + 2 < last)
+                PrefetchRows(map->particles[i + 2]);
+            DrawOne(i);
+        }
+    }
+}
+
 void ResampleDrawScatterList::Run()
 {
     try {
-        if (drawingOrder == 2 && map->randomOrder != nullptr) {
-            // In random order every particle and the rows it lands on are somewhere else in
-            // memory: the particle is asked for eight draws ahead, its rows two draws ahead.
-            const RandomOrder& order = *map->randomOrder;
-            for (int32_t position = first; position < last; ++position) {
-                const int32_t index = order.At(position);
-                if (index < 0)
-                    break;
-                const int32_t later = order.At(position + 8);
-                if (later >= 0)
-                    _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
-                const int32_t soon = order.At(position + 2);
-                if (soon >= 0)
-                    PrefetchRows(map->particles[soon]);
-                DrawOne(index);
+        if (queue == nullptr) {
+            DrawInOrder();
+            return;
+        }
+        for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount; band = queue->next.fetch_add(1)) {
+            firstLine = queue->firstLine[band];
+            lastLine = queue->lastLine[band];
+            if (queue->start == nullptr) {
+                DrawInOrder();
+                continue;
             }
-        } else if (drawingOrder == 1) {
-            for (int32_t i = last - 1; i >= first; --i) {
-                if (i - 2 >= first)
-                    PrefetchRows(map->particles[i - 2]);
-                DrawOne(i);
-            }
-        } else {
-            // The particles come in order, the rows they land on do not.
-            for (int32_t i = first; i < last; ++i) {
-                if (i + 2 < last)
-                    PrefetchRows(map->particles[i + 2]);
-                DrawOne(i);
+            const int32_t* index = queue->indices + queue->start[band];
+            const int32_t count = queue->start[band + 1] - queue->start[band];
+            for (int32_t k = 0; k < count; ++k) {
+                if (k + 8 < count)
+                    _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
+                if (k + 2 < count)
+                    PrefetchRows(map->particles[index[k + 2]]);
+                DrawOne(index[k]);
             }
         }
     } catch (...) {

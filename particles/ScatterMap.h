@@ -7,7 +7,9 @@
 #include "particles/ParticleMap.h"
 
 #include <cstdint>
+#include <vector>
 
+class LineGroup;
 class ReferenceRandom;
 class SweepOrder;
 
@@ -95,6 +97,10 @@ public:
 
 private:
     bool PoolPassWanted() const;
+    // The particles each band of a pooled draw pass is to draw, in the drawing order: band b's
+    // indices from start[b] to start[b + 1]. Left empty when the particles reach too many bands.
+    void SortIntoBands(const LineGroup& bands, std::vector<int32_t>& start, std::vector<int32_t>& indices,
+                       uint8_t drawingOrder) const;
 
     int32_t particleCount = 0;  // elements made in the particle array
 };
