@@ -82,6 +82,8 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
+    // A second argument picks one line (1 to 4), for a profile of that render alone.
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     FillPicture(source);
@@ -107,7 +109,10 @@ int main(int argc, char** argv)
     pooled.SetMultiprocessing(true);
     PrintBenchHeading("particle", "particle renders and the pixel shifter, 720x486, ms per frame (mean)",
                       BenchPoolThreads(pooled), frames);
+    int line = 0;
     for (const Case& c : cases) {
+        if (only != 0 && ++line != only)
+            continue;
         uint32_t a = 0, b = 0;
         const double one = Time(serial, c, source, target, frames, &a);
         const double many = Time(pooled, c, source, target, frames, &b);

@@ -7,6 +7,8 @@
 #include "particles/ScatterMap.h"
 #include "particles/SweepOrder.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -73,20 +75,20 @@ int32_t CentrePeriod(double d, double delta)
     return std::fabs(v) <= 2.56e8 ? TruncToInt32(v) : kNoTravel;
 }
 
-void SetVelocity(const ScatterMap& m, ScatterParticle& p)
+void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
 {
     const bool field = m.fieldRendering != 0;
     switch (m.motionMode) {
     case 0: {
         int32_t s, c;
-        m.RandomDirectionFixed(&s, &c, 32);
-        const int32_t r = m.RandomSpeedStep();
+        m.RandomDirectionFixed(random, &s, &c, 32);
+        const int32_t r = m.RandomSpeedStep(random);
         p.stepY = RandomPeriod(r, field ? (s >> 5) : (s >> 4));
         p.stepX = RandomPeriod(r, c >> 4);
         break;
     }
     case 1: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         const double s = std::sin(m.motionAngle);
         const double c = std::cos(m.motionAngle);
         p.stepY = std::fabs(s) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / s);
@@ -95,7 +97,7 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
     }
     case 2:
     case 3: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         double dx = (double(m.centreX) - double(p.homeX)) / 256.0;
         double dy = (double(m.centreY) - double(p.homeY)) / (field ? 128.0 : 256.0);
         if (m.motionMode == 3) {
@@ -110,7 +112,7 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
         break;
     }
     default: {
-        const int32_t r = m.RandomSpeedStep();
+        const int32_t r = m.RandomSpeedStep(random);
         p.stepX = m.motionMode == 5 ? WrapSub(0, r) : r;
         const double dx = double(m.centreX) - double(p.homeX);
         double dy = double(m.centreY) - double(p.homeY);
@@ -133,14 +135,14 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p)
     }
 }
 
-void SetDrift(const ScatterMap& m, ScatterParticle& p)
+void SetDrift(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
 {
     const bool field = m.fieldRendering != 0;
     switch (m.gravityMode) {
     case 0: {
         double s, c;
-        m.RandomDirection(&s, &c, 0.001);
-        double g = m.RandomGravityStep() * 2.0;
+        m.RandomDirection(random, &s, &c, 0.001);
+        double g = m.RandomGravityStep(random) * 2.0;
         p.driftStepX = TruncToInt32(g / c);
         if (field)
             g *= 2.0;
@@ -168,27 +170,47 @@ void SetDrift(const ScatterMap& m, ScatterParticle& p)
     }
 }
 
+// The generator's state after `steps` draws from `state`, by squaring the step: the draws a job
+// skips cost a few dozen multiplications, not one step each.
+uint32_t StateAfter(uint32_t state, uint64_t steps)
+{
+    uint32_t a = 1103515245u, c = 12345u;
+    uint32_t mul = 1u, add = 0u;
+    while (steps != 0) {
+        if (steps & 1u) {
+            mul *= a;
+            add = add * a + c;
+        }
+        c = c * a + c;
+        a *= a;
+        steps >>= 1;
+    }
+    return state * mul + add;
+}
+
 }  // namespace
 
 void InitScatterList::Run()
 {
-    SeedReferenceRandom(seed);
-    const int64_t skip = int64_t(first) * drawsPerParticle;
-    for (int64_t i = 0; i < skip; ++i)
-        NextReferenceRandom();
+    // A local copy of the thread's generator, handed back at the end: the thread ends where it
+    // would have drawing one number after another.
+    ReferenceRandom& thread = ThreadReferenceRandom();
+    ReferenceRandom random(StateAfter(uint32_t(seed), uint64_t(first) * uint64_t(drawsPerParticle)));
+    thread.state = random.state;
     if (map == nullptr || map->particles == nullptr) {
         failed = 1;
         return;
     }
     for (int32_t i = first; i < end; ++i) {
         ScatterParticle& p = map->particles[i];
-        SetVelocity(*map, p);
+        SetVelocity(*map, p, random);
         if (p.stepX == 0)
             p.stepX = 1;
         if (p.stepY == 0)
             p.stepY = 1;
-        SetDrift(*map, p);
+        SetDrift(*map, p, random);
     }
+    thread.state = random.state;
 }
 
 // Moving.
@@ -277,22 +299,83 @@ void ResampleDrawScatterList::DrawOne(int32_t index)
     }
 }
 
+void ResampleDrawScatterList::PrefetchRows(const ScatterParticle& p) const
+{
+    const int32_t width = destination.Width();
+    if (width <= 0)
+        return;
+    const int32_t px = std::min(std::max(p.x >> 8, 0), width - 1);
+    const int32_t py = p.y >> 8;
+    const int32_t top = std::max(py, firstLine);
+    const int32_t bottom = std::min(py + map->imageHeight - 1, lastLine);
+    for (int32_t y = top; y <= bottom; ++y)
+        _mm_prefetch(reinterpret_cast<const char*>(destination.PixelRow(y) + px), _MM_HINT_T0);
+    const int32_t sw = source.Width(), sh = source.Height();
+    if (sw <= 0 || sh <= 0)
+        return;
+    const int32_t sx = std::min(std::max(p.homeX >> 8, 0), sw - 1);
+    const int32_t sy = std::min(std::max(p.homeY >> 8, 0), sh - 1);
+    for (int32_t y = sy, end = std::min(sy + map->imageHeight - 1, sh); y < end; ++y)
+        _mm_prefetch(reinterpret_cast<const char*>(source.PixelRow(y) + sx), _MM_HINT_T0);
+}
+
+void ResampleDrawScatterList::DrawInOrder()
+{
+    if (drawingOrder == 2 && map->randomOrder != nullptr) {
+        // In random order every particle and the rows it lands on are somewhere else in
+        // memory: the particle is asked for eight draws ahead, its rows two draws ahead.
+        const RandomOrder& order = *map->randomOrder;
+        for (int32_t position = first; position < last; ++position) {
+            const int32_t index = order.At(position);
+            if (index < 0)
+                break;
+            const int32_t later = order.At(position + 8);
+            if (later >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
+            const int32_t soon = order.At(position + 2);
+            if (soon >= 0)
+                PrefetchRows(map->particles[soon]);
+            DrawOne(index);
+        }
+    } else if (drawingOrder == 1) {
+        for (int32_t i = last - 1; i >= first; --i) {
+            if (i - 2 >= first)
+                PrefetchRows(map->particles[i - 2]);
+            DrawOne(i);
+        }
+    } else {
+        // The particles come in order, the rows they land on do not.
+        for (int32_t i = first; i < last; ++i) {
+            if (i + 2 < last)
+                PrefetchRows(map->particles[i + 2]);
+            DrawOne(i);
+        }
+    }
+}
+
 void ResampleDrawScatterList::Run()
 {
     try {
-        if (drawingOrder == 2 && map->randomOrder != nullptr) {
-            for (int32_t position = first; position < last; ++position) {
-                const int32_t index = map->randomOrder->At(position);
-                if (index < 0)
-                    break;
-                DrawOne(index);
+        if (queue == nullptr) {
+            DrawInOrder();
+            return;
+        }
+        for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount; band = queue->next.fetch_add(1)) {
+            firstLine = queue->firstLine[band];
+            lastLine = queue->lastLine[band];
+            if (queue->start == nullptr) {
+                DrawInOrder();
+                continue;
             }
-        } else if (drawingOrder == 1) {
-            for (int32_t i = last - 1; i >= first; --i)
-                DrawOne(i);
-        } else {
-            for (int32_t i = first; i < last; ++i)
-                DrawOne(i);
+            const int32_t* index = queue->indices + queue->start[band];
+            const int32_t count = queue->start[band + 1] - queue->start[band];
+            for (int32_t k = 0; k < count; ++k) {
+                if (k + 8 < count)
+                    _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
+                if (k + 2 < count)
+                    PrefetchRows(map->particles[index[k + 2]]);
+                DrawOne(index[k]);
+            }
         }
     } catch (...) {
         ok = 0;

@@ -6,11 +6,13 @@
 #include "imaging/PixWorld.h"
 #include "imaging/WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Particle;
 class ParticleMap;
 class ScatterMap;
+class ScatterParticle;
 
 // Puts the particles of a band of grid rows on their home positions.
 class ResetParticleList : public Job {
@@ -61,6 +63,18 @@ public:
     uint8_t ok = 1;
 };
 
+// The bands of a pooled draw pass and, when they could be had, the particles that reach each band
+// in the drawing order. The jobs take the bands one after another from the shared counter, so a
+// thread that starts late or runs slowly leaves its bands to the others.
+struct DrawBandQueue {
+    int32_t bandCount = 0;
+    const int32_t* firstLine = nullptr;  // per band
+    const int32_t* lastLine = nullptr;   // per band, inclusive
+    const int32_t* start = nullptr;      // bandCount + 1 offsets into indices; null: every particle
+    const int32_t* indices = nullptr;
+    std::atomic<int32_t> next{0};
+};
+
 // Draws the particles at positions first .. last - 1, in the drawing order, into the destination
 // rows firstLine .. lastLine (the job's band; the whole frame on one thread). Every band job draws
 // every particle in the same order, so the frame is the same however it is cut.
@@ -81,7 +95,12 @@ public:
     uint8_t drawingOrder = 0;
     int32_t particleOpacity = 65280;
     float tileScale = 1.0f;
+    // With a queue the job draws the bands it takes from it instead of its own rows.
+    DrawBandQueue* queue = nullptr;
 
 private:
+    void DrawInOrder();
     void DrawOne(int32_t index);
+    // Asks for the destination and source rows the particle's drawing will read.
+    void PrefetchRows(const ScatterParticle& p) const;
 };

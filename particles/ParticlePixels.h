@@ -62,26 +62,24 @@ inline void BlendOver(uint32_t* dest, uint32_t s)
         *dest = s;
         return;
     }
+    // The channels one by one with fixed shifts: a loop over them shifted by a register.
     if (da == 255) {
-        uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
+        auto moved = [&](int shift) {
             const int32_t sc = int32_t((s >> shift) & 255u);
             const int32_t dc = int32_t((d >> shift) & 255u);
-            const int32_t c = dc + (((sc - dc) * int32_t(sa)) >> 8);
-            out |= uint32_t(c & 255) << shift;
-        }
-        *dest = out;
+            return uint32_t((dc + (((sc - dc) * int32_t(sa)) >> 8)) & 255) << shift;
+        };
+        *dest = 0xFF000000u | moved(0) | moved(8) | moved(16);
         return;
     }
     const uint32_t k = ((255 - sa) * da) >> 8;
     const uint32_t na = sa + k;
-    uint32_t out = na << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t sc = (s >> shift) & 255u;
-        const uint32_t dc = (d >> shift) & 255u;
-        out |= (DivideSmall(sa * sc + dc * k, na) & 255u) << shift;
-    }
-    *dest = out;
+    const uint64_t reciprocal = kReciprocals.value[na];
+    auto mixed = [&](int shift) {
+        const uint32_t n = sa * ((s >> shift) & 255u) + ((d >> shift) & 255u) * k;
+        return (uint32_t((n * reciprocal) >> 32) & 255u) << shift;
+    };
+    *dest = na << 24 | mixed(0) | mixed(8) | mixed(16);
 }
 
 }  // namespace particle_pixels

@@ -54,15 +54,97 @@ void PixelShifter::Shift(PixWorld& image, double fraction, double distance, doub
     ShiftInOrder(mode, image);
 }
 
+namespace {
+
+// The generator's state one, two and three draws ahead, each straight from the present state: a
+// visit's draws do not wait for one another.
+constexpr uint32_t kA1 = 1103515245u, kC1 = 12345u;
+constexpr uint32_t kA2 = kA1 * kA1, kC2 = kC1 * kA1 + kC1;
+constexpr uint32_t kA3 = kA2 * kA1, kC3 = kC2 * kA1 + kC1;
+
+inline int32_t DrawOf(uint32_t state)
+{
+    return int32_t((state >> 16) & 0x7FFFu);
+}
+
+// The picture's rows by address arithmetic, without a look at the orientation per pixel.
+struct PixelGrid {
+    explicit PixelGrid(const PixWorld& image) : row0(image.RowBase(0)), step(image.RowStep()) {}
+    uint32_t* At(int64_t x, int64_t y) const { return reinterpret_cast<uint32_t*>(row0 + y * step) + x; }
+    uint8_t* row0;
+    ptrdiff_t step;
+};
+
+}  // namespace
+
+// The offset of mode 0 from its two draws, reflected at the edge each coordinate crosses.
+inline void PixelShifter::NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, int64_t* nx,
+                                      int64_t* ny) const
+{
+    const int64_t dx = int64_t(TruncToInt32(double(drawX) * rangeScale)) - halfRange;
+    const int64_t dy = int64_t(TruncToInt32(double(drawY) * rangeScaleY)) - halfRangeY;
+    int64_t tx = x + dx, ty = y + dy;
+    if (tx > maxX)
+        tx = int64_t(reflectMaxX) - tx;
+    if (tx < minX)
+        tx = int64_t(reflectMinX) - tx;
+    if (ty > maxY)
+        ty = int64_t(reflectMaxY) - ty;
+    if (ty < minY)
+        ty = int64_t(reflectMinY) - ty;
+    *nx = tx;
+    *ny = ty;
+}
+
 void PixelShifter::ShiftInOrder(uint8_t m, PixWorld& image)
 {
-    if (m == 0)
-        WalkInOrder(minX, minY, maxX, maxY, centre,
-                    [&](int32_t x, int32_t y) { SwapWithRandomNeighbour(x, y, image); });
-    else if (m == 1)
-        WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) { ShiftAlongDirection(x, y, image); });
-    else
-        WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) { ShiftRadially(x, y, image); });
+    // The thread's generator is walked here in a local copy and handed back at the end.
+    ReferenceRandom& generator = ThreadReferenceRandom();
+    uint32_t state = generator.state;
+    const PixelGrid grid(image);
+    const int32_t threshold = moveThreshold;
+    auto swap = [&](int32_t x, int32_t y, int64_t nx, int64_t ny) {
+        nx = std::min<int64_t>(std::max<int64_t>(nx, minX), maxX);
+        ny = std::min<int64_t>(std::max<int64_t>(ny, minY), maxY);
+        uint32_t* a = grid.At(x, y);
+        uint32_t* b = grid.At(nx, ny);
+        const uint32_t t = *a;
+        *a = *b;
+        *b = t;
+    };
+    if (m == 0) {
+        WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
+            const uint32_t s1 = state * kA1 + kC1;
+            if (DrawOf(s1) >= threshold) {
+                state = s1;
+                return;
+            }
+            const uint32_t s2 = state * kA2 + kC2;
+            const uint32_t s3 = state * kA3 + kC3;
+            state = s3;
+            int64_t nx, ny;
+            NeighbourOf(x, y, DrawOf(s2), DrawOf(s3), &nx, &ny);
+            swap(x, y, nx, ny);
+        });
+    } else {
+        const bool radial = m != 1;
+        WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
+            const uint32_t s1 = state * kA1 + kC1;
+            if (DrawOf(s1) >= threshold) {
+                state = s1;
+                return;
+            }
+            const uint32_t s2 = state * kA2 + kC2;
+            state = s2;
+            int64_t nx, ny;
+            if (radial)
+                RadialTargetOf(x, y, DrawOf(s2), &nx, &ny);
+            else
+                DirectionalTargetOf(x, y, DrawOf(s2), &nx, &ny);
+            swap(x, y, nx, ny);
+        });
+    }
+    generator.state = state;
 }
 
 void PixelShifter::Finish(int32_t x, int32_t y, int64_t nx, int64_t ny, PixWorld& image)
@@ -80,17 +162,10 @@ void PixelShifter::SwapWithRandomNeighbour(int32_t x, int32_t y, PixWorld& image
 {
     if (NextReferenceRandom() >= moveThreshold)
         return;
-    const int64_t dx = int64_t(TruncToInt32(double(NextReferenceRandom()) * rangeScale)) - halfRange;
-    const int64_t dy = int64_t(TruncToInt32(double(NextReferenceRandom()) * rangeScaleY)) - halfRangeY;
-    int64_t nx = x + dx, ny = y + dy;
-    if (nx > maxX)
-        nx = int64_t(reflectMaxX) - nx;
-    if (nx < minX)
-        nx = int64_t(reflectMinX) - nx;
-    if (ny > maxY)
-        ny = int64_t(reflectMaxY) - ny;
-    if (ny < minY)
-        ny = int64_t(reflectMinY) - ny;
+    const int32_t drawX = NextReferenceRandom();
+    const int32_t drawY = NextReferenceRandom();
+    int64_t nx, ny;
+    NeighbourOf(x, y, drawX, drawY, &nx, &ny);
     Finish(x, y, nx, ny, image);
 }
 
@@ -124,22 +199,17 @@ inline void ReflectPairs(int64_t& nx, int64_t& ny, const PixelShifter& s)
 
 }  // namespace
 
-void PixelShifter::ShiftAlongDirection(int32_t x, int32_t y, PixWorld& image)
+inline void PixelShifter::DirectionalTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const
 {
-    if (NextReferenceRandom() >= moveThreshold)
-        return;
-    const double t = double(NextReferenceRandom()) * rangeScale - double(halfRange);
-    int64_t nx = x + int64_t(TruncToInt32(t * cosine));
-    int64_t ny = y + int64_t(TruncToInt32(t * sine));
-    ReflectPairs(nx, ny, *this);
-    Finish(x, y, nx, ny, image);
+    const double t = double(draw) * rangeScale - double(halfRange);
+    *nx = x + int64_t(TruncToInt32(t * cosine));
+    *ny = y + int64_t(TruncToInt32(t * sine));
+    ReflectPairs(*nx, *ny, *this);
 }
 
-void PixelShifter::ShiftRadially(int32_t x, int32_t y, PixWorld& image)
+inline void PixelShifter::RadialTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const
 {
-    if (NextReferenceRandom() >= moveThreshold)
-        return;
-    const double t = double(NextReferenceRandom()) * rangeScale - double(halfRange);
+    const double t = double(draw) * rangeScale - double(halfRange);
     const double vx = double(x) - double(centre.h);
     double vy = double(y) - double(centre.v);
     if (fieldRendering)
@@ -147,8 +217,25 @@ void PixelShifter::ShiftRadially(int32_t x, int32_t y, PixWorld& image)
     double len = std::sqrt(vx * vx + vy * vy);
     if (len < 0.00001)
         len = 0.00001;
-    int64_t nx = x + int64_t(TruncToInt32(t * vx / len));
-    int64_t ny = y + int64_t(TruncToInt32(t * vy / len));
-    ReflectPairs(nx, ny, *this);
+    *nx = x + int64_t(TruncToInt32(t * vx / len));
+    *ny = y + int64_t(TruncToInt32(t * vy / len));
+    ReflectPairs(*nx, *ny, *this);
+}
+
+void PixelShifter::ShiftAlongDirection(int32_t x, int32_t y, PixWorld& image)
+{
+    if (NextReferenceRandom() >= moveThreshold)
+        return;
+    int64_t nx, ny;
+    DirectionalTargetOf(x, y, NextReferenceRandom(), &nx, &ny);
+    Finish(x, y, nx, ny, image);
+}
+
+void PixelShifter::ShiftRadially(int32_t x, int32_t y, PixWorld& image)
+{
+    if (NextReferenceRandom() >= moveThreshold)
+        return;
+    int64_t nx, ny;
+    RadialTargetOf(x, y, NextReferenceRandom(), &nx, &ny);
     Finish(x, y, nx, ny, image);
 }

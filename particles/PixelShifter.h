@@ -49,6 +49,10 @@ public:
 
 private:
     void Finish(int32_t x, int32_t y, int64_t nx, int64_t ny, PixWorld& image);
+    // The pixel a visit trades with, from the visit's draws after the first.
+    void NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, int64_t* nx, int64_t* ny) const;
+    void DirectionalTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const;
+    void RadialTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const;
 };
 
 template <class Visit>

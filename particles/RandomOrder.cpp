@@ -1,9 +1,9 @@
 #include "particles/RandomOrder.h"
 
+#include "effects/shared/RecycledBlocks.h"
 #include "imaging/ReferenceRandom.h"
 #include "port/LException.h"
 #include "port/MacTypes.h"
-#include "port/TryAllocate.h"
 
 RandomOrder::RandomOrder(int32_t width, int32_t height, int32_t seedValue)
 {
@@ -14,25 +14,33 @@ RandomOrder::RandomOrder(int32_t width, int32_t height, int32_t seedValue)
     lastIndex = float(count - 1);
     randMax = 32767.0f;
     seed = seedValue;
-    entries = TryNewArray<int32_t>(size_t(count));
+    // Kept blocks: a fresh array every frame would be fresh pages every frame.
+    entries = TakeRecycledArray<int32_t>(count);
     if (entries == nullptr)
         throw LException(memFullErr);
-    SeedReferenceRandom(seed);
     for (int32_t i = 0; i < count; ++i)
         entries[i] = i;
+    // The draws of srand(seed) on this thread, from a local copy handed back at the end.
+    ReferenceRandom random{uint32_t(seed)};
     for (int32_t i = 0; i < count; ++i)
-        SwapWithRandom(i);
+        SwapWithRandom(i, random);
+    ThreadReferenceRandom().state = random.state;
 }
 
 RandomOrder::~RandomOrder()
 {
-    delete[] entries;
+    GiveBackRecycledBlock(entries);
 }
 
 void RandomOrder::SwapWithRandom(int32_t i)
 {
+    SwapWithRandom(i, ThreadReferenceRandom());
+}
+
+void RandomOrder::SwapWithRandom(int32_t i, ReferenceRandom& random)
+{
     // In extended precision: j reaches count - 1 only for the draw 32767.
-    const long double r = (long double)NextReferenceRandom();
+    const long double r = (long double)random.Next();
     int32_t j = int32_t(r * (long double)lastIndex / (long double)randMax);
     if (j < 0 || j >= count)
         j = count - 1;

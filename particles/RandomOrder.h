@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+class ReferenceRandom;
+
 class RandomOrder {
 public:
     // srand(seed) on this thread, then exactly width x height draws. Throws the engine's memory
@@ -22,6 +24,7 @@ public:
     }
     // One shuffle step: entry i exchanged with a position drawn over the whole range.
     void SwapWithRandom(int32_t i);
+    void SwapWithRandom(int32_t i, ReferenceRandom& random);
 
     RandomOrder(const RandomOrder&) = delete;
     RandomOrder& operator=(const RandomOrder&) = delete;

@@ -10,14 +10,24 @@ using namespace particle_math;
 
 void RandomUnitVector(double* sine, double* cosine)
 {
-    const double a = double(NextReferenceRandom()) * 6.28318530718 * 3.051850947599719e-05;
-    *sine = std::sin(a);
-    *cosine = std::cos(a);
+    RandomUnitVector(ThreadReferenceRandom(), sine, cosine);
 }
 
 void RandomUnitVectorFixed(int32_t* sine, int32_t* cosine)
 {
-    const int32_t a = NextReferenceRandom() * 23040 / 8191;
+    RandomUnitVectorFixed(ThreadReferenceRandom(), sine, cosine);
+}
+
+void RandomUnitVector(ReferenceRandom& random, double* sine, double* cosine)
+{
+    const double a = double(random.Next()) * 6.28318530718 * 3.051850947599719e-05;
+    *sine = std::sin(a);
+    *cosine = std::cos(a);
+}
+
+void RandomUnitVectorFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine)
+{
+    const int32_t a = random.Next() * 23040 / 8191;
     *sine = SineAt88(gSineTable.value, WrapModulo(a, kFullTurn88));
     *cosine = SineAt88(gSineTable.value, WrapModulo(a + kQuarterTurn88, kFullTurn88));
 }

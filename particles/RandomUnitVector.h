@@ -2,8 +2,14 @@
 #pragma once
 #include <cstdint>
 
+class ReferenceRandom;
+
 // Doubles: angle = draw x 2 pi / 32767 radians.
 void RandomUnitVector(double* sine, double* cosine);
 // 16.16 from the shared sine table, which the caller has built: angle = draw x 23040 / 8191 in
 // 8.8 degrees, wrapped to a turn.
 void RandomUnitVectorFixed(int32_t* sine, int32_t* cosine);
+
+// The same from a generator of the caller's.
+void RandomUnitVector(ReferenceRandom& random, double* sine, double* cosine);
+void RandomUnitVectorFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine);

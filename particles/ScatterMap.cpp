@@ -1,6 +1,7 @@
 #include "particles/ScatterMap.h"
 
 #include "base/Host.h"
+#include "effects/shared/RecycledBlocks.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LookupTables.h"
 #include "imaging/ReferenceRandom.h"
@@ -17,8 +18,34 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 using namespace particle_math;
+
+namespace {
+
+// The particle array of a frame comes from the kept blocks: forty thousand particles are two
+// megabytes, and fresh pages for them every frame cost more than the frame's drawing.
+ScatterParticle* NewParticles(int32_t count)
+{
+    ScatterParticle* p = static_cast<ScatterParticle*>(TakeRecycledBlock(size_t(count) * sizeof(ScatterParticle)));
+    if (p == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        new (p + i) ScatterParticle();
+    return p;
+}
+
+void FreeParticles(ScatterParticle* p, int32_t count)
+{
+    if (p == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        p[i].ScatterParticle::~ScatterParticle();
+    GiveBackRecycledBlock(p);
+}
+
+}  // namespace
 
 ScatterMap::ScatterMap(Host* host, const PixWorld& frame, int32_t count, float aspect, int16_t margin,
                        float densityFactor, float zoomFactor)
@@ -36,7 +63,7 @@ ScatterMap::ScatterMap(Host* host, const PixWorld& frame, int32_t count, float a
 ScatterMap::~ScatterMap()
 {
     delete sweepOrder;
-    delete[] particles;
+    FreeParticles(particles, particleCount);
 }
 
 bool ScatterMap::PoolPassWanted() const
@@ -64,7 +91,9 @@ void ScatterMap::ResetParticles()
         if (int64_t(columns) * int64_t(rows) > 16 * 1024 * 1024)
             throw LException(memFullErr);
         cellCount = columns * rows;
-        particles = TryNewArray<ScatterParticle>(size_t(cellCount));
+        FreeParticles(particles, particleCount);
+        particleCount = std::max(cellCount, 1);
+        particles = NewParticles(particleCount);
         if (particles == nullptr)
             throw LException(memFullErr);
         const float columnStep = std::max(float(w * 256) / float(columns), 1.0f);
@@ -99,7 +128,7 @@ void ScatterMap::ResetParticles()
             batch.RunHere(&job);
         }
     } catch (...) {
-        delete[] particles;
+        FreeParticles(particles, particleCount);
         particles = nullptr;
         ok = 0;
         GetHost()->ShowOutOfMemoryAlert();
@@ -228,8 +257,27 @@ void ScatterMap::ComputeFixedGravity()
 
 int32_t ScatterMap::RandomSpeedStep() const
 {
-    const int64_t r = NextReferenceRandom();
-    // In 64 bits: at slow speeds the product passes 2^31 from a variance of about 3.3 on.
+    return RandomSpeedStep(ThreadReferenceRandom());
+}
+
+double ScatterMap::RandomGravityStep() const
+{
+    return RandomGravityStep(ThreadReferenceRandom());
+}
+
+void ScatterMap::RandomDirection(double* sine, double* cosine, double minimum) const
+{
+    RandomDirection(ThreadReferenceRandom(), sine, cosine, minimum);
+}
+
+void ScatterMap::RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t minimum) const
+{
+    RandomDirectionFixed(ThreadReferenceRandom(), sine, cosine, minimum);
+}
+
+int32_t ScatterMap::RandomSpeedStep(ReferenceRandom& random) const
+{
+    const int64_t r = random.Next();    // In 64 bits: at slow speeds the product passes 2^31 from a variance of about 3.3 on.
     const int64_t a = int64_t(speedVariance) * int64_t(speedStep);
     int64_t o;
     if (a > 16777216) {
@@ -247,24 +295,25 @@ int32_t ScatterMap::RandomSpeedStep() const
     return held == 0 ? 1 : int32_t(held);
 }
 
-double ScatterMap::RandomGravityStep() const
+double ScatterMap::RandomGravityStep(ReferenceRandom& random) const
 {
-    const int32_t r = NextReferenceRandom();
+    const int32_t r = random.Next();
     return double(r) * 3.051850947599719e-05 * gravityStep + double(TruncToInt32(gravityStep) >> 1);
 }
 
-void ScatterMap::RandomDirection(double* sine, double* cosine, double minimum) const
+void ScatterMap::RandomDirection(ReferenceRandom& random, double* sine, double* cosine, double minimum) const
 {
-    RandomUnitVector(sine, cosine);
+    RandomUnitVector(random, sine, cosine);
     if (std::fabs(*sine) < minimum)
         *sine = minimum;
     if (std::fabs(*cosine) < minimum)
         *cosine = minimum;
 }
 
-void ScatterMap::RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t minimum) const
+void ScatterMap::RandomDirectionFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine,
+                                      int32_t minimum) const
 {
-    RandomUnitVectorFixed(sine, cosine);
+    RandomUnitVectorFixed(random, sine, cosine);
     if (std::abs(*sine) < minimum)
         *sine = minimum;
     if (std::abs(*cosine) < minimum)

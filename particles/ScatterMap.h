@@ -7,7 +7,10 @@
 #include "particles/ParticleMap.h"
 
 #include <cstdint>
+#include <vector>
 
+class LineGroup;
+class ReferenceRandom;
 class SweepOrder;
 
 class ScatterMap : public ParticleMap {
@@ -40,6 +43,11 @@ public:
     double RandomGravityStep() const;
     void RandomDirection(double* sine, double* cosine, double minimum) const;
     void RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t minimum) const;
+    // The same from a generator of the caller's.
+    int32_t RandomSpeedStep(ReferenceRandom& random) const;
+    double RandomGravityStep(ReferenceRandom& random) const;
+    void RandomDirection(ReferenceRandom& random, double* sine, double* cosine, double minimum) const;
+    void RandomDirectionFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine, int32_t minimum) const;
 
     // The positions of job i of n over count particles: runs of count / n, the last taking the rest.
     static void PassRange(int32_t count, int32_t n, int32_t i, int32_t* first, int32_t* last)
@@ -89,4 +97,10 @@ public:
 
 private:
     bool PoolPassWanted() const;
+    // The particles each band of a pooled draw pass is to draw, in the drawing order: band b's
+    // indices from start[b] to start[b + 1]. Left empty when the particles reach too many bands.
+    void SortIntoBands(const LineGroup& bands, std::vector<int32_t>& start, std::vector<int32_t>& indices,
+                       uint8_t drawingOrder) const;
+
+    int32_t particleCount = 0;  // elements made in the particle array
 };

@@ -15,8 +15,10 @@
 #include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace particle_math;
 
@@ -111,17 +113,17 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             }
         }
 
-        // Draw pass: every job draws every particle in the drawing order into its own band of the
-        // target's rows, so the stacking is the one of a single pass for every order.
+        // Draw pass: every band of the target's rows gets every particle that reaches it, in the
+        // drawing order, so the stacking is the one of a single pass for every order.
         const int32_t height = target.Height();
         if (height <= 0 || target.Width() <= 0)
             return true;
         static WorkCost drawCost;
         JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
-        DrawBands bands(GetHost());
-        bands.SetLineCountAndGroups(height, batch.HasPool() ? jobCount : 1);
-        const int32_t n = std::max(bands.groupCount, 1);
-        const size_t scratch = size_t(std::max(imagePixelCount, 1));
+        const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
+        // Each job's image starts a cache line of its own past the one before: jobs on several
+        // processors writing small images into one line would pass it to and fro per particle.
+        const size_t scratch = ((size_t(std::max(imagePixelCount, 1)) + 15) & ~size_t(15)) + 16;
         // One image per job; a total beyond the address space is memory that cannot be had.
         if (uint64_t(scratch) * uint64_t(n) > uint64_t(SIZE_MAX / sizeof(uint32_t)))
             throw LException(memFullErr);
@@ -133,12 +135,29 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         for (int32_t i = 0; i < n; ++i) {
             jobs[i].Set(0, cellCount, images.get() + scratch * size_t(i), target, source, this, drawingOrder,
                         particleOpacity, tileScale);
-            jobs[i].firstLine = bands.groupCount > 0 ? bands.firstLine[i] : 0;
-            jobs[i].lastLine = bands.groupCount > 0 ? bands.lastLine[i] : height - 1;
+            jobs[i].firstLine = 0;
+            jobs[i].lastLine = height - 1;
+        }
+        // On the pool the rows are cut into more bands than jobs, taken by the jobs as they come.
+        DrawBands bands(GetHost());
+        DrawBandQueue queue;
+        std::vector<int32_t> start, indices;
+        if (n > 1) {
+            bands.SetLineCountAndGroups(height, std::min(n * 4, int32_t(LineGroup::kMaxGroups)));
+            queue.bandCount = bands.groupCount;
+            queue.firstLine = bands.firstLine;
+            queue.lastLine = bands.lastLine;
+            SortIntoBands(bands, start, indices, drawingOrder);
+            if (!start.empty()) {
+                queue.start = start.data();
+                queue.indices = indices.data();
+            }
+            for (int32_t i = 0; i < n; ++i)
+                jobs[i].queue = &queue;
         }
         {
             // Code reached from a draw job finds no pool and works on the job's own thread; the
-            // first band is this thread's share.
+            // first job is this thread's share.
             ParkedPool parked(GetHost());
             for (int32_t i = 1; i < n; ++i)
                 if (!batch.Post(&jobs[i]))
@@ -155,6 +174,71 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         return false;
     }
     return true;
+}
+
+void ScatterMap::SortIntoBands(const LineGroup& bands, std::vector<int32_t>& start, std::vector<int32_t>& indices,
+                              uint8_t drawingOrder) const
+{
+    // The rows a particle's drawing may reach, as the draw job's own test reckons them.
+    const int32_t reach = std::max(imageHeight, (tileHeight >> 8) + 2) + 1;
+    const int32_t count = bands.groupCount;
+    const int32_t height = bands.lastLine[count - 1] + 1;
+    auto eachInOrder = [&](auto visit) {
+        if (drawingOrder == 2 && randomOrder != nullptr) {
+            for (int32_t position = 0; position < cellCount; ++position) {
+                const int32_t index = randomOrder->At(position);
+                if (index < 0)
+                    break;
+                visit(index);
+            }
+        } else if (drawingOrder == 1) {
+            for (int32_t i = cellCount - 1; i >= 0; --i)
+                visit(i);
+        } else {
+            for (int32_t i = 0; i < cellCount; ++i)
+                visit(i);
+        }
+    };
+    // The bands of a particle: from the one whose rows end at or after its top row (a band also
+    // takes a particle starting on the row below it) to the last starting at or above its reach.
+    std::vector<uint8_t> bandOfRow(size_t(height), 0);
+    for (int32_t b = 0; b < count; ++b)
+        for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
+            bandOfRow[size_t(r)] = uint8_t(b);
+    auto bandsOf = [&](int32_t index, int32_t* b0, int32_t* b1) {
+        const int32_t py = particles[index].y >> 8;
+        if (py > height || py + reach < 0) {
+            *b0 = 0;
+            *b1 = -1;
+            return;
+        }
+        *b0 = py <= 0 ? 0 : bandOfRow[size_t(std::min(py - 1, height - 1))];
+        *b1 = bandOfRow[size_t(std::min(py + reach, height - 1))];
+    };
+    std::vector<int64_t> sizes(size_t(count) + 1, 0);
+    eachInOrder([&](int32_t index) {
+        int32_t b0, b1;
+        bandsOf(index, &b0, &b1);
+        for (int32_t b = b0; b <= b1; ++b)
+            ++sizes[size_t(b)];
+    });
+    int64_t total = 0;
+    for (int32_t b = 0; b < count; ++b)
+        total += sizes[size_t(b)];
+    // Particles so large that most reach many bands: every band walks all of them instead.
+    if (total > 2 * int64_t(cellCount) + 65536)
+        return;
+    start.assign(size_t(count) + 1, 0);
+    for (int32_t b = 0; b < count; ++b)
+        start[size_t(b) + 1] = start[size_t(b)] + int32_t(sizes[size_t(b)]);
+    indices.assign(size_t(total), 0);
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    eachInOrder([&](int32_t index) {
+        int32_t b0, b1;
+        bandsOf(index, &b0, &b1);
+        for (int32_t b = b0; b <= b1; ++b)
+            indices[size_t(fill[size_t(b)]++)] = index;
+    });
 }
 
 namespace {
@@ -239,8 +323,10 @@ bool ScatterMap::ResampleDrawParticle(const ScatterParticle& p, uint32_t* block,
     const int32_t rows = bottom0 - top0;
     uint8_t* base = destination.bottomUp ? destination.RowBase(bottom0 - 1) : destination.RowBase(top0);
     band.SetPixels(destination.Width(), destination.bottomUp ? -rows : rows, destination.rowBytes, base);
+    // The draft outline falls on the rows its points truncate to: a point above the band is
+    // truncated where the whole frame would truncate it, then moved.
     for (FloatPoint& q : to)
-        q.v -= float(top0);
+        q.v = quality == 0 ? float(std::trunc(q.v)) - float(top0) : q.v - float(top0);
     band.DrawPolygon(host, &picture, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr, quality);
     return true;
 }
