@@ -1,6 +1,7 @@
 // Milliseconds per 720 x 486 frame of the vector engine's render job: overlapping spheres turned a
 // little every frame, so that every stage is built again, with all four passes and the screen
 // drawing. The job's passes run on one thread: here on the calling thread and on the job's worker.
+// Each figure ends with a checksum of its frames' pixels, which must be the same in both.
 #include "vector3d/EnginePasses.h"
 #include "vector3d/RenderJob.h"
 #include "vector3d/ScreenOutput.h"
@@ -104,7 +105,16 @@ EngineView ViewTurnedBy(float angle)
     return view;
 }
 
-double MillisecondsPerFrame(bool worker, int frames, HDC dc)
+uint32_t PixelChecksum(const void* bits)
+{
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+double MillisecondsPerFrame(bool worker, int frames, HDC dc, const void* bits, uint32_t* checksum)
 {
     RenderJob job;
     int triangles = 0;
@@ -112,7 +122,10 @@ double MillisecondsPerFrame(bool worker, int frames, HDC dc)
     if (worker && !job.StartWorker())
         std::printf("the worker could not be started; the passes run here\n");
     const RECT frame{0, 0, kWidth, kHeight};
-    double total = 0;
+    // The frames draw over each other: the checksum covers them all. The fastest frame is the figure:
+    // on a shared machine the mean mostly measures the other work.
+    PatBlt(dc, 0, 0, kWidth, kHeight, WHITENESS);
+    double best = 1e30;
     for (int i = -1; i < frames; ++i) {  // the first frame warms up
         const double start = Now();
         job.SetView(ViewTurnedBy((i % 2) ? 0.01f : -0.01f));
@@ -121,10 +134,12 @@ double MillisecondsPerFrame(bool worker, int frames, HDC dc)
         }
         DrawDirect(job, dc, frame, kAllPasses);
         if (i >= 0)
-            total += Now() - start;
+            best = std::min(best, Now() - start);
     }
     job.StopWorker();
-    return total / frames;
+    GdiFlush();
+    *checksum = PixelChecksum(bits);
+    return best;
 }
 
 }  // namespace
@@ -148,12 +163,15 @@ int main(int argc, char** argv)
     int triangles = 0;
     delete Spheres(&triangles);
     char what[96];
-    std::snprintf(what, sizeof what, "%d x %d, %d triangles, all passes, ms per frame (mean); the render job's worker",
+    std::snprintf(what, sizeof what, "%d x %d, %d triangles, all passes, ms per frame (fastest)",
                   kWidth, kHeight, triangles);
     PrintBenchHeading("vector_render", what, 1, frames);
-    const double one = MillisecondsPerFrame(false, frames, dc);
-    const double worker = MillisecondsPerFrame(true, frames, dc);
-    PrintBenchRow("vector_render", "render job, all passes", one, worker, "pool column: the job's worker thread");
+    uint32_t a = 0, b = 0;
+    const double one = MillisecondsPerFrame(false, frames, dc, bits, &a);
+    const double worker = MillisecondsPerFrame(true, frames, dc, bits, &b);
+    char note[96];
+    std::snprintf(note, sizeof note, "%s; pool column: the job's worker thread", ChecksumNote(a, b).text);
+    PrintBenchRow("vector_render", "render job, all passes", one, worker, note);
 
     SelectObject(dc, previous);
     DeleteDC(dc);
