@@ -1,7 +1,10 @@
 #include "vector3d/IntersectionLines.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,17 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
         IntersectPolygons(a, *b, *context.segments, context.index, j, shared == 1);
     }
     return true;
+}
+
+// Polygons searched by one share at a time.
+const int32_t kSearchBlock = 256;
+
+void SearchPolygon(const PolygonList& list, const SpaceTree* tree, int32_t i, IntersectionSegmentList& segments)
+{
+    PairContext context{&list, i, &segments};
+    Vec3 boxMin = list.polygons[i].boxMin;
+    Vec3 boxMax = list.polygons[i].boxMax;
+    QueryBoxMeeting(tree, &context, boxMin, boxMax, PairVisitor, true, &list.polygons[i]);
 }
 
 float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
@@ -116,19 +130,47 @@ void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, Intersect
 }
 
 bool FindIntersections(const PolygonList& list, const SpaceTree* tree, IntersectionSegmentList& segments,
-                       ProgressState& progress)
+                       ProgressState& progress, PassCrew* crew)
 {
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (i % 256 == 255) {
-            if (progress.Aborted())
-                return false;
-            progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+    if (crew == nullptr || crew->Shares() < 2 || list.count < 2 * kSearchBlock) {
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (i % 256 == 255) {
+                if (progress.Aborted())
+                    return false;
+                progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+            }
+            SearchPolygon(list, tree, i, segments);
         }
-        PairContext context{&list, i, &segments};
-        Vec3 boxMin = list.polygons[i].boxMin;
-        Vec3 boxMax = list.polygons[i].boxMax;
-        QueryBox(tree, &context, boxMin, boxMax, PairVisitor);
+        return true;
     }
+    // Each block keeps its own segments; joined in block order they are the segments of the
+    // search in one go.
+    const int32_t blocks = (list.count + kSearchBlock - 1) / kSearchBlock;
+    std::vector<IntersectionSegmentList> found(static_cast<size_t>(blocks));
+    std::atomic<int32_t> next{0};
+    std::atomic<uint8_t> stopped{0};
+    crew->Run([&](int32_t share) {
+        for (;;) {
+            const int32_t block = next.fetch_add(1);
+            if (block >= blocks || stopped.load())
+                return;
+            if (progress.Aborted()) {
+                stopped.store(1);
+                return;
+            }
+            const int32_t first = block * kSearchBlock;
+            const int32_t end = std::min(list.count, first + kSearchBlock);
+            // Progress is reported by the passes' own thread only.
+            if (share == 0)
+                progress.Set(kSlotFindIntersections, int32_t(int64_t(first) * 100 / list.count));
+            for (int32_t i = first; i < end; ++i)
+                SearchPolygon(list, tree, i, found[size_t(block)]);
+        }
+    });
+    if (stopped.load())
+        return false;
+    for (IntersectionSegmentList& blockSegments : found)
+        segments.TakeAllFrom(blockSegments);
     return true;
 }
 
