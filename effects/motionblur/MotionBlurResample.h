@@ -55,6 +55,10 @@ public:
     uint8_t ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const;
     // A box inside the source into an area-unit sum.
     void IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const;
+    // The same, row sum by row sum, for a box so wide that a row's 32-bit sums may wrap: columns
+    // c0 .. c1 and rows r0 .. r1 with the edge weights of IntegrateBox.
+    void IntegrateWideBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint32_t wl, uint32_t wr, uint32_t wt,
+                          uint32_t wb, CoverageSum* sum) const;
     // A box partly outside into a zeroed sum, in row units scaled by the rows' coverage.
     void AccumulateClippedBox(int64_t x0, int64_t width, int64_t y0, int64_t height, CoverageSum* out) const;
     // The box of a class into an area-unit sum: integrated, clipped, or its area alone.
