@@ -111,12 +111,22 @@ struct StageClock {
     double last = 0;
     double spent[10] = {};
     double drawing = 0;
+    bool hidingStarted = false;
 };
 StageClock* gClock = nullptr;
 
 void StageEnded(ProgressState&, int32_t slot, int32_t percent, void*)
 {
-    if (gClock == nullptr || percent != 100 || slot < 0 || slot >= 10)
+    if (gClock == nullptr || slot < 0 || slot >= 10)
+        return;
+    if (slot == kSlotIntersectionHiding && !gClock->hidingStarted) {
+        // The search reports its end only with the hiding's: the hiding's first report ends it.
+        gClock->hidingStarted = true;
+        const double now = Now();
+        gClock->spent[kSlotFindIntersections] += now - gClock->last;
+        gClock->last = now;
+    }
+    if (percent != 100)
         return;
     const double now = Now();
     gClock->spent[slot] += now - gClock->last;
@@ -161,6 +171,7 @@ double MillisecondsPerFrame(bool worker, int frames, HDC dc, const void* bits, u
         job.SetView(ViewTurnedBy((i % 2) ? 0.01f : -0.01f));
         gClock = i >= 0 ? clock : nullptr;
         clock->last = Now();
+        clock->hidingStarted = false;
         job.Run(kAllPasses);
         while (!job.WaitForRun(500)) {
         }

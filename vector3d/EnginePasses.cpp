@@ -6,9 +6,6 @@
 #include "vector3d/ScreenPolygonBuilder.h"
 #include "vector3d/StrokeExtraction.h"
 
-#include <atomic>
-#include <vector>
-
 namespace {
 
 bool GeometryChanged(const StageStamps& s)
@@ -28,25 +25,6 @@ void ClearResults(VectorEngine& engine)
     DropUncoloured(engine.map);
 }
 
-// Every object seen through the engine's view; with a crew, the objects are shared out, as each
-// is transformed on its own.
-void TransformObjects(VectorEngine& engine, ProgressState& progress)
-{
-    std::vector<SceneObject*> objects;
-    for (ObjectNode* node = engine.scene->objects; node != nullptr; node = node->next)
-        objects.push_back(node->object);
-    if (engine.crew == nullptr || engine.crew->Shares() < 2 || objects.size() < 2) {
-        for (size_t i = 0; i < objects.size() && !progress.Aborted(); ++i)
-            TransformObject(*objects[i], engine.view);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    engine.crew->Run([&](int32_t) {
-        for (size_t i = next.fetch_add(1); i < objects.size() && !progress.Aborted(); i = next.fetch_add(1))
-            TransformObject(*objects[i], engine.view);
-    });
-}
-
 // Takes the scene up, transforms the objects, builds the polygons and the index, as far as they
 // are stale. False when there is no scene.
 bool CommonFront(VectorEngine& engine, ProgressState& progress)
@@ -59,7 +37,8 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
     if (s.IsStale(kStageSceneTakenUp, {kStageSceneInstalled}))
         s.Touch(kStageSceneTakenUp);
     if (!progress.Aborted() && s.IsStale(kStageObjectsTransformed, {kStageSceneTakenUp})) {
-        TransformObjects(engine, progress);
+        for (ObjectNode* node = engine.scene->objects; node != nullptr && !progress.Aborted(); node = node->next)
+            TransformObject(*node->object, engine.view);
         if (!progress.Aborted())
             s.Touch(kStageObjectsTransformed);
     }
@@ -97,7 +76,7 @@ void BuildStrokes(VectorEngine& engine, ProgressState& progress, StrokeList& lis
         return;
     list.Clear();
     ExtractStrokes(*engine.scene, list, mode);
-    if (!RemoveHiddenLines(engine.tree, list, progress, slot, engine.crew) || progress.Aborted()) {
+    if (!RemoveHiddenLines(engine.tree, list, progress, slot) || progress.Aborted()) {
         list.Clear();
         return;
     }
@@ -116,7 +95,7 @@ void BuildIntersections(VectorEngine& engine, ProgressState& progress)
             engine.intersections[i].width = engine.scene->strokeWidth;
             engine.intersections[i].colour = engine.scene->strokeColour;
         }
-        ok = RemoveHiddenLines(engine.tree, engine.intersections, progress, kSlotIntersectionHiding, engine.crew);
+        ok = RemoveHiddenLines(engine.tree, engine.intersections, progress, kSlotIntersectionHiding);
     }
     if (!ok || progress.Aborted()) {
         engine.intersectionSegments.Clear();

@@ -1,9 +1,6 @@
 #include "vector3d/HiddenLines.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -11,8 +8,6 @@ const float kMargin = 0.0005f;
 const float kMarginEnd = 0.9995f;  // the 32-bit float of 1 - 0.0005
 const float kUnsetMin = -2.0f;
 const float kUnsetMax = 2.0f;
-// Segments clipped by one share at a time.
-const int32_t kHidingBlock = 64;
 
 bool OverlapsXY(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax)
 {
@@ -222,89 +217,25 @@ void HideSegment(const SpaceTree* tree, const Stroke& stroke, int32_t i, PieceLi
     visible.TakeAllFrom(context.pieces);
 }
 
-// Runs claim(item) for items 0 .. count - 1 across the crew's shares, a block of items at a time,
-// until done or aborted; false when aborted. Only share 0 reports progress.
-template <class Claim>
-bool ShareItems(PassCrew& crew, int32_t count, int32_t block, ProgressState& progress, int32_t slot, Claim claim)
-{
-    const int32_t blocks = (count + block - 1) / block;
-    std::atomic<int32_t> next{0};
-    std::atomic<uint8_t> stopped{0};
-    crew.Run([&](int32_t share) {
-        for (;;) {
-            const int32_t b = next.fetch_add(1);
-            if (b >= blocks || stopped.load())
-                return;
-            if (progress.Aborted()) {
-                stopped.store(1);
-                return;
-            }
-            const int32_t first = b * block;
-            const int32_t end = std::min(count, first + block);
-            if (share == 0 && slot >= 0)
-                progress.Set(slot, int32_t(int64_t(first) * 100 / count));
-            for (int32_t item = first; item < end; ++item)
-                claim(item);
-        }
-    });
-    return stopped.load() == 0;
-}
-
 }  // namespace
 
-bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot,
-                       PassCrew* crew)
+bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot)
 {
+    // One thread only: every piece is allocated on its own, and under a shared heap's lock helper
+    // threads would wait for each other more than they work.
     StrokeList output;
     const int32_t strokeCount = strokes.count;
-    // Segments before each stroke: the work is shared out by segments, as one stroke may be most
-    // of it.
-    std::vector<int32_t> firstSegment;
-    int32_t segmentCount = 0;
-    if (crew != nullptr && crew->Shares() > 1) {
-        firstSegment.resize(size_t(strokeCount) + 1);
-        for (int32_t k = 0; k < strokeCount; ++k) {
-            firstSegment[size_t(k)] = segmentCount;
-            segmentCount += std::max(0, strokes[k].count - 1);
+    for (int32_t k = 0; k < strokeCount; ++k) {
+        if (k % 8 == 7) {
+            if (progress.Aborted())
+                return false;  // output is freed; the input stays as it was
+            progress.Set(slot, int32_t(int64_t(k) * 100 / strokeCount));
         }
-        firstSegment[size_t(strokeCount)] = segmentCount;
-    }
-    if (segmentCount < 2 * kHidingBlock) {
-        for (int32_t k = 0; k < strokeCount; ++k) {
-            if (k % 8 == 7) {
-                if (progress.Aborted())
-                    return false;  // output is freed; the input stays as it was
-                progress.Set(slot, int32_t(int64_t(k) * 100 / strokeCount));
-            }
-            const Stroke& stroke = strokes[k];
-            PieceList visible;
-            for (int32_t i = 0; i + 1 < stroke.count; ++i)
-                HideSegment(tree, stroke, i, visible);
-            JoinVisiblePieces(stroke, visible, output);
-        }
-    } else {
-        // Every segment's pieces first, then every stroke's pieces joined; taken in order, they
-        // are the output of one go.
-        std::vector<PieceList> pieces(static_cast<size_t>(segmentCount));
-        std::vector<int32_t> strokeOfSegment(static_cast<size_t>(segmentCount));
-        for (int32_t k = 0; k < strokeCount; ++k)
-            for (int32_t g = firstSegment[size_t(k)]; g < firstSegment[size_t(k) + 1]; ++g)
-                strokeOfSegment[size_t(g)] = k;
-        bool done = ShareItems(*crew, segmentCount, kHidingBlock, progress, slot, [&](int32_t g) {
-            const int32_t k = strokeOfSegment[size_t(g)];
-            HideSegment(tree, strokes[k], g - firstSegment[size_t(k)], pieces[size_t(g)]);
-        });
-        std::vector<StrokeList> joined(static_cast<size_t>(strokeCount));
-        done = done && ShareItems(*crew, strokeCount, 1, progress, -1, [&](int32_t k) {
-            PieceList visible;
-            for (int32_t g = firstSegment[size_t(k)]; g < firstSegment[size_t(k) + 1]; ++g)
-                visible.TakeAllFrom(pieces[size_t(g)]);
-            JoinVisiblePieces(strokes[k], visible, joined[size_t(k)]);
-        });
-        if (!done)
-            return false;
-        for (StrokeList& part : joined)
-            output.TakeAllFrom(part);
+        const Stroke& stroke = strokes[k];
+        PieceList visible;
+        for (int32_t i = 0; i + 1 < stroke.count; ++i)
+            HideSegment(tree, stroke, i, visible);
+        JoinVisiblePieces(stroke, visible, output);
     }
     strokes.Swap(output);
     progress.Set(slot, 100);

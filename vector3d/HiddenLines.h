@@ -1,7 +1,6 @@
 // Hidden-line removal: every stroke is cut into straight pieces, each piece is clipped against the
 // screen polygons that could hide it, and the surviving pieces are joined back into strokes.
 #pragma once
-#include "vector3d/PassCrew.h"
 #include "vector3d/PolygonList.h"
 #include "vector3d/ProgressState.h"
 #include "vector3d/PtrList.h"
@@ -55,7 +54,5 @@ bool OcclusionVisitor(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolyg
 void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out);
 
 // Replaces the strokes by their visible parts, reporting into the progress slot. Returns false when
-// aborted; the strokes are then as they were. With a crew the strokes are cut in blocks across its
-// shares, their visible parts kept in the same order.
-bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot,
-                       PassCrew* crew = nullptr);
+// aborted; the strokes are then as they were.
+bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot);

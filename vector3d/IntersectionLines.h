@@ -30,5 +30,9 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
 void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, IntersectionSegmentList& segments,
                        int32_t indexA, int32_t indexB, bool sharesOneCorner);
 
+// The overlap of the two triangles' crossing pieces, when there is one.
+bool CrossingSegment(const ScreenPolygon& a, const ScreenPolygon& b, int32_t indexA, int32_t indexB,
+                     bool sharesOneCorner, IntersectionSegment* segment);
+
 // Clears the strokes and makes one hairline black two-point stroke per segment.
 void SegmentsToStrokes(const IntersectionSegmentList& segments, StrokeList& strokes);
