@@ -28,8 +28,9 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
     const ScreenPolygon& a = base[context.index];
     for (const ScreenPolygon* b : leaf) {
         const int32_t j = int32_t(b - base);
+        // A leaf keeps its polygons in list order: the rest come after the one searched too.
         if (j >= context.index)
-            continue;
+            break;
         if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
               a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
             continue;

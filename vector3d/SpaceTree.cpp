@@ -1,6 +1,7 @@
 #include "vector3d/SpaceTree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -24,12 +25,17 @@ bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
     values.reserve(list.size());
     for (const ScreenPolygon* p : list)
         values.push_back(Component(p->centre, *axis));
-    // Through a lambda, so that the comparison is inlined rather than called through a pointer.
-    std::sort(values.begin(), values.end(), [](float a, float b) { return LessNanLast(a, b); });
-    if (!(values.back() - values.front() >= 0.001f))
+    // Only the ends and the two middle values of the sorted order are needed: selected, not
+    // sorted, they are the same values.
+    const auto less = [](float a, float b) { return LessNanLast(a, b); };
+    const float first = *std::min_element(values.begin(), values.end(), less);
+    const float last = *std::max_element(values.begin(), values.end(), less);
+    if (!(last - first >= 0.001f))
         return false;
     const size_t m = (values.size() - 1) / 2;
-    *split = (values[m] + values[m + 1]) * 0.5f;
+    std::nth_element(values.begin(), values.begin() + ptrdiff_t(m), values.end(), less);
+    const float above = *std::min_element(values.begin() + ptrdiff_t(m) + 1, values.end(), less);
+    *split = (values[m] + above) * 0.5f;
     return true;
 }
 
