@@ -1,13 +1,12 @@
 #include "effects/motionblur/MotionBlurResample.h"
 
 #include "effects/rectangle/RectangleMapper.h"
+#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
 
 #include <algorithm>
-
-#include <emmintrin.h>
 
 namespace {
 
@@ -72,128 +71,6 @@ uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int6
     if (x1 < xMin || x0 >= xLimit || y1 < yMin || y0 >= yLimit)
         return 2;
     return 1;
-}
-
-namespace {
-
-// A box's sums gathered straight into 64-bit totals: the colours two lanes at a time, each
-// channel times its weight as a 64-bit product shifted down by 16, which is the 32-bit product of
-// the row sums wherever that fits (every weight below 2^32 / 255). A row's 32-bit sums cannot wrap
-// while it is narrower than 65535 pixels, so adding pixel by pixel gives the row sums' totals.
-struct BoxTotals {
-    __m128i blueRed = _mm_setzero_si128();
-    __m128i greenAlpha = _mm_setzero_si128();
-    uint64_t alphaSum = 0;
-    uint64_t alphaWeight = 0;
-    uint64_t area = 0;
-
-    void Colour(uint32_t p, uint32_t w)
-    {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i channels =
-            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(p)), zero), zero);  // B G R A
-        const __m128i weight = _mm_set1_epi32(int32_t(w));
-        blueRed = _mm_add_epi64(blueRed, _mm_srli_epi64(_mm_mul_epu32(channels, weight), 16));
-        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(channels, 32), weight), 16));
-    }
-    // CoverageSum::AddAreaPixelCorner.
-    void Corner(uint32_t p, uint32_t a)
-    {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a;
-            b = a;
-        } else {
-            alphaSum += (A * a * 257u) >> 16;
-            b = (A * a) >> 8;
-        }
-        Colour(p, b * 257u);
-        alphaWeight += b;
-        area += a;
-    }
-    // CoverageSum::AddAreaPixelEdge.
-    void Edge(uint32_t p, uint32_t a)
-    {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a * 256u;
-            b = a * 256u;
-        } else {
-            alphaSum += (A * a * 65794u) >> 16;
-            b = A * a;
-        }
-        Colour(p, b * 257u);
-        alphaWeight += b;
-        area += a * 256u;
-    }
-    // CoverageSum::AddAreaPixel: (c x 65794) >> 8 is (c x 65794 x 256) >> 16.
-    void Whole(uint32_t p)
-    {
-        const uint32_t A = p >> 24;
-        if (A == 255u) {
-            alphaSum += 65536u;
-            Colour(p, 65794u * 256u);
-            alphaWeight += 65536u;
-        } else {
-            alphaSum += (A * 65794u) >> 8;
-            Colour(p, A * 65792u);
-            alphaWeight += A * 256u;
-        }
-        area += 65536u;
-    }
-    void AddTo(CoverageSum* sum) const
-    {
-        uint64_t lanes[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), blueRed);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), greenAlpha);
-        sum->blue += lanes[0];
-        sum->red += lanes[1];
-        sum->green += lanes[2];
-        sum->alphaSum += alphaSum;
-        sum->area += area;
-        sum->alphaWeight += alphaWeight;
-    }
-};
-
-}  // namespace
-
-void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const
-{
-    const int32_t c0 = x0 >> 8, c1 = x1 >> 8;
-    const int32_t r0 = y0 >> 8, r1 = y1 >> 8;
-    // A box within one column or row weighs that column or row by its own extent.
-    const uint32_t wl = c0 == c1 ? uint32_t(x1 - x0) : 256u - uint32_t(x0 & 255);
-    const uint32_t wr = uint32_t(x1 & 255);
-    const uint32_t wt = r0 == r1 ? uint32_t(y1 - y0) : 256u - uint32_t(y0 & 255);
-    const uint32_t wb = uint32_t(y1 & 255);
-    if (c1 - c0 >= 65535) {
-        IntegrateWideBox(c0, c1, r0, r1, wl, wr, wt, wb, sum);
-        return;
-    }
-    BoxTotals totals;
-    for (int32_t r = r0; r <= r1; ++r) {
-        const uint32_t* p = sourceRows[r];
-        if (r == r0 || r == r1) {
-            // The top and bottom rows: corners at both ends, edges between.
-            const uint32_t wv = r == r0 ? wt : wb;
-            totals.Corner(p[c0], wl * wv);
-            if (c1 != c0) {
-                for (int32_t c = c0 + 1; c < c1; ++c)
-                    totals.Edge(p[c], wv);
-                totals.Corner(p[c1], wr * wv);
-            }
-        } else {
-            totals.Edge(p[c0], wl);
-            if (c1 != c0) {
-                for (int32_t c = c0 + 1; c < c1; ++c)
-                    totals.Whole(p[c]);
-                totals.Edge(p[c1], wr);
-            }
-        }
-    }
-    totals.AddTo(sum);
 }
 
 void MotionBlurResample::IntegrateWideBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint32_t wl, uint32_t wr,
@@ -274,19 +151,6 @@ void MotionBlurResample::AccumulateClippedBox(int64_t x0, int64_t w, int64_t y0,
     }
 }
 
-void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const
-{
-    if (boxClass == 0) {
-        IntegrateBox(int32_t(box.x0), int32_t(box.x1), int32_t(box.y0), int32_t(box.y1), sum);
-    } else if (boxClass == 1) {
-        CoverageSum clipped;
-        AccumulateClippedBox(box.x0, box.x1 - box.x0, box.y0, box.y1 - box.y0, &clipped);
-        sum->AddTimes256(clipped);
-    } else {
-        sum->area += uint64_t((box.x1 - box.x0) * (box.y1 - box.y0));
-    }
-}
-
 void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
 {
     if (sum.alphaWeight == 0) {
@@ -294,7 +158,23 @@ void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
         return;
     }
     uint32_t r, g, b, a;
-    if (sum.area <= 0xFFFFFFu) {
+    const uint64_t most = std::max(std::max(sum.red, sum.green), sum.blue);
+    if (sum.alphaWeight <= UINT32_MAX && most <= UINT32_MAX / 255u &&
+        (sum.area <= 0xFFFFFFu || sum.alphaWeight <= 0xFFFFFFu)) {
+        // The three colours share their divisor: one division for its inverse, then products,
+        // exact below 2^32 (ExactQuotient.h).
+        const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
+        auto quotient = [inverse](uint64_t n) {
+            return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
+        };
+        r = quotient(sum.red * 255u) & 255u;
+        g = quotient(sum.green * 255u) & 255u;
+        b = quotient(sum.blue * 255u) & 255u;
+        if (sum.area <= 0xFFFFFFu)
+            a = uint32_t(Divide(sum.alphaSum * 255u, sum.area)) & 255u;
+        else
+            a = uint32_t(std::min<uint64_t>(Divide(sum.alphaSum, sum.area / 255u), 255u));
+    } else if (sum.area <= 0xFFFFFFu) {
         r = uint32_t(Divide(sum.red * 255u, sum.alphaWeight)) & 255u;
         g = uint32_t(Divide(sum.green * 255u, sum.alphaWeight)) & 255u;
         b = uint32_t(Divide(sum.blue * 255u, sum.alphaWeight)) & 255u;
