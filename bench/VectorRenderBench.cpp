@@ -1,6 +1,7 @@
 // Milliseconds per 720 x 486 frame of the vector engine's render job: overlapping spheres turned a
 // little every frame, so that every stage is built again, with all four passes and the screen
-// drawing. The job's passes run on one thread: here on the calling thread and on the job's worker.
+// drawing: here on the calling thread, alone, and on the job's worker with its helpers.
+// Each figure ends with a checksum of its frames' pixels, which must be the same in both.
 #include "vector3d/EnginePasses.h"
 #include "vector3d/RenderJob.h"
 #include "vector3d/ScreenOutput.h"
@@ -104,27 +105,88 @@ EngineView ViewTurnedBy(float angle)
     return view;
 }
 
-double MillisecondsPerFrame(bool worker, int frames, HDC dc)
+// Milliseconds per stage, summed over the timed frames: each stage from the end of the one before
+// it to its own end, as the progress hook sees them (on the passes' own thread).
+struct StageClock {
+    double last = 0;
+    double spent[10] = {};
+    double drawing = 0;
+    bool hidingStarted = false;
+};
+StageClock* gClock = nullptr;
+
+void StageEnded(ProgressState&, int32_t slot, int32_t percent, void*)
+{
+    if (gClock == nullptr || slot < 0 || slot >= 10)
+        return;
+    if (slot == kSlotIntersectionHiding && !gClock->hidingStarted) {
+        // The search reports its end only with the hiding's: the hiding's first report ends it.
+        gClock->hidingStarted = true;
+        const double now = Now();
+        gClock->spent[kSlotFindIntersections] += now - gClock->last;
+        gClock->last = now;
+    }
+    if (percent != 100)
+        return;
+    const double now = Now();
+    gClock->spent[slot] += now - gClock->last;
+    gClock->last = now;
+}
+
+void PrintStages(const char* which, const StageClock& clock, int frames)
+{
+    static const char* const kNames[10] = {"", "polygons", "index", "outline hiding", "highlight hiding",
+                                           "intersections", "intersection hiding", "map", "colouring", "merging"};
+    std::printf("# %s, ms per frame:", which);
+    for (int slot = 1; slot < 10; ++slot)
+        std::printf(" %s %.2f;", kNames[slot], clock.spent[slot] / frames);
+    std::printf(" drawing %.2f\n", clock.drawing / frames);
+}
+
+uint32_t PixelChecksum(const void* bits)
+{
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+double MillisecondsPerFrame(bool worker, int frames, HDC dc, const void* bits, uint32_t* checksum,
+                            StageClock* clock)
 {
     RenderJob job;
+    job.progress.reportHook = StageEnded;
     int triangles = 0;
     job.InstallScene(Spheres(&triangles));
     if (worker && !job.StartWorker())
         std::printf("the worker could not be started; the passes run here\n");
     const RECT frame{0, 0, kWidth, kHeight};
-    double total = 0;
+    // The frames draw over each other: the checksum covers them all. The fastest frame is the figure:
+    // on a shared machine the mean mostly measures the other work.
+    PatBlt(dc, 0, 0, kWidth, kHeight, WHITENESS);
+    double best = 1e30;
     for (int i = -1; i < frames; ++i) {  // the first frame warms up
         const double start = Now();
         job.SetView(ViewTurnedBy((i % 2) ? 0.01f : -0.01f));
+        gClock = i >= 0 ? clock : nullptr;
+        clock->last = Now();
+        clock->hidingStarted = false;
         job.Run(kAllPasses);
         while (!job.WaitForRun(500)) {
         }
+        const double drawn = Now();
         DrawDirect(job, dc, frame, kAllPasses);
         if (i >= 0)
-            total += Now() - start;
+            clock->drawing += Now() - drawn;
+        gClock = nullptr;
+        if (i >= 0)
+            best = std::min(best, Now() - start);
     }
     job.StopWorker();
-    return total / frames;
+    GdiFlush();
+    *checksum = PixelChecksum(bits);
+    return best;
 }
 
 }  // namespace
@@ -148,12 +210,18 @@ int main(int argc, char** argv)
     int triangles = 0;
     delete Spheres(&triangles);
     char what[96];
-    std::snprintf(what, sizeof what, "%d x %d, %d triangles, all passes, ms per frame (mean); the render job's worker",
+    std::snprintf(what, sizeof what, "%d x %d, %d triangles, all passes, ms per frame (fastest)",
                   kWidth, kHeight, triangles);
-    PrintBenchHeading("vector_render", what, 1, frames);
-    const double one = MillisecondsPerFrame(false, frames, dc);
-    const double worker = MillisecondsPerFrame(true, frames, dc);
-    PrintBenchRow("vector_render", "render job, all passes", one, worker, "pool column: the job's worker thread");
+    PrintBenchHeading("vector_render", what, PassCrew::HelpersForThisMachine(3) + 1, frames);
+    uint32_t a = 0, b = 0;
+    StageClock oneClock, workerClock;
+    const double one = MillisecondsPerFrame(false, frames, dc, bits, &a, &oneClock);
+    const double worker = MillisecondsPerFrame(true, frames, dc, bits, &b, &workerClock);
+    PrintStages("stages on one thread (mean)", oneClock, frames);
+    PrintStages("stages on the worker and helpers (mean)", workerClock, frames);
+    char note[96];
+    std::snprintf(note, sizeof note, "%s; pool column: the job's worker and helpers", ChecksumNote(a, b).text);
+    PrintBenchRow("vector_render", "render job, all passes", one, worker, note);
 
     SelectObject(dc, previous);
     DeleteDC(dc);

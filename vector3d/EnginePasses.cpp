@@ -88,7 +88,7 @@ void BuildIntersections(VectorEngine& engine, ProgressState& progress)
     if (progress.Aborted() || !engine.stamps.IsStale(kStageIntersections, {kStageSpaceTree, kStagePolygons}))
         return;
     engine.intersectionSegments.Clear();
-    bool ok = FindIntersections(engine.polygons, engine.tree, engine.intersectionSegments, progress);
+    bool ok = FindIntersections(engine.polygons, engine.tree, engine.intersectionSegments, progress, engine.crew);
     if (ok && !progress.Aborted()) {
         SegmentsToStrokes(engine.intersectionSegments, engine.intersections);
         for (int32_t i = 0; i < engine.intersections.count; ++i) {

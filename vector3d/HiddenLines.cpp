@@ -199,8 +199,30 @@ void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out
     }
 }
 
+namespace {
+
+// The visible pieces of segment i of a stroke, appended to visible.
+void HideSegment(const SpaceTree* tree, const Stroke& stroke, int32_t i, PieceList& visible)
+{
+    Vec3 s = stroke.points[i];
+    s.z = s.z - 0.001f;  // keeps an edge from being hidden by its own faces
+    const Vec3 d = Subtract(stroke.points[i + 1], stroke.points[i]);
+    OcclusionContext context;
+    context.pieces.Adopt(new StrokePiece(s, d));
+    context.boxMin = context.pieces[0].boxMin;
+    context.boxMax = context.pieces[0].boxMax;
+    Vec3 boxMin = context.boxMin;
+    Vec3 boxMax = context.boxMax;
+    QueryBoxMeeting(tree, &context, boxMin, boxMax, OcclusionVisitor, false, nullptr);
+    visible.TakeAllFrom(context.pieces);
+}
+
+}  // namespace
+
 bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot)
 {
+    // One thread only: every piece is allocated on its own, and under a shared heap's lock helper
+    // threads would wait for each other more than they work.
     StrokeList output;
     const int32_t strokeCount = strokes.count;
     for (int32_t k = 0; k < strokeCount; ++k) {
@@ -211,20 +233,8 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
         }
         const Stroke& stroke = strokes[k];
         PieceList visible;
-        for (int32_t i = 0; i + 1 < stroke.count; ++i) {
-            Vec3 s = stroke.points[i];
-            s.z = s.z - 0.001f;  // keeps an edge from being hidden by its own faces
-            const Vec3 d = Subtract(stroke.points[i + 1], stroke.points[i]);
-            OcclusionContext context;
-            context.pieces.Adopt(new StrokePiece(s, d));
-            context.boxMin = context.pieces[0].boxMin;
-            context.boxMax = context.pieces[0].boxMax;
-            Vec3 boxMin = context.boxMin;
-            Vec3 boxMax = context.boxMax;
-            QueryBox(tree, &context, boxMin, boxMax, OcclusionVisitor);
-            for (int32_t p = 0; p < context.pieces.count; ++p)
-                visible.Adopt(new StrokePiece(context.pieces[p].start, context.pieces[p].dir));
-        }
+        for (int32_t i = 0; i + 1 < stroke.count; ++i)
+            HideSegment(tree, stroke, i, visible);
         JoinVisiblePieces(stroke, visible, output);
     }
     strokes.Swap(output);

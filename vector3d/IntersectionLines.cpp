@@ -1,14 +1,19 @@
 #include "vector3d/IntersectionLines.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
 struct PairContext {
     const PolygonList* list;
     int32_t index;
+    // The segments go into the list, or, on a helper thread, into found as plain records.
     IntersectionSegmentList* segments;
+    std::vector<IntersectionSegment>* found;
 };
 
 bool Near(const Vec3& a, const Vec3& b)
@@ -23,8 +28,9 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
     const ScreenPolygon& a = base[context.index];
     for (const ScreenPolygon* b : leaf) {
         const int32_t j = int32_t(b - base);
+        // A leaf keeps its polygons in list order: the rest come after the one searched too.
         if (j >= context.index)
-            continue;
+            break;
         if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
               a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
             continue;
@@ -37,9 +43,27 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
                     ++shared;
         if (shared >= 2)
             continue;  // a shared edge
-        IntersectPolygons(a, *b, *context.segments, context.index, j, shared == 1);
+        IntersectionSegment segment;
+        if (!CrossingSegment(a, *b, context.index, j, shared == 1, &segment))
+            continue;
+        if (context.found != nullptr)
+            context.found->push_back(segment);
+        else
+            context.segments->Adopt(new IntersectionSegment(segment));
     }
     return true;
+}
+
+// Polygons searched by one share at a time.
+const int32_t kSearchBlock = 256;
+
+void SearchPolygon(const PolygonList& list, const SpaceTree* tree, int32_t i, IntersectionSegmentList* segments,
+                   std::vector<IntersectionSegment>* found)
+{
+    PairContext context{&list, i, segments, found};
+    Vec3 boxMin = list.polygons[i].boxMin;
+    Vec3 boxMax = list.polygons[i].boxMax;
+    QueryBoxMeeting(tree, &context, boxMin, boxMax, PairVisitor, true, &list.polygons[i]);
 }
 
 float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
@@ -49,17 +73,25 @@ float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ?
 void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, IntersectionSegmentList& segments,
                        int32_t indexA, int32_t indexB, bool sharesOneCorner)
 {
+    IntersectionSegment segment;
+    if (CrossingSegment(a, b, indexA, indexB, sharesOneCorner, &segment))
+        segments.Adopt(new IntersectionSegment(segment));
+}
+
+bool CrossingSegment(const ScreenPolygon& a, const ScreenPolygon& b, int32_t indexA, int32_t indexB,
+                     bool sharesOneCorner, IntersectionSegment* segment)
+{
     const Vec3 ca[3] = {a.p0, a.p1, a.p2};
     const Vec3 cb[3] = {b.p0, b.p1, b.p2};
     bool sideB[3], sideA[3];
     for (int k = 0; k < 3; ++k)
         sideB[k] = Dot(Subtract(cb[k], a.p0), a.normal) > 0.0f;
     if (sideB[0] == sideB[1] && sideB[1] == sideB[2])
-        return;
+        return false;
     for (int k = 0; k < 3; ++k)
         sideA[k] = Dot(Subtract(ca[k], b.p0), b.normal) > 0.0f;
     if (sideA[0] == sideA[1] && sideA[1] == sideA[2])
-        return;
+        return false;
 
     Vec3 pa[2], pb[2];
     int foundA = 0, foundB = 0;
@@ -68,17 +100,17 @@ void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, Intersect
         const int to = k % 3;
         if (sideB[from] != sideB[to] && foundB < 2) {
             if (!IntersectSegmentPlane(a.p0, a.normal, cb[from], Subtract(cb[to], cb[from]), true, &pb[foundB]))
-                return;
+                return false;
             ++foundB;
         }
         if (sideA[from] != sideA[to] && foundA < 2) {
             if (!IntersectSegmentPlane(b.p0, b.normal, ca[from], Subtract(ca[to], ca[from]), true, &pa[foundA]))
-                return;
+                return false;
             ++foundA;
         }
     }
     if (foundA < 2 || foundB < 2)
-        return;
+        return false;
 
     // The axis of the largest extent over the four points; x before y before z on a tie.
     float extent[3];
@@ -101,34 +133,69 @@ void IntersectPolygons(const ScreenPolygon& a, const ScreenPolygon& b, Intersect
     const float a0 = AxisValue(pa[0], axis), a1 = AxisValue(pa[1], axis);
     const float b0 = AxisValue(pb[0], axis), b1 = AxisValue(pb[1], axis);
     if (b1 < a0 || a1 < b0)
-        return;
+        return false;
     const Vec3 start = a0 <= b0 ? pb[0] : pa[0];
     const Vec3 end = a1 < b1 ? pa[1] : pb[1];
     // Two triangles that only touch at their shared corner.
     if (sharesOneCorner && std::fabs(AxisValue(start, axis) - AxisValue(end, axis)) < 0.001f)
-        return;
-    IntersectionSegment* segment = new IntersectionSegment();
+        return false;
     segment->first = indexA;
     segment->second = indexB;
     segment->start = start;
     segment->end = end;
-    segments.Adopt(segment);
+    return true;
 }
 
 bool FindIntersections(const PolygonList& list, const SpaceTree* tree, IntersectionSegmentList& segments,
-                       ProgressState& progress)
+                       ProgressState& progress, PassCrew* crew)
 {
-    for (int32_t i = 0; i < list.count; ++i) {
-        if (i % 256 == 255) {
-            if (progress.Aborted())
-                return false;
-            progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+    if (crew == nullptr || crew->Shares() < 2 || list.count < 2 * kSearchBlock) {
+        for (int32_t i = 0; i < list.count; ++i) {
+            if (i % 256 == 255) {
+                if (progress.Aborted())
+                    return false;
+                progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+            }
+            SearchPolygon(list, tree, i, &segments, nullptr);
         }
-        PairContext context{&list, i, &segments};
-        Vec3 boxMin = list.polygons[i].boxMin;
-        Vec3 boxMax = list.polygons[i].boxMax;
-        QueryBox(tree, &context, boxMin, boxMax, PairVisitor);
+        return true;
     }
+    // Each block keeps its own segments as plain records, so that the helpers allocate next to
+    // nothing (a shared heap's lock would have them wait for each other); joined in block order
+    // they are the segments of the search in one go.
+    const int32_t blocks = (list.count + kSearchBlock - 1) / kSearchBlock;
+    std::vector<std::vector<IntersectionSegment>> found(static_cast<size_t>(blocks));
+    std::atomic<int32_t> next{0};
+    std::atomic<uint8_t> stopped{0};
+    crew->Run([&](int32_t share) {
+        for (;;) {
+            const int32_t block = next.fetch_add(1);
+            if (block >= blocks || stopped.load())
+                return;
+            if (progress.Aborted()) {
+                stopped.store(1);
+                return;
+            }
+            const int32_t first = block * kSearchBlock;
+            const int32_t end = std::min(list.count, first + kSearchBlock);
+            // Progress is reported by the passes' own thread only.
+            if (share == 0)
+                progress.Set(kSlotFindIntersections, int32_t(int64_t(first) * 100 / list.count));
+            std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
+            blockSegments.reserve(kSearchBlock);
+            for (int32_t i = first; i < end; ++i)
+                SearchPolygon(list, tree, i, nullptr, &blockSegments);
+        }
+    });
+    if (stopped.load())
+        return false;
+    size_t total = 0;
+    for (const std::vector<IntersectionSegment>& blockSegments : found)
+        total += blockSegments.size();
+    segments.Reserve(int32_t(total));
+    for (const std::vector<IntersectionSegment>& blockSegments : found)
+        for (const IntersectionSegment& segment : blockSegments)
+            segments.Adopt(new IntersectionSegment(segment));
     return true;
 }
 

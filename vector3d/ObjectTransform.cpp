@@ -55,25 +55,37 @@ void ClassifyEdges(SceneObject& object, const std::vector<int32_t>& sources)
     const bool backFaces = object.RendersBackFaces();
     const std::vector<MeshFace>& faces = object.viewFaces;
     std::vector<MeshEdge> edges;
-    std::unordered_map<uint64_t, int32_t> table;
-    table.reserve(faces.size() / 2 > 128 ? faces.size() / 2 : 128);
+    edges.reserve(faces.size() * 3 / 2 + 16);
+    // The edges found so far, chained from their lower corner: a corner has a handful, and a
+    // table of nodes would cost an allocation per edge.
+    const size_t corners = object.viewVertices.size();
+    std::vector<int32_t> firstFrom(corners, -1);
+    std::vector<int32_t> nextFrom;
+    nextFrom.reserve(edges.capacity());
     for (size_t f = 0; f < faces.size(); ++f) {
         if (!backFaces && !FacesViewerForEdges(faces[f]))
             continue;
         for (int i = 0; i < 3; ++i) {
             const int32_t va = faces[f].Corner(i);
             const int32_t vb = faces[f].Corner((i + 1) % 3);
-            const uint64_t key = PairKey(va, vb);
-            auto found = table.find(key);
-            if (found != table.end()) {
-                MeshEdge& e = edges[size_t(found->second)];
+            const int32_t lo = va < vb ? va : vb, hi = va < vb ? vb : va;
+            int32_t found = firstFrom[size_t(lo)];
+            while (found >= 0) {
+                const MeshEdge& e = edges[size_t(found)];
+                if ((e.va < e.vb ? e.vb : e.va) == hi)
+                    break;
+                found = nextFrom[size_t(found)];
+            }
+            if (found >= 0) {
+                MeshEdge& e = edges[size_t(found)];
                 if (e.faceCount == 1) {
                     e.face1 = int32_t(f);
                     e.faceCount = 2;
                 }
                 continue;
             }
-            table.emplace(key, int32_t(edges.size()));
+            nextFrom.push_back(firstFrom[size_t(lo)]);
+            firstFrom[size_t(lo)] = int32_t(edges.size());
             edges.push_back(MeshEdge{va, vb, int32_t(f), -1, 1, 0});
         }
     }

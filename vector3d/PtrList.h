@@ -1,5 +1,5 @@
 // The engine's owning list of individually allocated items. Appending beyond the capacity grows it
-// to capacity + 64 and then by the growth factor until the items fit.
+// to capacity + 64 and then by the growth factor until the items fit, and by half at least.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -33,6 +33,11 @@ public:
             // A factor of 1 or less would never get there.
             grown = int64_t(next) > grown ? int64_t(next) : needed;
         }
+        // Items appended one at a time would otherwise grow it by 64 each time and copy the whole
+        // array again and again: it grows by half at least.
+        const int64_t byHalf = int64_t(capacity) + capacity / 2;
+        if (grown < byHalf)
+            grown = byHalf < limit ? byHalf : limit;
         T** bigger = new T*[size_t(grown)];
         if (count > 0)
             std::memcpy(bigger, items, size_t(count) * sizeof(T*));
@@ -79,6 +84,16 @@ public:
         items = nullptr;
         capacity = 0;
         count = 0;
+    }
+
+    // Moves every item of other to the end of this list, in order; other is left empty.
+    void TakeAllFrom(PtrList& other)
+    {
+        Reserve(other.count);
+        if (other.count > 0)
+            std::memcpy(items + count, other.items, size_t(other.count) * sizeof(T*));
+        count += other.count;
+        other.count = 0;
     }
 
     void Swap(PtrList& other)

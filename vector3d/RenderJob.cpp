@@ -12,6 +12,9 @@ const char* const kRenderFailedMessage = "Render failed";
 
 namespace {
 
+// Helpers of the worker at most: the stages they share gain little beyond four threads.
+const int32_t kMostHelpers = 3;
+
 // The integer that allocation failures inside the engine carry.
 const int kOutOfMemoryCode = 99;
 
@@ -142,12 +145,21 @@ bool RenderJob::StartWorker()
     }
     if (wakeEvent == nullptr || doneEvent == nullptr)
         return false;
+    // The helpers are there before the worker may take a command.
+    const int32_t helpers = PassCrew::HelpersForThisMachine(kMostHelpers);
+    if (helpers > 0 && crew == nullptr) {
+        crew = new (std::nothrow) PassCrew(helpers);
+        engine.crew = crew;
+    }
     running.store(1);
     quitRequest.store(0);
     failed.store(0);
     const uintptr_t handle = _beginthreadex(nullptr, 0, WorkerMain, this, 0, nullptr);
     if (handle == 0) {
         running.store(0);
+        engine.crew = nullptr;
+        delete crew;
+        crew = nullptr;
         return false;
     }
     worker = reinterpret_cast<HANDLE>(handle);
@@ -182,6 +194,9 @@ void RenderJob::StopWorker()
     worker = nullptr;
     running.store(0);
     quitRequest.store(0);
+    engine.crew = nullptr;
+    delete crew;
+    crew = nullptr;
 }
 
 void RunPasses(RenderJob& job)

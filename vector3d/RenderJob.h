@@ -7,6 +7,7 @@
 // while it is 0.
 #pragma once
 #include "vector3d/EngineView.h"
+#include "vector3d/PassCrew.h"
 #include "vector3d/ProgressState.h"
 #include "vector3d/VectorDevice.h"
 #include "vector3d/VectorEngine.h"
@@ -37,8 +38,9 @@ public:
     void SetScene(VectorScene* scene);
     void SetView(const EngineView& view);
 
-    // Starts the worker unless one runs; false when the thread cannot be started (the passes then
-    // run on the caller's thread).
+    // Starts the worker unless one runs, with helpers for the heaviest stages when the machine has
+    // processors to spare; false when the thread cannot be started (the passes then run on the
+    // caller's thread, alone).
     bool StartWorker();
     // Clears the abort flag and `failed`, stores the mask and hands the run over; without a worker
     // the passes run here before it returns.
@@ -60,6 +62,8 @@ public:
     ProgressState progress;
     HANDLE worker = nullptr;
     VectorEngine engine;
+    // The worker's helpers; they live as long as the worker.
+    PassCrew* crew = nullptr;
     std::atomic<uint32_t> command;
     std::atomic<uint8_t> running;
     std::atomic<uint8_t> quitRequest;

@@ -54,15 +54,26 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
     visibleFaces.Empty();
     const int32_t objectCount = scene.ObjectCount();
     int32_t edgeFlags = list.edgeFlagCount;
+    // Every object's polygons are gathered first and appended at once: appended object by object,
+    // the list would be copied into a larger array again for every object.
+    size_t total = 0;
+    for (const ObjectNode* node = scene.objects; node != nullptr; node = node->next) {
+        const SceneObject& object = *node->object;
+        if (object.RendersBackFaces()) {
+            total += object.viewFaces.size();
+            continue;
+        }
+        for (const MeshFace& face : object.viewFaces)
+            total += FacesViewerForEdges(face) ? 1 : 0;
+    }
     std::vector<ScreenPolygon> built;
+    built.reserve(total);
 
     int32_t i = 0;
     for (const ObjectNode* node = scene.objects; node != nullptr; node = node->next, ++i) {
         const SceneObject& object = *node->object;
         const bool backFaces = object.RendersBackFaces();
         const int32_t viewFaceCount = int32_t(object.viewFaces.size());
-        built.clear();
-        built.reserve(size_t(backFaces ? viewFaceCount : object.frontFaceCount));
         const int32_t firstBit = visibleFaces.bitCount;
         visibleFaces.AddBits(viewFaceCount);
         if (i % 64 == 63) {
@@ -97,9 +108,9 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
             Widen(list, p.p2);
             built.push_back(p);
         }
-        if (!list.Append(built.data(), int32_t(built.size())))
-            return false;
     }
+    if (!list.Append(built.data(), int32_t(built.size())))
+        return false;
     list.edgeFlagCount = edgeFlags;
     list.SortByDepth();
     *screenMin = Vec2{list.minX, list.minY};

@@ -1,6 +1,8 @@
 #include "vector3d/SpaceTree.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -23,11 +25,17 @@ bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
     values.reserve(list.size());
     for (const ScreenPolygon* p : list)
         values.push_back(Component(p->centre, *axis));
-    std::sort(values.begin(), values.end(), LessNanLast);
-    if (!(values.back() - values.front() >= 0.001f))
+    // Only the ends and the two middle values of the sorted order are needed: selected, not
+    // sorted, they are the same values.
+    const auto less = [](float a, float b) { return LessNanLast(a, b); };
+    const float first = *std::min_element(values.begin(), values.end(), less);
+    const float last = *std::max_element(values.begin(), values.end(), less);
+    if (!(last - first >= 0.001f))
         return false;
     const size_t m = (values.size() - 1) / 2;
-    *split = (values[m] + values[m + 1]) * 0.5f;
+    std::nth_element(values.begin(), values.begin() + ptrdiff_t(m), values.end(), less);
+    const float above = *std::min_element(values.begin() + ptrdiff_t(m) + 1, values.end(), less);
+    *split = (values[m] + above) * 0.5f;
     return true;
 }
 
@@ -104,6 +112,48 @@ SpaceTree::~SpaceTree()
     }
 }
 
+namespace {
+
+// Every node's reach from its polygons or its children's reach, children first.
+void SetReach(SpaceTree* root)
+{
+    std::vector<std::pair<SpaceTree*, bool>> stack;
+    stack.push_back({root, false});
+    while (!stack.empty()) {
+        SpaceTree* node = stack.back().first;
+        const bool childrenDone = stack.back().second;
+        if (node->isSplit && !childrenDone && node->high != nullptr && node->low != nullptr) {
+            stack.back().second = true;
+            stack.push_back({node->high, false});
+            stack.push_back({node->low, false});
+            continue;
+        }
+        stack.pop_back();
+        Vec3 lo = node->reachMin, hi = node->reachMax;
+        const ScreenPolygon* first = nullptr;
+        auto widen = [&](const Vec3& a, const Vec3& b, const ScreenPolygon* p) {
+            // A NaN bound is left out: its polygon meets no box.
+            lo = Vec3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+            hi = Vec3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+            if (p != nullptr && (first == nullptr || p < first))
+                first = p;
+        };
+        if (node->isSplit) {
+            for (const SpaceTree* child : {node->high, node->low})
+                if (child != nullptr)
+                    widen(child->reachMin, child->reachMax, child->firstPolygon);
+        } else {
+            for (const ScreenPolygon* p : node->polygons)
+                widen(p->boxMin, p->boxMax, p);
+        }
+        node->reachMin = lo;
+        node->reachMax = hi;
+        node->firstPolygon = first;
+    }
+}
+
+}  // namespace
+
 SpaceTree* BuildSpaceTree(const PolygonList& list)
 {
     LeafPolygons all;
@@ -113,6 +163,7 @@ SpaceTree* BuildSpaceTree(const PolygonList& list)
     SpaceTree* root = new SpaceTree();
     try {
         BuildNode(root, std::move(all));
+        SetReach(root);
     } catch (...) {
         delete root;
         throw;
@@ -122,12 +173,26 @@ SpaceTree* BuildSpaceTree(const PolygonList& list)
 
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
 {
-    // Depth first, the high child before the low one, as a recursive walk would go.
-    std::vector<const SpaceTree*> stack;
-    stack.push_back(node);
-    while (!stack.empty()) {
-        const SpaceTree* n = stack.back();
-        stack.pop_back();
+    // Depth first, the high child before the low one, as a recursive walk would go. The stack
+    // lives here while the tree is shallow, as it nearly always is: no allocation per query.
+    const SpaceTree* local[64];
+    std::vector<const SpaceTree*> spilled;
+    int32_t depth = 0;
+    local[depth++] = node;
+    auto push = [&](const SpaceTree* n) {
+        if (depth < 64)
+            local[depth++] = n;
+        else
+            spilled.push_back(n);
+    };
+    while (depth > 0) {
+        const SpaceTree* n;
+        if (!spilled.empty()) {
+            n = spilled.back();
+            spilled.pop_back();
+        } else {
+            n = local[--depth];
+        }
         if (n == nullptr)
             continue;
         if (!n->isSplit) {
@@ -139,11 +204,54 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
             continue;
         // Visitors lower only the box's z, which no split uses, so both children are decided at
         // once; the high child is searched first.
-        const bool visitLow = Component(boxMax, n->axis) > n->lowMin;
-        if (visitLow)
-            stack.push_back(n->low);
+        if (Component(boxMax, n->axis) > n->lowMin)
+            push(n->low);
         if (Component(boxMin, n->axis) < n->highMax)
-            stack.push_back(n->high);
+            push(n->high);
+    }
+    return true;
+}
+
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before)
+{
+    const SpaceTree* local[64];
+    std::vector<const SpaceTree*> spilled;
+    int32_t depth = 0;
+    local[depth++] = node;
+    auto push = [&](const SpaceTree* n) {
+        if (depth < 64)
+            local[depth++] = n;
+        else
+            spilled.push_back(n);
+    };
+    while (depth > 0) {
+        const SpaceTree* n;
+        if (!spilled.empty()) {
+            n = spilled.back();
+            spilled.pop_back();
+        } else {
+            n = local[--depth];
+        }
+        if (n == nullptr)
+            continue;
+        // Written as the visitors' own overlap tests, so that a NaN passes by as it fails there.
+        const bool meets = n->reachMin.x <= boxMax.x && n->reachMax.x >= boxMin.x && n->reachMin.y <= boxMax.y &&
+                           n->reachMax.y >= boxMin.y && n->reachMin.z <= boxMax.z &&
+                           (!bothDepths || n->reachMax.z >= boxMin.z);
+        if (!meets || n->firstPolygon == nullptr || (before != nullptr && n->firstPolygon >= before))
+            continue;
+        if (!n->isSplit) {
+            if (!visitor(context, boxMin, boxMax, n->polygons))
+                return false;
+            continue;
+        }
+        if (n->high == nullptr || n->low == nullptr)
+            continue;
+        if (Component(boxMax, n->axis) > n->lowMin)
+            push(n->low);
+        if (Component(boxMin, n->axis) < n->highMax)
+            push(n->high);
     }
     return true;
 }

@@ -27,6 +27,11 @@ struct SpaceTree {
     float lowMin = 0.0f;
     float highMax = 0.0f;
     LeafPolygons polygons;
+    // The union of the boxes of the polygons below this node and the first of them in list order,
+    // so that a walk may pass by a node none of whose polygons can meet its box.
+    Vec3 reachMin = Vec3{1e30f, 1e30f, 1e30f};
+    Vec3 reachMax = Vec3{-1e30f, -1e30f, -1e30f};
+    const ScreenPolygon* firstPolygon = nullptr;
 };
 
 // Leaves hold at most this many polygons unless their centres are too close to split.
@@ -40,6 +45,13 @@ typedef bool (*LeafVisitor)(void* context, Vec3& boxMin, Vec3& boxMax, const Lea
 
 // False when a visitor asked to stop.
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor);
+// QueryBox's walk for a visitor that does nothing with a polygon whose box misses the query box in
+// x and y, or lies wholly behind it (and, with bothDepths, wholly in front of it), or, with
+// `before`, does not come before that polygon in the list: nodes none of whose polygons could
+// matter are passed by. The visitor sees the same leaves as under QueryBox but for those, in the
+// same order.
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before);
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor);
 
 // Inside the screen triangle in x and y: on the right of every edge (clockwise corners, y up);

@@ -7,9 +7,14 @@ void Stroke::Reserve(int32_t n)
 {
     if (n <= capacity)
         return;
-    const int64_t wanted = int64_t(n) + (slack > 0 ? slack : 0);
-    if (wanted > int64_t(0x7FFFFFFF) / int64_t(sizeof(Vec3)))
+    const int64_t limit = int64_t(0x7FFFFFFF) / int64_t(sizeof(Vec3));
+    int64_t wanted = int64_t(n) + (slack > 0 ? slack : 0);
+    if (wanted > limit)
         throw std::bad_alloc();
+    // A long stroke built a point at a time would otherwise be copied again every slack points.
+    const int64_t byHalf = int64_t(capacity) + capacity / 2;
+    if (wanted < byHalf)
+        wanted = byHalf < limit ? byHalf : limit;
     Vec3* bigger = new Vec3[size_t(wanted)];
     if (count > 0)
         std::memcpy(bigger, points, size_t(count) * sizeof(Vec3));

@@ -14,7 +14,8 @@ public:
     Stroke(const Stroke&) = delete;
     Stroke& operator=(const Stroke&) = delete;
 
-    // Room for n points; a full array grows to n + slack, the points kept.
+    // Room for n points; a full array grows to n + slack, or by half when that is more, the points
+    // kept.
     void Reserve(int32_t n);
     void AppendPoint(const Vec3& p);
     // Points, width and colour of another stroke.

@@ -4,6 +4,7 @@
 #include "vector3d/EngineView.h"
 #include "vector3d/FaceBitSet.h"
 #include "vector3d/IntersectionLines.h"
+#include "vector3d/PassCrew.h"
 #include "vector3d/PlanarMap.h"
 #include "vector3d/PolygonList.h"
 #include "vector3d/SpaceTree.h"
@@ -42,4 +43,6 @@ public:
     IntersectionSegmentList intersectionSegments;
     PlanarMap map;
     StageStamps stamps;
+    // Helpers for the heaviest stages, or none; not owned.
+    PassCrew* crew = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "effects/motionblur/MotionBlurResample.h"
 
 #include "effects/rectangle/RectangleMapper.h"
+#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
@@ -72,20 +73,13 @@ uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int6
     return 1;
 }
 
-void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const
+void MotionBlurResample::IntegrateWideBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint32_t wl, uint32_t wr,
+                                          uint32_t wt, uint32_t wb, CoverageSum* sum) const
 {
-    const int32_t c0 = x0 >> 8, c1 = x1 >> 8;
-    const int32_t r0 = y0 >> 8, r1 = y1 >> 8;
-    // A box within one column or row weighs that column or row by its own extent.
-    const uint32_t wl = c0 == c1 ? uint32_t(x1 - x0) : 256u - uint32_t(x0 & 255);
-    const uint32_t wr = uint32_t(x1 & 255);
-    const uint32_t wt = r0 == r1 ? uint32_t(y1 - y0) : 256u - uint32_t(y0 & 255);
-    const uint32_t wb = uint32_t(y1 & 255);
     for (int32_t r = r0; r <= r1; ++r) {
         const uint32_t* p = sourceRows[r];
         RowCoverageSum row;
         if (r == r0 || r == r1) {
-            // The top and bottom rows: corners at both ends, edges between.
             const uint32_t wv = r == r0 ? wt : wb;
             row.AddAreaPixelCorner(p[c0], wl * wv);
             if (c1 != c0) {
@@ -157,19 +151,6 @@ void MotionBlurResample::AccumulateClippedBox(int64_t x0, int64_t w, int64_t y0,
     }
 }
 
-void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const
-{
-    if (boxClass == 0) {
-        IntegrateBox(int32_t(box.x0), int32_t(box.x1), int32_t(box.y0), int32_t(box.y1), sum);
-    } else if (boxClass == 1) {
-        CoverageSum clipped;
-        AccumulateClippedBox(box.x0, box.x1 - box.x0, box.y0, box.y1 - box.y0, &clipped);
-        sum->AddTimes256(clipped);
-    } else {
-        sum->area += uint64_t((box.x1 - box.x0) * (box.y1 - box.y0));
-    }
-}
-
 void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
 {
     if (sum.alphaWeight == 0) {
@@ -177,7 +158,23 @@ void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
         return;
     }
     uint32_t r, g, b, a;
-    if (sum.area <= 0xFFFFFFu) {
+    const uint64_t most = std::max(std::max(sum.red, sum.green), sum.blue);
+    if (sum.alphaWeight <= UINT32_MAX && most <= UINT32_MAX / 255u &&
+        (sum.area <= 0xFFFFFFu || sum.alphaWeight <= 0xFFFFFFu)) {
+        // The three colours share their divisor: one division for its inverse, then products,
+        // exact below 2^32 (ExactQuotient.h).
+        const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
+        auto quotient = [inverse](uint64_t n) {
+            return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
+        };
+        r = quotient(sum.red * 255u) & 255u;
+        g = quotient(sum.green * 255u) & 255u;
+        b = quotient(sum.blue * 255u) & 255u;
+        if (sum.area <= 0xFFFFFFu)
+            a = uint32_t(Divide(sum.alphaSum * 255u, sum.area)) & 255u;
+        else
+            a = uint32_t(std::min<uint64_t>(Divide(sum.alphaSum, sum.area / 255u), 255u));
+    } else if (sum.area <= 0xFFFFFFu) {
         r = uint32_t(Divide(sum.red * 255u, sum.alphaWeight)) & 255u;
         g = uint32_t(Divide(sum.green * 255u, sum.alphaWeight)) & 255u;
         b = uint32_t(Divide(sum.blue * 255u, sum.alphaWeight)) & 255u;

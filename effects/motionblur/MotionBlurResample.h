@@ -12,6 +12,7 @@
 // Positions and sizes are 24.8 source pixels: source pixel (c, r) covers [256 c, 256 c + 256) x
 // [256 r, 256 r + 256). One resampler serves one job's rows, in increasing order, on one thread.
 #pragma once
+#include "effects/motionblur/BoxTotals.h"
 #include "effects/shared/CoordinateMap.h"
 #include "effects/shared/CoverageSum.h"
 #include "imaging/FloatPoint.h"
@@ -55,6 +56,10 @@ public:
     uint8_t ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const;
     // A box inside the source into an area-unit sum.
     void IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const;
+    // The same, row sum by row sum, for a box so wide that a row's 32-bit sums may wrap: columns
+    // c0 .. c1 and rows r0 .. r1 with the edge weights of IntegrateBox.
+    void IntegrateWideBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint32_t wl, uint32_t wr, uint32_t wt,
+                          uint32_t wb, CoverageSum* sum) const;
     // A box partly outside into a zeroed sum, in row units scaled by the rows' coverage.
     void AccumulateClippedBox(int64_t x0, int64_t width, int64_t y0, int64_t height, CoverageSum* out) const;
     // The box of a class into an area-unit sum: integrated, clipped, or its area alone.
@@ -126,3 +131,54 @@ private:
     void SweptXExtent(int32_t k, int32_t left, int32_t right, int64_t* x0, int64_t* x1) const;
     void SweptYExtent(int32_t k, int32_t right, int64_t* top, int64_t* bottom) const;
 };
+
+// Inline: they run for every box of every sample of every pixel.
+inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const
+{
+    const int32_t c0 = x0 >> 8, c1 = x1 >> 8;
+    const int32_t r0 = y0 >> 8, r1 = y1 >> 8;
+    // A box within one column or row weighs that column or row by its own extent.
+    const uint32_t wl = c0 == c1 ? uint32_t(x1 - x0) : 256u - uint32_t(x0 & 255);
+    const uint32_t wr = uint32_t(x1 & 255);
+    const uint32_t wt = r0 == r1 ? uint32_t(y1 - y0) : 256u - uint32_t(y0 & 255);
+    const uint32_t wb = uint32_t(y1 & 255);
+    if (c1 - c0 >= 65535) {
+        IntegrateWideBox(c0, c1, r0, r1, wl, wr, wt, wb, sum);
+        return;
+    }
+    BoxTotals totals;
+    for (int32_t r = r0; r <= r1; ++r) {
+        const uint32_t* p = sourceRows[r];
+        if (r == r0 || r == r1) {
+            // The top and bottom rows: corners at both ends, edges between.
+            const uint32_t wv = r == r0 ? wt : wb;
+            totals.Corner(p[c0], wl * wv);
+            if (c1 != c0) {
+                for (int32_t c = c0 + 1; c < c1; ++c)
+                    totals.Edge(p[c], wv);
+                totals.Corner(p[c1], wr * wv);
+            }
+        } else {
+            totals.Edge(p[c0], wl);
+            if (c1 != c0) {
+                for (int32_t c = c0 + 1; c < c1; ++c)
+                    totals.Whole(p[c]);
+                totals.Edge(p[c1], wr);
+            }
+        }
+    }
+    totals.AddTo(sum);
+}
+
+inline void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const
+{
+    if (boxClass == 0) {
+        IntegrateBox(int32_t(box.x0), int32_t(box.x1), int32_t(box.y0), int32_t(box.y1), sum);
+    } else if (boxClass == 1) {
+        CoverageSum clipped;
+        AccumulateClippedBox(box.x0, box.x1 - box.x0, box.y0, box.y1 - box.y0, &clipped);
+        sum->AddTimes256(clipped);
+    } else {
+        sum->area += uint64_t((box.x1 - box.x0) * (box.y1 - box.y0));
+    }
+}

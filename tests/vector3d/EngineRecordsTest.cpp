@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(ColourWordTest, DirectIndexedAndBlack)
@@ -46,6 +48,52 @@ TEST(PtrListTest, GrowsBySixtyFourThenByItsFactor)
     b.Clear();
     EXPECT_EQ(0, b.capacity);
     EXPECT_EQ(0, b.count);
+}
+
+TEST(PtrListTest, ItemsAppendedOneAtATimeGrowItByHalfAtLeast)
+{
+    // By 64 a time, 100,000 appends would copy the array over 1,500 times.
+    StrokeList list;
+    int32_t growths = 0, capacity = 0;
+    for (int32_t i = 0; i < 100000; ++i) {
+        Stroke* stroke = new Stroke();
+        stroke->slack = i;
+        EXPECT_EQ(i, list.Adopt(stroke));
+        if (list.capacity != capacity) {
+            // The first growth still takes 64, and 64 + 64 x 3 would not beat half.
+            EXPECT_GE(int64_t(list.capacity), capacity == 0 ? 64 : int64_t(capacity) + capacity / 2);
+            capacity = list.capacity;
+            ++growths;
+        }
+    }
+    EXPECT_LE(growths, 30);
+    for (int32_t i = 0; i < 100000; i += 999)
+        EXPECT_EQ(i, list[i].slack);
+    // Moving every item to another list keeps their order.
+    StrokeList other;
+    other.Adopt(new Stroke());
+    other.TakeAllFrom(list);
+    EXPECT_EQ(0, list.count);
+    ASSERT_EQ(100001, other.count);
+    EXPECT_EQ(99999, other[100000].slack);
+}
+
+TEST(StrokeTest, ALongStrokeBuiltAPointAtATimeGrowsByHalfAtLeast)
+{
+    Stroke s;
+    int32_t growths = 0, capacity = 0;
+    for (int32_t i = 0; i < 50000; ++i) {
+        s.AppendPoint(Vec3{float(i), 0, 0});
+        if (s.capacity != capacity) {
+            EXPECT_GE(int64_t(s.capacity), std::max<int64_t>(i + 1 + 50, int64_t(capacity) + capacity / 2));
+            capacity = s.capacity;
+            ++growths;
+        }
+    }
+    // By 50 a time it would have grown 1,000 times.
+    EXPECT_LE(growths, 20);
+    for (int32_t i = 0; i < 50000; i += 777)
+        EXPECT_EQ(float(i), s.points[i].x);
 }
 
 TEST(StrokeTest, GrowsToTheNeededCountPlusSlackAndCopies)

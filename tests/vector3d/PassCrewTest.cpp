@@ -1,0 +1,73 @@
+// The render's helper threads: every share runs once per run, a helper's exception reaches the
+// caller, and an abort stops a shared search.
+#include "VectorTestSupport.h"
+#include "vector3d/IntersectionLines.h"
+#include "vector3d/PassCrew.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace vector_test;
+
+TEST(PassCrewTest, EveryShareRunsOncePerRunAndNoWakeIsLost)
+{
+    PassCrew crew(3);
+    ASSERT_EQ(4, crew.Shares());
+    std::vector<std::atomic<int32_t>> runs(4);
+    for (int run = 0; run < 2000; ++run)
+        crew.Run([&](int32_t share) { runs[size_t(share)].fetch_add(1); });
+    for (const auto& count : runs)
+        EXPECT_EQ(2000, count.load());
+}
+
+TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
+{
+    PassCrew crew(2);
+    std::atomic<int32_t> ended{0};
+    try {
+        crew.Run([&](int32_t share) {
+            ended.fetch_add(1);
+            if (share == 2)
+                throw std::runtime_error("helper");
+        });
+        FAIL() << "nothing was thrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("helper", e.what());
+    }
+    EXPECT_EQ(3, ended.load());
+    // The crew still works.
+    std::atomic<int32_t> again{0};
+    crew.Run([&](int32_t) { again.fetch_add(1); });
+    EXPECT_EQ(3, again.load());
+}
+
+TEST(PassCrewTest, AnAbortStopsTheSharedSearch)
+{
+    // A strip of crossing pairs, enough blocks for the helpers.
+    std::vector<ScreenPolygon> polygons;
+    for (int i = 0; i < 1200; ++i) {
+        const float x = float(i) * 3.0f;
+        polygons.push_back(Polygon(Vec3{x, -10, 5}, Vec3{x, 10, 5}, Vec3{x + 20, 0, 5}));
+        polygons.push_back(Polygon(Vec3{x + 5, 0, 0}, Vec3{x + 15, 0, 0}, Vec3{x + 10, 0, 10}));
+    }
+    PolygonList list;
+    list.Append(polygons.data(), int32_t(polygons.size()));
+    list.SortByDepth();
+    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
+    PassCrew crew(3);
+    IntersectionSegmentList all;
+    ProgressState progress;
+    ASSERT_TRUE(FindIntersections(list, tree.get(), all, progress, &crew));
+    EXPECT_GT(all.count, 1000);
+
+    // Whichever share takes the first block finds the abort.
+    ProgressState stopping;
+    stopping.SetAbort(true);
+    IntersectionSegmentList cut;
+    EXPECT_FALSE(FindIntersections(list, tree.get(), cut, stopping, &crew));
+    EXPECT_EQ(0, cut.count);
+}

@@ -1,0 +1,99 @@
+#include "vector3d/PassCrew.h"
+
+#include <process.h>
+
+PassCrew::PassCrew(int32_t helpers)
+{
+    doneEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (doneEvent == nullptr)
+        return;
+    if (helpers > kMostHelpers)
+        helpers = kMostHelpers;
+    for (int32_t i = 0; i < helpers; ++i) {
+        Helper& h = helpersArray[helperCount];
+        h.crew = this;
+        h.share = helperCount + 1;
+        h.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (h.wake == nullptr)
+            break;
+        const uintptr_t thread = _beginthreadex(nullptr, 0, HelperMain, &h, 0, nullptr);
+        if (thread == 0) {
+            CloseHandle(h.wake);
+            h.wake = nullptr;
+            break;
+        }
+        h.thread = reinterpret_cast<HANDLE>(thread);
+        ++helperCount;
+    }
+}
+
+PassCrew::~PassCrew()
+{
+    quit.store(1);
+    for (int32_t i = 0; i < helperCount; ++i)
+        SetEvent(helpersArray[i].wake);
+    for (int32_t i = 0; i < helperCount; ++i) {
+        WaitForSingleObject(helpersArray[i].thread, INFINITE);
+        CloseHandle(helpersArray[i].thread);
+        CloseHandle(helpersArray[i].wake);
+    }
+    if (doneEvent != nullptr)
+        CloseHandle(doneEvent);
+}
+
+int32_t PassCrew::HelpersForThisMachine(int32_t most)
+{
+    DWORD_PTR process = 0, system = 0;
+    int32_t processors = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        for (; process != 0; process &= process - 1)
+            ++processors;
+    }
+    const int32_t helpers = processors - 1;
+    return helpers < 0 ? 0 : (helpers > most ? most : helpers);
+}
+
+void PassCrew::RunShare(int32_t share)
+{
+    try {
+        (*current)(share);
+    } catch (...) {
+        // Only the first failure is kept; the other shares still run to their end.
+        if (failed.exchange(1) == 0)
+            firstFailure = std::current_exception();
+    }
+}
+
+unsigned __stdcall PassCrew::HelperMain(void* argument)
+{
+    Helper& h = *static_cast<Helper*>(argument);
+    PassCrew& crew = *h.crew;
+    for (;;) {
+        WaitForSingleObject(h.wake, INFINITE);
+        if (crew.quit.load())
+            break;
+        crew.RunShare(h.share);  // catches everything
+        if (crew.pending.fetch_sub(1) == 1)
+            SetEvent(crew.doneEvent);
+    }
+    return 0;
+}
+
+void PassCrew::Run(const std::function<void(int32_t)>& task)
+{
+    current = &task;
+    failed.store(0);
+    firstFailure = nullptr;
+    pending.store(helperCount);
+    for (int32_t i = 0; i < helperCount; ++i)
+        SetEvent(helpersArray[i].wake);
+    RunShare(0);
+    while (pending.load() != 0)
+        WaitForSingleObject(doneEvent, INFINITE);
+    current = nullptr;
+    if (failed.load() != 0) {
+        std::exception_ptr failure = firstFailure;
+        firstFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
+}

@@ -1,0 +1,50 @@
+// Helper threads that share a pass's work with the thread that runs the passes. A task is called
+// once per share, share 0 on the calling thread; the run ends when every share has returned. The
+// helpers sleep on their own events between runs and end with the crew.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+class PassCrew {
+public:
+    // Starts up to `helpers` threads (as many as can be had).
+    explicit PassCrew(int32_t helpers);
+    ~PassCrew();
+
+    PassCrew(const PassCrew&) = delete;
+    PassCrew& operator=(const PassCrew&) = delete;
+
+    // Shares in a run: the helpers and the calling thread.
+    int32_t Shares() const { return helperCount + 1; }
+
+    // Calls task(share) for every share and returns when all are done. The first exception any
+    // share threw is thrown here once all have ended.
+    void Run(const std::function<void(int32_t share)>& task);
+
+    // One helper fewer than the processors this process may use, at most `most`.
+    static int32_t HelpersForThisMachine(int32_t most);
+
+private:
+    struct Helper {
+        PassCrew* crew = nullptr;
+        int32_t share = 0;
+        HANDLE thread = nullptr;
+        HANDLE wake = nullptr;
+    };
+    static unsigned __stdcall HelperMain(void* argument);
+    void RunShare(int32_t share);
+
+    static const int32_t kMostHelpers = 15;
+    Helper helpersArray[kMostHelpers];
+    int32_t helperCount = 0;
+    HANDLE doneEvent = nullptr;
+    std::atomic<int32_t> pending{0};
+    std::atomic<uint8_t> quit{0};
+    const std::function<void(int32_t)>* current = nullptr;
+    std::atomic<uint8_t> failed{0};
+    std::exception_ptr firstFailure;
+};
