@@ -2,11 +2,11 @@
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
+#include "effects/shared/PinLanes.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/shared/WaveTable.h"
 #include "imaging/SineTable.h"
 
-#include <climits>
 #include <cmath>
 
 #include <emmintrin.h>
@@ -23,15 +23,6 @@ inline int32_t Interpolate(const int32_t* t, int32_t i, int32_t f)
     return t[i] + (((t[i + 1] - t[i]) * f) >> 8);
 }
 
-// Low 32 bits of the lanes' products, the same bits signed or unsigned (SSE2 has no pmulld).
-inline __m128i MultiplyLow(__m128i a, __m128i b)
-{
-    const __m128i even = _mm_mul_epu32(a, b);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-}
-
 // Interpolate of four lanes, each lane's pair of entries read as one 64-bit word.
 inline __m128i InterpolateLanes(const int32_t* t, const int32_t* index, __m128i f)
 {
@@ -43,16 +34,7 @@ inline __m128i InterpolateLanes(const int32_t* t, const int32_t* index, __m128i 
     const __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
     const __m128i t0 = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i t1 = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_add_epi32(t0, _mm_srai_epi32(MultiplyLow(_mm_sub_epi32(t1, t0), f), 8));
-}
-
-// Lanes whose coordinate lies within 2^23 of its base (PinCoordinate's 32-bit case), for bases
-// below 2^31 - 2^23 so that the difference cannot wrap into the range.
-inline __m128i PinNear(__m128i offset)
-{
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i shifted = _mm_xor_si128(_mm_add_epi32(offset, _mm_set1_epi32((1 << 23) - 1)), sign);
-    return _mm_cmplt_epi32(shifted, _mm_xor_si128(_mm_set1_epi32((1 << 24) - 1), sign));
+    return _mm_add_epi32(t0, _mm_srai_epi32(MultiplyLowLanes(_mm_sub_epi32(t1, t0), f), 8));
 }
 
 // A row without decay or a lit angle: the displacement from the tables in use only (bit k of
@@ -75,7 +57,7 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
     const int32_t* pinColumns = s.edgePin->columnWeights;
     const int32_t pinBase = y << 8;
     int32_t x = 0;
-    if (s.W < (1 << 22) && y < (1 << 22)) {
+    if (s.W < kPinLaneLines && y < kPinLaneLines) {
         const __m128i distance = _mm_set1_epi32(rowDistance);
         const __m128i low = _mm_set1_epi32(255);
         const __m128i rowV = _mm_set1_epi32(Y);
@@ -106,12 +88,12 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
                 v = _mm_srai_epi32(v, 1);
             if (pinned) {
                 const __m128i w = _mm_srli_epi32(
-                    MultiplyLow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pinColumns + x)), rowWeight), 20);
+                    MultiplyLowLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pinColumns + x)), rowWeight), 20);
                 const __m128i offsetV = _mm_sub_epi32(v, baseV);
                 const __m128i offsetH = _mm_sub_epi32(h, X);
                 if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) == 15) {
-                    v = _mm_add_epi32(baseV, _mm_srai_epi32(MultiplyLow(_mm_srai_epi32(offsetV, 4), w), 8));
-                    h = _mm_add_epi32(X, _mm_srai_epi32(MultiplyLow(_mm_srai_epi32(offsetH, 4), w), 8));
+                    v = PinNearLanes(baseV, offsetV, w);
+                    h = PinNearLanes(X, offsetH, w);
                 } else {
                     alignas(16) int32_t vs[4], hs[4], ws[4];
                     _mm_store_si128(reinterpret_cast<__m128i*>(vs), v);
