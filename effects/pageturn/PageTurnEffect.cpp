@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 const float kPi = 3.14159265358979f;
@@ -77,17 +79,41 @@ inline int32_t RoundToFixed16(float v)
     return i;
 }
 
+// The four channels of a pixel in 32-bit lanes.
+inline __m128i Channels(uint32_t p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero), zero);
+}
+
+// Lanes of 0..255 back into a pixel (larger values saturate, smaller give 0).
+inline uint32_t Pack(__m128i channels)
+{
+    const __m128i words = _mm_packs_epi32(channels, channels);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+// Low 32 bits of the lanes' products (SSE2 has no pmulld).
+inline __m128i MultiplyLow(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// a + ((b - a) f >> 16) per channel: the differences are within 255 and f below 2^16, so the
+// products fit 32 bits and each result lies between its a and b.
+inline __m128i Blend(__m128i a, __m128i b, __m128i f)
+{
+    return _mm_add_epi32(a, _mm_srai_epi32(MultiplyLow(_mm_sub_epi32(b, a), f), 16));
+}
+
 inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, int32_t fx, int32_t fy)
 {
-    uint32_t p = 0;
-    for (int s = 0; s < 32; s += 8) {
-        const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
-        const int32_t c = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
-        const int32_t top = a + (((b - a) * fx) >> 16);
-        const int32_t bottom = c + (((d - c) * fx) >> 16);
-        p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
-    }
-    return p;
+    const __m128i wx = _mm_set1_epi32(fx);
+    const __m128i top = Blend(Channels(p00), Channels(p01), wx);
+    const __m128i bottom = Blend(Channels(p10), Channels(p11), wx);
+    return Pack(Blend(top, bottom, _mm_set1_epi32(fy)));
 }
 
 inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
@@ -114,20 +140,12 @@ inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opa
         return 0;
     const uint32_t p = Sample(face, best, x, y);
     uint32_t alpha = p >> 24;
-    uint32_t colour = 0;
-    if (useBack) {
-        if (opacity < 255)
-            alpha = (alpha * uint32_t(opacity)) >> 8;
-        for (int s = 0; s < 24; s += 8) {
-            const int32_t c = int32_t(Byte(p, s)) + amount;
-            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
-        }
-    } else {
-        for (int s = 0; s < 24; s += 8) {
-            const int32_t c = int32_t(Byte(p, s)) - amount;
-            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
-        }
-    }
+    // Each colour channel moved by amount and held to 0..255 (the packs saturate).
+    const __m128i moved = useBack ? _mm_add_epi32(Channels(p), _mm_set1_epi32(amount))
+                                  : _mm_sub_epi32(Channels(p), _mm_set1_epi32(amount));
+    const uint32_t colour = Pack(moved) & 0x00FFFFFFu;
+    if (useBack && opacity < 255)
+        alpha = (alpha * uint32_t(opacity)) >> 8;
     if (coverage < 255)
         alpha = (alpha * coverage) >> 8;
     return colour | alpha << 24;

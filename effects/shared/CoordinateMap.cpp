@@ -6,6 +6,7 @@
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -112,12 +113,19 @@ void CoordinateMap::PinRows(const DistortionEdgePin& pin, int32_t first, int32_t
         if (aborted.load(std::memory_order_relaxed))
             return;
         MappedPoint* row = Row(y);
-        for (int32_t x = rowFirst[y]; x <= rowLast[y]; ++x) {
-            if (halveRows)
-                row[x].v >>= 1;
-            if (y < pinRows && x < pinCols)
-                pin.PinPoint(y, x, &row[x]);
+        const int32_t last = rowLast[y];
+        int32_t x = rowFirst[y];
+        // The pinned columns are the span's start, up to the pin's last line.
+        if (y < pinRows) {
+            const int32_t pinnedEnd = std::min(last + 1, pinCols);
+            if (pinnedEnd > x) {
+                pin.PinSpan(y, x, pinnedEnd, row, halveRows != 0);
+                x = pinnedEnd;
+            }
         }
+        if (halveRows)
+            for (; x <= last; ++x)
+                row[x].v >>= 1;
     }
 }
 

@@ -1,6 +1,10 @@
 #include "effects/shared/DistortionEdgePin.h"
 
+#include "effects/shared/PinLanes.h"
+
 #include <algorithm>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -123,5 +127,46 @@ void DistortionEdgePin::FillWeights(int32_t type, int32_t n, int32_t* weights, f
         for (; i <= n; ++i)
             weights[i] = 65535;
         break;
+    }
+}
+
+void DistortionEdgePin::PinSpan(int32_t row, int32_t from, int32_t to, MappedPoint* points, bool halve) const
+{
+    int32_t x = from;
+    if (from >= 0 && to < kPinLaneLines && row < kPinLaneLines) {
+        const __m128i rowWeight = _mm_set1_epi32(rowWeights[row]);
+        const __m128i baseV = _mm_set1_epi32(row << 8);
+        const __m128i columnStep = _mm_setr_epi32(0, 256, 512, 768);
+        for (; x + 4 <= to; x += 4) {
+            const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(points + x));
+            const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(points + x + 2));
+            __m128i v = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+            if (halve)
+                v = _mm_srai_epi32(v, 1);
+            const __m128i X = _mm_add_epi32(_mm_set1_epi32(x << 8), columnStep);
+            const __m128i offsetV = _mm_sub_epi32(v, baseV);
+            const __m128i offsetH = _mm_sub_epi32(h, X);
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) != 15) {
+                // A far point among them: these four one at a time, in 64 bits where needed.
+                for (int32_t k = x; k < x + 4; ++k) {
+                    if (halve)
+                        points[k].v >>= 1;
+                    PinPoint(row, k, &points[k]);
+                }
+                continue;
+            }
+            const __m128i w = _mm_srli_epi32(
+                MultiplyLowLanes(rowWeight, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + x))), 20);
+            const __m128i pinnedV = PinNearLanes(baseV, offsetV, w);
+            const __m128i pinnedH = PinNearLanes(X, offsetH, w);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x), _mm_unpacklo_epi32(pinnedV, pinnedH));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x + 2), _mm_unpackhi_epi32(pinnedV, pinnedH));
+        }
+    }
+    for (; x < to; ++x) {
+        if (halve)
+            points[x].v >>= 1;
+        PinPoint(row, x, &points[x]);
     }
 }

@@ -51,6 +51,9 @@ public:
         point->v = PinCoordinate(point->v, row << 8, w);
         point->h = PinCoordinate(point->h, column << 8, w);
     }
+    // PinPoint of points[from .. to - 1], grid row `row` and columns from .. to - 1 (at most
+    // columns + 1), each v halved first when `halve` is set (a field map's rows).
+    void PinSpan(int32_t row, int32_t from, int32_t to, MappedPoint* points, bool halve) const;
     // base + ((coordinate - base) >> 4) * w >> 8, the product in 64 bits so far-flung points
     // cannot overflow it.
     static int32_t PinCoordinate(int32_t coordinate, int32_t base, uint32_t w)

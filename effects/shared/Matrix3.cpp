@@ -46,13 +46,6 @@ void Matrix3::Multiply(const Matrix3& a, const Matrix3& b)
     *this = t;
 }
 
-void Matrix3::TransformPoint(PagePoint& out, const PagePoint& in) const
-{
-    const float x = in.x, y = in.y, w = in.w;
-    out.x = x * m[0][0] + y * m[1][0] + w * m[2][0];
-    out.y = x * m[0][1] + y * m[1][1] + w * m[2][1];
-}
-
 bool Matrix3::Invert()
 {
     // Gauss-Jordan with partial pivoting; pivot rows are used where they stand and the inverse's

@@ -20,8 +20,14 @@ public:
     void Rotate(float radians);  // rows (cos, -sin, 0), (sin, cos, 0), (0, 0, 1)
     // This = a b; a or b may be this matrix.
     void Multiply(const Matrix3& a, const Matrix3& b);
-    // out.x and out.y from in.x, in.y and in.w; out.w is not written.
-    void TransformPoint(PagePoint& out, const PagePoint& in) const;
+    // out.x and out.y from in.x, in.y and in.w; out.w is not written. Inline: the page turn
+    // calls it up to three times a pixel.
+    void TransformPoint(PagePoint& out, const PagePoint& in) const
+    {
+        const float x = in.x, y = in.y, w = in.w;
+        out.x = x * m[0][0] + y * m[1][0] + w * m[2][0];
+        out.y = x * m[0][1] + y * m[1][1] + w * m[2][1];
+    }
     // The inverse in place; false for a singular matrix, whose contents are then meaningless.
     bool Invert();
 

@@ -345,6 +345,8 @@ struct alignas(16) BoxPlan {
     __m128i columnThird;          // words (w2, 0)
     __m128i rowWeights[3];        // double words
     __m128d factors[2];           // NormalizingFactor of lanes 0, 1 and 2, 3
+    int32_t rows;                 // 1 + the later row slots any lane weighs above 0
+    int32_t third;                // 1 when any lane weighs its third column above 0
 };
 
 inline __m128i MinLanes(__m128i a, __m128i b)
@@ -384,6 +386,11 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     plan->rowWeights[0] = _mm_unpackhi_epi16(w0, zero);
     plan->rowWeights[1] = _mm_unpackhi_epi16(w1, zero);
     plan->rowWeights[2] = _mm_unpackhi_epi16(w2, zero);
+    // A slot of weight 0 adds exactly 0, so slots all four boxes leave empty can be skipped.
+    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
+    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
+    plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1);
+    plan->third = (empty2 & 0xFF) != 0xFF ? 1 : 0;
 
     // NormalizingFactor of the area (below 2^24 here, so the small form).
     const __m128i area = _mm_madd_epi16(width, height);
@@ -397,9 +404,11 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     plan->factors[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q23), up));
 }
 
-// The sums of lane k's box, as AccumulateThreeByThree gives them.
-template <int k>
-inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step)
+// The sums of lane k's box, as AccumulateThreeByThree gives them, over its first `rows` row
+// slots and, unless `third` is false, all three column slots (the slots left out weigh 0).
+template <int k, int rows = 3, bool third = true>
+inline __attribute__((always_inline)) uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin,
+                                                             ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
     const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
@@ -408,9 +417,11 @@ inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdif
     auto rowSum = [&](int32_t r) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
         const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
-        const __m128i third = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
-        return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01),
-                             _mm_madd_epi16(_mm_unpacklo_epi8(third, zero), w2));
+        const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
+        if (!third)
+            return sum;
+        const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
+        return _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w2));
     };
     auto weigh = [&](__m128i sum, int j) {
         const __m128i weight = _mm_shuffle_epi32(plan.rowWeights[j], k * 0x55);
@@ -419,10 +430,48 @@ inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdif
         return _mm_add_epi32(high, low);
     };
     __m128i total = weigh(rowSum(plan.r0[k]), 0);
-    total = _mm_add_epi32(total, weigh(rowSum(plan.r1[k]), 1));
-    total = _mm_add_epi32(total, weigh(rowSum(plan.r2[k]), 2));
+    if (rows > 1)
+        total = _mm_add_epi32(total, weigh(rowSum(plan.r1[k]), 1));
+    if (rows > 2)
+        total = _mm_add_epi32(total, weigh(rowSum(plan.r2[k]), 2));
     const __m128d pair = plan.factors[k >> 1];
     return NormalizeSums(total, (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair));
+}
+
+template <int rows, bool third>
+inline __attribute__((always_inline)) void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin,
+                                                               ptrdiff_t step, uint32_t* out)
+{
+    out[0] = SumPlannedBox<0, rows, third>(plan, origin, step);
+    out[1] = SumPlannedBox<1, rows, third>(plan, origin, step);
+    out[2] = SumPlannedBox<2, rows, third>(plan, origin, step);
+    out[3] = SumPlannedBox<3, rows, third>(plan, origin, step);
+}
+
+// Four usable boxes by the slots they weigh: a gentle warp's boxes mostly reach two pixels each
+// way, an unscaled axis's one.
+void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
+{
+    switch (plan.rows * 2 + plan.third) {
+    case 2:
+        SumFourPlannedBoxes<1, false>(plan, origin, step, out);
+        break;
+    case 3:
+        SumFourPlannedBoxes<1, true>(plan, origin, step, out);
+        break;
+    case 4:
+        SumFourPlannedBoxes<2, false>(plan, origin, step, out);
+        break;
+    case 5:
+        SumFourPlannedBoxes<2, true>(plan, origin, step, out);
+        break;
+    case 6:
+        SumFourPlannedBoxes<3, false>(plan, origin, step, out);
+        break;
+    default:
+        SumFourPlannedBoxes<3, true>(plan, origin, step, out);
+        break;
+    }
 }
 
 // Columns [from, to) of a row, every corner flag tested afresh; next[from .. to] get the lower
@@ -499,10 +548,7 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
         }
         PlanBoxes(left, width, top, height, usable, &plan);
         if (usableMask == 15) {
-            out[x] = SumPlannedBox<0>(plan, origin, step);
-            out[x + 1] = SumPlannedBox<1>(plan, origin, step);
-            out[x + 2] = SumPlannedBox<2>(plan, origin, step);
-            out[x + 3] = SumPlannedBox<3>(plan, origin, step);
+            SumFourPlannedBoxes(plan, origin, step, out + x);
             continue;
         }
         const int maskA0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));

@@ -2,11 +2,14 @@
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
+#include "effects/shared/PinLanes.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/shared/WaveTable.h"
 #include "imaging/SineTable.h"
 
 #include <cmath>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -20,8 +23,23 @@ inline int32_t Interpolate(const int32_t* t, int32_t i, int32_t f)
     return t[i] + (((t[i + 1] - t[i]) * f) >> 8);
 }
 
+// Interpolate of four lanes, each lane's pair of entries read as one 64-bit word.
+inline __m128i InterpolateLanes(const int32_t* t, const int32_t* index, __m128i f)
+{
+    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index[0]));
+    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index[1]));
+    const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index[2]));
+    const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + index[3]));
+    const __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1));
+    const __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
+    const __m128i t0 = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i t1 = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_add_epi32(t0, _mm_srai_epi32(MultiplyLowLanes(_mm_sub_epi32(t1, t0), f), 8));
+}
+
 // A row without decay or a lit angle: the displacement from the tables in use only (bit k of
-// the index stands for longY, transY, longX, transX), then the field and the pin.
+// the index stands for longY, transY, longX, transX), then the field and the pin. Four points at
+// a time, with the same wrapping 32-bit arithmetic as the one-point form that ends the row.
 template <int tables>
 void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int32_t Y, MappedPoint* points,
                  int32_t* weights)
@@ -38,7 +56,62 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
     const int32_t pinRow = s.edgePin->rowWeights[y];
     const int32_t* pinColumns = s.edgePin->columnWeights;
     const int32_t pinBase = y << 8;
-    for (int32_t x = 0; x <= s.W; ++x) {
+    int32_t x = 0;
+    if (s.W < kPinLaneLines && y < kPinLaneLines) {
+        const __m128i distance = _mm_set1_epi32(rowDistance);
+        const __m128i low = _mm_set1_epi32(255);
+        const __m128i rowV = _mm_set1_epi32(Y);
+        const __m128i baseV = _mm_set1_epi32(pinBase);
+        const __m128i rowWeight = _mm_set1_epi32(pinRow);
+        const __m128i columnStep = _mm_setr_epi32(0, 256, 512, 768);
+        alignas(16) int32_t index[4];
+        for (; x + 4 <= s.W + 1; x += 4) {
+            const __m128i d =
+                _mm_add_epi32(distance, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnDistance + x)));
+            const __m128i f = _mm_and_si128(d, low);
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srai_epi32(d, 8));
+            __m128i dy = _mm_setzero_si128(), dx = _mm_setzero_si128();
+            if (tables & 2)
+                dy = _mm_add_epi32(dy, InterpolateLanes(ty, index, f));
+            if (tables & 1)
+                dy = _mm_add_epi32(dy, InterpolateLanes(ly, index, f));
+            if (tables & 8)
+                dx = _mm_add_epi32(dx, InterpolateLanes(tx, index, f));
+            if (tables & 4)
+                dx = _mm_add_epi32(dx, InterpolateLanes(lx, index, f));
+            const __m128i X = _mm_add_epi32(_mm_set1_epi32(x << 8), columnStep);
+            __m128i v = _mm_add_epi32(dy, rowV);
+            __m128i h = _mm_add_epi32(dx, X);
+            if (withLight)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(weights + x), InterpolateLanes(crest, index, f));
+            if (field)
+                v = _mm_srai_epi32(v, 1);
+            if (pinned) {
+                const __m128i w = _mm_srli_epi32(
+                    MultiplyLowLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pinColumns + x)), rowWeight), 20);
+                const __m128i offsetV = _mm_sub_epi32(v, baseV);
+                const __m128i offsetH = _mm_sub_epi32(h, X);
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) == 15) {
+                    v = PinNearLanes(baseV, offsetV, w);
+                    h = PinNearLanes(X, offsetH, w);
+                } else {
+                    alignas(16) int32_t vs[4], hs[4], ws[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(vs), v);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(hs), h);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(ws), w);
+                    for (int k = 0; k < 4; ++k) {
+                        vs[k] = DistortionEdgePin::PinCoordinate(vs[k], pinBase, uint32_t(ws[k]));
+                        hs[k] = DistortionEdgePin::PinCoordinate(hs[k], (x + k) << 8, uint32_t(ws[k]));
+                    }
+                    v = _mm_load_si128(reinterpret_cast<const __m128i*>(vs));
+                    h = _mm_load_si128(reinterpret_cast<const __m128i*>(hs));
+                }
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x), _mm_unpacklo_epi32(v, h));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x + 2), _mm_unpackhi_epi32(v, h));
+        }
+    }
+    for (; x <= s.W; ++x) {
         const int32_t X = x << 8;
         const int32_t d = rowDistance + columnDistance[x];
         const int32_t i = d >> 8;

@@ -2,11 +2,14 @@
 #include "effects/shared/CoordinateMap.h"
 #include "effects/distortion/DistortionProcess.h"
 #include "effects/shared/DistortionEdgePin.h"
+#include "imaging/ReferenceRandom.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -213,6 +216,79 @@ TEST(CoordinateMap, EdgePinCutOverThePoolPinsWhatOneThreadPins)
             }
         EXPECT_EQ(malformed >= 0 ? 1 : 0, alone.halveRows);
         EXPECT_EQ(alone.halveRows, pooled.halveRows);
+    }
+}
+
+TEST(CoordinateMap, EdgePinEqualsTheSlowPinOnRandomMaps)
+{
+    // Point by point in 64 bits, as the pin was first written.
+    auto slowPin = [](CoordinateMap& map, const DistortionEdgePin& pin) {
+        const int32_t pinRows = std::min(pin.rows + 1, map.rows);
+        const int32_t pinCols = std::min(pin.columns + 1, map.cols);
+        for (int32_t y = 0; y < map.rows; ++y) {
+            if (!map.rowActive[y])
+                continue;
+            for (int32_t x = map.rowFirst[y]; x <= map.rowLast[y]; ++x) {
+                MappedPoint& p = map.Row(y)[x];
+                if (map.halveRows)
+                    p.v >>= 1;
+                if (y < pinRows && x < pinCols) {
+                    const int64_t w = (uint32_t(pin.rowWeights[y]) * uint32_t(pin.columnWeights[x])) >> 20;
+                    const int64_t baseV = int64_t(y) << 8, baseH = int64_t(x) << 8;
+                    p.v = int32_t(baseV + ((((int64_t(p.v) - baseV) >> 4) * w) >> 8));
+                    p.h = int32_t(baseH + ((((int64_t(p.h) - baseH) >> 4) * w) >> 8));
+                }
+            }
+        }
+        map.halveRows = 0;
+    };
+    struct Size {
+        int32_t rows, cols;     // the map's
+        int32_t pinRows, pinCols;  // the pin's lines (a smaller pin leaves the rest unpinned)
+    };
+    const Size sizes[] = {{1, 1, 0, 0}, {1, 37, 0, 36}, {23, 1, 22, 0}, {5, 7, 4, 6},
+                          {91, 42, 90, 41}, {60, 45, 30, 20}, {3, 720, 2, 719}};
+    ReferenceRandom random(29);
+    for (const Size& size : sizes) {
+        for (int trial = 0; trial < 12; ++trial) {
+            SCOPED_TRACE(testing::Message() << size.rows << "x" << size.cols << " trial " << trial);
+            PixWorld image;
+            image.bounds = {0, 0, int16_t(size.rows - 1), int16_t(size.cols - 1)};
+            const DistortionEdgePin pin(uint8_t(random.Next() % 11), size.pinRows, size.pinCols,
+                                        float(random.Next() % 100) / 100.0f);
+            const uint8_t field = uint8_t(trial % 2);
+            CoordinateMap fast(image, field), slow(image, field);
+            ASSERT_TRUE(fast.ok && slow.ok);
+            for (int32_t y = 0; y < fast.rows; ++y) {
+                const int32_t first = int32_t(random.Next() % uint32_t(fast.cols));
+                const int32_t last = first - 1 + int32_t(random.Next() % uint32_t(fast.cols - first + 1));
+                const uint8_t active = random.Next() % 9 != 0 ? 1 : 0;
+                for (CoordinateMap* map : {&fast, &slow}) {
+                    map->rowActive[y] = active;
+                    map->rowFirst[y] = first;
+                    map->rowLast[y] = last;
+                }
+                // Mostly points near their grid point; one in eight far off, past 32 bits' products.
+                for (int32_t x = 0; x < fast.cols; ++x) {
+                    const bool distant = random.Next() % 8 == 0;
+                    const int32_t spread = distant ? (1 << 27) : 1024;
+                    const int32_t v = (y << 8) + int32_t((uint32_t(random.Next()) << 15 ^ uint32_t(random.Next())) %
+                                                         uint32_t(2 * spread + 1)) - spread;
+                    const int32_t h = (x << 8) + int32_t((uint32_t(random.Next()) << 15 ^ uint32_t(random.Next())) %
+                                                         uint32_t(2 * spread + 1)) - spread;
+                    fast.Row(y)[x] = slow.Row(y)[x] = MappedPoint{v, h};
+                }
+            }
+            fast.ApplyEdgePin(pin);
+            slowPin(slow, pin);
+            EXPECT_EQ(slow.halveRows, fast.halveRows);
+            for (int32_t y = 0; y < fast.rows; ++y)
+                for (int32_t x = 0; x < fast.cols; ++x) {
+                    const MappedPoint a = fast.Row(y)[x], b = slow.Row(y)[x];
+                    ASSERT_TRUE(a.v == b.v && a.h == b.h) << "row " << y << " column " << x << ": " << a.v << ","
+                                                          << a.h << " against " << b.v << "," << b.h;
+                }
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "hosts/EngineServices.h"
 #include "port/XGWorld.h"
 #include "shapes/Matrix4.h"
+#include "effects/shared/FixedPoint.h"
+#include "imaging/ReferenceRandom.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"
 
@@ -260,6 +262,133 @@ TEST(PageTurnEffect, PooledRowsEqualInlineRows)
         ASSERT_TRUE(pooled.Render());
         EXPECT_TRUE(pixworld_test::SamePixels(*a, *b)) << "quality " << quality;
         EXPECT_FALSE(pixworld_test::SamePixels(*front, *a));
+    }
+}
+
+// Today's sampling and shading of a face kept one channel at a time, as a slow reference.
+namespace slow_page {
+
+uint32_t Byte(uint32_t p, int shift)
+{
+    return (p >> shift) & 255u;
+}
+
+uint32_t Fetch(const PixWorld& image, int32_t row, int32_t column)
+{
+    const int32_t width = image.Width(), height = image.Height();
+    if (!image.HasPixels() || width <= 0 || height <= 0)
+        return 0;
+    if (row >= 1 && row <= height && column >= 1 && column <= width)
+        return image.PixelRow(row - 1)[column - 1];
+    const int32_t r = row < 1 ? 1 : (row > height ? height : row);
+    const int32_t c = column < 1 ? 1 : (column > width ? width : column);
+    return image.PixelRow(r - 1)[c - 1] & 0x00FFFFFFu;
+}
+
+int32_t RoundToFixed16(float v)
+{
+    const double t = double(v) * 65536.0 + 0.5;
+    int32_t i = int32_t(t);
+    if (double(i) > t)
+        --i;
+    return i;
+}
+
+uint32_t Sample(const PixWorld& image, bool best, float x, float y)
+{
+    if (!best)
+        return Fetch(image, int32_t(y), int32_t(x));
+    const int32_t fx16 = RoundToFixed16(x), fy16 = RoundToFixed16(y);
+    const int32_t c = fx16 >> 16, r = fy16 >> 16;
+    const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+    const uint32_t p00 = Fetch(image, r, c);
+    if (fx == 0 && fy == 0)
+        return p00;
+    const uint32_t p01 = Fetch(image, r, c + 1), p10 = Fetch(image, r + 1, c), p11 = Fetch(image, r + 1, c + 1);
+    uint32_t p = 0;
+    for (int s = 0; s < 32; s += 8) {
+        const int32_t a = int32_t(Byte(p00, s)), b = int32_t(Byte(p01, s));
+        const int32_t cc = int32_t(Byte(p10, s)), d = int32_t(Byte(p11, s));
+        const int32_t top = a + (((b - a) * fx) >> 16);
+        const int32_t bottom = cc + (((d - cc) * fx) >> 16);
+        p |= (uint32_t(top + (((bottom - top) * fy) >> 16)) & 255u) << s;
+    }
+    return p;
+}
+
+uint32_t Shade(const PixWorld& image, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has, float x,
+               float y, int32_t amount)
+{
+    if (!has)
+        return 0;
+    const uint32_t p = Sample(image, best, x, y);
+    uint32_t alpha = p >> 24;
+    uint32_t colour = 0;
+    if (useBack) {
+        if (opacity < 255)
+            alpha = (alpha * uint32_t(opacity)) >> 8;
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) + amount;
+            colour |= uint32_t(c > 255 ? 255 : (c < 0 ? 0 : c)) << s;
+        }
+    } else {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t c = int32_t(Byte(p, s)) - amount;
+            colour |= uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)) << s;
+        }
+    }
+    if (coverage < 255)
+        alpha = (alpha * coverage) >> 8;
+    return colour | alpha << 24;
+}
+
+}  // namespace slow_page
+
+TEST(PageTurnEffect, ShadedSamplesEqualTheSlowCopy)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {37, 1}, {1, 23}, {7, 5}, {33, 17}};
+    ReferenceRandom random(41);
+    auto unit = [&] { return float(random.Next()) / 32767.0f; };
+    uint32_t seed = 90;
+    for (const Size& size : sizes) {
+        auto front = effect_test::RandomWorld(size.width, size.height, seed++);
+        auto back = effect_test::RandomWorld(size.width, size.height, seed++);
+        // Opaque and clear pixels among the random alphas.
+        front->PixelRow(0)[0] |= 0xFF000000u;
+        back->PixelRow(size.height - 1)[size.width - 1] &= 0x00FFFFFFu;
+        auto result = Blank(size.width, size.height, 0);
+        for (int16_t quality : {int16_t(1), int16_t(2)})
+            for (float transparency : {0.0f, 37.5f, 100.0f}) {
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " quality " << quality
+                                                << " transparency " << transparency);
+                TestHost host;
+                PageTurnEffect effect(&host, quality, front.get(), back.get(), result.get(), 30.0f, 50.0f,
+                                      transparency, 40.0f, 30.0f, 20.0f);
+                const int32_t drop = SaturatingTrunc(double(transparency * 2.555f));
+                const int16_t opacity = int16_t(std::min(std::max(255 - drop, 0), 255));
+                for (int trial = 0; trial < 400; ++trial) {
+                    // Points in and around the page (1-based), a quarter of them on whole pixels.
+                    float x = -2.0f + unit() * float(size.width + 4);
+                    float y = -2.0f + unit() * float(size.height + 4);
+                    if (trial % 4 == 0) {
+                        x = std::floor(x);
+                        y = std::floor(y);
+                    }
+                    const bool useBack = trial % 2 == 0;
+                    const bool has = trial % 11 != 0;
+                    const int32_t amount = int32_t(random.Next() % 701) - 350;
+                    const uint32_t coverage = trial % 3 == 0 ? 255u : uint32_t(random.Next() % 256);
+                    uint32_t out = coverage << 24;
+                    effect.ShadeSample(useBack, &out, has, x, y, amount);
+                    const uint32_t expected = slow_page::Shade(useBack ? *back : *front, useBack, quality == 2,
+                                                               opacity, coverage, has, x, y, amount);
+                    ASSERT_EQ(expected, out) << "at " << x << ", " << y << " amount " << amount << " coverage "
+                                             << coverage << (useBack ? " back" : " front");
+                }
+            }
     }
 }
 

@@ -492,6 +492,9 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
 {
     const Warp warps[] = {
         {"identity", 37, 23, 37, 23, 256, 256, 0, 0, 0, 0},
+        // Boxes inside reaching two or three pixels each way at random, lane by lane.
+        {"gently jittered", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300},
+        {"stretched a little", 80, 60, 60, 44, 300, 280, 0, 30, 100, 100},
         {"magnified", 41, 29, 60, 40, 64, 96, 0, 40, 300, 200},
         {"jittered around the borders", 41, 29, 41, 29, 256, 256, 0, 700, -500, -400},
         {"sheared and minified", 120, 90, 40, 30, 700, 650, 90, 300, -300, 200},

@@ -111,13 +111,17 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next()) / 32767.0f; };
     for (int trial = 0; trial < 96; ++trial) {
         SCOPED_TRACE(trial);
-        const int32_t width = 7 + random.Next() % 90;
+        // Rows of one to three points have no group of four; the rest end in a part group.
+        const int32_t width = trial % 16 == 5 ? 1 + int32_t(random.Next() % 3) : 7 + random.Next() % 90;
         const int32_t height = 3 + random.Next() % 60;
         WaveParams p;
         p.waveform = uint8_t(random.Next() % 8);
         p.waveWidth = uniform(1.0f, 0.5f * float(width));
         // Every other wave moves along one axis only, as the defaults do.
         p.height = trial % 4 == 1 ? 0.0f : uniform(-40.0f, 40.0f);
+        // Points thousands of pixels away, past the pin's 32-bit product.
+        if (trial % 9 == 4)
+            p.height *= 2000.0f;
         p.transHeight = trial % 4 == 0 ? 0.0f : uniform(-40.0f, 40.0f);
         p.angle = (trial / 3) % 2 == 0 ? float(90 * (random.Next() % 4)) : uniform(-400.0f, 400.0f);
         p.phase = uniform(-720.0f, 720.0f);
