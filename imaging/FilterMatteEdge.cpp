@@ -63,6 +63,21 @@ void SkipEmptyWindows(const Line& line, const Occupied& occupied, int64_t reach,
         *out = 0;
 }
 
+// Whether a window of alphas all 0 comes out 0: the rounding bias alone rounds down to 0 except
+// for very wide windows.
+bool EmptyWindowIsZero(int64_t r)
+{
+    const uint64_t e = uint64_t(2 * r + 1);
+    return ((255 * (65536 - (65536 / e) * e)) >> 16) == 0;
+}
+
+bool EmptyWindowIsZeroFractional(int64_t n, int64_t a)
+{
+    const uint64_t W = uint64_t(256 * (2 * n - 1) + 2 * a);
+    const uint64_t full = uint64_t(1) << 23;
+    return ((255 * (full - std::min(full, (full / W) * W))) >> 23) == 0;
+}
+
 inline uint64_t Alpha(const Line& line, int64_t i)
 {
     return line.from[i * line.fromStep];
@@ -71,7 +86,8 @@ inline uint64_t Alpha(const Line& line, int64_t i)
 // Whole radius r: windows that lie fully inside the line and start after r use the fixed-point
 // reciprocal up to interiorLast; every other position (the ends, and all of a line shorter than
 // the window) divides exactly over the part of the window inside the line.
-void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<uint64_t>& prefix)
+// Both return the positions that may have come out other than 0 (first > last: none).
+Occupied FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<uint64_t>& prefix)
 {
     const Occupied occupied = PrefixSums(line, prefix);
     const int64_t L = line.length;
@@ -79,7 +95,7 @@ void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<u
     const uint64_t q = 65536 / e;
     const uint64_t bias = 255 * (65536 - q * e);
     int64_t begin, end;
-    SkipEmptyWindows(line, occupied, r, (bias >> 16) == 0, &begin, &end);
+    SkipEmptyWindows(line, occupied, r, EmptyWindowIsZero(r), &begin, &end);
     uint8_t* out = line.to + begin * line.toStep;
     for (int64_t i = begin; i < end; ++i, out += line.toStep) {
         uint64_t value;
@@ -93,10 +109,11 @@ void FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<u
         }
         *out = uint8_t(std::min<uint64_t>(255, value));
     }
+    return Occupied{begin, end - 1};
 }
 
 // Fractional radius: taps at distance up to n - 1 weigh 256, the two at distance n weigh a.
-void FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<uint64_t>& prefix)
+Occupied FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<uint64_t>& prefix)
 {
     const Occupied occupied = PrefixSums(line, prefix);
     const int64_t L = line.length;
@@ -106,7 +123,7 @@ void FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<ui
     const uint64_t q = full / W;
     const uint64_t bias = 255 * (full - std::min(full, q * W));
     int64_t begin, end;
-    SkipEmptyWindows(line, occupied, n, (bias >> 23) == 0, &begin, &end);
+    SkipEmptyWindows(line, occupied, n, EmptyWindowIsZeroFractional(n, a), &begin, &end);
     uint8_t* out = line.to + begin * line.toStep;
     for (int64_t i = begin; i < end; ++i, out += line.toStep) {
         uint64_t value;
@@ -131,6 +148,7 @@ void FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<ui
         }
         *out = uint8_t(std::min<uint64_t>(255, value));
     }
+    return Occupied{begin, end - 1};
 }
 
 Line RowLine(const PixWorld& from, PixWorld& to, int y)
@@ -225,18 +243,42 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
     // Radii are never negative; a negative one would make an empty window.
     radiusH = std::max<int32_t>(radiusH, 0);
     radiusV = std::max<int32_t>(radiusV, 0);
+    const int width = world.Width();
+    const int height = world.Height();
+    std::vector<uint64_t> prefix;
 
+    // Columns of the scratch that may hold alpha after the row pass.
+    Occupied columns = {width, -1};
     const int32_t rH = radiusH >> 8;
-    if (radiusH == 256 * rH)
-        MatteEdgeRows(scratch, world, rH);
-    else
-        MatteEdgeRowsFractional(scratch, world, rH + 1, radiusH - 256 * rH);
+    const int32_t aH = radiusH - 256 * rH;
+    for (int y = 0; y < height; ++y) {
+        const Line line = RowLine(world, scratch, y);
+        const Occupied o = aH == 0 ? FilterLine(line, rH, width - rH - 1, prefix)
+                                   : FilterLineFractional(line, rH + 1, aH, prefix);
+        if (o.first <= o.last) {
+            columns.first = std::min(columns.first, o.first);
+            columns.last = std::max(columns.last, o.last);
+        }
+    }
 
+    // A column of the scratch that holds no alpha comes out 0 whole, when an empty window does.
     const int32_t rV = radiusV >> 8;
-    if (radiusV == 256 * rV)
-        MatteEdgeColumns(scratch, world, rV);
-    else
-        MatteEdgeColumnsFractional(scratch, world, rV + 1, radiusV - 256 * rV);
+    const int32_t aV = radiusV - 256 * rV;
+    const bool emptyStaysEmpty = aV == 0 ? EmptyWindowIsZero(rV) : EmptyWindowIsZeroFractional(rV + 1, aV);
+    for (int x = 0; x < width; ++x) {
+        const Line line = ColumnLine(scratch, world, x);
+        if (emptyStaysEmpty && (x < columns.first || x > columns.last)) {
+            uint8_t* out = line.to;
+            for (int y = 0; y < height; ++y, out += line.toStep)
+                *out = 0;
+            continue;
+        }
+        // Along columns the last full window is divided exactly too.
+        if (aV == 0)
+            FilterLine(line, rV, int64_t(height) - rV - 2, prefix);
+        else
+            FilterLineFractional(line, rV + 1, aV, prefix);
+    }
 }
 
 void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering)

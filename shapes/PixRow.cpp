@@ -169,8 +169,8 @@ uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, i
             if (Frac(vEnd) != 0)
                 lanes = _mm_add_epi32(lanes, WeightedRow(RowSumLanes(rowAt(lastRow), rows.width, hStart, hEnd), Frac(vEnd)));
         }
-        alignas(16) uint32_t c[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(c), lanes);
+        uint32_t c[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), lanes);
         for (int i = 0; i < 4; ++i)
             total.c[i] = c[i];
     } else if (firstRow == lastRow) {

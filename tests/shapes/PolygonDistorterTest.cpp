@@ -1,5 +1,7 @@
 #include "shapes/PolygonDistorter.h"
+#include "imaging/FilterMatteEdge.h"
 #include "imaging/JobBatch.h"
+#include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
 #include "imaging/PolygonServices.h"
 #include "shapes/BaseLight.h"
@@ -409,3 +411,42 @@ TEST(PixRowSampling, FixedConversionRoundsToNearest)
 }
 
 }  // namespace
+
+// The soft painters' matte and the edge filter's scratch come from the kept blocks: whatever an
+// earlier user left there must not show in what they paint.
+TEST(SoftPolygons, KeptBlocksFullOfJunkPaintWhatFreshOnesPaint)
+{
+    const PolygonServices saved = GetPolygonServices();
+    InstallPolygonServices(FilterMatteEdgeOf);
+    TestHost host;
+    const int width = 300, height = 240;  // frame-sized enough for its blocks to be kept
+    World source(120, 90);
+    FillNoise(source.image, 7, false);
+    const FloatPoint quad[4] = {{20.5f, 30.25f}, {35.0f, 250.0f}, {200.75f, 270.5f}, {180.0f, 15.0f}};
+    const FloatPoint sourceQuad[4] = {{0, 0}, {0, 120}, {90, 120}, {90, 0}};
+    auto paint = [&](bool junk, bool mapped) {
+        if (junk) {
+            for (int i = 0; i < 3; ++i) {
+                World j(width, height);
+                Fill(j.image, Pixel(uint8_t(40 * i + 1), 200, 7, uint8_t(90 + 60 * i)));
+                GiveBackKeptPixels(j.image);
+            }
+        } else {
+            FreeKeptPixels();
+        }
+        World target(width, height);
+        FillNoise(target.image, 3, false);
+        if (mapped)
+            target.image.MapSoftPolygon(&host, &source.image, sourceQuad, quad, Pixel(10, 20, 30, 255), 200, 6.5f,
+                                        nullptr, 2);
+        else
+            target.image.PaintSoftPolygon(&host, quad, 4, Pixel(10, 20, 30, 255), 200, 6.5f, nullptr);
+        return Pixels(target.image);
+    };
+    for (bool mapped : {false, true}) {
+        const auto fresh = paint(false, mapped);
+        EXPECT_EQ(fresh, paint(true, mapped)) << (mapped ? "mapped" : "painted");
+    }
+    FreeKeptPixels();
+    SetPolygonServices(saved);
+}
