@@ -8,6 +8,9 @@
 namespace {
 
 const int kKeptBlocks = 8;
+// What may stay kept in all, so that a 32-bit host's address space is not held by scratch: one
+// frame of about 4K and the row windows of a pool.
+const size_t kMostKeptBytes = size_t(40) << 20;
 
 struct Kept {
     std::mutex lock;
@@ -67,15 +70,17 @@ void GiveBackKeptBlock(void* block, size_t capacity)
         std::lock_guard<std::mutex> hold(kept.lock);
         // An empty place, else the place of the smallest block if this one is larger.
         int place = -1;
+        size_t total = 0;
         for (int i = 0; i < kKeptBlocks; ++i) {
-            if (kept.blocks[i] == nullptr) {
+            total += kept.capacities[i];
+            if (place >= 0 && kept.blocks[place] == nullptr)
+                continue;
+            if (kept.blocks[i] == nullptr)
                 place = i;
-                break;
-            }
-            if (kept.capacities[i] < capacity && (place < 0 || kept.capacities[i] < kept.capacities[place]))
+            else if (kept.capacities[i] < capacity && (place < 0 || kept.capacities[i] < kept.capacities[place]))
                 place = i;
         }
-        if (place >= 0) {
+        if (place >= 0 && total - kept.capacities[place] + capacity <= kMostKeptBytes) {
             void* freed = kept.blocks[place];
             kept.blocks[place] = block;
             kept.capacities[place] = capacity;
