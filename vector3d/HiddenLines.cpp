@@ -201,13 +201,14 @@ void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out
 
 namespace {
 
-// The visible pieces of segment i of a stroke, appended to visible.
-void HideSegment(const SpaceTree* tree, const Stroke& stroke, int32_t i, PieceList& visible)
+// The visible pieces of segment i of a stroke, appended to visible. The context's piece list is
+// empty before and after; its array is kept from segment to segment.
+void HideSegment(const SpaceTree* tree, const Stroke& stroke, int32_t i, OcclusionContext& context,
+                 PieceList& visible)
 {
     Vec3 s = stroke.points[i];
     s.z = s.z - 0.001f;  // keeps an edge from being hidden by its own faces
     const Vec3 d = Subtract(stroke.points[i + 1], stroke.points[i]);
-    OcclusionContext context;
     context.pieces.Adopt(new StrokePiece(s, d));
     context.boxMin = context.pieces[0].boxMin;
     context.boxMax = context.pieces[0].boxMax;
@@ -224,6 +225,7 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
     // One thread only: every piece is allocated on its own, and under a shared heap's lock helper
     // threads would wait for each other more than they work.
     StrokeList output;
+    OcclusionContext context;
     const int32_t strokeCount = strokes.count;
     for (int32_t k = 0; k < strokeCount; ++k) {
         if (k % 8 == 7) {
@@ -234,7 +236,7 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
         const Stroke& stroke = strokes[k];
         PieceList visible;
         for (int32_t i = 0; i + 1 < stroke.count; ++i)
-            HideSegment(tree, stroke, i, visible);
+            HideSegment(tree, stroke, i, context, visible);
         JoinVisiblePieces(stroke, visible, output);
     }
     strokes.Swap(output);

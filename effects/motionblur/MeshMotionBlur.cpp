@@ -163,7 +163,7 @@ void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
     }
 }
 
-SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left, int32_t right)
+inline SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left, int32_t right)
 {
     SourceBox box;
     int64_t R, r;

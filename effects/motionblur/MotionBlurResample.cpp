@@ -64,15 +64,6 @@ void MotionBlurResample::FreeBuffers()
     sampler = nullptr;
 }
 
-uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const
-{
-    if (x1 < xLimit && x0 >= xMin && y1 < yLimit && y0 >= yMin)
-        return 0;
-    if (x1 < xMin || x0 >= xLimit || y1 < yMin || y0 >= yLimit)
-        return 2;
-    return 1;
-}
-
 void MotionBlurResample::IntegrateWideBox(int32_t c0, int32_t c1, int32_t r0, int32_t r1, uint32_t wl, uint32_t wr,
                                           uint32_t wt, uint32_t wb, CoverageSum* sum) const
 {

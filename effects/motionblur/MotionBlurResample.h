@@ -133,6 +133,15 @@ private:
 };
 
 // Inline: they run for every box of every sample of every pixel.
+inline uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const
+{
+    if (x1 < xLimit && x0 >= xMin && y1 < yLimit && y0 >= yMin)
+        return 0;
+    if (x1 < xMin || x0 >= xLimit || y1 < yMin || y0 >= yLimit)
+        return 2;
+    return 1;
+}
+
 inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const
 {
     const int32_t c0 = x0 >> 8, c1 = x1 >> 8;
