@@ -31,14 +31,14 @@ inline uint32_t WithAlpha(uint32_t p, uint32_t a)
 }
 
 // Exact quotient n / d for n < 2^17 and 1 <= d <= 255 without a division: n x ceil(2^32 / d)
-// >> 32 (the error stays below 1 / d for such n).
+// >> 32 (the error stays below 1 / d for such n). Kept in 64 bits: 2^32 itself is d = 1's.
 struct Reciprocals {
-    uint32_t value[256];
+    uint64_t value[256];
     Reciprocals()
     {
         value[0] = 0;
-        for (uint32_t d = 1; d < 256; ++d)
-            value[d] = uint32_t(((uint64_t(1) << 32) + d - 1) / d);
+        for (uint64_t d = 1; d < 256; ++d)
+            value[d] = ((uint64_t(1) << 32) + d - 1) / d;
     }
 };
 extern const Reciprocals kReciprocals;

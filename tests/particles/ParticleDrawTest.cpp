@@ -249,14 +249,14 @@ TEST_F(DrawFixture, BlockFillAtWholePixelsAndFaded)
 
 TEST_F(DrawFixture, CompositeImageRules)
 {
-    SetBlockGeometry(map, 5, 1);
-    Rect r = Frame(5, 1);
+    SetBlockGeometry(map, 6, 1);
+    Rect r = Frame(6, 1);
     PixWorld dest(&r);
     const uint32_t s128 = Px(200, 100, 0, 128);
-    const uint32_t image[5] = {Px(1, 2, 3, 0), Px(9, 8, 7, 255), Px(4, 5, 6, 77), s128, s128};
-    const uint32_t before[5] = {Px(50, 60, 70, 255), Px(50, 60, 70, 10), 0x00000000u, Px(40, 200, 80, 255),
-                                Px(40, 200, 80, 128)};
-    for (int x = 0; x < 5; ++x)
+    const uint32_t image[6] = {Px(1, 2, 3, 0), Px(9, 8, 7, 255), Px(4, 5, 6, 77), s128, s128, Px(90, 150, 210, 1)};
+    const uint32_t before[6] = {Px(50, 60, 70, 255), Px(50, 60, 70, 10), 0x00000000u, Px(40, 200, 80, 255),
+                                Px(40, 200, 80, 128), Px(10, 20, 30, 1)};
+    for (int x = 0; x < 6; ++x)
         dest.PixelRow(0)[x] = before[x];
     p->x = p->y = 0;
     p->CompositeImage(dest, image, RowClip{0, 1});
@@ -267,6 +267,8 @@ TEST_F(DrawFixture, CompositeImageRules)
     EXPECT_EQ(dest.PixelRow(0)[3], Px(40 + ((160 * 128) >> 8), 200 + ((-100 * 128) >> 8), 80 + ((-80 * 128) >> 8), 255));
     // Both partial: k = (127 x 128) >> 8 = 63, alpha 191, colour (128 s + 63 d) / 191.
     EXPECT_EQ(dest.PixelRow(0)[4], Px((128 * 200 + 63 * 40) / 191, (128 * 100 + 63 * 200) / 191, (63 * 80) / 191, 191));
+    // k = (254 x 1) >> 8 = 0: alpha 1 and the colour (1 x s + 0) / 1, the source's own.
+    EXPECT_EQ(dest.PixelRow(0)[5], image[5]);
 }
 
 TEST_F(DrawFixture, EdgesOfTheImageCompositeAndTheTileCopy)

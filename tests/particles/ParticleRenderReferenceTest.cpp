@@ -79,9 +79,6 @@ void SlowOver(uint32_t* dest, uint32_t s)
     const uint32_t k = ((255 - sa) * da) >> 8;
     const uint32_t na = sa + k;
     uint32_t out = na << 24;
-    // A new alpha of 1 leaves the colour 0: the engine's table of reciprocals has none for 1.
-    if (na == 1)
-        return void(*dest = out);
     for (int shift = 0; shift < 24; shift += 8)
         out |= (((sa * ((s >> shift) & 255u) + ((d >> shift) & 255u) * k) / na) & 255u) << shift;
     *dest = out;
