@@ -10,6 +10,8 @@
 #include "imaging/PixelChooser.h"
 #include "port/TryAllocate.h"
 
+#include <emmintrin.h>
+
 namespace {
 
 enum : uint32_t { kInvertSetting = 10002 };
@@ -39,6 +41,43 @@ uint32_t InvertLuminance(uint32_t p)
     const double green = inverted - double(0.271f) * i - double(0.644f) * q;
     const double blue = inverted - double(1.11f) * i + double(1.70f) * q;
     return MakePixel(ClampTruncated(blue), ClampTruncated(green), ClampTruncated(red), PixelAlpha(p));
+}
+
+// InvertLuminance on two pixels at a time in double lanes: the same products, sums and
+// differences in the same order, so the same bits. The truncated channels fit 32 bits, and the
+// saturating packs hold them to 0..255 as ClampTruncated does.
+void InvertLuminanceRow(const uint32_t* source, uint32_t* out, int32_t count)
+{
+    const __m128i byte = _mm_set1_epi32(255);
+    auto constant = [](float c) { return _mm_set1_pd(double(c)); };
+    int32_t x = 0;
+    for (; x + 2 <= count; x += 2) {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x));
+        const __m128d r = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 16), byte));
+        const __m128d g = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(p, 8), byte));
+        const __m128d b = _mm_cvtepi32_pd(_mm_and_si128(p, byte));
+        const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(constant(0.299f), r), _mm_mul_pd(constant(0.587f), g)),
+                                     _mm_mul_pd(constant(0.114f), b));
+        const __m128d i = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(constant(0.596f), r), _mm_mul_pd(constant(0.275f), g)),
+                                     _mm_mul_pd(constant(0.321f), b));
+        const __m128d q = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(constant(0.212f), r), _mm_mul_pd(constant(0.528f), g)),
+                                     _mm_mul_pd(constant(0.311f), b));
+        const __m128d inverted = _mm_sub_pd(_mm_set1_pd(255.0), y);
+        const __m128d red =
+            _mm_add_pd(_mm_add_pd(inverted, _mm_mul_pd(constant(0.955f), i)), _mm_mul_pd(constant(0.618f), q));
+        const __m128d green =
+            _mm_sub_pd(_mm_sub_pd(inverted, _mm_mul_pd(constant(0.271f), i)), _mm_mul_pd(constant(0.644f), q));
+        const __m128d blue =
+            _mm_add_pd(_mm_sub_pd(inverted, _mm_mul_pd(constant(1.11f), i)), _mm_mul_pd(constant(1.70f), q));
+        // Lanes blue, green, red, alpha of each pixel, then 16-bit and 8-bit saturation.
+        const __m128i bg = _mm_unpacklo_epi32(_mm_cvttpd_epi32(blue), _mm_cvttpd_epi32(green));
+        const __m128i ra = _mm_unpacklo_epi32(_mm_cvttpd_epi32(red), _mm_srli_epi32(p, 24));
+        const __m128i first = _mm_unpacklo_epi64(bg, ra), second = _mm_unpackhi_epi64(bg, ra);
+        const __m128i pixels = _mm_packus_epi16(_mm_packs_epi32(first, second), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+    for (; x < count; ++x)
+        out[x] = InvertLuminance(source[x]);
 }
 
 uint32_t InvertHSLComponent(uint32_t p, uint8_t mode)
@@ -127,6 +166,10 @@ void RowInverter::InvertRow(const uint32_t* s, uint32_t* out) const
     }
     if (mTable != nullptr && mTable->Ready()) {
         mTable->Row(s, out, width);
+        return;
+    }
+    if (invertMode == kInvertLuminance) {
+        InvertLuminanceRow(s, out, width);
         return;
     }
     for (int32_t i = 0; i < width; ++i)
