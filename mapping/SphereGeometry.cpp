@@ -1,7 +1,7 @@
 #include "mapping/SphereGeometry.h"
 
 #include "base/Host.h"
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/BalancedGroups.h"
 #include "imaging/JobBatch.h"
 #include "mapping/SphereSupport.h"

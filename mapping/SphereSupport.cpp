@@ -2,7 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"

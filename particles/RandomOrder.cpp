@@ -1,6 +1,6 @@
 #include "particles/RandomOrder.h"
 
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/ReferenceRandom.h"
 #include "port/LException.h"
 #include "port/MacTypes.h"

@@ -1,7 +1,7 @@
 #include "particles/ScatterMap.h"
 
 #include "base/Host.h"
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LookupTables.h"
 #include "imaging/ReferenceRandom.h"

@@ -2,7 +2,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/EffectAllocation.h"
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/ripple/RippleParams.h"
 #include "effects/shared/WaveTable.h"

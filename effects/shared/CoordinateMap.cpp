@@ -2,7 +2,7 @@
 
 #include "effects/shared/DistortionEdgePin.h"
 #include "effects/shared/EffectAllocation.h"
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 

@@ -1,6 +1,6 @@
 #include "filters/convolution/TapPairWindow.h"
 
-#include "filters/convolution/KeptBlocks.h"
+#include "imaging/RecycledBlocks.h"
 #include "filters/convolution/TapPairLanes.h"
 #include "port/TryAllocate.h"
 
@@ -14,7 +14,7 @@ TapPairWindow::~TapPairWindow()
 
 void TapPairWindow::Free()
 {
-    GiveBackKeptBlock(mEntries, mEntriesCapacity);
+    GiveBackRecycledBlock(mEntries);
     delete[] mHeld;
     delete[] mEmpty;
     delete[] mOpaque;
@@ -24,7 +24,6 @@ void TapPairWindow::Free()
     delete[] pairWeights;
     delete[] sums;
     mEntries = nullptr;
-    mEntriesCapacity = 0;
     mHeld = nullptr;
     mEmpty = nullptr;
     mOpaque = nullptr;
@@ -43,7 +42,7 @@ bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, b
     mFirstColumn = firstColumn;
     mDown = down;
     // Every slot's entries are made before they are read, so a kept block serves as it is.
-    mEntries = static_cast<int16_t*>(TakeKeptBlock(size_t(mSlots) * size_t(mSpan) * 16, &mEntriesCapacity));
+    mEntries = static_cast<int16_t*>(TakeRecycledBlock(size_t(mSlots) * size_t(mSpan) * 16));
     mHeld = TryNewArray<int32_t>(size_t(mSlots));
     mEmpty = TryNewArray<bool>(size_t(mSlots));
     mOpaque = TryNewArray<bool>(size_t(mSlots));

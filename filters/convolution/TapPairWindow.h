@@ -36,7 +36,6 @@ private:
     bool CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const;
 
     int16_t* mEntries = nullptr;  // a kept block
-    size_t mEntriesCapacity = 0;
     int32_t* mHeld = nullptr;  // the source row in each slot, or none yet
     bool* mEmpty = nullptr;
     bool* mOpaque = nullptr;

@@ -21,6 +21,5 @@ public:
 
 private:
     uint32_t* mPixels = nullptr;
-    size_t mCapacity = 0;  // bytes
     PixWorld mWorld;
 };

@@ -1,8 +1,8 @@
-// Fills the effects' kept table blocks with one byte, so a render that read a table cell it never
+// Fills the kept blocks with one byte, so a render that read a table cell it never
 // wrote would show it: kept blocks from 64 KB up, each at most 1.5 times the one before, so every
 // take between 64 KB and their largest finds one of them.
 #pragma once
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

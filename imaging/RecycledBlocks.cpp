@@ -1,4 +1,4 @@
-#include "effects/shared/RecycledBlocks.h"
+#include "imaging/RecycledBlocks.h"
 
 #include "port/TryAllocate.h"
 

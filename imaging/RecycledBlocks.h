@@ -1,7 +1,8 @@
-// Large tables of the effects kept from one frame for the next. A block this big goes back to the
-// system when freed, and the next frame's block of the same size comes as fresh pages: where the
-// first touch of a page is dear (under a virtual machine it costs tens of microseconds) a ripple
-// frame spent most of its time touching its tables' pages, not filling them.
+// Large tables and scratch blocks kept from one frame for the next. A block this big goes back to
+// the system when freed, and the next frame's block of the same size comes as fresh pages: where
+// the first touch of a page is dear (under a virtual machine it costs tens of microseconds) a
+// ripple frame spent most of its time touching its tables' pages, not filling them, and a blur
+// its scratch's. Blocks are handed out under a lock: pool jobs take and give back at once.
 //
 // A block's contents are whatever its last user left: every user fills what it reads.
 #pragma once
