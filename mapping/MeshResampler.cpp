@@ -1,7 +1,6 @@
 #include "mapping/MeshResampler.h"
 
 #include "effects/shared/EffectAllocation.h"
-#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/shared/QuadSampler.h"
 #include "imaging/PixWorld.h"
@@ -100,17 +99,21 @@ inline __m128i WeighRow(__m128i sum, int32_t weight)
     return _mm_add_epi32(high, low);
 }
 
-// The normalised pixel of four channel sums below 2^30 over a total below 2^30: each channel
-// floor(n / d), as the distortion sampler gives it, by one division for the four channels (the
-// quotient factor's product truncates to the exact floor within these bounds).
+// The normalised pixel of four channel sums below 2^30 over a total below 2^30. Each channel is
+// floor(n / d) by a true division: n and d are whole numbers, n below 2^32, so n / d lies at least
+// 1 / d from any whole number it is not equal to, far more than the division's rounding, and the
+// truncated quotient is the floor.
 inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
 {
     const uint32_t t = total < 2u ? 2u : total;
     const bool small = t < (1u << 24);
-    const uint32_t divisor = small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8);
-    const __m128d factor = QuotientFactor(divisor, small ? 256.0 : 1.0);
-    const __m128i q01 = FloorQuotients(sums, factor);
-    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(sums, 0xEE), factor);
+    const double divisor = double(int32_t(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8)));
+    const __m128d d = _mm_set1_pd(divisor);
+    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
+    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(sums), scale);
+    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE)), scale);
+    const __m128i q01 = _mm_cvttpd_epi32(_mm_div_pd(n01, d));
+    const __m128i q23 = _mm_cvttpd_epi32(_mm_div_pd(n23, d));
     const __m128i q = _mm_unpacklo_epi64(q01, q23);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
 }
