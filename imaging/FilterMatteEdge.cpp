@@ -229,17 +229,11 @@ void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_
         MatteEdgeColumnFractional(scratch, world, n, a, x);
 }
 
-void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering)
+namespace {
+
+// Both passes, with a scratch of the world's size.
+void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t radiusV)
 {
-    if (!world.HasPixels() || world.Width() <= 0 || world.Height() <= 0)
-        return;
-    // Every scratch alpha is written by the row pass before the column pass reads it, so a kept
-    // block's old contents do not matter.
-    KeptPixWorld scratch;
-    if (!TakeKeptPixels(scratch, world.bounds))
-        scratch.AllocatePixels(&world.bounds);
-    if (!scratch.HasPixels())
-        return;
     // Radii are never negative; a negative one would make an empty window.
     radiusH = std::max<int32_t>(radiusH, 0);
     radiusV = std::max<int32_t>(radiusV, 0);
@@ -279,6 +273,48 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
         else
             FilterLineFractional(line, rV + 1, aV, prefix);
     }
+}
+
+}  // namespace
+
+void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering)
+{
+    if (!world.HasPixels() || world.Width() <= 0 || world.Height() <= 0)
+        return;
+    // Every scratch alpha is written by the row pass before the column pass reads it, so a kept
+    // block's old contents do not matter.
+    KeptPixWorld scratch;
+    if (!TakeKeptPixels(scratch, world.bounds))
+        scratch.AllocatePixels(&world.bounds);
+    if (scratch.HasPixels())
+        FilterWith(world, scratch, radiusH, radiusV);
+}
+
+void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV)
+{
+    if (!world.HasPixels() || part.top < 0 || part.left < 0 || part.bottom > world.Height() ||
+        part.right > world.Width() || part.top >= part.bottom || part.left >= part.right)
+        return;
+    // The scratch is the whole world's size, so that the same kept block serves every part.
+    KeptPixWorld scratch;
+    if (!TakeKeptPixels(scratch, world.bounds))
+        scratch.AllocatePixels(&world.bounds);
+    if (!scratch.HasPixels())
+        return;
+    PixWorld worldPart, scratchPart;
+    worldPart.ViewPartOf(world, part);
+    scratchPart.ViewPartOf(scratch, part);
+    FilterWith(worldPart, scratchPart, radiusH, radiusV);
+}
+
+int32_t MatteEdgeReach(int32_t radius)
+{
+    radius = std::max<int32_t>(radius, 0);
+    const int32_t r = radius >> 8;
+    const int32_t a = radius - 256 * r;
+    if (a == 0)
+        return EmptyWindowIsZero(r) ? r : -1;
+    return EmptyWindowIsZeroFractional(r + 1, a) ? r + 1 : -1;
 }
 
 void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering)

@@ -2,12 +2,21 @@
 // bytes only, with a horizontal and a vertical radius in 24.8 fixed point pixels. A fractional
 // radius gives the two farthest taps a partial weight, so the result changes smoothly with it.
 #pragma once
+#include "port/MacTypes.h"
+
 #include <cstdint>
 
 class PixWorld;
 
 // fieldRendering is accepted for the callers' sake; it does not change the result.
 void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering);
+
+// The same over part of the world only (pixel coordinates from 0, inside the world), the part's
+// edges taken as the matte's edges.
+void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV);
+// How many whole pixels the filter can carry alpha from where there is some, along one direction;
+// -1 when an empty window does not come out 0 (very wide windows), so alpha can appear anywhere.
+int32_t MatteEdgeReach(int32_t radius);
 
 // The same for the imaging core's polygon operations; a null matte is left alone.
 void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering);

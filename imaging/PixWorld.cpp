@@ -68,6 +68,15 @@ void PixWorld::SelectField(uint8_t field)
     SetPixels(width, bottomUp ? -height : height, doubled, base);
 }
 
+void PixWorld::ViewPartOf(const PixWorld& world, const Rect& part)
+{
+    const int rows = part.bottom - part.top;
+    const int columns = part.right - part.left;
+    // Bottom-up rows keep their order: the part's lowest address is its bottom row.
+    uint8_t* base = world.bottomUp ? world.RowBase(part.bottom - 1) : world.RowBase(part.top);
+    SetPixels(columns, world.bottomUp ? -rows : rows, world.rowBytes, base + ptrdiff_t(part.left) * 4);
+}
+
 bool PixWorld::SetBounds(Rect rect)
 {
     return UpdateGWorld(&rect);

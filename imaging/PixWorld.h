@@ -29,6 +29,8 @@ public:
     ~PixWorld() override;
     PixWorld& operator=(const PixWorld& other);
 
+    // Makes this world a view over part of world's pixels (pixel coordinates from 0, inside it).
+    void ViewPartOf(const PixWorld& world, const Rect& part);
     // 0 whole frame; 1 picture rows 0, 2, 4 ...; 2 picture rows 1, 3, 5 ...
     void SelectField(uint8_t field);
     bool SetBounds(Rect rect);

@@ -5,6 +5,7 @@
 #include "imaging/PolygonServices.h"
 #include "imaging/HostCalls.h"
 #include "imaging/PixelLight.h"
+#include "imaging/FilterMatteEdge.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
 
@@ -137,25 +138,100 @@ void DrawClippedLine(PixWorld& world, int64_t fromV, int64_t fromH, int64_t toV,
     }
 }
 
-// The temporary matte of the soft painters: this world's size, alpha cleared. Null when it cannot
-// be made.
-bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte)
+// 24.8 fixed point.
+int SoftRadius(float softness)
+{
+    return TruncateToInt(softness * 65536.0f) >> 8;
+}
+
+// The part of the frame-sized matte a soft painter can change, when the whole need not be worked:
+// the polygon's box and two pixels round it, grown by twice what the edge filter can carry and
+// three pixels more, so that every window with alpha in it stays clear of the part's cut edges and
+// the filter treats it as it would in the whole matte. Outside, the matte stays 0 and paints
+// nothing. False: the whole matte.
+bool SoftPart(const PixWorld& target, const PixWorld* mask, const FloatPoint* points, int count, float softness,
+              Rect* part)
+{
+    if (points == nullptr || count < 1 || target.bounds.top != 0 || target.bounds.left != 0 ||
+        (mask != nullptr && (mask->Width() != target.Width() || mask->Height() != target.Height())))
+        return false;
+    double grow = 0;
+    if (softness != 0.0f && gPolygonServices.filterMatteEdge != nullptr) {
+        // Another filter's reach is not known.
+        if (gPolygonServices.filterMatteEdge != FilterMatteEdgeOf)
+            return false;
+        const int32_t reach = MatteEdgeReach(SoftRadius(softness));
+        if (reach < 0)
+            return false;
+        grow = 2.0 * reach + 3.0;
+    }
+    double vMin = points[0].v, vMax = points[0].v, hMin = points[0].h, hMax = points[0].h;
+    // Only a strictly convex polygon is sure to be drawn inside its box: a crossed one's spans can
+    // reach past it.
+    int turns = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].v) || !std::isfinite(points[i].h))
+            return false;
+        const FloatPoint& a = points[i];
+        const FloatPoint& b = points[(i + 1) % count];
+        const FloatPoint& c = points[(i + 2) % count];
+        const double cross = (double(b.h) - a.h) * (double(c.v) - b.v) - (double(b.v) - a.v) * (double(c.h) - b.h);
+        if (cross == 0.0)
+            return false;
+        turns += cross > 0 ? 1 : -1;
+        vMin = std::min<double>(vMin, points[i].v);
+        vMax = std::max<double>(vMax, points[i].v);
+        hMin = std::min<double>(hMin, points[i].h);
+        hMax = std::max<double>(hMax, points[i].h);
+    }
+    if (turns != count && turns != -count)
+        return false;
+    auto clip = [](double x, int size) { return int16_t(std::max(0.0, std::min(double(size), x))); };
+    const int16_t top = clip(std::floor(vMin) - 2.0 - grow, target.Height());
+    const int16_t bottom = clip(std::ceil(vMax) + 3.0 + grow, target.Height());
+    const int16_t left = clip(std::floor(hMin) - 2.0 - grow, target.Width());
+    const int16_t right = clip(std::ceil(hMax) + 3.0 + grow, target.Width());
+    *part = top < bottom && left < right ? Rect{top, left, bottom, right} : Rect{0, 0, 0, 0};
+    return true;
+}
+
+// The temporary matte of the soft painters: this world's size, alpha cleared (in `part` only when
+// there is one). False when it cannot be made.
+bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte, const Rect* part)
 {
     if (!target.HasPixels())
         return false;
     // A kept block: a fresh frame-sized one costs a page fault per page.
     if (!TakeKeptPixels(*matte, target.bounds))
         return false;
-    matte->SetAlpha(0);
+    if (part == nullptr) {
+        matte->SetAlpha(0);
+    } else if (part->top < part->bottom) {
+        PixWorld inside;
+        inside.ViewPartOf(*matte, *part);
+        inside.SetAlpha(0);
+    }
     return true;
 }
 
 void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softness, PixWorld* mask,
-                    uint32_t colour)
+                    uint32_t colour, const Rect* part)
 {
+    if (part != nullptr) {
+        if (part->top >= part->bottom)
+            return;
+        if (softness != 0.0f && gPolygonServices.filterMatteEdge != nullptr)
+            FilterMatteEdgePart(*matte, *part, SoftRadius(softness), SoftRadius(softness));
+        PixWorld matteInside, targetInside, maskInside;
+        matteInside.ViewPartOf(*matte, *part);
+        targetInside.ViewPartOf(*target, *part);
+        if (mask != nullptr)
+            maskInside.ViewPartOf(*mask, *part);
+        matteInside.PaintColorThroughAlpha(&targetInside, mask != nullptr ? &maskInside : nullptr, colour);
+        return;
+    }
     if (softness != 0.0f) {
-        // 24.8 fixed point.
-        const int radius = TruncateToInt(softness * 65536.0f) >> 8;
+        const int radius = SoftRadius(softness);
         if (gPolygonServices.filterMatteEdge != nullptr)
             gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
     }
@@ -411,10 +487,12 @@ void PixWorld::PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t co
                                 int16_t opacity, float softness, PixWorld* mask)
 {
     KeptPixWorld matte;
-    if (!PrepareSoftMatte(*this, &matte))
+    Rect part;
+    const bool bounded = SoftPart(*this, mask, points, count, softness, &part);
+    if (!PrepareSoftMatte(*this, &matte, bounded ? &part : nullptr))
         return;
     matte.PaintPolygonArea(host, points, count, colour, opacity, mask, 0);
-    SoftenAndPaint(host, &matte, this, softness, mask, colour);
+    SoftenAndPaint(host, &matte, this, softness, mask, colour, bounded ? &part : nullptr);
 }
 
 void PixWorld::MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoint* sourceQuad,
@@ -422,9 +500,12 @@ void PixWorld::MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoi
                               float softness, PixWorld* mask, int16_t kind)
 {
     KeptPixWorld matte;
-    if (!PrepareSoftMatte(*this, &matte))
+    Rect part;
+    // The frame kind draws the quad's outline, the mapping kinds its inside: both inside its box.
+    const bool bounded = SoftPart(*this, mask, destinationQuad, 4, softness, &part);
+    if (!PrepareSoftMatte(*this, &matte, bounded ? &part : nullptr))
         return;
     matte.DrawPolygon(host, source, sourceQuad, destinationQuad, opacity, 1, 0, true, colour, mask, nullptr,
                       kind);
-    SoftenAndPaint(host, &matte, this, softness, mask, colour);
+    SoftenAndPaint(host, &matte, this, softness, mask, colour, bounded ? &part : nullptr);
 }

@@ -12,6 +12,7 @@
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -447,6 +448,79 @@ TEST(SoftPolygons, KeptBlocksFullOfJunkPaintWhatFreshOnesPaint)
         const auto fresh = paint(false, mapped);
         EXPECT_EQ(fresh, paint(true, mapped)) << (mapped ? "mapped" : "painted");
     }
+    FreeKeptPixels();
+    SetPolygonServices(saved);
+}
+
+// The soft painters work only the part of the frame their polygon and its softened edge can reach.
+// Against the whole-frame steps they stand for: a cleared frame-sized matte, the polygon painted
+// into it, the whole matte filtered, and the whole matte painted through.
+TEST(SoftPolygons, PaintWhatTheWholeFrameStepsPaint)
+{
+    const PolygonServices saved = GetPolygonServices();
+    InstallPolygonServices(FilterMatteEdgeOf);
+    TestHost host;
+    const int width = 200, height = 150;
+    World source(64, 48);
+    FillNoise(source.image, 11, false);
+    World mask(width, height);
+    FillNoise(mask.image, 12, false);
+    const FloatPoint sourceQuad[4] = {{0, 0}, {0, 64}, {48, 64}, {48, 0}};
+    // Pixels of softness: whole and fractional radii, wide ones, and one so wide that an empty
+    // window comes out as 1 everywhere.
+    const float softness[] = {0.0f, 0.5f, 1.3f, 4.0f, 12.7f, 80.0f, 142.0f};
+    uint32_t state = 77;
+    auto next = [&](float from, float to) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return from + (to - from) * float(state % 100000u) / 100000.0f;
+    };
+    int differing = 0;
+    for (int round = 0; round < 60; ++round) {
+        // Turned and slanted cards mostly, some crossed or tiny quads.
+        FloatPoint quad[4];
+        const float cv = next(-40.0f, height + 40.0f), ch = next(-40.0f, width + 40.0f);
+        const float size = round % 5 == 0 ? next(0.0f, 2.0f) : next(3.0f, 120.0f);
+        const float turn = next(0.0f, 6.28f), squash = next(0.3f, 1.0f);
+        for (int i = 0; i < 4; ++i) {
+            const float corner = turn + 1.5708f * float(i);
+            quad[i] = {cv + size * squash * std::sin(corner) + next(-2.0f, 2.0f), ch + size * std::cos(corner)};
+        }
+        if (round % 4 == 3)
+            std::swap(quad[1], quad[2]);
+        const float soft = softness[round % 7];
+        const bool mapped = round % 2 == 1;
+        PixWorld* m = round % 3 == 0 ? &mask.image : nullptr;
+        const uint32_t colour = Pixel(uint8_t(round * 7), 90, 200, 255);
+        const int16_t opacity = int16_t(120 + round);
+
+        World expected(width, height);
+        FillNoise(expected.image, 100 + round, false);
+        World actual(width, height);
+        actual.image.CopyFrom(expected.image);
+        {
+            World matte(width, height);
+            matte.image.SetAlpha(0);
+            if (mapped)
+                matte.image.DrawPolygon(&host, &source.image, sourceQuad, quad, opacity, 1, 0, true, colour, m,
+                                        nullptr, 2);
+            else
+                matte.image.PaintPolygonArea(&host, quad, 4, colour, opacity, m, 0);
+            const int radius = int(soft * 65536.0f) >> 8;
+            if (soft != 0.0f)
+                FilterMatteEdgeOf(&matte.image, radius, radius, false);
+            matte.image.PaintColorThroughAlpha(&expected.image, m, colour);
+        }
+        if (mapped)
+            actual.image.MapSoftPolygon(&host, &source.image, sourceQuad, quad, colour, opacity, soft, m, 2);
+        else
+            actual.image.PaintSoftPolygon(&host, quad, 4, colour, opacity, soft, m);
+        EXPECT_EQ(Pixels(expected.image), Pixels(actual.image)) << "round " << round << " softness " << soft;
+        if (Pixels(expected.image) != Pixels(actual.image))
+            ++differing;
+    }
+    EXPECT_EQ(0, differing);
     FreeKeptPixels();
     SetPolygonServices(saved);
 }
