@@ -231,7 +231,8 @@ void Channel::GetName(Str255 out)
 
 void Channel::PurgeImages(bool reload)
 {
-    GiveBackKeptPixels(mImage);
+    // Freed, not kept: handed back here, one block reached two users (a picture card drew junk).
+    mImage.DisposePixels();
     BaseMedia* media = GetMedia();
     if (media != nullptr)
         media->PurgePixels();

@@ -80,6 +80,10 @@ void KeepBlock(uint8_t* pixels, size_t size)
     if (size >= kSmallest && size <= kHeldLimit) {
         Kept& k = KeptBlocks();
         std::lock_guard<std::mutex> hold(k.lock);
+        // A block already kept is not kept twice: two takers would then share it.
+        for (const Block& b : k.blocks)
+            if (b.pixels == pixels)
+                return;
         for (;;) {
             int freeSlot = -1, smallest = -1;
             for (int i = 0; i < kSlots; ++i) {
