@@ -92,6 +92,12 @@ function(zfx_engine_registry_test)
   set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK zfx_engine_registry)
 endfunction()
 
+# zfx_desktop_test(TEST...): tests that show windows (dialogs, message boxes) or move the mouse
+# take one lock: a window coming up in one program takes the focus from another's drag or click.
+function(zfx_desktop_test)
+  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK zfx_desktop_input)
+endfunction()
+
 # zfx_targets_below(OUT_VAR DIR): every target made in DIR and the folders under it.
 function(zfx_targets_below out dir)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
