@@ -30,15 +30,9 @@ struct BoxTotals {
     // CoverageSum::AddAreaPixelCorner.
     void Corner(uint32_t p, uint32_t a)
     {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a;
-            b = a;
-        } else {
-            alphaSum += (A * a * 257u) >> 16;
-            b = (A * a) >> 8;
-        }
+        const AlphaShare share = CornerShare(p >> 24, a);
+        alphaSum += share.alpha;
+        const uint32_t b = share.weight;
         Colour(p, b * 257u);
         alphaWeight += b;
         area += a;
@@ -46,15 +40,9 @@ struct BoxTotals {
     // CoverageSum::AddAreaPixelEdge.
     void Edge(uint32_t p, uint32_t a)
     {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a * 256u;
-            b = a * 256u;
-        } else {
-            alphaSum += (A * a * 65794u) >> 16;
-            b = A * a;
-        }
+        const AlphaShare share = EdgeShare(p >> 24, a);
+        alphaSum += share.alpha;
+        const uint32_t b = share.weight;
         Colour(p, b * 257u);
         alphaWeight += b;
         area += a * 256u;

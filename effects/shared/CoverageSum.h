@@ -8,6 +8,21 @@
 #pragma once
 #include <cstdint>
 
+// What a pixel of alpha A adds to a sum's alpha and its alpha weight for the part of it covered:
+// a corner's a in area units (0..65536), an edge's a of 0..256 across the whole pixel.
+struct AlphaShare {
+    uint32_t alpha;
+    uint32_t weight;
+};
+inline AlphaShare CornerShare(uint32_t A, uint32_t a)
+{
+    return A == 255u ? AlphaShare{a, a} : AlphaShare{(A * a * 257u) >> 16, (A * a) >> 8};
+}
+inline AlphaShare EdgeShare(uint32_t A, uint32_t a)
+{
+    return A == 255u ? AlphaShare{a * 256u, a * 256u} : AlphaShare{(A * a * 65794u) >> 16, A * a};
+}
+
 template <class T>
 struct CoverageSumOf {
     T red = 0;
@@ -71,15 +86,9 @@ struct CoverageSumOf {
     // a of 0..256 across a whole pixel along the other axis: area weight a x 256.
     void AddAreaPixelEdge(uint32_t p, uint32_t a)
     {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a * 256u;
-            b = a * 256u;
-        } else {
-            alphaSum += (A * a * 65794u) >> 16;
-            b = A * a;
-        }
+        const AlphaShare share = EdgeShare(p >> 24, a);
+        alphaSum += share.alpha;
+        const uint32_t b = share.weight;
         if (b != 0) {
             const uint32_t w = b * 257u;
             red += (((p >> 16) & 255u) * w) >> 16;
@@ -92,15 +101,9 @@ struct CoverageSumOf {
     // a of 0..65536 of a pixel, area units.
     void AddAreaPixelCorner(uint32_t p, uint32_t a)
     {
-        const uint32_t A = p >> 24;
-        uint32_t b;
-        if (A == 255u) {
-            alphaSum += a;
-            b = a;
-        } else {
-            alphaSum += (A * a * 257u) >> 16;
-            b = (A * a) >> 8;
-        }
+        const AlphaShare share = CornerShare(p >> 24, a);
+        alphaSum += share.alpha;
+        const uint32_t b = share.weight;
         const uint32_t w = b * 257u;
         red += (((p >> 16) & 255u) * w) >> 16;
         green += (((p >> 8) & 255u) * w) >> 16;
