@@ -171,28 +171,45 @@ SpaceTree* BuildSpaceTree(const PolygonList& list)
     return root;
 }
 
-bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
-{
-    // Depth first, the high child before the low one, as a recursive walk would go. The stack
-    // lives here while the tree is shallow, as it nearly always is: no allocation per query.
-    const SpaceTree* local[64];
-    std::vector<const SpaceTree*> spilled;
-    int32_t depth = 0;
-    local[depth++] = node;
-    auto push = [&](const SpaceTree* n) {
-        if (depth < 64)
+namespace {
+
+// The nodes a walk has still to visit, last pushed first. They live here while the tree is
+// shallow, as it nearly always is: no allocation per query.
+class NodeStack {
+public:
+    explicit NodeStack(const SpaceTree* root) { Push(root); }
+    bool Empty() const { return depth == 0; }
+    void Push(const SpaceTree* n)
+    {
+        if (depth < kLocal)
             local[depth++] = n;
         else
             spilled.push_back(n);
-    };
-    while (depth > 0) {
-        const SpaceTree* n;
-        if (!spilled.empty()) {
-            n = spilled.back();
-            spilled.pop_back();
-        } else {
-            n = local[--depth];
-        }
+    }
+    const SpaceTree* Pop()
+    {
+        if (spilled.empty())
+            return local[--depth];
+        const SpaceTree* n = spilled.back();
+        spilled.pop_back();
+        return n;
+    }
+
+private:
+    static const int32_t kLocal = 64;
+    const SpaceTree* local[kLocal];
+    std::vector<const SpaceTree*> spilled;
+    int32_t depth = 0;
+};
+
+}  // namespace
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+{
+    // Depth first, the high child before the low one, as a recursive walk would go.
+    NodeStack stack(node);
+    while (!stack.Empty()) {
+        const SpaceTree* n = stack.Pop();
         if (n == nullptr)
             continue;
         if (!n->isSplit) {
@@ -205,9 +222,9 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
         // Visitors lower only the box's z, which no split uses, so both children are decided at
         // once; the high child is searched first.
         if (Component(boxMax, n->axis) > n->lowMin)
-            push(n->low);
+            stack.Push(n->low);
         if (Component(boxMin, n->axis) < n->highMax)
-            push(n->high);
+            stack.Push(n->high);
     }
     return true;
 }
@@ -215,24 +232,9 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before)
 {
-    const SpaceTree* local[64];
-    std::vector<const SpaceTree*> spilled;
-    int32_t depth = 0;
-    local[depth++] = node;
-    auto push = [&](const SpaceTree* n) {
-        if (depth < 64)
-            local[depth++] = n;
-        else
-            spilled.push_back(n);
-    };
-    while (depth > 0) {
-        const SpaceTree* n;
-        if (!spilled.empty()) {
-            n = spilled.back();
-            spilled.pop_back();
-        } else {
-            n = local[--depth];
-        }
+    NodeStack stack(node);
+    while (!stack.Empty()) {
+        const SpaceTree* n = stack.Pop();
         if (n == nullptr)
             continue;
         // Written as the visitors' own overlap tests, so that a NaN passes by as it fails there.
@@ -249,9 +251,9 @@ bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& b
         if (n->high == nullptr || n->low == nullptr)
             continue;
         if (Component(boxMax, n->axis) > n->lowMin)
-            push(n->low);
+            stack.Push(n->low);
         if (Component(boxMin, n->axis) < n->highMax)
-            push(n->high);
+            stack.Push(n->high);
     }
     return true;
 }
