@@ -37,6 +37,17 @@ void Learn(volatile LONG& slot, float sample)
     InterlockedExchange(&slot, FloatBits(next));
 }
 
+// A figure of what the pool was seen to do: a lower sample shows what it can do and is taken at
+// once; a higher one may be a busy moment and is followed by a quarter.
+void LearnPooled(volatile LONG& slot, float sample)
+{
+    const float old = BitsFloat(slot);
+    if (old > 0.0f && sample > old)
+        Learn(slot, sample);
+    else
+        InterlockedExchange(&slot, FloatBits(sample));
+}
+
 volatile LONG gWarmOverhead = 0;  // microseconds, float bits
 volatile LONG gColdOverhead = 0;
 volatile LONG gGateMode = kPoolGateMeasured;
@@ -69,6 +80,41 @@ void WorkCost::Record(int64_t units, double microseconds)
     if (units <= 0)
         return;
     Learn(mNanosecondsPerUnit, float(microseconds * 1000.0 / double(units)));
+}
+
+float WorkCost::PooledMicroseconds(int64_t units) const
+{
+    const float perUnit = BitsFloat(mPooledNanosecondsPerUnit);
+    if (!(perUnit > 0.0f) || units <= 0)
+        return 0.0f;
+    return perUnit * float(units) / 1000.0f + BitsFloat(mPooledBeyond);
+}
+
+void WorkCost::RecordPooled(int64_t units, double longest, double beyond)
+{
+    if (units <= 0 || !(longest > 0.0) || !(beyond >= 0.0))
+        return;
+    LearnPooled(mPooledNanosecondsPerUnit, float(longest * 1000.0 / double(units)));
+    LearnPooled(mPooledBeyond, float(beyond));
+}
+
+bool WorkCost::PoolProbeDue()
+{
+    if (InterlockedDecrement(&mProbeIn) > 0)
+        return false;
+    LONG gap = mProbeGap;
+    gap = gap < 4 ? 4 : gap >= 64 ? 64 : gap * 2;
+    InterlockedExchange(&mProbeGap, gap);
+    InterlockedExchange(&mProbeIn, gap);
+    return true;
+}
+
+void WorkCost::ResetPoolProbes()
+{
+    if (mProbeGap != 0 || mProbeIn != 0) {
+        InterlockedExchange(&mProbeGap, 0);
+        InterlockedExchange(&mProbeIn, 0);
+    }
 }
 
 LONGLONG CounterNow()
@@ -138,9 +184,9 @@ WorkCost& WorkCostFor(const void* kind, int part)
     return *found;
 }
 
-WorkerPool* PoolWorthUsing(WorkerPool* pool, const WorkCost& cost, int64_t units, PoolDecision* why)
+WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, PoolDecision* why)
 {
-    PoolDecision d = {pool != nullptr, 0.0f, 0.0f, pool != nullptr ? pool->ShareCount() : 1};
+    PoolDecision d = {pool != nullptr, 0.0f, 0.0f, pool != nullptr ? pool->ShareCount() : 1, 0.0f};
     if (pool != nullptr && gGateMode != kPoolGateAlwaysPool) {
         // One share is the calling thread alone: the pool would add only its cost.
         if (d.shares <= 1 || units <= 0) {
@@ -150,9 +196,17 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, const WorkCost& cost, int64_t units
             d.overheadMicroseconds = BatchOverheadMicroseconds(warm);
             d.oneThreadMicroseconds = cost.NanosecondsPerUnit() * float(units) / 1000.0f;
             // Never timed: the pool runs it and learns.
-            if (d.oneThreadMicroseconds > 0.0f)
+            if (d.oneThreadMicroseconds > 0.0f) {
                 d.pooled = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <=
                            kPooledAtMost * d.oneThreadMicroseconds;
+                d.seenPooledMicroseconds = cost.PooledMicroseconds(units);
+                if (d.pooled) {
+                    if (d.seenPooledMicroseconds > kPooledAtMost * d.oneThreadMicroseconds)
+                        d.pooled = cost.PoolProbeDue();
+                    else
+                        cost.ResetPoolProbes();
+                }
+            }
         }
     }
     if (why != nullptr)

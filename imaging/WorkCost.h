@@ -13,18 +13,39 @@ class WorkerPool;
 
 class WorkCost {
 public:
-    constexpr WorkCost() : mNanosecondsPerUnit(0) {}
+    constexpr WorkCost()
+        : mNanosecondsPerUnit(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mProbeIn(0), mProbeGap(0)
+    {
+    }
 
     // Nanoseconds a unit took on one thread lately; 0 before the first timed run.
     float NanosecondsPerUnit() const;
     // Work of `units` that took `microseconds` on one thread (or on several together).
     void Record(int64_t units, double microseconds);
 
+    // What a batch of `units` was seen to take on the pool lately, from its first post to its end:
+    // its longest share per unit times `units`, plus what batches of this work lost beyond their
+    // longest share (threads woken late, the hand-over). 0 before the first batch on the pool.
+    float PooledMicroseconds(int64_t units) const;
+    // A batch of `units` on the pool whose longest share took `longest` microseconds and which
+    // ended `beyond` microseconds after that.
+    void RecordPooled(int64_t units, double longest, double beyond);
+    // Whether work kept off the pool because the pool was seen to be slow for it should try the
+    // pool again now: at once, then after 4 such batches, then 8, doubling to 64, so that one bad
+    // batch (a busy machine, cold caches) does not keep it off for good.
+    bool PoolProbeDue();
+    // The pool was seen to pay again: the next slow batch is tried again soon.
+    void ResetPoolProbes();
+
     WorkCost(const WorkCost&) = delete;
     WorkCost& operator=(const WorkCost&) = delete;
 
 private:
-    volatile LONG mNanosecondsPerUnit;  // the bits of a float
+    volatile LONG mNanosecondsPerUnit;        // the bits of a float
+    volatile LONG mPooledNanosecondsPerUnit;  // the bits of a float: longest share per unit
+    volatile LONG mPooledBeyond;              // the bits of a float: microseconds
+    volatile LONG mProbeIn;                   // batches kept off the pool before the next try
+    volatile LONG mProbeGap;                  // what mProbeIn starts from after a try
 };
 
 // The record of a kind of work named by a key that lives as long as the program (a class's
@@ -38,11 +59,15 @@ struct PoolDecision {
     float oneThreadMicroseconds;  // expected; 0 when not known yet
     float overheadMicroseconds;   // of a batch in the pool's present state
     int32_t shares;
+    float seenPooledMicroseconds;  // what such a batch took on the pool lately; 0 when not seen
 };
 
 // The pool to hand `units` of `cost`'s work to: `pool`, or null when the work would end sooner on
-// this thread. Work never timed yet goes to the pool, which times it.
-WorkerPool* PoolWorthUsing(WorkerPool* pool, const WorkCost& cost, int64_t units, PoolDecision* why = nullptr);
+// this thread. Work never timed yet goes to the pool, which times it. Besides the expected time
+// (its share plus the hand-over), what the work was seen to take on the pool counts: work that
+// slows down when shared (memory-bound passes, threads woken too late) stays here, trying the
+// pool again now and then.
+WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, PoolDecision* why = nullptr);
 
 // What a batch took beyond its longest share: `warm` when the pool's threads were spinning as
 // it was posted.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -126,4 +127,45 @@ TEST_F(WorkCostTest, WorkRunHereTeachesItsOneThreadTime)
     EXPECT_GE(cost.NanosecondsPerUnit(), 1.0f + (20000.0f - 1.0f) * 0.25f - 1.0f);
     JobBatch again(pool.get(), cost, 100);
     EXPECT_TRUE(again.HasPool());
+}
+
+TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // 10 ns a unit: a million units take 10 ms here and, by the overheads alone, 2.2 ms on the pool.
+    WorkCost cost;
+    cost.Record(1000, 10.0);
+    const int64_t units = 1000000;
+    PoolDecision why = {};
+    ASSERT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), pool.get());
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 0.0f);
+
+    // But a batch was seen to take 9 ms on the pool (its shares slowed each other down): more than
+    // 0.8 of the time here. It stays here, trying the pool at once, then after 4 batches, 8, 16...
+    cost.RecordPooled(units, 8900.0, 100.0);
+    std::string pattern;
+    for (int i = 0; i < 31; ++i) {
+        pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
+        EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 9000.0f);
+    }
+    EXPECT_EQ(pattern, "P...P.......P...............P..");
+
+    // A fast batch is believed at once, and the pool is used again; so is a batch of another size,
+    // scaled by its units while what the hand-over lost stays as it was.
+    cost.RecordPooled(units, 2000.0, 100.0);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), pool.get());
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 2100.0f);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units / 2, &why), pool.get());
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 1100.0f);
+    // A slow batch after it moves the figure a quarter of the way: 2000 + (10000 - 2000) / 4.
+    cost.RecordPooled(units, 10000.0, 100.0);
+    PoolWorthUsing(pool.get(), cost, units, &why);
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 4100.0f);
+    // Slow again: kept here, and the tries start over from "at once".
+    cost.RecordPooled(units, 20000.0, 100.0);
+    cost.RecordPooled(units, 20000.0, 100.0);
+    pattern.clear();
+    for (int i = 0; i < 6; ++i)
+        pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
+    EXPECT_EQ(pattern, "P...P.");
 }
