@@ -2,6 +2,9 @@
 
 #include "imaging/WorkerPool.h"
 
+#include <cpuid.h>
+#include <x86intrin.h>
+
 #include <cstring>
 
 namespace {
@@ -9,6 +12,9 @@ namespace {
 // A batch goes to the pool only when it is expected to take at most this share of its time on
 // one thread: a margin for what the estimates miss (caches, a busy machine).
 const float kPooledAtMost = 0.8f;
+// Work kept off the pool by the hand-over's learnt cost still tries the pool now and then from
+// this much time on one thread on.
+const float kProbeFromMicroseconds = 1000.0f;
 
 LONG FloatBits(float value)
 {
@@ -54,18 +60,47 @@ volatile LONG gGateMode = kPoolGateMeasured;
 volatile LONG gFixedWarm = 0;
 volatile LONG gFixedCold = 0;
 
-double TicksPerMicrosecond()
-{
-    static volatile LONG perMillisecond = 0;  // counter ticks per millisecond, capped
-    LONG ticks = perMillisecond;
-    if (ticks == 0) {
+// The counter the costs are timed with. The processor's time-stamp counter where it runs at one
+// rate whatever the clock speed: it reads in a few nanoseconds, where the system's performance
+// counter can take hundreds under some Win32 layers, and a batch reads it several times. Its rate
+// is measured once against the performance counter, over 200 microseconds.
+struct CostClock {
+    bool stamps = false;
+    double ticksPerMicrosecond = 1.0;
+
+    CostClock()
+    {
         LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        LONGLONG t = f.QuadPart / 1000;
-        ticks = t < 1 ? 1 : t > 0x7FFFFFFF ? 0x7FFFFFFF : LONG(t);
-        InterlockedExchange(&perMillisecond, ticks);
+        if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0)
+            f.QuadPart = 1000000;
+        ticksPerMicrosecond = double(f.QuadPart) / 1.0e6;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(0x80000000u, &a, &b, &c, &d) == 0 || a < 0x80000007u)
+            return;
+        __get_cpuid(0x80000007u, &a, &b, &c, &d);
+        if ((d & (1u << 8)) == 0)
+            return;
+        LARGE_INTEGER q0, q1;
+        QueryPerformanceCounter(&q0);
+        const unsigned long long t0 = __rdtsc();
+        const LONGLONG span = f.QuadPart / 5000 > 0 ? f.QuadPart / 5000 : 1;
+        do
+            QueryPerformanceCounter(&q1);
+        while (q1.QuadPart - q0.QuadPart < span);
+        const unsigned long long t1 = __rdtsc();
+        const double microseconds = double(q1.QuadPart - q0.QuadPart) * 1.0e6 / double(f.QuadPart);
+        const double rate = double(t1 - t0) / microseconds;
+        if (rate >= 1.0 && rate < 1.0e5) {
+            stamps = true;
+            ticksPerMicrosecond = rate;
+        }
     }
-    return double(ticks) / 1000.0;
+};
+
+const CostClock& Clock()
+{
+    static const CostClock clock;
+    return clock;
 }
 
 }  // namespace
@@ -119,6 +154,8 @@ void WorkCost::ResetPoolProbes()
 
 LONGLONG CounterNow()
 {
+    if (Clock().stamps)
+        return LONGLONG(__rdtsc() & 0x7FFFFFFFFFFFFFFFull);
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart;
@@ -126,7 +163,7 @@ LONGLONG CounterNow()
 
 double CounterMicroseconds(LONGLONG ticks)
 {
-    return double(ticks) / TicksPerMicrosecond();
+    return double(ticks) / Clock().ticksPerMicrosecond;
 }
 
 void RecordBatchOverhead(bool warm, double microseconds)
@@ -197,14 +234,19 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
             d.oneThreadMicroseconds = cost.NanosecondsPerUnit() * float(units) / 1000.0f;
             // Never timed: the pool runs it and learns.
             if (d.oneThreadMicroseconds > 0.0f) {
-                d.pooled = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <=
-                           kPooledAtMost * d.oneThreadMicroseconds;
+                const float most = kPooledAtMost * d.oneThreadMicroseconds;
+                const bool expected = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <= most;
                 d.seenPooledMicroseconds = cost.PooledMicroseconds(units);
-                if (d.pooled) {
-                    if (d.seenPooledMicroseconds > kPooledAtMost * d.oneThreadMicroseconds)
-                        d.pooled = cost.PoolProbeDue();
-                    else
-                        cost.ResetPoolProbes();
+                const bool seen = d.seenPooledMicroseconds <= most;
+                if (expected && seen) {
+                    d.pooled = true;
+                    cost.ResetPoolProbes();
+                } else {
+                    // Either figure may be stale: the hand-over's is learnt only from batches on
+                    // the pool, so a busy spell that raised it would otherwise keep big work off
+                    // the pool for good. Tries are for work seen slow on the pool, and for work
+                    // big enough that the pool could pay whatever a busy spell taught.
+                    d.pooled = (expected || d.oneThreadMicroseconds >= kProbeFromMicroseconds) && cost.PoolProbeDue();
                 }
             }
         }

@@ -30,9 +30,9 @@ public:
     // A batch of `units` on the pool whose longest share took `longest` microseconds and which
     // ended `beyond` microseconds after that.
     void RecordPooled(int64_t units, double longest, double beyond);
-    // Whether work kept off the pool because the pool was seen to be slow for it should try the
-    // pool again now: at once, then after 4 such batches, then 8, doubling to 64, so that one bad
-    // batch (a busy machine, cold caches) does not keep it off for good.
+    // Whether work kept off the pool (seen slow on it, or big but thought not to pay for the
+    // hand-over) should try the pool again now: at once, then after 4 such batches, then 8,
+    // doubling to 64, so that one bad batch or busy spell does not keep it off for good.
     bool PoolProbeDue();
     // The pool was seen to pay again: the next slow batch is tried again soon.
     void ResetPoolProbes();
@@ -74,7 +74,7 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
 void RecordBatchOverhead(bool warm, double microseconds);
 float BatchOverheadMicroseconds(bool warm);
 
-// Ticks of the performance counter, and microseconds from them.
+// Ticks of the counter the costs are timed with (cheap to read), and microseconds from them.
 LONGLONG CounterNow();
 double CounterMicroseconds(LONGLONG ticks);
 

@@ -169,3 +169,42 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
         pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
     EXPECT_EQ(pattern, "P...P.");
 }
+
+TEST_F(WorkCostTest, BigWorkTriesThePoolAgainWhenTheHandOverWasLearntDear)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // A busy spell has taught a 9 ms hand-over. 10 ms of work (2 ms a share) is then thought
+    // better here, but tries the pool now and then, as a try is what can teach a lower figure;
+    // half a millisecond of work never does.
+    SetPoolGateForTest(kPoolGateFixedOverhead, 9000.0f, 9000.0f);
+    WorkCost big, small;
+    big.Record(1000, 10.0);
+    small.Record(1000, 10.0);
+    std::string bigPattern, smallPattern;
+    for (int i = 0; i < 13; ++i) {
+        bigPattern += PoolWorthUsing(pool.get(), big, 1000000) != nullptr ? 'P' : '.';
+        smallPattern += PoolWorthUsing(pool.get(), small, 50000) != nullptr ? 'P' : '.';
+    }
+    EXPECT_EQ(bigPattern, "P...P.......P");
+    EXPECT_EQ(smallPattern, ".............");
+    // Once the hand-over is cheap again, the big work goes to the pool every time.
+    SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(PoolWorthUsing(pool.get(), big, 1000000), pool.get());
+}
+
+TEST(CostClockTest, KeepsTimeWithThePerformanceCounter)
+{
+    // The costs' own counter (the time-stamp counter where it runs at a steady rate) against the
+    // system's over 50 ms: a wrong rate would scale every learnt cost.
+    LARGE_INTEGER f, q0, q1;
+    QueryPerformanceFrequency(&f);
+    const LONGLONG c0 = CounterNow();
+    QueryPerformanceCounter(&q0);
+    do
+        QueryPerformanceCounter(&q1);
+    while (double(q1.QuadPart - q0.QuadPart) * 1.0e6 / double(f.QuadPart) < 50000.0);
+    const LONGLONG c1 = CounterNow();
+    const double system = double(q1.QuadPart - q0.QuadPart) * 1.0e6 / double(f.QuadPart);
+    EXPECT_NEAR(CounterMicroseconds(c1 - c0), system, system * 0.05);
+}
