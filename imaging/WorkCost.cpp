@@ -135,10 +135,14 @@ void WorkCost::RecordPooled(int64_t units, double longest, double beyond)
 
 bool WorkCost::PoolProbeDue()
 {
+    if (mProbeGap == 0) {
+        InterlockedExchange(&mProbeGap, 4);
+        InterlockedExchange(&mProbeIn, 4);
+        return false;
+    }
     if (InterlockedDecrement(&mProbeIn) > 0)
         return false;
-    LONG gap = mProbeGap;
-    gap = gap < 4 ? 4 : gap >= 64 ? 64 : gap * 2;
+    const LONG gap = mProbeGap < 64 ? mProbeGap * 2 : 64;
     InterlockedExchange(&mProbeGap, gap);
     InterlockedExchange(&mProbeIn, gap);
     return true;

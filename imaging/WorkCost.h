@@ -31,8 +31,8 @@ public:
     // ended `beyond` microseconds after that.
     void RecordPooled(int64_t units, double longest, double beyond);
     // Whether work kept off the pool (seen slow on it, or big but thought not to pay for the
-    // hand-over) should try the pool again now: at once, then after 4 such batches, then 8,
-    // doubling to 64, so that one bad batch or busy spell does not keep it off for good.
+    // hand-over) should try the pool again now: after 4 such batches, then 8, doubling to 64, so
+    // that one bad batch or busy spell does not keep it off for good.
     bool PoolProbeDue();
     // The pool was seen to pay again: the next slow batch is tried again soon.
     void ResetPoolProbes();

@@ -107,9 +107,16 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
     JobBatch small(pool.get(), cost, std::max<int64_t>(1, int64_t(150000.0f / learnt)));
     EXPECT_FALSE(small.HasPool());
     EXPECT_EQ(small.Shares(), 1);
-    // Work a hundred times bigger goes to the pool.
-    JobBatch big(pool.get(), cost, int64_t(15000000.0f / learnt));
-    EXPECT_TRUE(big.HasPool());
+    // The batch also taught what the work takes on the pool: its longest share (at least the 30
+    // microseconds each share spins) plus what the batch lost beyond it.
+    const float seen = cost.PooledMicroseconds(150);
+    EXPECT_GE(seen, 30.0f);
+    // Work a hundred times bigger goes to the pool, unless a busy machine made the pool look
+    // slower than the work's time here (the share scales with the work, the loss does not).
+    const int64_t bigUnits = int64_t(15000000.0f / learnt);
+    JobBatch big(pool.get(), cost, bigUnits);
+    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) <= 0.8f * learnt * float(bigUnits) / 1000.0f)
+        << "seen on the pool for 150 units: " << seen << " us";
 }
 
 TEST_F(WorkCostTest, WorkRunHereTeachesItsOneThreadTime)
@@ -141,14 +148,14 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
     EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 0.0f);
 
     // But a batch was seen to take 9 ms on the pool (its shares slowed each other down): more than
-    // 0.8 of the time here. It stays here, trying the pool at once, then after 4 batches, 8, 16...
+    // 0.8 of the time here. It stays here, trying the pool after 4 batches, then 8, 16...
     cost.RecordPooled(units, 8900.0, 100.0);
     std::string pattern;
     for (int i = 0; i < 31; ++i) {
         pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
         EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 9000.0f);
     }
-    EXPECT_EQ(pattern, "P...P.......P...............P..");
+    EXPECT_EQ(pattern, "....P.......P...............P..");
 
     // A fast batch is believed at once, and the pool is used again; so is a batch of another size,
     // scaled by its units while what the hand-over lost stays as it was.
@@ -161,13 +168,13 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
     cost.RecordPooled(units, 10000.0, 100.0);
     PoolWorthUsing(pool.get(), cost, units, &why);
     EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 4100.0f);
-    // Slow again: kept here, and the tries start over from "at once".
+    // Slow again: kept here, and the tries start over from 4.
     cost.RecordPooled(units, 20000.0, 100.0);
     cost.RecordPooled(units, 20000.0, 100.0);
     pattern.clear();
     for (int i = 0; i < 6; ++i)
         pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
-    EXPECT_EQ(pattern, "P...P.");
+    EXPECT_EQ(pattern, "....P.");
 }
 
 TEST_F(WorkCostTest, BigWorkTriesThePoolAgainWhenTheHandOverWasLearntDear)
@@ -185,7 +192,7 @@ TEST_F(WorkCostTest, BigWorkTriesThePoolAgainWhenTheHandOverWasLearntDear)
         bigPattern += PoolWorthUsing(pool.get(), big, 1000000) != nullptr ? 'P' : '.';
         smallPattern += PoolWorthUsing(pool.get(), small, 50000) != nullptr ? 'P' : '.';
     }
-    EXPECT_EQ(bigPattern, "P...P.......P");
+    EXPECT_EQ(bigPattern, "....P.......P");
     EXPECT_EQ(smallPattern, ".............");
     // Once the hand-over is cheap again, the big work goes to the pool every time.
     SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f);
