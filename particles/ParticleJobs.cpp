@@ -290,8 +290,7 @@ void ResampleDrawScatterList::DrawOne(int32_t index)
     if (tileScale != 1.0f) {
         map->ResampleDrawParticle(p, scratchImage, map->imageWidth, map->imageHeight, source, destination, clip);
     } else if (map->quality == 2) {
-        if (p.RenderResampledIfBest(scratchImage, map->imageWidth, map->imageHeight, source, particleOpacity))
-            p.CompositeImage(destination, scratchImage, clip);
+        p.DrawBlock(destination, source, map->opacity, scratchImage, clip);
     } else if (map->alphaMap.ready) {
         p.CopyTileMasked(destination, source, map->alphaMap, clip);
     } else {
