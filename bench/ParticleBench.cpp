@@ -6,6 +6,7 @@
 #include "particles/PixelShifter.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
+#include "particles/ParticleStageClock.h"
 #include "particles/RenderParticles.h"
 
 #include <windows.h>
@@ -66,15 +67,34 @@ void RenderOnce(Host& host, const Case& c, PixWorld& source, PixWorld& target)
     RenderParticles(&host, &source, &target, &c.params);
 }
 
-double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum)
+double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum,
+            ParticleStageClock* stages)
 {
     RenderOnce(host, c, source, target);   // warm up
+    *stages = ParticleStageClock();
+    SetParticleStageClock(stages);
     const double start = Now();
     for (int i = 0; i < frames; ++i)
         RenderOnce(host, c, source, target);
     const double ms = (Now() - start) / frames;
+    SetParticleStageClock(nullptr);
     *sum = Checksum(target);
     return ms;
+}
+
+// The stages of the particle renders, ms per frame on one thread and on the pool.
+void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
+{
+    static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
+                                                             "move and bands", "draw"};
+    std::printf("   stages, ms per frame (one thread / pool):");
+    for (int s = 0; s < kParticleStageCount; ++s) {
+        if (one.ticks[s] == 0 && many.ticks[s] == 0)
+            continue;
+        std::printf(" %s %.3f / %.3f;", kNames[s], CounterMicroseconds(one.ticks[s]) / 1000.0 / frames,
+                    CounterMicroseconds(many.ticks[s]) / 1000.0 / frames);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -82,8 +102,10 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
-    // A second argument picks one line (1 to 4), for a profile of that render alone.
+    // A second argument picks one line (1 to 4), for a profile of that render alone; a third of 1
+    // or 2 times only the calling thread or only the pool (the other figure prints as 0).
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int side = argc > 3 ? std::atoi(argv[3]) : 0;
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     FillPicture(source);
@@ -114,9 +136,12 @@ int main(int argc, char** argv)
         if (only != 0 && ++line != only)
             continue;
         uint32_t a = 0, b = 0;
-        const double one = Time(serial, c, source, target, frames, &a);
-        const double many = Time(pooled, c, source, target, frames, &b);
+        ParticleStageClock oneStages, manyStages;
+        const double one = side == 2 ? 0.0 : Time(serial, c, source, target, frames, &a, &oneStages);
+        const double many = side == 1 ? 0.0 : Time(pooled, c, source, target, frames, &b, &manyStages);
         PrintBenchRow("particle", c.name, one, many, ChecksumNote(a, b).text);
+        if (!c.shifter)
+            PrintStages(oneStages, manyStages, frames);
     }
     return 0;
 }

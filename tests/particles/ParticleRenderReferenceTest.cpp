@@ -865,3 +865,22 @@ TEST_F(ParticleRenderReference, DraftOutlinesOfResizedParticlesCrossingBands)
             ExpectSame({96, 64, p, 0, false, false});
         }
 }
+
+// On the pool each run of positions lists the particles of every band; particles grown so far that
+// the lists would not fit leave a run to be walked whole by every band, in every drawing order and
+// with the move along a wipe.
+TEST_F(ParticleRenderReference, ParticlesReachingManyBands)
+{
+    for (int32_t sizeTweak : {0, 24})
+        for (uint8_t order : {0, 1, 2})
+            for (uint8_t wipe : {0, 2}) {
+                ParticleParams p = Defaults(6000);
+                p.sizeTweak = int16_t(sizeTweak);
+                p.zOrder = order;
+                p.wipe = wipe;
+                p.wipeSpan = 300.0f;
+                p.seed = order + 7 * wipe;
+                ExpectSame({120, 90, p, 2, false, false});
+                ExpectSame({120, 90, p, 1, false, false});
+            }
+}
