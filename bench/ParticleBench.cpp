@@ -82,7 +82,8 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
     return ms;
 }
 
-// The stages of the particle renders, ms per frame on one thread and on the pool.
+// The stages of the particle renders, ms per frame on one thread and on the pool. On the pool the
+// draw moves the particles too (except along a wipe) and sorts them into its bands.
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
     static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",

@@ -7,6 +7,7 @@
 #include "particles/ScatterMap.h"
 #include "particles/SweepOrder.h"
 
+#include <windows.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -441,6 +442,20 @@ void ResampleDrawScatterList::Run()
         if (queue == nullptr) {
             DrawInOrder();
             return;
+        }
+        if (queue->lists != nullptr) {
+            for (int32_t j = queue->nextList.fetch_add(1); j < queue->listCount; j = queue->nextList.fetch_add(1)) {
+                queue->lists[j].Run();
+                queue->listsDone.fetch_add(1);
+            }
+            // Every run is taken by a thread that is working it: wait for them to end, giving the
+            // processor away while a run's thread may be waiting for it.
+            for (int32_t spins = 0; queue->listsDone.load() < queue->listCount; ++spins) {
+                if (spins < 2000)
+                    _mm_pause();
+                else
+                    SwitchToThread();
+            }
         }
         for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount; band = queue->next.fetch_add(1)) {
             firstLine = queue->firstLine[band];

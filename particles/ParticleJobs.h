@@ -116,15 +116,19 @@ public:
     uint8_t ok = 1;
 };
 
-// The bands of a pooled draw pass and, when they were made, the lists of the band jobs in the
-// order of their positions. The draw jobs take the bands one after another from the shared
-// counter, so a thread that starts late or runs slowly leaves its bands to the others.
+// The bands of a pooled draw pass and, when there are, the band lists of the runs of positions
+// in the order of their positions. The draw jobs first take the runs still to be sorted (and
+// moved) from one shared counter and wait for the others' runs, then take the bands from another:
+// a thread that starts late or runs slowly leaves its share to the others, and the pass needs one
+// hand-over to the pool, not two.
 struct DrawBandQueue {
     int32_t bandCount = 0;
     const int32_t* firstLine = nullptr;  // per band
     const int32_t* lastLine = nullptr;   // per band, inclusive
-    const BandScatterList* lists = nullptr;  // null: every band walks every particle
+    BandScatterList* lists = nullptr;    // null: every band walks every particle
     int32_t listCount = 0;
+    std::atomic<int32_t> nextList{0};
+    std::atomic<int32_t> listsDone{0};
     std::atomic<int32_t> next{0};
 };
 

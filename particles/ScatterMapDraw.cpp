@@ -96,98 +96,48 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         const int32_t height = target.Height();
         const bool drawn = height > 0 && target.Width() > 0;
         const bool swept = (emissionMode == 1 || emissionMode == 2) && sweepOrder != nullptr;
-        // The draws cost very differently a particle (a block fill and blend, a tile copy, the
-        // polygon mapper), so each kind learns its own cost.
-        static WorkCost drawCosts[4];
-        WorkCost& drawCost = drawCosts[tileScale != 1.0f ? 0 : quality == 2 ? 1 : alphaMap.ready ? 2 : 3];
-        const int64_t drawUnits = int64_t(cellCount) + int64_t(height) * target.Width();
-
-        // A draw that is to go to the pool has the particles sorted into its bands in the drawing
-        // order as they move, a run of positions a job: a band job then draws only the particles
-        // that reach its rows, in the order of a single pass.
-        DrawBands bands(GetHost());
-        DrawBandRows bandRows;
-        std::vector<uint8_t> bandOfRow;
-        const bool banded =
-            drawn && jobCount > 1 && pool != nullptr && PoolWorthUsing(pool, drawCost, drawUnits) != nullptr;
-        if (banded) {
-            bands.SetLineCountAndGroups(height, std::min(jobCount * 4, int32_t(LineGroup::kMaxGroups)));
-            bandOfRow.assign(size_t(height), 0);
-            for (int32_t b = 0; b < bands.groupCount; ++b)
-                for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
-                    bandOfRow[size_t(r)] = uint8_t(b);
-            bandRows.bandCount = bands.groupCount;
-            bandRows.height = height;
-            bandRows.reach = std::max(imageHeight, (tileHeight >> 8) + 2) + 1;
-            bandRows.firstLine = bands.firstLine;
-            bandRows.lastLine = bands.lastLine;
-            bandRows.bandOfRow = bandOfRow.data();
-        }
-        std::unique_ptr<BandScatterList[]> lists;
-        int32_t listCount = 0;
-        {
+        // Move pass: runs of particle positions, one job each.
+        auto moveAll = [&]() {
             ParticleStageTimer timer(kParticleStageMove);
-            // Move pass: runs of particle positions, one job each.
-            if (swept || !banded) {
-                static WorkCost cost;
-                JobBatch batch(pool, cost, cellCount);
-                const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
-                std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
-                if (!jobs)
-                    throw LException(memFullErr);
-                for (int32_t i = 0; i < n; ++i) {
-                    int32_t first, last;
-                    PassRange(cellCount, n, i, &first, &last);
-                    jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
-                }
-                // The first job is this thread's share.
-                for (int32_t i = 1; i < n; ++i)
-                    if (!batch.Post(&jobs[i]))
-                        batch.RunHere(&jobs[i]);
-                batch.RunHere(&jobs[0]);
-                batch.Wait();
-                for (int32_t i = 0; i < n; ++i) {
-                    if (!jobs[i].ok)
-                        throw LException(1);
-                }
+            static WorkCost cost;
+            JobBatch batch(pool, cost, cellCount);
+            const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
+            std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
+            if (!jobs)
+                throw LException(memFullErr);
+            for (int32_t i = 0; i < n; ++i) {
+                int32_t first, last;
+                PassRange(cellCount, n, i, &first, &last);
+                jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
             }
-            if (banded) {
-                static WorkCost sortCost, moveAndSortCost;
-                JobBatch batch(pool, swept ? sortCost : moveAndSortCost, cellCount);
-                const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
-                room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(n) * BandScatterList::kSpareRoom);
-                lists.reset(TryNewArray<BandScatterList>(size_t(n)));
-                if (room == nullptr || !lists)
-                    throw LException(memFullErr);
-                int32_t* at = room;
-                for (int32_t i = 0; i < n; ++i) {
-                    int32_t first, last;
-                    PassRange(cellCount, n, i, &first, &last);
-                    lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept, time, at);
-                    at += BandScatterList::RoomFor(last - first);
-                }
-                for (int32_t i = 1; i < n; ++i)
-                    if (!batch.Post(&lists[i]))
-                        batch.RunHere(&lists[i]);
-                batch.RunHere(&lists[0]);
-                batch.Wait();
-                for (int32_t i = 0; i < n; ++i) {
-                    if (!lists[i].ok)
-                        throw LException(1);
-                }
-                listCount = n;
+            // The first job is this thread's share.
+            for (int32_t i = 1; i < n; ++i)
+                if (!batch.Post(&jobs[i]))
+                    batch.RunHere(&jobs[i]);
+            batch.RunHere(&jobs[0]);
+            batch.Wait();
+            for (int32_t i = 0; i < n; ++i) {
+                if (!jobs[i].ok)
+                    throw LException(1);
             }
-        }
-        if (!drawn) {
-            GiveBackRecycledBlock(room);
+        };
+        // The move along a sweep order is a pass of its own.
+        if (swept || !drawn)
+            moveAll();
+        if (!drawn)
             return true;
-        }
 
         // Draw pass: every band of the target's rows gets every particle that reaches it, in the
-        // drawing order, so the stacking is the one of a single pass for every order.
-        ParticleStageTimer drawTimer(kParticleStageDraw);
-        JobBatch batch(pool, drawCost, drawUnits);
+        // drawing order, so the stacking is the one of a single pass for every order. The draws
+        // cost very differently a particle (a block fill and blend, a tile copy, the polygon
+        // mapper), so each kind learns its own cost.
+        static WorkCost drawCosts[4];
+        WorkCost& drawCost = drawCosts[tileScale != 1.0f ? 0 : quality == 2 ? 1 : alphaMap.ready ? 2 : 3];
+        JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
+        if (n == 1 && !swept)
+            moveAll();
+        ParticleStageTimer drawTimer(kParticleStageDraw);
         // Each job's image starts a cache line of its own past the one before: jobs on several
         // processors writing small images into one line would pass it to and fro per particle.
         const size_t scratch = ((size_t(std::max(imagePixelCount, 1)) + 15) & ~size_t(15)) + 16;
@@ -205,18 +155,43 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             jobs[i].firstLine = 0;
             jobs[i].lastLine = height - 1;
         }
-        // On the pool the rows are cut into more bands than jobs, taken by the jobs as they come.
+        // On the pool the rows are cut into more bands than jobs, taken by the jobs as they come,
+        // and the jobs first sort the particles into the bands (moving them on the way unless
+        // they moved along a sweep order), a run of drawing positions each: a band then draws only
+        // the particles that reach its rows, in the order of a single pass.
+        DrawBands bands(GetHost());
+        DrawBandRows bandRows;
+        std::vector<uint8_t> bandOfRow;
         DrawBandQueue queue;
+        std::unique_ptr<BandScatterList[]> lists;
         if (n > 1) {
-            if (!banded)
-                bands.SetLineCountAndGroups(height, std::min(n * 4, int32_t(LineGroup::kMaxGroups)));
+            bands.SetLineCountAndGroups(height, std::min(n * 4, int32_t(LineGroup::kMaxGroups)));
+            bandOfRow.assign(size_t(height), 0);
+            for (int32_t b = 0; b < bands.groupCount; ++b)
+                for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
+                    bandOfRow[size_t(r)] = uint8_t(b);
+            bandRows.bandCount = bands.groupCount;
+            bandRows.height = height;
+            bandRows.reach = std::max(imageHeight, (tileHeight >> 8) + 2) + 1;
+            bandRows.firstLine = bands.firstLine;
+            bandRows.lastLine = bands.lastLine;
+            bandRows.bandOfRow = bandOfRow.data();
+            room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(n) * BandScatterList::kSpareRoom);
+            lists.reset(TryNewArray<BandScatterList>(size_t(n)));
+            if (room == nullptr || !lists)
+                throw LException(memFullErr);
+            int32_t* at = room;
+            for (int32_t i = 0; i < n; ++i) {
+                int32_t first, last;
+                PassRange(cellCount, n, i, &first, &last);
+                lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept, time, at);
+                at += BandScatterList::RoomFor(last - first);
+            }
             queue.bandCount = bands.groupCount;
             queue.firstLine = bands.firstLine;
             queue.lastLine = bands.lastLine;
-            if (banded) {
-                queue.lists = lists.get();
-                queue.listCount = listCount;
-            }
+            queue.lists = lists.get();
+            queue.listCount = n;
             for (int32_t i = 0; i < n; ++i)
                 jobs[i].queue = &queue;
         }
@@ -233,7 +208,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         GiveBackRecycledBlock(room);
         room = nullptr;
         for (int32_t i = 0; i < n; ++i) {
-            if (!jobs[i].ok)
+            if (!jobs[i].ok || (lists && !lists[i].ok))
                 throw LException(1);
         }
     } catch (...) {
