@@ -1,13 +1,16 @@
 // Milliseconds per 720 x 486 frame of the particle renders: the advanced particles at their
 // defaults, the basic particles (random drawing order), the same drawn at 60 % of their cells
-// through the polygon mapper, and the scatter filter's pixel shifter, each on the calling thread
-// and with the host's worker pool. Each line also prints a checksum of the frame, the same on
-// both, so that a faster loop can be seen to keep every byte.
+// (without the polygon mapper installed, so only their cells are cut out, and then with it, so
+// each is mapped), and the scatter filter's pixel shifter, each on the calling thread and with
+// the host's worker pool. Each line also prints a checksum of the frame, the same on both, so
+// that a faster loop can be seen to keep every byte.
 #include "particles/PixelShifter.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
+#include "imaging/PolygonServices.h"
 #include "particles/ParticleStageClock.h"
 #include "particles/RenderParticles.h"
+#include "shapes/PolygonServicesInstall.h"
 
 #include <windows.h>
 
@@ -50,6 +53,7 @@ struct Case {
     const char* name;
     ParticleParams params;
     bool shifter;
+    bool polygons;  // the engine's polygon mapper installed: resized particles are drawn
 };
 
 // One frame: the target cleared (the particle filters do) or refilled (the scatter filter works in place).
@@ -103,7 +107,7 @@ void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, 
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
-    // A second argument picks one line (1 to 4), for a profile of that render alone; a third of 1
+    // A second argument picks one line (1 to 5), for a profile of that render alone; a third of 1
     // or 2 times only the calling thread or only the pool (the other figure prints as 0).
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     const int side = argc > 3 ? std::atoi(argv[3]) : 0;
@@ -121,10 +125,11 @@ int main(int argc, char** argv)
     ParticleParams scaled = advanced;
     scaled.frameSize = 0.6f;
     const Case cases[] = {
-        {"Advanced 2D Particles (defaults)", advanced, false},
-        {"2D Particles (random order)", basic, false},
-        {"Particles drawn at 60 %", scaled, false},
-        {"Scatterize (variance 8)", advanced, true},
+        {"Advanced 2D Particles (defaults)", advanced, false, false},
+        {"2D Particles (random order)", basic, false, false},
+        {"Particles drawn at 60 %", scaled, false, false},
+        {"Scatterize (variance 8)", advanced, true, false},
+        {"Particles drawn at 60 %, mapped", scaled, false, true},
     };
 
     TestHost serial;
@@ -138,8 +143,12 @@ int main(int argc, char** argv)
             continue;
         uint32_t a = 0, b = 0;
         ParticleStageClock oneStages, manyStages;
+        const PolygonServices saved = GetPolygonServices();
+        if (c.polygons)
+            InstallPolygonServices(nullptr);
         const double one = side == 2 ? 0.0 : Time(serial, c, source, target, frames, &a, &oneStages);
         const double many = side == 1 ? 0.0 : Time(pooled, c, source, target, frames, &b, &manyStages);
+        SetPolygonServices(saved);
         PrintBenchRow("particle", c.name, one, many, ChecksumNote(a, b).text);
         if (!c.shifter)
             PrintStages(oneStages, manyStages, frames);

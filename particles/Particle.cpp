@@ -296,7 +296,9 @@ bool Particle::DrawBlock(PixWorld& dest, const PixWorld& source, int32_t level, 
     const __m128i scaledLevel = _mm_set1_epi32(level == 1 ? 256 : level);
     const __m128i kTop = _mm_set1_epi32(int32_t(gy)), kBottom = _mm_set1_epi32(int32_t(fy));
     const __m128i kInside = _mm_set1_epi32(256);
-    auto at = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto at = [](const uint32_t* p) PIXELS_INLINE_LAMBDA {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     const bool leftShown = c0 == 0;
     const bool rightShown = c1 == w;
     for (int32_t r = r0; r < r1; ++r) {

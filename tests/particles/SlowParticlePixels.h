@@ -13,7 +13,8 @@ inline uint32_t SlowMix2(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb)
     return out;
 }
 
-inline uint32_t SlowMix4(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb, uint32_t c, uint32_t wc, uint32_t d, uint32_t wd)
+inline uint32_t SlowMix4(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb, uint32_t c, uint32_t wc, uint32_t d,
+                         uint32_t wd)
 {
     uint32_t out = 0;
     for (int s = 0; s < 32; s += 8)
