@@ -1,12 +1,16 @@
 // Milliseconds per 720 x 486 frame of the particle renders: the advanced particles at their
 // defaults, the basic particles (random drawing order), the same drawn at 60 % of their cells
-// through the polygon mapper, and the scatter filter's pixel shifter, each on the calling thread
-// and with the host's worker pool. Each line also prints a checksum of the frame, the same on
-// both, so that a faster loop can be seen to keep every byte.
+// (without the polygon mapper installed, so only their cells are cut out, and then with it, so
+// each is mapped), and the scatter filter's pixel shifter, each on the calling thread and with
+// the host's worker pool. Each line also prints a checksum of the frame, the same on both, so
+// that a faster loop can be seen to keep every byte.
 #include "particles/PixelShifter.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
+#include "imaging/PolygonServices.h"
+#include "particles/ParticleStageClock.h"
 #include "particles/RenderParticles.h"
+#include "shapes/PolygonServicesInstall.h"
 
 #include <windows.h>
 
@@ -45,10 +49,20 @@ uint32_t Checksum(const PixWorld& w)
     return h;
 }
 
+// The test host counts its abort polls in one counter that every thread writes, and the polygon
+// mapper polls once a strip: on the pool that counter's line passing between processors took a
+// third of the mapped line's time. The bench's host answers without counting, as a host does.
+class BenchParticleHost : public TestHost {
+public:
+    explicit BenchParticleHost(int processorCount = 1) : TestHost(processorCount) {}
+    int32_t CheckAbort(int32_t, int32_t) override { return 0; }
+};
+
 struct Case {
     const char* name;
     ParticleParams params;
     bool shifter;
+    bool polygons;  // the engine's polygon mapper installed: resized particles are drawn
 };
 
 // One frame: the target cleared (the particle filters do) or refilled (the scatter filter works in place).
@@ -66,15 +80,35 @@ void RenderOnce(Host& host, const Case& c, PixWorld& source, PixWorld& target)
     RenderParticles(&host, &source, &target, &c.params);
 }
 
-double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum)
+double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum,
+            ParticleStageClock* stages)
 {
     RenderOnce(host, c, source, target);   // warm up
+    *stages = ParticleStageClock();
+    SetParticleStageClock(stages);
     const double start = Now();
     for (int i = 0; i < frames; ++i)
         RenderOnce(host, c, source, target);
     const double ms = (Now() - start) / frames;
+    SetParticleStageClock(nullptr);
     *sum = Checksum(target);
     return ms;
+}
+
+// The stages of the particle renders, ms per frame on one thread and on the pool. On the pool the
+// draw moves the particles too (except along a wipe) and sorts them into its bands.
+void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
+{
+    static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
+                                                             "move and bands", "draw"};
+    std::printf("   stages, ms per frame (one thread / pool):");
+    for (int s = 0; s < kParticleStageCount; ++s) {
+        if (one.ticks[s] == 0 && many.ticks[s] == 0)
+            continue;
+        std::printf(" %s %.3f / %.3f;", kNames[s], CounterMicroseconds(one.ticks[s]) / 1000.0 / frames,
+                    CounterMicroseconds(many.ticks[s]) / 1000.0 / frames);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -82,8 +116,10 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
-    // A second argument picks one line (1 to 4), for a profile of that render alone.
+    // A second argument picks one line (1 to 5), for a profile of that render alone; a third of 1
+    // or 2 times only the calling thread or only the pool (the other figure prints as 0).
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int side = argc > 3 ? std::atoi(argv[3]) : 0;
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     FillPicture(source);
@@ -98,14 +134,15 @@ int main(int argc, char** argv)
     ParticleParams scaled = advanced;
     scaled.frameSize = 0.6f;
     const Case cases[] = {
-        {"Advanced 2D Particles (defaults)", advanced, false},
-        {"2D Particles (random order)", basic, false},
-        {"Particles drawn at 60 %", scaled, false},
-        {"Scatterize (variance 8)", advanced, true},
+        {"Advanced 2D Particles (defaults)", advanced, false, false},
+        {"2D Particles (random order)", basic, false, false},
+        {"Particles drawn at 60 %", scaled, false, false},
+        {"Scatterize (variance 8)", advanced, true, false},
+        {"Particles drawn at 60 %, mapped", scaled, false, true},
     };
 
-    TestHost serial;
-    TestHost pooled(BenchProcessors());
+    BenchParticleHost serial;
+    BenchParticleHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     PrintBenchHeading("particle", "particle renders and the pixel shifter, 720x486, ms per frame (mean)",
                       BenchPoolThreads(pooled), frames);
@@ -114,9 +151,16 @@ int main(int argc, char** argv)
         if (only != 0 && ++line != only)
             continue;
         uint32_t a = 0, b = 0;
-        const double one = Time(serial, c, source, target, frames, &a);
-        const double many = Time(pooled, c, source, target, frames, &b);
+        ParticleStageClock oneStages, manyStages;
+        const PolygonServices saved = GetPolygonServices();
+        if (c.polygons)
+            InstallPolygonServices(nullptr);
+        const double one = side == 2 ? 0.0 : Time(serial, c, source, target, frames, &a, &oneStages);
+        const double many = side == 1 ? 0.0 : Time(pooled, c, source, target, frames, &b, &manyStages);
+        SetPolygonServices(saved);
         PrintBenchRow("particle", c.name, one, many, ChecksumNote(a, b).text);
+        if (!c.shifter)
+            PrintStages(oneStages, manyStages, frames);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/BlendPixelOver.h"
 #include "imaging/SineTable.h"
+#include "particles/ParticleLanes.h"
 #include "particles/ParticleMath.h"
 #include "particles/ParticlePixels.h"
 #include "particles/ScatterMap.h"
@@ -178,8 +179,7 @@ inline uint32_t Faded(uint32_t p, int32_t level)
 
 }  // namespace
 
-bool Particle::FillBlock(uint32_t* block, int32_t w, int32_t h, const PixWorld& source, int32_t level,
-                         const ParticleAlphaMap& alpha) const
+bool Particle::BlockWindow(int32_t w, int32_t h, const PixWorld& source, int32_t* left, int32_t* top) const
 {
     const ParticleMap& m = *map;
     if (x < -m.cellWidth || y < -m.cellHeight || x > m.frameWidth || y > m.frameHeight || !IsVisible())
@@ -204,6 +204,17 @@ bool Particle::FillBlock(uint32_t* block, int32_t w, int32_t h, const PixWorld& 
         sy = std::max(ih - h + 1, 0);
     // The window of w - 1 by h - 1 source pixels must lie in the source.
     if (sx < 0 || sy < 0 || sx + w - 1 > source.Width() || sy + h - 1 > source.Height())
+        return false;
+    *left = sx;
+    *top = sy;
+    return true;
+}
+
+bool Particle::FillBlock(uint32_t* block, int32_t w, int32_t h, const PixWorld& source, int32_t level,
+                         const ParticleAlphaMap& alpha) const
+{
+    int32_t sx, sy;
+    if (!BlockWindow(w, h, source, &sx, &sy))
         return false;
 
     const uint32_t fx = uint32_t(x) & 255u, fy = uint32_t(y) & 255u;
@@ -246,6 +257,94 @@ bool Particle::FillBlock(uint32_t* block, int32_t w, int32_t h, const PixWorld& 
     }
     if (alpha.ready)
         alpha.ApplyAlpha(block, w, h, int16_t(w00), int16_t(w01), int16_t(w10), int16_t(w11));
+    return true;
+}
+
+bool Particle::DrawBlock(PixWorld& dest, const PixWorld& source, int32_t level, uint32_t* scratch,
+                         RowClip clip) const
+{
+    const ParticleMap& m = *map;
+    const int32_t w = m.imageWidth;
+    const int32_t h = m.imageHeight;
+    int32_t sx, sy;
+    if (!BlockWindow(w, h, source, &sx, &sy))
+        return false;
+    // A shaped particle goes through the image, and so does one whose window lies against the
+    // source's left or right edge: the four-pixel reads reach one pixel left of the window and up
+    // to three right of the block.
+    if (m.alphaMap.ready || sx < 1 || int64_t(sx) + w + 3 > int64_t(source.Width())) {
+        FillBlock(scratch, w, h, source, level, m.alphaMap);
+        CompositeImage(dest, scratch, clip);
+        return true;
+    }
+    const int32_t px = x >> 8;
+    const int32_t py = y >> 8;
+    const int32_t c0 = std::max(-px, 0);
+    const int32_t c1 = std::min(dest.Width() - px, w);
+    const int32_t r0 = std::max(std::max(-py, 0), clip.top - py);
+    const int32_t r1 = std::min(std::min(dest.Height() - py, h), clip.bottom - py);
+    if (c0 >= c1 || r0 >= r1)
+        return true;
+
+    using namespace particle_lanes;
+    const uint32_t fx = uint32_t(x) & 255u, fy = uint32_t(y) & 255u;
+    const uint32_t gx = 256 - fx, gy = 256 - fy;
+    const uint32_t w00 = (gy * gx) >> 8, w01 = (gy * fx) >> 8, w10 = (fy * gx) >> 8, w11 = (fy * fx) >> 8;
+    const __m128i v00 = _mm_set1_epi16(int16_t(w00)), v01 = _mm_set1_epi16(int16_t(w01));
+    const __m128i v10 = _mm_set1_epi16(int16_t(w10)), v11 = _mm_set1_epi16(int16_t(w11));
+    const __m128i vgx = _mm_set1_epi16(int16_t(gx)), vfx = _mm_set1_epi16(int16_t(fx));
+    const __m128i scaledLevel = _mm_set1_epi32(level == 1 ? 256 : level);
+    const __m128i kTop = _mm_set1_epi32(int32_t(gy)), kBottom = _mm_set1_epi32(int32_t(fy));
+    const __m128i kInside = _mm_set1_epi32(256);
+    auto at = [](const uint32_t* p) PIXELS_INLINE_LAMBDA {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const bool leftShown = c0 == 0;
+    const bool rightShown = c1 == w;
+    for (int32_t r = r0; r < r1; ++r) {
+        uint32_t* out = dest.PixelRow(py + r) + px;
+        // The first and last columns weigh their taps otherwise: they are worked one by one and
+        // put into their lanes.
+        uint32_t left = 0, right = 0;
+        const uint32_t* here = r < h - 1 ? source.PixelRow(sy + r) + sx : nullptr;
+        const uint32_t* above = r > 0 ? source.PixelRow(sy + r - 1) + sx : nullptr;
+        if (r == 0) {
+            if (leftShown)
+                left = Covered(here[0], w00, level);
+            if (rightShown)
+                right = Covered(here[w - 2], w01, level);
+        } else if (r == h - 1) {
+            if (leftShown)
+                left = Covered(above[0], w10, level);
+            if (rightShown)
+                right = Covered(above[w - 2], w11, level);
+        } else {
+            if (leftShown)
+                left = Covered(Mix2(above[0], fy, here[0], gy), gx, level);
+            if (rightShown)
+                right = Covered(Mix2(above[w - 2], fy, here[w - 2], gy), fx, level);
+        }
+        for (int32_t c = c0; c < c1; c += 4) {
+            Pixels4 v;
+            if (r == 0)
+                v = ScaleAlpha(particle_lanes::Mix2(at(here + c - 1), vfx, at(here + c), vgx), scaledLevel, kTop);
+            else if (r == h - 1)
+                v = ScaleAlpha(particle_lanes::Mix2(at(above + c - 1), vfx, at(above + c), vgx), scaledLevel,
+                               kBottom);
+            else {
+                v = particle_lanes::Mix4(at(here + c), v00, at(here + c - 1), v01, at(above + c), v10,
+                                         at(above + c - 1), v11);
+                if (level != 1)
+                    v = ScaleAlpha(v, scaledLevel, kInside);
+            }
+            if (c == 0)
+                v = WithLane(v, 0, left);
+            if (rightShown && w - 1 - c < 4)
+                v = WithLane(v, w - 1 - c, right);
+            const int32_t n = std::min(c1 - c, 4);
+            StoreSome(out + c, particle_lanes::BlendOver(v, LoadSome(out + c, n)), n);
+        }
+    }
     return true;
 }
 

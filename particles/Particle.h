@@ -42,6 +42,9 @@ public:
     // The same through the alpha map, blended over dest.
     void CopyTileMasked(PixWorld& dest, const PixWorld& source, const ParticleAlphaMap& alpha,
                         RowClip clip) const;
+    // FillBlock at the map's image size, then CompositeImage, in one pass without the image where
+    // the particle has no shape; scratch holds the image otherwise. False when nothing is drawn.
+    bool DrawBlock(PixWorld& dest, const PixWorld& source, int32_t level, uint32_t* scratch, RowClip clip) const;
     // Best quality: RenderResampled with the map's alpha map and its answer; draft: true, no work.
     bool RenderResampledIfBest(uint32_t* image, int32_t width, int32_t height, const PixWorld& source,
                                int32_t opacity) const;
@@ -60,6 +63,9 @@ protected:
     // shaped by the alpha map when it is ready. False, block untouched, when it is not drawn.
     bool FillBlock(uint32_t* block, int32_t w, int32_t h, const PixWorld& source, int32_t level,
                    const ParticleAlphaMap& alpha) const;
+    // The top left pixel of the source window a w x h block is made from; false when the block is
+    // not drawn.
+    bool BlockWindow(int32_t w, int32_t h, const PixWorld& source, int32_t* left, int32_t* top) const;
 };
 
 class ScatterParticle : public Particle {

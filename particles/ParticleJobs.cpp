@@ -7,6 +7,7 @@
 #include "particles/ScatterMap.h"
 #include "particles/SweepOrder.h"
 
+#include <windows.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -260,6 +261,95 @@ void MoveScatterList::Run()
     }
 }
 
+// Sorting into bands.
+
+void BandScatterList::Set(int32_t f, int32_t l, ScatterMap* m, uint8_t order, const DrawBandRows* r, bool moving,
+                          float t, int32_t* space)
+{
+    first = f;
+    last = l;
+    map = m;
+    drawingOrder = order;
+    rows = r;
+    move = moving;
+    time = t;
+    room = space;
+    indices = space;
+    walk = 0;
+    ok = 1;
+}
+
+void BandScatterList::Run()
+{
+    try {
+        const int32_t n = last - first;
+        const int32_t bandCount = rows->bandCount;
+        std::fill(start, start + LineGroup::kMaxGroups + 1, 0);
+        if (n <= 0)
+            return;
+        // First the bands of each position, kept past the lists' room, and the size of each list.
+        const int64_t capacity = 2 * int64_t(n) + kSpareRoom;
+        uint8_t* pairs = reinterpret_cast<uint8_t*>(room + capacity);
+        int64_t sizes[LineGroup::kMaxGroups] = {};
+        const int32_t t = TruncToInt32(double(time) * 65535.0);
+        const bool orbit = map->motionMode >= 4;
+        ScatterParticle* particles = map->particles;
+        for (int32_t p = first; p < last; ++p) {
+            // In random order the particles lie all over their array: each is asked for ahead.
+            if (p + 16 < last) {
+                const int32_t later = map->DrawnAt(p + 16, drawingOrder);
+                if (later >= 0)
+                    _mm_prefetch(reinterpret_cast<const char*>(particles + later), _MM_HINT_T0);
+            }
+            const int32_t index = map->DrawnAt(p, drawingOrder);
+            int32_t b0 = 1, b1 = 0;
+            if (index >= 0) {
+                ScatterParticle& particle = particles[index];
+                if (move) {
+                    if (orbit)
+                        particle.MoveOrbit(t);
+                    else
+                        particle.MoveLinear(t);
+                }
+                if (!rows->BandsOf(particle.y, &b0, &b1)) {
+                    b0 = 1;
+                    b1 = 0;
+                }
+                for (int32_t b = b0; b <= b1; ++b)
+                    ++sizes[b];
+            }
+            uint8_t* pair = pairs + 2 * size_t(p - first);
+            pair[0] = uint8_t(b0);
+            pair[1] = uint8_t(b1);
+        }
+        int64_t total = 0;
+        for (int32_t b = 0; b < bandCount; ++b)
+            total += sizes[b];
+        // Particles so large that most reach many bands: each band walks them all instead.
+        if (total > capacity) {
+            walk = 1;
+            return;
+        }
+        int32_t fill[LineGroup::kMaxGroups];
+        for (int32_t b = 0; b < bandCount; ++b) {
+            fill[b] = start[b];
+            start[b + 1] = start[b] + int32_t(sizes[b]);
+        }
+        for (int32_t b = bandCount; b < LineGroup::kMaxGroups; ++b)
+            start[b + 1] = start[bandCount];
+        for (int32_t p = first; p < last; ++p) {
+            const uint8_t* pair = pairs + 2 * size_t(p - first);
+            if (pair[0] > pair[1])
+                continue;
+            const int32_t index = map->DrawnAt(p, drawingOrder);
+            for (int32_t b = pair[0]; b <= pair[1]; ++b)
+                room[fill[b]++] = index;
+        }
+    } catch (...) {
+        ok = 0;
+    }
+}
+
 // Drawing.
 
 ResampleDrawScatterList::~ResampleDrawScatterList() = default;
@@ -290,8 +380,7 @@ void ResampleDrawScatterList::DrawOne(int32_t index)
     if (tileScale != 1.0f) {
         map->ResampleDrawParticle(p, scratchImage, map->imageWidth, map->imageHeight, source, destination, clip);
     } else if (map->quality == 2) {
-        if (p.RenderResampledIfBest(scratchImage, map->imageWidth, map->imageHeight, source, particleOpacity))
-            p.CompositeImage(destination, scratchImage, clip);
+        p.DrawBlock(destination, source, map->opacity, scratchImage, clip);
     } else if (map->alphaMap.ready) {
         p.CopyTileMasked(destination, source, map->alphaMap, clip);
     } else {
@@ -319,38 +408,32 @@ void ResampleDrawScatterList::PrefetchRows(const ScatterParticle& p) const
         _mm_prefetch(reinterpret_cast<const char*>(source.PixelRow(y) + sx), _MM_HINT_T0);
 }
 
+void ResampleDrawScatterList::DrawPositions(int32_t from, int32_t to)
+{
+    // In random order every particle and the rows it lands on are somewhere else in memory, and
+    // in the other orders the rows are: the particle is asked for eight draws ahead, its rows two
+    // draws ahead.
+    for (int32_t position = from; position < to; ++position) {
+        const int32_t index = map->DrawnAt(position, drawingOrder);
+        if (index < 0)
+            break;
+        const int32_t later = map->DrawnAt(position + 8, drawingOrder);
+        if (later >= 0 && position + 8 < to)
+            _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
+        const int32_t soon = map->DrawnAt(position + 2, drawingOrder);
+        if (soon >= 0 && position + 2 < to)
+            PrefetchRows(map->particles[soon]);
+        DrawOne(index);
+    }
+}
+
 void ResampleDrawScatterList::DrawInOrder()
 {
-    if (drawingOrder == 2 && map->randomOrder != nullptr) {
-        // In random order every particle and the rows it lands on are somewhere else in
-        // memory: the particle is asked for eight draws ahead, its rows two draws ahead.
-        const RandomOrder& order = *map->randomOrder;
-        for (int32_t position = first; position < last; ++position) {
-            const int32_t index = order.At(position);
-            if (index < 0)
-                break;
-            const int32_t later = order.At(position + 8);
-            if (later >= 0)
-                _mm_prefetch(reinterpret_cast<const char*>(map->particles + later), _MM_HINT_T0);
-            const int32_t soon = order.At(position + 2);
-            if (soon >= 0)
-                PrefetchRows(map->particles[soon]);
-            DrawOne(index);
-        }
-    } else if (drawingOrder == 1) {
-        for (int32_t i = last - 1; i >= first; --i) {
-            if (i - 2 >= first)
-                PrefetchRows(map->particles[i - 2]);
-            DrawOne(i);
-        }
-    } else {
-        // The particles come in order, the rows they land on do not.
-        for (int32_t i = first; i < last; ++i) {
-            if (i + 2 < last)
-                PrefetchRows(map->particles[i + 2]);
-            DrawOne(i);
-        }
-    }
+    // first .. last are particles; in reverse order they are the positions from the other end.
+    if (drawingOrder == 1)
+        DrawPositions(map->cellCount - last, map->cellCount - first);
+    else
+        DrawPositions(first, last);
 }
 
 void ResampleDrawScatterList::Run()
@@ -360,21 +443,43 @@ void ResampleDrawScatterList::Run()
             DrawInOrder();
             return;
         }
+        if (queue->lists != nullptr) {
+            for (int32_t j = queue->nextList.fetch_add(1); j < queue->listCount; j = queue->nextList.fetch_add(1)) {
+                queue->lists[j].Run();
+                queue->listsDone.fetch_add(1);
+            }
+            // Every run is taken by a thread that is working it: wait for them to end, giving the
+            // processor away while a run's thread may be waiting for it.
+            for (int32_t spins = 0; queue->listsDone.load() < queue->listCount; ++spins) {
+                if (spins < 2000)
+                    _mm_pause();
+                else
+                    SwitchToThread();
+            }
+        }
         for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount; band = queue->next.fetch_add(1)) {
             firstLine = queue->firstLine[band];
             lastLine = queue->lastLine[band];
-            if (queue->start == nullptr) {
+            if (queue->lists == nullptr) {
                 DrawInOrder();
                 continue;
             }
-            const int32_t* index = queue->indices + queue->start[band];
-            const int32_t count = queue->start[band + 1] - queue->start[band];
-            for (int32_t k = 0; k < count; ++k) {
-                if (k + 8 < count)
-                    _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
-                if (k + 2 < count)
-                    PrefetchRows(map->particles[index[k + 2]]);
-                DrawOne(index[k]);
+            // The lists of the runs of positions, one after another in the drawing order.
+            for (int32_t j = 0; j < queue->listCount; ++j) {
+                const BandScatterList& list = queue->lists[j];
+                if (list.walk) {
+                    DrawPositions(list.first, list.last);
+                    continue;
+                }
+                const int32_t* index = list.indices + list.start[band];
+                const int32_t count = list.start[band + 1] - list.start[band];
+                for (int32_t k = 0; k < count; ++k) {
+                    if (k + 8 < count)
+                        _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
+                    if (k + 2 < count)
+                        PrefetchRows(map->particles[index[k + 2]]);
+                    DrawOne(index[k]);
+                }
             }
         }
     } catch (...) {

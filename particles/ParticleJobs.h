@@ -63,15 +63,72 @@ public:
     uint8_t ok = 1;
 };
 
-// The bands of a pooled draw pass and, when they could be had, the particles that reach each band
-// in the drawing order. The jobs take the bands one after another from the shared counter, so a
-// thread that starts late or runs slowly leaves its bands to the others.
+// The destination rows of a pooled draw pass cut into bands, and the bands a particle's drawing
+// may reach: from the band whose rows end at or after the row above its top row (a band also takes
+// a particle starting on the row below it) to the band holding the last row it may reach, as the
+// draw job's own test reckons them. Read-only while the jobs run.
+struct DrawBandRows {
+    int32_t bandCount = 0;
+    int32_t height = 0;
+    int32_t reach = 0;                          // rows below its top row a particle may draw on
+    const int32_t* firstLine = nullptr;         // per band
+    const int32_t* lastLine = nullptr;          // per band, inclusive
+    const uint8_t* bandOfRow = nullptr;         // per row
+    // False when the particle's rows meet no band; else its first and last band.
+    bool BandsOf(int32_t y, int32_t* b0, int32_t* b1) const
+    {
+        const int32_t py = y >> 8;
+        if (py > height || py + reach < 0)
+            return false;
+        *b0 = py <= 0 ? 0 : bandOfRow[py - 1 < height - 1 ? py - 1 : height - 1];
+        *b1 = bandOfRow[py + reach < height - 1 ? py + reach : height - 1];
+        return true;
+    }
+};
+
+// Sorts the particles at drawing positions first .. last - 1 into the bands their drawing reaches,
+// in the drawing order, after moving each to the frame's time when `move` is set (the move along a
+// sweep order is a pass of its own). Each job writes only its own particles and its own lists, in
+// room it is given: 3 x (last - first) + kSpareRoom entries.
+class BandScatterList : public Job {
+public:
+    static constexpr int32_t kSpareRoom = 4096;
+    static int64_t RoomFor(int32_t positions) { return 3 * int64_t(positions) + kSpareRoom; }
+
+    BandScatterList() = default;
+    void Set(int32_t first, int32_t last, ScatterMap* map, uint8_t drawingOrder, const DrawBandRows* rows, bool move,
+             float time, int32_t* room);
+    void Run() override;
+
+    int32_t first = 0, last = 0;
+    ScatterMap* map = nullptr;
+    uint8_t drawingOrder = 0;
+    const DrawBandRows* rows = nullptr;
+    bool move = false;
+    float time = 0.0f;
+    int32_t* room = nullptr;
+    // After Run: band b's particles are indices[start[b]] .. indices[start[b + 1] - 1]. With `walk`
+    // set the particles reach so many bands that the lists did not fit: each band walks the
+    // positions first .. last - 1 itself.
+    int32_t start[LineGroup::kMaxGroups + 1] = {};
+    const int32_t* indices = nullptr;
+    uint8_t walk = 0;
+    uint8_t ok = 1;
+};
+
+// The bands of a pooled draw pass and, when there are, the band lists of the runs of positions
+// in the order of their positions. The draw jobs first take the runs still to be sorted (and
+// moved) from one shared counter and wait for the others' runs, then take the bands from another:
+// a thread that starts late or runs slowly leaves its share to the others, and the pass needs one
+// hand-over to the pool, not two.
 struct DrawBandQueue {
     int32_t bandCount = 0;
     const int32_t* firstLine = nullptr;  // per band
     const int32_t* lastLine = nullptr;   // per band, inclusive
-    const int32_t* start = nullptr;      // bandCount + 1 offsets into indices; null: every particle
-    const int32_t* indices = nullptr;
+    BandScatterList* lists = nullptr;    // null: every band walks every particle
+    int32_t listCount = 0;
+    std::atomic<int32_t> nextList{0};
+    std::atomic<int32_t> listsDone{0};
     std::atomic<int32_t> next{0};
 };
 
@@ -99,6 +156,8 @@ public:
     DrawBandQueue* queue = nullptr;
 
 private:
+    // The positions first .. last - 1 of the drawing order, each particle tested for the job's rows.
+    void DrawPositions(int32_t from, int32_t to);
     void DrawInOrder();
     void DrawOne(int32_t index);
     // Asks for the destination and source rows the particle's drawing will read.

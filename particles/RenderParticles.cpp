@@ -2,6 +2,7 @@
 
 #include "imaging/PixWorld.h"
 #include "particles/ParticleMath.h"
+#include "particles/ParticleStageClock.h"
 #include "particles/ScatterMap.h"
 
 #include <cmath>
@@ -82,6 +83,7 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
         return;
     }
 
+    ParticleStageTimer setUp(kParticleStageSetUp);
     ScatterMap map(host, *source, count, gridAspect, p.sizeTweak, p.density, frameSize);
     map.ResetParticles();
     PixWorld none;
@@ -91,8 +93,11 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
                          p.alphaOnly);
     else
         map.PrepareShape(host, none, false, 0, 0, p.scatter, p.fullAge, 0, p.alphaOnly);
+    setUp.Stop();
+    ParticleStageTimer motion(kParticleStageMotion);
     map.InitParticles(p.seed, speedSpread, basePeriod, p.velocityType, centreX, centreY, travelAngle, p.gravityType,
                       gravityX, gravityY, gravityPeriod, gravityAngle, p.radius, spiralPower);
+    motion.Stop();
     map.CompositeParticles(*destination, *source, p.scatter, opacity88, p.zOrder, p.stopAtCenter != 0, p.wipe,
                            wipeAngle, p.wipeSpan, p.reflectAtEdges != 0, p.keepSource != 0);
 }

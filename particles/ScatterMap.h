@@ -5,11 +5,10 @@
 #include "imaging/FloatPoint.h"
 #include "particles/Particle.h"
 #include "particles/ParticleMap.h"
+#include "particles/RandomOrder.h"
 
 #include <cstdint>
-#include <vector>
 
-class LineGroup;
 class ReferenceRandom;
 class SweepOrder;
 
@@ -95,12 +94,19 @@ public:
     int32_t gravityStepY = 0;
     float density = 1.0f;
 
+    // The particle drawn at a position of the drawing order (1 last to first, 2 the random order
+    // when there is one, otherwise first to last); -1 outside the order.
+    int32_t DrawnAt(int32_t position, uint8_t drawingOrder) const
+    {
+        if (drawingOrder == 2 && randomOrder != nullptr)
+            return randomOrder->At(position);
+        if (position < 0 || position >= cellCount)
+            return -1;
+        return drawingOrder == 1 ? cellCount - 1 - position : position;
+    }
+
 private:
     bool PoolPassWanted() const;
-    // The particles each band of a pooled draw pass is to draw, in the drawing order: band b's
-    // indices from start[b] to start[b + 1]. Left empty when the particles reach too many bands.
-    void SortIntoBands(const LineGroup& bands, std::vector<int32_t>& start, std::vector<int32_t>& indices,
-                       uint8_t drawingOrder) const;
 
     int32_t particleCount = 0;  // elements made in the particle array
 };

@@ -5,9 +5,12 @@
 #include "base/Host.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LineGroup.h"
+#include "imaging/RecycledBlocks.h"
+#include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
 #include "particles/ParticleJobs.h"
 #include "particles/ParticleMath.h"
+#include "particles/ParticleStageClock.h"
 #include "particles/RandomOrder.h"
 #include "particles/SweepOrder.h"
 #include "port/LException.h"
@@ -75,6 +78,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             GetHost()->ShowOutOfMemoryAlert();
     }
     if (drawingOrder == 2 && randomOrder == nullptr) {
+        ParticleStageTimer timer(kParticleStageOrder);
         try {
             randomOrder = new RandomOrder(rows, columns, seed);
         } catch (...) {
@@ -87,9 +91,14 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         return false;
 
     WorkerPool* pool = multiprocessor ? GetHost()->GetWorkerPool() : nullptr;
+    int32_t* room = nullptr;
     try {
+        const int32_t height = target.Height();
+        const bool drawn = height > 0 && target.Width() > 0;
+        const bool swept = (emissionMode == 1 || emissionMode == 2) && sweepOrder != nullptr;
         // Move pass: runs of particle positions, one job each.
-        {
+        auto moveAll = [&]() {
+            ParticleStageTimer timer(kParticleStageMove);
             static WorkCost cost;
             JobBatch batch(pool, cost, cellCount);
             const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
@@ -111,16 +120,24 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 if (!jobs[i].ok)
                     throw LException(1);
             }
-        }
+        };
+        // The move along a sweep order is a pass of its own.
+        if (swept || !drawn)
+            moveAll();
+        if (!drawn)
+            return true;
 
         // Draw pass: every band of the target's rows gets every particle that reaches it, in the
-        // drawing order, so the stacking is the one of a single pass for every order.
-        const int32_t height = target.Height();
-        if (height <= 0 || target.Width() <= 0)
-            return true;
-        static WorkCost drawCost;
+        // drawing order, so the stacking is the one of a single pass for every order. The draws
+        // cost very differently a particle (a block fill and blend, a tile copy, the polygon
+        // mapper), so each kind learns its own cost.
+        static WorkCost drawCosts[4];
+        WorkCost& drawCost = drawCosts[tileScale != 1.0f ? 0 : quality == 2 ? 1 : alphaMap.ready ? 2 : 3];
         JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
+        if (n == 1 && !swept)
+            moveAll();
+        ParticleStageTimer drawTimer(kParticleStageDraw);
         // Each job's image starts a cache line of its own past the one before: jobs on several
         // processors writing small images into one line would pass it to and fro per particle.
         const size_t scratch = ((size_t(std::max(imagePixelCount, 1)) + 15) & ~size_t(15)) + 16;
@@ -138,20 +155,43 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             jobs[i].firstLine = 0;
             jobs[i].lastLine = height - 1;
         }
-        // On the pool the rows are cut into more bands than jobs, taken by the jobs as they come.
+        // On the pool the rows are cut into more bands than jobs, taken by the jobs as they come,
+        // and the jobs first sort the particles into the bands (moving them on the way unless
+        // they moved along a sweep order), a run of drawing positions each: a band then draws only
+        // the particles that reach its rows, in the order of a single pass.
         DrawBands bands(GetHost());
+        DrawBandRows bandRows;
+        std::vector<uint8_t> bandOfRow;
         DrawBandQueue queue;
-        std::vector<int32_t> start, indices;
+        std::unique_ptr<BandScatterList[]> lists;
         if (n > 1) {
             bands.SetLineCountAndGroups(height, std::min(n * 4, int32_t(LineGroup::kMaxGroups)));
+            bandOfRow.assign(size_t(height), 0);
+            for (int32_t b = 0; b < bands.groupCount; ++b)
+                for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
+                    bandOfRow[size_t(r)] = uint8_t(b);
+            bandRows.bandCount = bands.groupCount;
+            bandRows.height = height;
+            bandRows.reach = std::max(imageHeight, (tileHeight >> 8) + 2) + 1;
+            bandRows.firstLine = bands.firstLine;
+            bandRows.lastLine = bands.lastLine;
+            bandRows.bandOfRow = bandOfRow.data();
+            room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(n) * BandScatterList::kSpareRoom);
+            lists.reset(TryNewArray<BandScatterList>(size_t(n)));
+            if (room == nullptr || !lists)
+                throw LException(memFullErr);
+            int32_t* at = room;
+            for (int32_t i = 0; i < n; ++i) {
+                int32_t first, last;
+                PassRange(cellCount, n, i, &first, &last);
+                lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept, time, at);
+                at += BandScatterList::RoomFor(last - first);
+            }
             queue.bandCount = bands.groupCount;
             queue.firstLine = bands.firstLine;
             queue.lastLine = bands.lastLine;
-            SortIntoBands(bands, start, indices, drawingOrder);
-            if (!start.empty()) {
-                queue.start = start.data();
-                queue.indices = indices.data();
-            }
+            queue.lists = lists.get();
+            queue.listCount = n;
             for (int32_t i = 0; i < n; ++i)
                 jobs[i].queue = &queue;
         }
@@ -165,80 +205,18 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             batch.RunHere(&jobs[0]);
             batch.Wait();
         }
+        GiveBackRecycledBlock(room);
+        room = nullptr;
         for (int32_t i = 0; i < n; ++i) {
-            if (!jobs[i].ok)
+            if (!jobs[i].ok || (lists && !lists[i].ok))
                 throw LException(1);
         }
     } catch (...) {
+        GiveBackRecycledBlock(room);
         GetHost()->ShowOutOfMemoryAlert();
         return false;
     }
     return true;
-}
-
-void ScatterMap::SortIntoBands(const LineGroup& bands, std::vector<int32_t>& start, std::vector<int32_t>& indices,
-                              uint8_t drawingOrder) const
-{
-    // The rows a particle's drawing may reach, as the draw job's own test reckons them.
-    const int32_t reach = std::max(imageHeight, (tileHeight >> 8) + 2) + 1;
-    const int32_t count = bands.groupCount;
-    const int32_t height = bands.lastLine[count - 1] + 1;
-    auto eachInOrder = [&](auto visit) {
-        if (drawingOrder == 2 && randomOrder != nullptr) {
-            for (int32_t position = 0; position < cellCount; ++position) {
-                const int32_t index = randomOrder->At(position);
-                if (index < 0)
-                    break;
-                visit(index);
-            }
-        } else if (drawingOrder == 1) {
-            for (int32_t i = cellCount - 1; i >= 0; --i)
-                visit(i);
-        } else {
-            for (int32_t i = 0; i < cellCount; ++i)
-                visit(i);
-        }
-    };
-    // The bands of a particle: from the one whose rows end at or after its top row (a band also
-    // takes a particle starting on the row below it) to the last starting at or above its reach.
-    std::vector<uint8_t> bandOfRow(size_t(height), 0);
-    for (int32_t b = 0; b < count; ++b)
-        for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
-            bandOfRow[size_t(r)] = uint8_t(b);
-    auto bandsOf = [&](int32_t index, int32_t* b0, int32_t* b1) {
-        const int32_t py = particles[index].y >> 8;
-        if (py > height || py + reach < 0) {
-            *b0 = 0;
-            *b1 = -1;
-            return;
-        }
-        *b0 = py <= 0 ? 0 : bandOfRow[size_t(std::min(py - 1, height - 1))];
-        *b1 = bandOfRow[size_t(std::min(py + reach, height - 1))];
-    };
-    std::vector<int64_t> sizes(size_t(count) + 1, 0);
-    eachInOrder([&](int32_t index) {
-        int32_t b0, b1;
-        bandsOf(index, &b0, &b1);
-        for (int32_t b = b0; b <= b1; ++b)
-            ++sizes[size_t(b)];
-    });
-    int64_t total = 0;
-    for (int32_t b = 0; b < count; ++b)
-        total += sizes[size_t(b)];
-    // Particles so large that most reach many bands: every band walks all of them instead.
-    if (total > 2 * int64_t(cellCount) + 65536)
-        return;
-    start.assign(size_t(count) + 1, 0);
-    for (int32_t b = 0; b < count; ++b)
-        start[size_t(b) + 1] = start[size_t(b)] + int32_t(sizes[size_t(b)]);
-    indices.assign(size_t(total), 0);
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    eachInOrder([&](int32_t index) {
-        int32_t b0, b1;
-        bandsOf(index, &b0, &b1);
-        for (int32_t b = b0; b <= b1; ++b)
-            indices[size_t(fill[size_t(b)]++)] = index;
-    });
 }
 
 namespace {

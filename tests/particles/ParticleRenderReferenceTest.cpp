@@ -14,6 +14,7 @@
 #include "particles/ScatterMap.h"
 #include "particles/SweepOrder.h"
 #include "shapes/PolygonServicesInstall.h"
+#include "tests/particles/SlowParticlePixels.h"
 #include "tests/support/PixWorldHelpers.h"
 #include "tests/support/TestHost.h"
 
@@ -27,73 +28,9 @@
 #include <vector>
 
 using namespace particle_math;
+using namespace particle_test;
 
 namespace {
-
-// Pixel rules.
-
-uint32_t SlowMix2(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb)
-{
-    uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8)
-        out |= ((((a >> s) & 255u) * wa + ((b >> s) & 255u) * wb) >> 8 & 255u) << s;
-    return out;
-}
-
-uint32_t SlowMix4(uint32_t a, uint32_t wa, uint32_t b, uint32_t wb, uint32_t c, uint32_t wc, uint32_t d, uint32_t wd)
-{
-    uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8)
-        out |= ((((a >> s) & 255u) * wa + ((b >> s) & 255u) * wb + ((c >> s) & 255u) * wc +
-                 ((d >> s) & 255u) * wd) >> 8 & 255u)
-               << s;
-    return out;
-}
-
-uint32_t SlowWithAlpha(uint32_t p, uint32_t a)
-{
-    return (p & 0x00FFFFFFu) | (a << 24);
-}
-
-void SlowOver(uint32_t* dest, uint32_t s)
-{
-    const uint32_t sa = s >> 24;
-    if (sa == 0)
-        return;
-    const uint32_t d = *dest;
-    const uint32_t da = d >> 24;
-    if (sa == 255 || da == 0) {
-        *dest = s;
-        return;
-    }
-    if (da == 255) {
-        uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int32_t sc = int32_t((s >> shift) & 255u);
-            const int32_t dc = int32_t((d >> shift) & 255u);
-            out |= uint32_t((dc + (((sc - dc) * int32_t(sa)) >> 8)) & 255) << shift;
-        }
-        *dest = out;
-        return;
-    }
-    const uint32_t k = ((255 - sa) * da) >> 8;
-    const uint32_t na = sa + k;
-    uint32_t out = na << 24;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= (((sa * ((s >> shift) & 255u) + ((d >> shift) & 255u) * k) / na) & 255u) << shift;
-    *dest = out;
-}
-
-uint32_t SlowCovered(uint32_t p, uint32_t k, int32_t level)
-{
-    const uint32_t a = p >> 24;
-    return SlowWithAlpha(p, level == 1 ? (a * k) >> 8 : (a * uint32_t(level) * k) >> 16);
-}
-
-uint32_t SlowFaded(uint32_t p, int32_t level)
-{
-    return level == 1 ? p : SlowWithAlpha(p, ((p >> 24) * uint32_t(level)) >> 8);
-}
 
 // The particles, as plain records beside the map's fields.
 
@@ -927,4 +864,23 @@ TEST_F(ParticleRenderReference, DraftOutlinesOfResizedParticlesCrossingBands)
             p.scatter = 3000.0f;
             ExpectSame({96, 64, p, 0, false, false});
         }
+}
+
+// On the pool each run of positions lists the particles of every band; particles grown so far that
+// the lists would not fit leave a run to be walked whole by every band, in every drawing order and
+// with the move along a wipe.
+TEST_F(ParticleRenderReference, ParticlesReachingManyBands)
+{
+    for (int32_t sizeTweak : {0, 24})
+        for (uint8_t order : {0, 1, 2})
+            for (uint8_t wipe : {0, 2}) {
+                ParticleParams p = Defaults(6000);
+                p.sizeTweak = int16_t(sizeTweak);
+                p.zOrder = order;
+                p.wipe = wipe;
+                p.wipeSpan = 300.0f;
+                p.seed = order + 7 * wipe;
+                ExpectSame({120, 90, p, 2, false, false});
+                ExpectSame({120, 90, p, 1, false, false});
+            }
 }
