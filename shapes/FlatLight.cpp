@@ -2,6 +2,8 @@
 #include "engine/KeyFrame.h"
 #include "shapes/Matrix4.h"
 
+#include <algorithm>
+
 FlatLight::FlatLight(Host* host, const Matrix4* transform, const Vector3* normal, const Rect& imageRect,
                      const Rect& worldRect, KeyFrame& params)
     : BaseLight(host, params), mTransform(transform), mNormal(normal)
@@ -58,4 +60,26 @@ void FlatLight::ShadePixel(uint32_t* pixel, float row, float column)
     if (ShadeAmbientOnly(pixel) || mNormal == nullptr || !Shades())
         return;
     ShadeSurface(pixel, Vector3(column, row, 0.0f), *mNormal, mLightPosition, mCameraPosition);
+}
+
+void FlatLight::ShadePixels(uint32_t* pixels, int count, int row, int column)
+{
+    if (IsAmbientOnly()) {
+        for (int i = 0; i < count; ++i)
+            ShadeAmbientOnly(pixels + i);
+        return;
+    }
+    if (mNormal == nullptr || !Shades())
+        return;
+    const int kPiece = 64;
+    float x[kPiece], y[kPiece], z[kPiece];
+    for (int start = 0; start < count; start += kPiece) {
+        const int n = std::min(kPiece, count - start);
+        for (int i = 0; i < n; ++i) {
+            x[i] = float(column + start + i);
+            y[i] = float(row);
+            z[i] = 0.0f;
+        }
+        ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
+    }
 }

@@ -26,6 +26,7 @@ public:
     void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const override;
     void ShadePoint(uint32_t* pixel, float v, float h) const override;
     void ShadePixel(uint32_t* pixel, float row, float column) override;
+    void ShadePixels(uint32_t* pixels, int count, int row, int column) override;
 
     const Vector3& GetLightPosition() const { return mLightPosition; }
     const Vector3& GetCameraPosition() const { return mCameraPosition; }
