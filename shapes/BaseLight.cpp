@@ -88,6 +88,13 @@ void BaseLight::ShadeCell(uint32_t* pixel, float, float, float, float) const
     ShadeAmbientOnly(pixel);
 }
 
+void BaseLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                           int count) const
+{
+    for (int i = 0; i < count; ++i)
+        ShadeCell(pixels + i, v[i], dv[i], h[i], dh[i]);
+}
+
 void BaseLight::ShadePoint(uint32_t* pixel, float, float) const
 {
     ShadeAmbientOnly(pixel);

@@ -31,6 +31,9 @@ public:
     //
     // Centre of the cell (v, h) to (v + dv, h + dh) of the face's image: the distorter's area sampler.
     virtual void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const;
+    // `count` cells at once, cell i from (v[i], h[i]) and dv[i] by dh[i], each as ShadeCell shades it.
+    virtual void ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                            int count) const;
     // Point (v, h) of the face's image: the distorter's point sampler.
     virtual void ShadePoint(uint32_t* pixel, float v, float h) const;
     // Destination position used as the surface point itself, with no transform: the compositors.

@@ -1,5 +1,6 @@
 // A flat light shading runs of a row four pixels at a time, against a copy of its one-pixel
 // arithmetic, over random lights, normals, places and pixels.
+#include "shapes/CubeLight.h"
 #include "shapes/FlatLight.h"
 #include "shapes/LightArithmetic.h"
 #include "shapes/Matrix4.h"
@@ -33,7 +34,7 @@ uint32_t Clamp255(int64_t value)
     return value > 255 ? 255u : value < 0 ? 0u : uint32_t(value);
 }
 
-uint32_t SlowShadePixel(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, float row, float column)
+uint32_t SlowShade(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, const Vector3& p)
 {
     const int kShifts[3] = {0, 8, 16};
     if (light.IsAmbientOnly()) {
@@ -48,7 +49,6 @@ uint32_t SlowShadePixel(const FlatLight& light, const Vector3& n, bool fields, u
     const bool hasSpecular = light.GetSpecular() != 0;
     if (!hasDiffuse && !hasSpecular)
         return pixel;
-    const Vector3 p(column, row, 0.0f);
     const Vector3& lightPosition = light.GetLightPosition();
     int64_t d = 0;
     if (hasDiffuse) {
@@ -102,8 +102,22 @@ uint32_t SlowShadePixel(const FlatLight& light, const Vector3& n, bool fields, u
     return out;
 }
 
+uint32_t SlowShadePixel(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, float row, float column)
+{
+    return SlowShade(light, n, fields, pixel, Vector3(column, row, 0.0f));
+}
+
+// A cell's centre, as the one-cell shading places it, through the light's own mapping.
+uint32_t SlowShadeCell(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, float v, float dv,
+                       float h, float dh)
+{
+    Vector3 p;
+    light.MapToSpace(p, light.GetOriginV() + v + dv * 0.5f, light.GetOriginH() + h + dh * 0.5f);
+    return SlowShade(light, n, fields, pixel, p);
+}
+
 struct Scene {
-    explicit Scene(bool fields) : transform(MakeHost(fields), 0, 0, 0, kSquare), params(&host) {}
+    explicit Scene(bool fields, float turn = 0) : transform(MakeHost(fields), turn, turn * 0.5f, 0, kSquare), params(&host) {}
 
     Host* MakeHost(bool fields)
     {
@@ -170,4 +184,65 @@ TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
         EXPECT_EQ(past, pixels[size_t(count)]) << "the pixel after the run was written";
     }
     EXPECT_GT(compared, 100000);
+}
+
+TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
+{
+    std::mt19937 rng(2211);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
+    auto pick = [&](std::initializer_list<float> values) { return *(values.begin() + rng() % values.size()); };
+    const Rect image = {0, 0, 60, 80};
+    const Rect world = {0, 0, 100, 100};
+    int64_t compared = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool fields = round % 4 == 3;
+        Scene scene(fields, uniform(-40, 40));
+        KeyFrame& p = scene.params;
+        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 60, 150, -5000}));
+        p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, uniform(0, 300), 12000}));
+        p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 50, 100, uniform(0, 300), 12000}));
+        p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, uniform(0, 100)}));
+        p.PutValue(BaseLight::kParamColor, rng() % 2 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
+        p.PutFloatValue(FlatLight::kParamLightX, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamLightY, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamLightZ, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraX, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraY, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraZ, uniform(-4, 4));
+        Vector3 normal(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        normal.Normalize();
+        // Face 0 is the flat light; 1 to 6 the cube's faces.
+        const int face = round % 7;
+        std::unique_ptr<FlatLight> light;
+        if (face == 0)
+            light.reset(new FlatLight(&scene.host, &scene.transform, &normal, image, world, p));
+        else
+            light.reset(new CubeLight(&scene.host, &scene.transform, &normal, image, world, p, uniform(0, 90),
+                                      int16_t(face)));
+
+        const int count = int(rng() % 150) + 1;
+        const size_t cells = static_cast<size_t>(count);
+        std::vector<float> v(cells), dv(cells), h(cells), dh(cells);
+        std::vector<uint32_t> pixels(size_t(count) + 1);
+        for (int i = 0; i < count; ++i) {
+            v[size_t(i)] = uniform(-2, 62);
+            dv[size_t(i)] = uniform(0, 3);
+            h[size_t(i)] = uniform(-2, 82);
+            dh[size_t(i)] = uniform(0, 3);
+        }
+        for (uint32_t& pixel : pixels)
+            pixel = uint32_t(rng());
+        const uint32_t past = pixels[size_t(count)];
+        std::vector<uint32_t> expected(pixels);
+        for (int i = 0; i < count; ++i)
+            expected[size_t(i)] = SlowShadeCell(*light, normal, fields, pixels[size_t(i)], v[size_t(i)], dv[size_t(i)],
+                                                h[size_t(i)], dh[size_t(i)]);
+        light->ShadeCells(pixels.data(), v.data(), dv.data(), h.data(), dh.data(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(expected[size_t(i)], pixels[size_t(i)]) << "round " << round << ", face " << face << ", cell " << i;
+            ++compared;
+        }
+        EXPECT_EQ(past, pixels[size_t(count)]) << "the pixel after the cells was written";
+    }
+    EXPECT_GT(compared, 20000);
 }
