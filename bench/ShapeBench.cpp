@@ -1,6 +1,9 @@
 // Milliseconds per frame of drawing shape tracks into a 720 x 486 frame: a turned flat card, and a
 // cube with a lit face per side and its drop shadow, each on the calling thread and on the host's
-// worker pool.
+// worker pool. Under each row, the stage times, taken around the polygon services: the faces
+// mapped onto their quads, the shadow mattes' drawing (polygon fills and see-through mappings), and
+// the rest (media and channel images, faces at rest composited with their light, the mattes'
+// clearing, softening and painting through).
 #include "engine/Channel.h"
 #include "engine/EffectTrack.h"
 #include "engine/EffectTrackList.h"
@@ -10,6 +13,7 @@
 #include "engine/SolidColorMedia.h"
 #include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
+#include "imaging/PolygonServices.h"
 #include "shapes/BaseShape.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
@@ -37,13 +41,51 @@ double Now()
     return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
+// Milliseconds spent in the polygon services since the last reset, on the rendering thread.
+struct StageClock {
+    double faces = 0;
+    double mattes = 0;
+};
+StageClock gStages;
+PolygonServices gInstalled;
+
+void TimedFill(Host* host, PixWorld* destination, const FloatPoint* points, int16_t count, uint32_t colour,
+               int16_t opacity, PixWorld* mask, uint8_t colourMode)
+{
+    const double start = Now();
+    gInstalled.fillPolygon(host, destination, points, count, colour, opacity, mask, colourMode);
+    gStages.mattes += Now() - start;
+}
+
+void TimedDistort(Host* host, const PixWorld* source, const FloatPoint* sourceQuad, const FloatPoint* destinationQuad,
+                  PixWorld* destination, int16_t opacity, int16_t alphaMode, int16_t alphaOnly, bool useFillColour,
+                  uint32_t fillColour, PixWorld* mask, BaseLight* light, int16_t quality)
+{
+    const double start = Now();
+    gInstalled.distortPolygon(host, source, sourceQuad, destinationQuad, destination, opacity, alphaMode, alphaOnly,
+                              useFillColour, fillColour, mask, light, quality);
+    // A mapping in one colour draws a see-through shadow's matte.
+    (useFillColour ? gStages.mattes : gStages.faces) += Now() - start;
+}
+
+void InstallTimedServices()
+{
+    gInstalled = GetPolygonServices();
+    PolygonServices timed = gInstalled;
+    if (timed.fillPolygon != nullptr)
+        timed.fillPolygon = TimedFill;
+    if (timed.distortPolygon != nullptr)
+        timed.distortPolygon = TimedDistort;
+    SetPolygonServices(timed);
+}
+
 struct Case {
     const char* name;
     uint8_t kind;
     Values values;
 };
 
-double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* checksum)
+double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* checksum, StageClock* stages)
 {
     TestHost host(BenchProcessors());
     host.SetMultiprocessing(pool);
@@ -69,12 +111,15 @@ double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* chec
         frame->FillRect(frame->bounds, 0xFF000000u);
         track->RenderFrame();
     }
+    gStages = StageClock();
     const double start = Now();
     for (int i = 0; i < frames; ++i) {
         frame->FillRect(frame->bounds, 0xFF000000u);
         track->RenderFrame();
     }
     const double ms = (Now() - start) / frames;
+    stages->faces = gStages.faces / frames;
+    stages->mattes = gStages.mattes / frames;
     *checksum = FrameChecksum(*frame);
     return ms;
 }
@@ -84,6 +129,7 @@ double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* chec
 int main(int argc, char** argv)
 {
     InstallEngineServices();
+    InstallTimedServices();
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     // A second argument picks one row (1 to 4), for profiling.
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
@@ -109,9 +155,14 @@ int main(int argc, char** argv)
             continue;
         const Case& c = cases[i];
         uint32_t a = 0, b = 0;
-        const double single = MillisecondsPerFrame(c, false, frames, &a);
-        const double pooled = MillisecondsPerFrame(c, true, frames, &b);
+        StageClock one, many;
+        const double single = MillisecondsPerFrame(c, false, frames, &a, &one);
+        const double pooled = MillisecondsPerFrame(c, true, frames, &b, &many);
         PrintBenchRow("shape", c.name, single, pooled, ChecksumNote(a, b).text);
+        std::printf("# %s, ms per frame, one thread | pool: mapped faces %.2f | %.2f; shadow mattes %.2f | %.2f; "
+                    "the rest %.2f | %.2f\n",
+                    c.name, one.faces, many.faces, one.mattes, many.mattes, single - one.faces - one.mattes,
+                    pooled - many.faces - many.mattes);
     }
     return 0;
 }

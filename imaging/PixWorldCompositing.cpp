@@ -287,10 +287,14 @@ void PixWorld::CompositeLit(PixWorld* destination, PixWorld* mask, Rect source, 
         }
         for (int start = 0; start < area.columns; start += kPiece) {
             const int count = std::min(kPiece, area.columns - start);
-            for (int i = 0; i < count; ++i) {
+            if (m == nullptr) {
+                std::copy(s + start, s + start + count, shaded);
+                light->ShadePixels(shaded, count, row, area.left + start);
+            }
+            for (int i = 0; m != nullptr && i < count; ++i) {
                 uint32_t p = s[start + i];
                 // Where the mask leaves no opacity the pixel draws nothing, whatever its shade.
-                if (m == nullptr || MaskedOpacity(fullOpacity, m[start + i]) != 0)
+                if (MaskedOpacity(fullOpacity, m[start + i]) != 0)
                     light->ShadePixel(&p, float(row), float(area.left + start + i));
                 shaded[i] = p;
             }

@@ -8,4 +8,10 @@ public:
     virtual ~PixelLight() = default;
     virtual bool Shades() const = 0;
     virtual void ShadePixel(uint32_t* pixel, float row, float column) = 0;
+    // `count` pixels of one row from `column` on, each as ShadePixel shades it.
+    virtual void ShadePixels(uint32_t* pixels, int count, int row, int column)
+    {
+        for (int i = 0; i < count; ++i)
+            ShadePixel(pixels + i, float(row), float(column + i));
+    }
 };

@@ -6,6 +6,8 @@
 #include "base/Host.h"
 #include "port/MacTypes.h"
 #include "shapes/Vector3.h"
+#include <emmintrin.h>
+
 #include <cmath>
 #include <new>
 
@@ -86,6 +88,13 @@ void BaseLight::ShadeCell(uint32_t* pixel, float, float, float, float) const
     ShadeAmbientOnly(pixel);
 }
 
+void BaseLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                           int count) const
+{
+    for (int i = 0; i < count; ++i)
+        ShadeCell(pixels + i, v[i], dv[i], h[i], dh[i]);
+}
+
 void BaseLight::ShadePoint(uint32_t* pixel, float, float) const
 {
     ShadeAmbientOnly(pixel);
@@ -122,7 +131,11 @@ int32_t BaseLight::SpecularTerm(const Vector3& p, const Vector3& n, const Vector
     l.Normalize();
     v.Normalize();
     const Vector3 half(l.x + v.x, l.y + v.y, l.z + v.z);
-    float s = std::fabs(Dot(n, half)) * 0.5f;
+    return FalloffTerm(std::fabs(Dot(n, half)) * 0.5f);
+}
+
+int32_t BaseLight::FalloffTerm(float s) const
+{
     if (s >= 1.0f)
         s = 1.0f;
     if (!(s > 0.0f))
@@ -135,6 +148,12 @@ int32_t BaseLight::SpecularTerm(const Vector3& p, const Vector3& n, const Vector
     if (i < kFalloffEntries - 1)
         t += ((int64_t(mFalloffTable[i + 1]) - mFalloffTable[i]) * f) >> 8;
     return int32_t((t * mSpecular) >> 16);
+}
+
+int64_t BaseLight::DiffuseTerm(float scaled, float length)
+{
+    // Both sides of a face are lit alike; a point on the light gets no diffuse.
+    return length > 0.0f ? TruncateSafely(scaled) : 0;
 }
 
 void BaseLight::ShadeSurface(uint32_t* pixel, const Vector3& p, const Vector3& n,
@@ -151,12 +170,95 @@ void BaseLight::ShadeSurface(uint32_t* pixel, const Vector3& p, const Vector3& n
         if (mFieldRendering)
             toPoint.y *= 2.0f;
         const float length = std::sqrt(Dot(toPoint, toPoint));
-        // Both sides of a face are lit alike; a point on the light gets no diffuse.
-        if (length > 0.0f)
-            d = TruncateSafely(std::fabs(Dot(n, toPoint) / length) * float(mDiffuse));
+        d = DiffuseTerm(std::fabs(Dot(n, toPoint) / length) * float(mDiffuse), length);
     }
     const int64_t s = hasSpecular ? SpecularTerm(p, n, lightPosition, cameraPosition) : 0;
+    CombineTerms(pixel, d, s);
+}
 
+namespace {
+
+// Four points of a face relative to one place, each lane one point.
+struct Lanes3 {
+    __m128 x, y, z;
+};
+
+inline __m128 DotLanes(const Vector3& n, const Lanes3& a)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(n.x), a.x), _mm_mul_ps(_mm_set1_ps(n.y), a.y)),
+                      _mm_mul_ps(_mm_set1_ps(n.z), a.z));
+}
+
+inline __m128 LengthLanes(const Lanes3& a)
+{
+    return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, a.x), _mm_mul_ps(a.y, a.y)), _mm_mul_ps(a.z, a.z)));
+}
+
+inline __m128 AbsLanes(__m128 a)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), a);
+}
+
+// p - from, the row doubled for fields.
+inline Lanes3 FromLanes(const float* x, const float* y, const float* z, const Vector3& from, bool fields)
+{
+    Lanes3 r = {_mm_sub_ps(_mm_loadu_ps(x), _mm_set1_ps(from.x)), _mm_sub_ps(_mm_loadu_ps(y), _mm_set1_ps(from.y)),
+                _mm_sub_ps(_mm_loadu_ps(z), _mm_set1_ps(from.z))};
+    if (fields)
+        r.y = _mm_mul_ps(r.y, _mm_set1_ps(2.0f));
+    return r;
+}
+
+// Vector3::Normalize in lanes: divided by the length where it is above 0, else left.
+inline void NormalizeLanes(Lanes3& a)
+{
+    const __m128 length = LengthLanes(a);
+    const __m128 keep = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    a.x = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.x, length)), _mm_andnot_ps(keep, a.x));
+    a.y = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.y, length)), _mm_andnot_ps(keep, a.y));
+    a.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.z, length)), _mm_andnot_ps(keep, a.z));
+}
+
+} // namespace
+
+void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, const float* z, int count,
+                              const Vector3& n, const Vector3& lightPosition, const Vector3& cameraPosition) const
+{
+    const bool hasDiffuse = effectFlags[kHasDiffuse] != 0;
+    const bool hasSpecular = effectFlags[kHasSpecular] != 0;
+    if (!hasDiffuse && !hasSpecular)
+        return;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        float scaled[4] = {0, 0, 0, 0}, length[4] = {0, 0, 0, 0}, half[4] = {0, 0, 0, 0};
+        if (hasDiffuse) {
+            const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
+            const __m128 l = LengthLanes(toPoint);
+            _mm_storeu_ps(length, l);
+            _mm_storeu_ps(scaled, _mm_mul_ps(AbsLanes(_mm_div_ps(DotLanes(n, toPoint), l)), _mm_set1_ps(float(mDiffuse))));
+        }
+        if (hasSpecular && mFalloffTable != nullptr) {
+            Lanes3 l = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
+            Lanes3 v = FromLanes(x + i, y + i, z + i, cameraPosition, mFieldRendering);
+            NormalizeLanes(l);
+            NormalizeLanes(v);
+            const Lanes3 h = {_mm_add_ps(l.x, v.x), _mm_add_ps(l.y, v.y), _mm_add_ps(l.z, v.z)};
+            _mm_storeu_ps(half, _mm_mul_ps(AbsLanes(DotLanes(n, h)), _mm_set1_ps(0.5f)));
+        }
+        for (int k = 0; k < 4; ++k) {
+            const int64_t d = hasDiffuse ? DiffuseTerm(scaled[k], length[k]) : 0;
+            const int64_t s = hasSpecular && mFalloffTable != nullptr ? FalloffTerm(half[k]) : 0;
+            CombineTerms(pixels + i + k, d, s);
+        }
+    }
+    for (; i < count; ++i)
+        ShadeSurface(pixels + i, Vector3(x[i], y[i], z[i]), n, lightPosition, cameraPosition);
+}
+
+void BaseLight::CombineTerms(uint32_t* pixel, int64_t d, int64_t s) const
+{
+    const bool hasDiffuse = effectFlags[kHasDiffuse] != 0;
+    const bool hasSpecular = effectFlags[kHasSpecular] != 0;
     const uint32_t source = *pixel;
     uint32_t out = source & 0xFF000000u;
     const int64_t a = mAmbient;

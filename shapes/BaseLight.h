@@ -31,6 +31,9 @@ public:
     //
     // Centre of the cell (v, h) to (v + dv, h + dh) of the face's image: the distorter's area sampler.
     virtual void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const;
+    // `count` cells at once, cell i from (v[i], h[i]) and dv[i] by dh[i], each as ShadeCell shades it.
+    virtual void ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                            int count) const;
     // Point (v, h) of the face's image: the distorter's point sampler.
     virtual void ShadePoint(uint32_t* pixel, float v, float h) const;
     // Destination position used as the surface point itself, with no transform: the compositors.
@@ -62,12 +65,22 @@ protected:
     // lightPosition and the eye at cameraPosition (all in world space).
     void ShadeSurface(uint32_t* pixel, const Vector3& p, const Vector3& n, const Vector3& lightPosition,
                       const Vector3& cameraPosition) const;
+    // The same for `count` points (x[i], y[i], z[i]) of one face, four at a time in SSE lanes with
+    // the single point's operations in its order, so each pixel comes out as ShadeSurface's.
+    void ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, const float* z, int count, const Vector3& n,
+                       const Vector3& lightPosition, const Vector3& cameraPosition) const;
 
     bool mFieldRendering = false;  // rows of a field are two frame rows apart
 
 private:
     int32_t SpecularTerm(const Vector3& p, const Vector3& n, const Vector3& lightPosition,
                          const Vector3& cameraPosition) const;
+    // The specular term from |n . half| / 2, before its clamp to [0, 1].
+    int32_t FalloffTerm(float s) const;
+    // The diffuse term from |n . toPoint / length| x diffuse and the length.
+    static int64_t DiffuseTerm(float scaled, float length);
+    // The pixel's channels from the diffuse and specular terms.
+    void CombineTerms(uint32_t* pixel, int64_t d, int64_t s) const;
 
     int32_t mDiffuse = 0;
     int32_t mSpecular = 0;

@@ -2,6 +2,8 @@
 #include "engine/KeyFrame.h"
 #include "shapes/Matrix4.h"
 
+#include <algorithm>
+
 FlatLight::FlatLight(Host* host, const Matrix4* transform, const Vector3* normal, const Rect& imageRect,
                      const Rect& worldRect, KeyFrame& params)
     : BaseLight(host, params), mTransform(transform), mNormal(normal)
@@ -48,6 +50,33 @@ void FlatLight::ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh)
     ShadeImagePoint(pixel, mOriginV + v + dv * 0.5f, mOriginH + h + dh * 0.5f);
 }
 
+void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                           int count) const
+{
+    if (IsAmbientOnly()) {
+        for (int i = 0; i < count; ++i)
+            ShadeAmbientOnly(pixels + i);
+        return;
+    }
+    if (mNormal == nullptr || !Shades())
+        return;
+    const int kPiece = 64;
+    float x[kPiece], y[kPiece], z[kPiece];
+    for (int start = 0; start < count; start += kPiece) {
+        const int n = std::min(kPiece, count - start);
+        for (int i = 0; i < n; ++i) {
+            const int k = start + i;
+            // The cell's centre, as ShadeCell places it.
+            Vector3 p;
+            MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
+            x[i] = p.x;
+            y[i] = p.y;
+            z[i] = p.z;
+        }
+        ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
+    }
+}
+
 void FlatLight::ShadePoint(uint32_t* pixel, float v, float h) const
 {
     ShadeImagePoint(pixel, mOriginV + v, mOriginH + h);
@@ -58,4 +87,26 @@ void FlatLight::ShadePixel(uint32_t* pixel, float row, float column)
     if (ShadeAmbientOnly(pixel) || mNormal == nullptr || !Shades())
         return;
     ShadeSurface(pixel, Vector3(column, row, 0.0f), *mNormal, mLightPosition, mCameraPosition);
+}
+
+void FlatLight::ShadePixels(uint32_t* pixels, int count, int row, int column)
+{
+    if (IsAmbientOnly()) {
+        for (int i = 0; i < count; ++i)
+            ShadeAmbientOnly(pixels + i);
+        return;
+    }
+    if (mNormal == nullptr || !Shades())
+        return;
+    const int kPiece = 64;
+    float x[kPiece], y[kPiece], z[kPiece];
+    for (int start = 0; start < count; start += kPiece) {
+        const int n = std::min(kPiece, count - start);
+        for (int i = 0; i < n; ++i) {
+            x[i] = float(column + start + i);
+            y[i] = float(row);
+            z[i] = 0.0f;
+        }
+        ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
+    }
 }

@@ -24,8 +24,11 @@ public:
     virtual void MapToSpace(Vector3& out, float v, float h) const;
 
     void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const override;
+    void ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                    int count) const override;
     void ShadePoint(uint32_t* pixel, float v, float h) const override;
     void ShadePixel(uint32_t* pixel, float row, float column) override;
+    void ShadePixels(uint32_t* pixels, int count, int row, int column) override;
 
     const Vector3& GetLightPosition() const { return mLightPosition; }
     const Vector3& GetCameraPosition() const { return mCameraPosition; }

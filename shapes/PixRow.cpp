@@ -120,6 +120,37 @@ inline uint32_t ClampedQuotient(uint64_t n, uint64_t d, double reciprocal)
     return uint32_t(q);
 }
 
+// The divisions below for a narrow footprint's lanes, two channels to a register of doubles.
+// Every number there is exact in a double (sums below 2^38, divisors below 2^28, products below
+// 2^45), and the quotient is put right both ways, so each channel is min(255, n / d) exactly.
+uint32_t NarrowQuotients(__m128i lanes, int32_t hSpan, int32_t vSpan)
+{
+    uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
+    if (area < 2)
+        area = 2;
+    const bool small = area < (uint64_t(1) << 24);
+    const uint64_t divisor = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
+    const __m128d d = _mm_set1_pd(double(divisor));
+    const __m128d reciprocal = _mm_set1_pd(1.0 / double(divisor));
+    const __m128d limit = _mm_set1_pd(255.0 * double(divisor));
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
+    auto quotients = [&](__m128i twoLanes) {
+        const __m128d n = _mm_mul_pd(_mm_cvtepi32_pd(twoLanes), scale);
+        __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(n, reciprocal)));
+        q = _mm_sub_pd(q, _mm_and_pd(_mm_cmpgt_pd(_mm_mul_pd(q, d), n), one));
+        q = _mm_add_pd(q, _mm_and_pd(_mm_cmple_pd(_mm_mul_pd(_mm_add_pd(q, one), d), n), one));
+        const __m128d full = _mm_cmpge_pd(n, limit);
+        q = _mm_or_pd(_mm_and_pd(full, _mm_set1_pd(255.0)), _mm_andnot_pd(full, q));
+        return _mm_cvttpd_epi32(q);
+    };
+    const __m128i low = quotients(lanes);
+    const __m128i high = quotients(_mm_srli_si128(lanes, 8));
+    const __m128i four = _mm_unpacklo_epi64(low, high);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, four), four);
+    return uint32_t(_mm_cvtsi128_si32(bytes));
+}
+
 }  // namespace
 
 PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row)
@@ -128,16 +159,6 @@ PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row)
     out->step = int16_t(world.RowStep());
     out->width = int16_t(world.Width());
     return *out;
-}
-
-int32_t FloatToFixed16(double value)
-{
-    // At 1.5 x 2^36 the last mantissa bit is 2^-16: the sum holds value rounded to 1/65536 in its
-    // low 32 bits.
-    const double shifted = value + 103079215104.0;
-    uint64_t bits;
-    std::memcpy(&bits, &shifted, sizeof bits);
-    return int32_t(uint32_t(bits));
 }
 
 uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart,
@@ -159,20 +180,21 @@ uint32_t* ResampleSpanFixed(uint32_t* out, const PixRow& rows, int32_t hStart, i
     // A footprint starting above row 0, or whose end wrapped, keeps the general path.
     if (vStart >= 0 && firstRow <= lastRow && lastRow - firstRow < kNarrowSpan &&
         (hEnd >> 16) - (hStart >> 16) < kNarrowSpan) {
-        __m128i lanes;
-        if (firstRow == lastRow) {
-            lanes = WeightedRow(RowSumLanes(rowAt(firstRow), rows.width, hStart, hEnd), Frac(vEnd) - Frac(vStart));
-        } else {
-            lanes = WeightedRow(RowSumLanes(rowAt(firstRow), rows.width, hStart, hEnd), 256 - Frac(vStart));
-            for (int32_t row = firstRow + 1; row < lastRow; ++row)
-                lanes = _mm_add_epi32(lanes, RowSumLanes(rowAt(row), rows.width, hStart, hEnd));
-            if (Frac(vEnd) != 0)
-                lanes = _mm_add_epi32(lanes, WeightedRow(RowSumLanes(rowAt(lastRow), rows.width, hStart, hEnd), Frac(vEnd)));
+        __m128i lanes = _mm_setzero_si128();
+        // One pass over the rows; a whole row weighs 256, and WeightedRow(x, 256) is x. A
+        // last row of weight 0 is not read: it may lie below the image.
+        for (int32_t row = firstRow; row <= lastRow; ++row) {
+            const uint32_t weight = firstRow == lastRow ? Frac(vEnd) - Frac(vStart)
+                                    : row == firstRow   ? 256 - Frac(vStart)
+                                    : row == lastRow    ? Frac(vEnd)
+                                                        : 256;
+            if (weight == 0)
+                continue;
+            const __m128i sum = RowSumLanes(rowAt(row), rows.width, hStart, hEnd);
+            lanes = _mm_add_epi32(lanes, weight == 256 ? sum : WeightedRow(sum, weight));
         }
-        uint32_t c[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), lanes);
-        for (int i = 0; i < 4; ++i)
-            total.c[i] = c[i];
+        *out = NarrowQuotients(lanes, hSpan, vSpan);
+        return out;
     } else if (firstRow == lastRow) {
         AddWeighted(total, RowSum(rowAt(firstRow), rows.width, hStart, hEnd), Frac(vEnd) - Frac(vStart));
     } else {

@@ -2,6 +2,7 @@
 // and the other samplers of the shape renderers.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 class PixWorld;
 
@@ -18,7 +19,16 @@ struct PixRow {
 PixRow& GetPixRowAddress(const PixWorld& world, PixRow* out, int16_t row);
 
 // Float to 16.16 rounded to nearest (ties to even), modulo 2^32, the way the drawing code converts.
-int32_t FloatToFixed16(double value);
+// Inline: the distorter converts four corners a pixel.
+inline int32_t FloatToFixed16(double value)
+{
+    // At 1.5 x 2^36 the last mantissa bit is 2^-16: the sum holds value rounded to 1/65536 in its
+    // low 32 bits.
+    const double shifted = value + 103079215104.0;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return int32_t(uint32_t(bits));
+}
 
 // Area average of the source rectangle (all 16.16) starting at `rows`; 256/255 of the exact
 // average, limited to 255 per channel. Returns out.

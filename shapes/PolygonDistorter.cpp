@@ -43,6 +43,21 @@ inline int64_t ToFixed64(float value)
     return int64_t(std::nearbyint(scaled));
 }
 
+// True when two images' pixels may share memory (views of one buffer, or the same image).
+bool PixelsOverlap(const PixWorld& a, const PixWorld& b)
+{
+    auto extent = [](const PixWorld& w, uintptr_t* lo, uintptr_t* hi) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(w.PixelRow(0));
+        const uintptr_t last = reinterpret_cast<uintptr_t>(w.PixelRow(w.Height() - 1));
+        *lo = std::min(first, last);
+        *hi = std::max(first, last) + uintptr_t(w.Width()) * 4;
+    };
+    uintptr_t aLo, aHi, bLo, bHi;
+    extent(a, &aLo, &aHi);
+    extent(b, &bLo, &bHi);
+    return aLo < bHi && bLo < aHi;
+}
+
 inline uint32_t AlphaOf(uint32_t pixel)
 {
     return pixel >> 24;
@@ -65,6 +80,7 @@ PolygonDistorter::PolygonDistorter(Host* host, const PixWorld* source, PixWorld*
       fillColour(fillColour),
       alphaOnly(alphaOnly),
       lit(light != nullptr && light->Shades()),
+      batchLight(false),
       useFillColour(useFillColour),
       nearest(quality == 1),
       light(light),
@@ -96,6 +112,9 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         if (!std::isfinite(sourceQuad[i].v) || !std::isfinite(sourceQuad[i].h))
             return;
     }
+    // Lit samples are shaded a run at a time before they are put: only when no put can change
+    // what a later sample reads.
+    batchLight = lit && !PixelsOverlap(*source, *destination);
     sourceHeight = int16_t(source->Height());
     sourceWidth = int16_t(source->Width());
     sourceHeightFixed = int32_t(sourceHeight) << 16;
@@ -204,6 +223,18 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
     jobs = nullptr;
 }
 
+struct LineArea::LitPixels {
+    static const int kSize = 64;
+    int count = 0;
+    uint32_t pixels[kSize];
+    int columns[kSize];
+    int32_t coverages[kSize];
+    float v[kSize];
+    float dv[kSize];
+    float h[kSize];
+    float dh[kSize];
+};
+
 void StripGroup::Run()
 {
     for (int k = 0; k < count; ++k)
@@ -225,6 +256,7 @@ void LineArea::Run()
     mRight = g.aIsLeft ? &b : &a;
     const PolygonDistorter& d = *distorter;
 
+    LitPixels lit;
     SourcePoint previousTop = {0, 0};
     SourcePoint previousBottom = {0, 0};
     float previousSide = 0;
@@ -254,8 +286,39 @@ void LineArea::Run()
                               previousSide = sideRight;
                               havePrevious = true;
                           }
-                          PutPixel(column, SampleArea(corners), coverage);
+                          Cell cell;
+                          uint32_t pixel = SampleArea(corners, &cell);
+                          if (!d.batchLight) {
+                              if (d.lit)
+                                  d.light->ShadeCell(&pixel, cell.v, cell.dv, cell.h, cell.dh);
+                              PutPixel(column, pixel, coverage);
+                              return;
+                          }
+                          const int k = lit.count++;
+                          lit.pixels[k] = pixel;
+                          lit.columns[k] = column;
+                          lit.coverages[k] = coverage;
+                          lit.v[k] = cell.v;
+                          lit.dv[k] = cell.dv;
+                          lit.h[k] = cell.h;
+                          lit.dh[k] = cell.dh;
+                          if (lit.count == LitPixels::kSize)
+                              ShadeAndPut(lit);
                       });
+    ShadeAndPut(lit);
+}
+
+
+void LineArea::ShadeAndPut(LitPixels& lit) const
+{
+    if (lit.count == 0)
+        return;
+    // Each column of a strip is written once and the source is not the destination, so shading a
+    // run of samples before putting them changes nothing.
+    distorter->light->ShadeCells(lit.pixels, lit.v, lit.dv, lit.h, lit.dh, lit.count);
+    for (int k = 0; k < lit.count; ++k)
+        PutPixel(lit.columns[k], lit.pixels[k], lit.coverages[k]);
+    lit.count = 0;
 }
 
 void LineArea::SideSource(float x, SourcePoint* top, SourcePoint* bottom) const
@@ -286,7 +349,7 @@ void LineArea::SideSource(float x, SourcePoint* top, SourcePoint* bottom) const
     }
 }
 
-uint32_t LineArea::SampleArea(const SourcePoint corners[4]) const
+uint32_t LineArea::SampleArea(const SourcePoint corners[4], Cell* cell) const
 {
     const PolygonDistorter& d = *distorter;
     const float width = float(d.sourceWidth);
@@ -328,8 +391,7 @@ uint32_t LineArea::SampleArea(const SourcePoint corners[4]) const
     uint32_t pixel = kOpaqueBlack;
     if (hSpan != 0 && vSpan != 0)
         ResampleSpanFixed(&pixel, d.sourceRows, hStart, hSpan, vStart, vSpan);
-    if (d.lit)
-        d.light->ShadeCell(&pixel, vMin, vMax - vMin, hMin, hMax - hMin);
+    *cell = {vMin, vMax - vMin, hMin, hMax - hMin};
     return pixel;
 }
 

@@ -47,7 +47,17 @@ private:
     void RunNearest();
     // Source points where a column side at x meets the strip's top and bottom.
     void SideSource(float x, SourcePoint* top, SourcePoint* bottom) const;
-    uint32_t SampleArea(const SourcePoint corners[4]) const;
+    // The cell a sample covers in the source, for its light.
+    struct Cell {
+        float v;
+        float dv;
+        float h;
+        float dh;
+    };
+    // Lit pixels waiting for their light, shaded together when the buffer fills and at the end.
+    struct LitPixels;
+    uint32_t SampleArea(const SourcePoint corners[4], Cell* cell) const;
+    void ShadeAndPut(LitPixels& lit) const;
     void PutPixel(int column, uint32_t pixel, int32_t coverage) const;
 
     const EdgeEnds* mLeft = nullptr;
@@ -84,6 +94,7 @@ private:
     uint32_t fillColour;
     int16_t alphaOnly;
     bool lit;
+    bool batchLight;  // lit samples shaded a run at a time
     bool useFillColour;
     bool nearest;
     BaseLight* light;

@@ -1,0 +1,248 @@
+// A flat light shading runs of a row four pixels at a time, against a copy of its one-pixel
+// arithmetic, over random lights, normals, places and pixels.
+#include "shapes/CubeLight.h"
+#include "shapes/FlatLight.h"
+#include "shapes/LightArithmetic.h"
+#include "shapes/Matrix4.h"
+#include "engine/KeyFrame.h"
+#include "tests/support/TestHost.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const Rect kSquare = {0, 0, 100, 100};
+
+// The one-pixel shading of a frame position as it was before the lanes, kept verbatim but for
+// reading the light through its getters.
+float Dot(const Vector3& a, const Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vector3 Minus(const Vector3& a, const Vector3& b)
+{
+    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+uint32_t Clamp255(int64_t value)
+{
+    return value > 255 ? 255u : value < 0 ? 0u : uint32_t(value);
+}
+
+uint32_t SlowShade(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, const Vector3& p)
+{
+    const int kShifts[3] = {0, 8, 16};
+    if (light.IsAmbientOnly()) {
+        uint32_t out = pixel & 0xFF000000u;
+        for (int shift : kShifts)
+            out |= Clamp255((int64_t((pixel >> shift) & 255u) * light.GetAmbient()) >> 8) << shift;
+        return out;
+    }
+    if (!light.Shades())
+        return pixel;
+    const bool hasDiffuse = light.GetDiffuse() != 0;
+    const bool hasSpecular = light.GetSpecular() != 0;
+    if (!hasDiffuse && !hasSpecular)
+        return pixel;
+    const Vector3& lightPosition = light.GetLightPosition();
+    int64_t d = 0;
+    if (hasDiffuse) {
+        Vector3 toPoint = Minus(p, lightPosition);
+        if (fields)
+            toPoint.y *= 2.0f;
+        const float length = std::sqrt(Dot(toPoint, toPoint));
+        if (length > 0.0f)
+            d = TruncateSafely(std::fabs(Dot(n, toPoint) / length) * float(light.GetDiffuse()));
+    }
+    int64_t s = 0;
+    if (hasSpecular) {
+        Vector3 l = Minus(p, lightPosition);
+        Vector3 v = Minus(p, light.GetCameraPosition());
+        if (fields) {
+            l.y *= 2.0f;
+            v.y *= 2.0f;
+        }
+        l.Normalize();
+        v.Normalize();
+        const Vector3 half(l.x + v.x, l.y + v.y, l.z + v.z);
+        float h = std::fabs(Dot(n, half)) * 0.5f;
+        if (h >= 1.0f)
+            h = 1.0f;
+        if (!(h > 0.0f))
+            h = 0.0f;
+        const int32_t k = int32_t(100.0f * h * 65536.0f);
+        const int32_t i = k >> 16;
+        const int32_t f = (k >> 8) & 255;
+        int64_t t = light.GetFalloffEntry(i);
+        if (i < BaseLight::kFalloffEntries - 1)
+            t += ((int64_t(light.GetFalloffEntry(i + 1)) - light.GetFalloffEntry(i)) * f) >> 8;
+        s = int32_t((t * light.GetSpecular()) >> 16);
+    }
+    const bool tinted = light.IsTinted();
+    const int64_t a = light.GetAmbient();
+    const int64_t shifted = int64_t(light.GetAmbient()) * 256;
+    uint32_t out = pixel & 0xFF000000u;
+    for (int shift : kShifts) {
+        const int64_t c = (pixel >> shift) & 255u;
+        const int64_t k = tinted ? int64_t((light.GetColor() >> shift) & 255u) : 255;
+        int64_t value;
+        if (hasDiffuse && hasSpecular)
+            value = tinted ? ((k * d + shifted) * c + k * s * 256) >> 16 : ((k * d + shifted) * c + s * 65536) >> 16;
+        else if (hasDiffuse)
+            value = tinted ? ((k * d + shifted) * c) >> 16 : (c * (a + d)) >> 8;
+        else
+            value = tinted ? (k * s + c * a) >> 8 : (c * a + 256 * s) >> 8;
+        out |= Clamp255(value) << shift;
+    }
+    return out;
+}
+
+uint32_t SlowShadePixel(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, float row, float column)
+{
+    return SlowShade(light, n, fields, pixel, Vector3(column, row, 0.0f));
+}
+
+// A cell's centre, as the one-cell shading places it, through the light's own mapping.
+uint32_t SlowShadeCell(const FlatLight& light, const Vector3& n, bool fields, uint32_t pixel, float v, float dv,
+                       float h, float dh)
+{
+    Vector3 p;
+    light.MapToSpace(p, light.GetOriginV() + v + dv * 0.5f, light.GetOriginH() + h + dh * 0.5f);
+    return SlowShade(light, n, fields, pixel, p);
+}
+
+struct Scene {
+    explicit Scene(bool fields, float turn = 0) : transform(MakeHost(fields), turn, turn * 0.5f, 0, kSquare), params(&host) {}
+
+    Host* MakeHost(bool fields)
+    {
+        host.fieldRendering = fields;
+        return &host;
+    }
+
+    TestHost host;
+    Matrix4 transform;
+    KeyFrame params;
+};
+
+} // namespace
+
+TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
+{
+    std::mt19937 rng(3407);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
+    auto pick = [&](std::initializer_list<float> values) { return *(values.begin() + rng() % values.size()); };
+    const int counts[] = {1, 3, 4, 5, 7, 8, 13, 64, 65, 200, 720, 720, 720};
+    int64_t compared = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const bool fields = round % 5 == 4;
+        Scene scene(fields);
+        KeyFrame& p = scene.params;
+        // Coefficients far past the usual ones make a last-bit change of a term reach the pixel.
+        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 35, 100, 180, -5000}));
+        p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, 300, uniform(0, 200), 12000}));
+        p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 40, 100, 250, uniform(0, 200), 12000}));
+        p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, 60, uniform(0, 100), 400}));
+        p.PutValue(BaseLight::kParamColor, rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
+        // Now and then the light lies in the face, on a pixel of the run: a point at length 0.
+        const bool onFace = round % 7 == 3;
+        p.PutFloatValue(FlatLight::kParamLightX, onFace ? 0.25f : uniform(-3, 3));
+        p.PutFloatValue(FlatLight::kParamLightY, onFace ? 0.5f : uniform(-3, 3));
+        p.PutFloatValue(FlatLight::kParamLightZ, onFace ? 0.0f : uniform(-3, 3));
+        p.PutFloatValue(FlatLight::kParamCameraX, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraY, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraZ, pick({0, 2, uniform(-4, 4)}));
+        Vector3 normal(0, 0, 1);
+        if (round % 3 != 0) {
+            normal = Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+            normal.Normalize();
+        }
+        FlatLight light(&scene.host, &scene.transform, &normal, kSquare, kSquare, p);
+
+        const int count = counts[rng() % (sizeof counts / sizeof counts[0])];
+        const int row = onFace ? 50 : int(rng() % 500);
+        const int column = onFace ? 20 : int(rng() % 720) - 8;
+        std::vector<uint32_t> pixels(size_t(count) + 1);
+        for (uint32_t& pixel : pixels)
+            pixel = uint32_t(rng());
+        const uint32_t past = pixels[size_t(count)];
+        std::vector<uint32_t> expected(pixels);
+        for (int i = 0; i < count; ++i)
+            expected[size_t(i)] = SlowShadePixel(light, normal, fields, pixels[size_t(i)], float(row), float(column + i));
+        light.ShadePixels(pixels.data(), count, row, column);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(expected[size_t(i)], pixels[size_t(i)])
+                << "round " << round << ", pixel " << i << " of " << count << " at row " << row << ", column "
+                << column + i;
+            ++compared;
+        }
+        EXPECT_EQ(past, pixels[size_t(count)]) << "the pixel after the run was written";
+    }
+    EXPECT_GT(compared, 100000);
+}
+
+TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
+{
+    std::mt19937 rng(2211);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
+    auto pick = [&](std::initializer_list<float> values) { return *(values.begin() + rng() % values.size()); };
+    const Rect image = {0, 0, 60, 80};
+    const Rect world = {0, 0, 100, 100};
+    int64_t compared = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool fields = round % 4 == 3;
+        Scene scene(fields, uniform(-40, 40));
+        KeyFrame& p = scene.params;
+        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 60, 150, -5000}));
+        p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, uniform(0, 300), 12000}));
+        p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 50, 100, uniform(0, 300), 12000}));
+        p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, uniform(0, 100)}));
+        p.PutValue(BaseLight::kParamColor, rng() % 2 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
+        p.PutFloatValue(FlatLight::kParamLightX, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamLightY, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamLightZ, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraX, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraY, uniform(-2, 2));
+        p.PutFloatValue(FlatLight::kParamCameraZ, uniform(-4, 4));
+        Vector3 normal(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        normal.Normalize();
+        // Face 0 is the flat light; 1 to 6 the cube's faces.
+        const int face = round % 7;
+        std::unique_ptr<FlatLight> light;
+        if (face == 0)
+            light.reset(new FlatLight(&scene.host, &scene.transform, &normal, image, world, p));
+        else
+            light.reset(new CubeLight(&scene.host, &scene.transform, &normal, image, world, p, uniform(0, 90),
+                                      int16_t(face)));
+
+        const int count = int(rng() % 150) + 1;
+        const size_t cells = static_cast<size_t>(count);
+        std::vector<float> v(cells), dv(cells), h(cells), dh(cells);
+        std::vector<uint32_t> pixels(size_t(count) + 1);
+        for (int i = 0; i < count; ++i) {
+            v[size_t(i)] = uniform(-2, 62);
+            dv[size_t(i)] = uniform(0, 3);
+            h[size_t(i)] = uniform(-2, 82);
+            dh[size_t(i)] = uniform(0, 3);
+        }
+        for (uint32_t& pixel : pixels)
+            pixel = uint32_t(rng());
+        const uint32_t past = pixels[size_t(count)];
+        std::vector<uint32_t> expected(pixels);
+        for (int i = 0; i < count; ++i)
+            expected[size_t(i)] = SlowShadeCell(*light, normal, fields, pixels[size_t(i)], v[size_t(i)], dv[size_t(i)],
+                                                h[size_t(i)], dh[size_t(i)]);
+        light->ShadeCells(pixels.data(), v.data(), dv.data(), h.data(), dh.data(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(expected[size_t(i)], pixels[size_t(i)]) << "round " << round << ", face " << face << ", cell " << i;
+            ++compared;
+        }
+        EXPECT_EQ(past, pixels[size_t(count)]) << "the pixel after the cells was written";
+    }
+    EXPECT_GT(compared, 20000);
+}
