@@ -261,69 +261,131 @@ bool PageTurnEffect::Render()
 
 void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
 {
-    uint32_t backSample = 0xFF000000u;
-    uint32_t frontSample = 0xFF000000u;
+    // A run of pixels at a time: first where each one samples its faces, four pixels at once with
+    // the float operations the transforms do one at a time, then the samples.
+    const int32_t kRun = 64;
     const float r = radius;
     const FaceRows frontRows(front), backRows(back);
     const bool best = quality == 2;
-    for (int32_t x = 0; x < columnCount; ++x) {
-        PagePoint curl;
-        toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
-        const float d = curl.x - fold;
-        int32_t lightAmount = 0, shadeAmount = 0;
-        float s1 = 0.0f, s2 = 0.0f;
-        uint32_t coverage = 255;
-        const bool flat = d <= 0.0f;
-        if (!flat && d > r) {
-            backSample = 0;
-            frontSample = 0;
-        } else {
-            if (flat) {
-                s2 = fold + 2.0f * quarter - d;
-            } else {
-                const float e = r - d;
-                if (e <= 1.0f && r > d)
-                    coverage = uint32_t(int32_t(255.0f * e));
-                const float ratio = d * inverseRadius;
-                // A radius of next to nothing gives ratios far past 1 (or none at all): the index
-                // is held to the table either way.
-                const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
-                int32_t index = t >> 16;
-                if (index > 400)
-                    index = 400;
-                else if (index < 0)
-                    index = 0;
-                const int32_t f = (t & 65535) >> 8;
-                const int32_t value =
-                    (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
-                const float theta = float(value) / 65536.0f;
-                s1 = fold + r * theta;
-                s2 = fold + quarter + r * (kPi / 2.0f - theta);
-                int32_t k = int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio))));
-                if (k < 0)
-                    k = 0;
-                else if (k >= kPageTurnProfileEntries)
-                    k = kPageTurnProfileEntries - 1;
-                lightAmount = int32_t(light * mLightProfile[k]);
-                shadeAmount = int32_t(shade * mShadeProfile[k]);
+    // A flat pixel's front is its own front pixel while the 16.16 rounding of its place is exact.
+    const bool plainFlat = columnCount <= 32768 && rowCount <= 32768;
+    const float fy = float(y);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 curlXX = _mm_set1_ps(toCurl.m[0][0]), curlXY = _mm_set1_ps(toCurl.m[0][1]);
+    const __m128 curlRowX = _mm_set1_ps(fy * toCurl.m[1][0]), curlRowY = _mm_set1_ps(fy * toCurl.m[1][1]);
+    const __m128 curlX0 = _mm_set1_ps(toCurl.m[2][0]), curlY0 = _mm_set1_ps(toCurl.m[2][1]);
+    const __m128 pageXX = _mm_set1_ps(toPage.m[0][0]), pageXY = _mm_set1_ps(toPage.m[0][1]);
+    const __m128 pageYX = _mm_set1_ps(toPage.m[1][0]), pageYY = _mm_set1_ps(toPage.m[1][1]);
+    const __m128 pageX0 = _mm_set1_ps(toPage.m[2][0]), pageY0 = _mm_set1_ps(toPage.m[2][1]);
+    const __m128 foldV = _mm_set1_ps(fold), radiusV = _mm_set1_ps(r);
+    const __m128 flatBack = _mm_set1_ps(fold + 2.0f * quarter);
+    const __m128 curlBack = _mm_set1_ps(fold + quarter);
+    const __m128 halfPi = _mm_set1_ps(kPi / 2.0f);
+    const __m128 left = _mm_set1_ps(minX), right = _mm_set1_ps(maxX);
+    const __m128 top = _mm_set1_ps(minY), bottom = _mm_set1_ps(maxY);
+    // Outside the page: !(x < minX || x >= maxX || y < minY || y >= maxY), no number inside.
+    auto outside = [&](__m128 px, __m128 py) {
+        return _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(px, left), _mm_cmple_ps(right, px)),
+                         _mm_or_ps(_mm_cmplt_ps(py, top), _mm_cmple_ps(bottom, py)));
+    };
+    enum : uint8_t { kBeyond = 1, kFlat = 2, kHasBack = 4, kHasFront = 8 };
+    alignas(16) float backX[kRun], backY[kRun], frontX[kRun], frontY[kRun];
+    alignas(16) int32_t lightAmount[kRun], shadeAmount[kRun], coverage[kRun];
+    uint8_t state[kRun];
+    for (int32_t first = 1; first < columnCount; first += kRun) {
+        const int32_t count = columnCount - first < kRun ? columnCount - first : kRun;
+        for (int32_t k = 0; k < count; k += 4) {
+            const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 curlX = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXX), curlRowX), curlX0);
+            const __m128 curlY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXY), curlRowY), curlY0);
+            const __m128 d = _mm_sub_ps(curlX, foldV);
+            const __m128 flat = _mm_cmple_ps(d, zero);
+            const __m128 beyond = _mm_andnot_ps(flat, _mm_cmplt_ps(radiusV, d));
+            // Neither flat nor beyond: on the curl (a distance that is no number too).
+            const int curled = ~_mm_movemask_ps(_mm_or_ps(flat, beyond)) & 15;
+            __m128 s1 = zero;
+            __m128 s2 = _mm_sub_ps(flatBack, d);
+            for (int j = 0; j < 4; ++j) {
+                lightAmount[k + j] = 0;
+                shadeAmount[k + j] = 0;
+                coverage[k + j] = 255;
             }
-            PagePoint backPoint;
-            toPage.TransformPoint(backPoint, PagePoint{s2, curl.y, 1.0f});
-            const bool hasBack =
-                !(backPoint.x < minX || backPoint.x >= maxX || backPoint.y < minY || backPoint.y >= maxY);
-            PagePoint frontPoint{float(x), float(y), 1.0f};
-            bool hasFront = true;
-            if (!flat) {
-                toPage.TransformPoint(frontPoint, PagePoint{s1, curl.y, 1.0f});
-                hasFront = !(frontPoint.x < minX || frontPoint.x >= maxX || frontPoint.y < minY ||
-                             frontPoint.y >= maxY);
+            if (curled != 0) {
+                alignas(16) float distance[4];
+                alignas(16) float theta[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                _mm_store_ps(distance, d);
+                for (int j = 0; j < 4; ++j) {
+                    if ((curled >> j & 1) == 0)
+                        continue;
+                    const float dj = distance[j];
+                    const float e = r - dj;
+                    if (e <= 1.0f && r > dj)
+                        coverage[k + j] = int32_t(255.0f * e);
+                    const float ratio = dj * inverseRadius;
+                    // A radius of next to nothing gives ratios far past 1 (or none at all): the
+                    // index is held to the table either way.
+                    const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
+                    int32_t index = t >> 16;
+                    if (index > 400)
+                        index = 400;
+                    else if (index < 0)
+                        index = 0;
+                    const int32_t f = (t & 65535) >> 8;
+                    const int32_t value =
+                        (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
+                    theta[j] = float(value) / 65536.0f;
+                    int32_t p = int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio))));
+                    if (p < 0)
+                        p = 0;
+                    else if (p >= kPageTurnProfileEntries)
+                        p = kPageTurnProfileEntries - 1;
+                    lightAmount[k + j] = int32_t(light * mLightProfile[p]);
+                    shadeAmount[k + j] = int32_t(shade * mShadeProfile[p]);
+                }
+                const __m128 angle = _mm_load_ps(theta);
+                const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+                s1 = _mm_add_ps(foldV, _mm_mul_ps(radiusV, angle));
+                const __m128 s2Curl = _mm_add_ps(curlBack, _mm_mul_ps(radiusV, _mm_sub_ps(halfPi, angle)));
+                s2 = _mm_or_ps(_mm_and_ps(onCurl, s2Curl), _mm_andnot_ps(onCurl, s2));
             }
-            backSample = Shade(backRows, true, best, opacity, coverage, hasBack, backPoint.x, backPoint.y, lightAmount);
-            frontSample =
-                Shade(frontRows, false, best, opacity, coverage, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
+            const __m128 curlYX = _mm_mul_ps(curlY, pageYX), curlYY = _mm_mul_ps(curlY, pageYY);
+            const __m128 bx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXX), curlYX), pageX0);
+            const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
+            const __m128 fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
+            const __m128 fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
+            _mm_store_ps(backX + k, bx);
+            _mm_store_ps(backY + k, by);
+            _mm_store_ps(frontX + k, fx);
+            _mm_store_ps(frontY + k, fyv);
+            const int flatBits = _mm_movemask_ps(flat), beyondBits = _mm_movemask_ps(beyond);
+            const int backOut = _mm_movemask_ps(outside(bx, by)), frontOut = _mm_movemask_ps(outside(fx, fyv));
+            for (int j = 0; j < 4; ++j)
+                state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
+                                       ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
+                                       ((backOut >> j & 1) == 0 ? kHasBack : 0) |
+                                       ((frontOut >> j & 1) == 0 ? kHasFront : 0));
         }
-        if (x >= 1)
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t x = first + k;
+            const uint8_t s = state[k];
+            if ((s & kBeyond) != 0) {
+                row[x - 1] = 0;
+                continue;
+            }
+            const uint32_t c = uint32_t(coverage[k]);
+            const uint32_t backSample =
+                Shade(backRows, true, best, opacity, c, (s & kHasBack) != 0, backX[k], backY[k], lightAmount[k]);
+            uint32_t frontSample;
+            if ((s & kFlat) != 0) {
+                // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
+                frontSample = plainFlat ? frontRows.Fetch(y, x)
+                                        : Shade(frontRows, false, best, opacity, c, true, float(x), fy, 0);
+            } else {
+                frontSample = Shade(frontRows, false, best, opacity, c, (s & kHasFront) != 0, frontX[k], frontY[k],
+                                    shadeAmount[k]);
+            }
             row[x - 1] = Over(backSample, frontSample);
+        }
     }
 }
 
