@@ -502,8 +502,14 @@ TEST(PageTurnEffect, RendersEqualTheSlowRowsOnRandomTurns)
         for (int trial = 0; trial < 24 && mismatched < 5; ++trial) {
             const int16_t quality = trial % 2 == 0 ? 2 : 1;
             const float transparency = trial % 3 == 0 ? 0.0f : uniform(0.0f, 100.0f);
-            const float offset = uniform(-10.0f, 110.0f), direction = uniform(-360.0f, 360.0f);
-            const float radius = trial % 5 == 4 ? uniform(0.0f, 0.01f) : uniform(0.0f, 120.0f);
+            float offset = uniform(-10.0f, 110.0f), direction = uniform(-360.0f, 360.0f);
+            float radius = trial % 5 == 4 ? uniform(0.0f, 0.01f) : uniform(0.0f, 120.0f);
+            if (trial % 6 == 5) {
+                // Upright or level folds on whole pixels put faces' points on the page's very edges.
+                direction = float(90 * (random.Next() % 4));
+                offset = float(random.Next() % 101);
+                radius = 0.0f;
+            }
             const bool field = trial % 4 == 3;
             TestHost& host = trial % 3 == 1 ? multi : single;
             auto result = Blank(size.width, size.height, 0xDEADBEEFu);
