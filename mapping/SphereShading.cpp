@@ -3,6 +3,8 @@
 // looked up in the support's fall-off curve.
 #include "mapping/SphereSupport.h"
 
+#include "mapping/SurfacePointLanes.h"
+
 #include <cmath>
 
 #include <emmintrin.h>
@@ -138,10 +140,11 @@ void SphereSupport::ShadePoints(const SurfacePoint* points, LightCell* cells, in
     const __m128 k = _mm_set1_ps(1.0f / 256.0f);
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const SurfacePoint* p = points + i;
-        const __m128 px = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(p[0].x, p[1].x, p[2].x, p[3].x)), k);
-        const __m128 py = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(p[0].y, p[1].y, p[2].y, p[3].y)), k);
-        const __m128 pz = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(p[0].z, p[1].z, p[2].z, p[3].z)), k);
+        __m128i x, y, z;
+        LoadSurfacePoints(points + i, x, y, z);
+        const __m128 px = _mm_mul_ps(_mm_cvtepi32_ps(x), k);
+        const __m128 py = _mm_mul_ps(_mm_cvtepi32_ps(y), k);
+        const __m128 pz = _mm_mul_ps(_mm_cvtepi32_ps(z), k);
         ShadeFour(s, px, py, pz, cells + i);
     }
     for (; i < count; ++i)

@@ -249,6 +249,5 @@ public:
 private:
     void AnglesOf(const SurfacePoint& turned, int32_t* theta, int32_t* phi) const;
     void MapSpan(int32_t row, int32_t dy, int32_t first, int32_t left, int32_t right, int32_t last, bool lower);
-    const SurfacePoint& Entry(int32_t i, int32_t j) const;
     void ShadeInto(const SurfacePoint& p, int32_t row, int32_t col) const;
 };

@@ -4,6 +4,8 @@
 // computed and which follow by symmetry; the edge-band pass recomputes the silhouette in float.
 #include "mapping/SphereSupport.h"
 
+#include "mapping/SurfacePointLanes.h"
+
 #include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
@@ -224,15 +226,6 @@ void SphereSupport::AnglesOf(const SurfacePoint& turned, int32_t* theta, int32_t
     *theta = ArcCosDegrees(radiusDivisor.Divide(turned.z));
 }
 
-const SurfacePoint& SphereSupport::Entry(int32_t i, int32_t j) const
-{
-    // Offsets stay inside the table by its size; kept there for safety all the same.
-    const int32_t last = tableSide - 1;
-    i = std::max<int32_t>(0, std::min(i, last));
-    j = std::max<int32_t>(0, std::min(j, i));
-    return surfacePoints[i * tableSide + j];
-}
-
 void SphereSupport::ShadeInto(const SurfacePoint& p, int32_t row, int32_t col) const
 {
     ShadePoint(p, lightGrid + ptrdiff_t(row) * meshColumns + col);
@@ -260,12 +253,13 @@ void SphereSupport::MapVertices(const SurfacePoint* points, MappedPoint* cells, 
         const __m128d scale = _mm_set1_pd(double(int32_t(1) << shift));
         const __m128d by = _mm_set1_pd(double(divisor));
         const __m128i low = _mm_set1_epi32(-(1 << 19)), high = _mm_set1_epi32(1 << 19);
+        const bool plain = wrapMode != kWrapRepeat && wrapMode != kWrapMirror && wrapMode != kWrapTile;
+        const int32_t moveV = cropDiffers ? mapTop24 : 0, moveH = cropDiffers ? mapLeft24 : 0;
         alignas(16) int32_t turnedX[4], turnedY[4], ratio[4], slope[4], steep[4];
         for (; i + 4 <= count; i += 4) {
             const SurfacePoint* p = points + i;
-            const __m128i x = _mm_setr_epi32(p[0].x, p[1].x, p[2].x, p[3].x);
-            const __m128i y = _mm_setr_epi32(p[0].y, p[1].y, p[2].y, p[3].y);
-            const __m128i z = _mm_setr_epi32(p[0].z, p[1].z, p[2].z, p[3].z);
+            __m128i x, y, z;
+            LoadSurfacePoints(p, x, y, z);
             // Every coordinate strictly within 2^19, else the four go one at a time.
             const __m128i inRange = _mm_and_si128(
                 _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, low), _mm_cmplt_epi32(x, high)),
@@ -290,7 +284,14 @@ void SphereSupport::MapVertices(const SurfacePoint* points, MappedPoint* cells, 
             AtanRatios(tx, ty, slope, steep);
             for (int k = 0; k < 4; ++k) {
                 const int32_t phi = kDeg180 - AtanFromRatio(slope[k], steep[k] != 0, turnedX[k], turnedY[k]);
-                AnglesToSource(ArcCosDegrees(ratio[k]), phi, cells + i + k);
+                const int32_t theta = ArcCosDegrees(ratio[k]);
+                if (plain) {
+                    // AnglesToSource without a wrap: the angles scaled, then moved by the crop.
+                    cells[i + k].v = MapAngle(theta - angleA16, pixelsPerDegreeY16) + moveV;
+                    cells[i + k].h = MapAngle(phi - angleB16, pixelsPerDegreeX16) + moveH;
+                } else {
+                    AnglesToSource(theta, phi, cells + i + k);
+                }
             }
         }
     }
@@ -307,23 +308,31 @@ void SphereSupport::MapSpan(int32_t row, int32_t dy, int32_t first, int32_t left
     const int32_t kRun = 64;
     SurfacePoint points[kRun];
     MappedPoint* cells = mesh->Row(row);
+    // Entry, inline.
+    const SurfacePoint* table = surfacePoints;
+    const int32_t side = tableSide;
+    auto entry = [table, side](int32_t a, int32_t b) -> const SurfacePoint& {
+        a = std::max<int32_t>(0, std::min(a, side - 1));
+        b = std::max<int32_t>(0, std::min(b, a));
+        return table[a * side + b];
+    };
     for (int32_t from = first; from <= last; from += kRun) {
         const int32_t count = std::min<int32_t>(kRun, last - from + 1);
         for (int32_t k = 0; k < count; ++k) {
             const int32_t col = from + k;
             if (col < left) {
                 // More columns than rows from the centre, left of it.
-                const SurfacePoint& e = Entry(cx - col, dy);
+                const SurfacePoint& e = entry(cx - col, dy);
                 points[k] = SurfacePoint{e.y, sign * e.x, e.z};
             } else if (col <= cx) {
-                const SurfacePoint& e = Entry(dy, cx - col);
+                const SurfacePoint& e = entry(dy, cx - col);
                 points[k] = SurfacePoint{e.x, sign * e.y, e.z};
             } else if (col <= right) {
                 // Right of the centre, fewer columns than rows.
-                const SurfacePoint& e = Entry(dy, col - cx);
+                const SurfacePoint& e = entry(dy, col - cx);
                 points[k] = SurfacePoint{-e.x, sign * e.y, e.z};
             } else {
-                const SurfacePoint& e = Entry(col - cx, dy);
+                const SurfacePoint& e = entry(col - cx, dy);
                 points[k] = SurfacePoint{-e.y, sign * e.x, e.z};
             }
         }
