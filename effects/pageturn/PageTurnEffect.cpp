@@ -56,6 +56,19 @@ struct FaceRows {
           width(image->Width()), height(image->Height())
     {
     }
+    // Asks the cache for the pixel at row and column (1-based) and the one below, held to the
+    // image; reads nothing.
+    void Prefetch(int32_t row, int32_t column) const
+    {
+        if (first == nullptr || width <= 0 || height <= 0)
+            return;
+        const int32_t r = row < 1 ? 1 : (row > height ? height : row);
+        const int32_t c = column < 1 ? 1 : (column > width ? width : column);
+        const uint8_t* p = first + (r - 1) * step + ptrdiff_t(c - 1) * 4;
+        _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+        if (r < height)
+            _mm_prefetch(reinterpret_cast<const char*>(p + step), _MM_HINT_T0);
+    }
     // Row and column 1-based; outside the page the nearest edge pixel with alpha 0.
     uint32_t Fetch(int32_t row, int32_t column) const
     {
@@ -359,6 +372,23 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
             _mm_store_ps(frontY + k, fyv);
             const int flatBits = _mm_movemask_ps(flat), beyondBits = _mm_movemask_ps(beyond);
             const int backOut = _mm_movemask_ps(outside(bx, by)), frontOut = _mm_movemask_ps(outside(fx, fyv));
+            // The faces are read along a slant, a row of the image per pixel or so: the rows the
+            // samples will read are asked for now, a run ahead of the reads.
+            const int backReads = ~(backOut | beyondBits) & 15;
+            const int frontReads = curled & ~frontOut & 15;
+            if ((backReads | frontReads) != 0) {
+                alignas(16) int32_t column[4], line[4], frontColumn[4], frontLine[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_cvttps_epi32(bx));
+                _mm_store_si128(reinterpret_cast<__m128i*>(line), _mm_cvttps_epi32(by));
+                _mm_store_si128(reinterpret_cast<__m128i*>(frontColumn), _mm_cvttps_epi32(fx));
+                _mm_store_si128(reinterpret_cast<__m128i*>(frontLine), _mm_cvttps_epi32(fyv));
+                for (int j = 0; j < 4; ++j) {
+                    if ((backReads >> j & 1) != 0)
+                        backRows.Prefetch(line[j], column[j]);
+                    if ((frontReads >> j & 1) != 0)
+                        frontRows.Prefetch(frontLine[j], frontColumn[j]);
+                }
+            }
             for (int j = 0; j < 4; ++j)
                 state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
                                        ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
