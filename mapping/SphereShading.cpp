@@ -74,7 +74,7 @@ void ShadeFour(const Shading& s, __m128 px, __m128 py, __m128 pz, LightCell* cel
     const __m128 b = _mm_set1_ps(s.b);
     const __m128 d = _mm_mul_ps(b, dL);
     const __m128 nDotL = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, px), _mm_mul_ps(ly, py)), _mm_mul_ps(lz, pz));
-    const int lit = _mm_movemask_ps(_mm_cmpgt_ps(nDotL, _mm_setzero_ps()));
+    const int lit = _mm_movemask_ps(_mm_cmplt_ps(_mm_setzero_ps(), nDotL));
     if (lit == 0) {
         for (int k = 0; k < 4; ++k)
             cells[k] = LightCell{0, 0};
@@ -85,7 +85,7 @@ void ShadeFour(const Shading& s, __m128 px, __m128 py, __m128 pz, LightCell* cel
         _mm_store_si128(reinterpret_cast<__m128i*>(diffuse),
                         _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(_mm_set1_ps(float(s.kd)), nDotL), d)));
     const bool specular = s.ks != 0 && s.curve != nullptr;
-    alignas(16) float cosine[4];
+    alignas(16) int32_t highlight[4] = {0, 0, 0, 0};
     if (specular) {
         const __m128 vx = _mm_sub_ps(_mm_set1_ps(s.vx), px);
         const __m128 vy = _mm_sub_ps(_mm_set1_ps(s.vy), py);
@@ -96,21 +96,34 @@ void ShadeFour(const Shading& s, __m128 px, __m128 py, __m128 pz, LightCell* cel
         const __m128 vDotL = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, lx), _mm_mul_ps(vy, ly)), _mm_mul_ps(vz, lz));
         const __m128 mirrored = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), nDotL), vDotP),
                                            _mm_mul_ps(_mm_mul_ps(d, b), dV));
-        const __m128 c = _mm_sub_ps(mirrored, _mm_div_ps(vDotL, _mm_mul_ps(dL, dV)));
+        __m128 c = _mm_sub_ps(mirrored, _mm_div_ps(vDotL, _mm_mul_ps(dL, dV)));
         // Not above 0 (or no number): 0.
-        _mm_store_ps(cosine, _mm_and_ps(c, _mm_cmpgt_ps(c, _mm_setzero_ps())));
-    }
-    for (int k = 0; k < 4; ++k) {
-        if ((lit >> k & 1) == 0) {
-            cells[k] = LightCell{0, 0};
-            continue;
+        c = _mm_and_ps(c, _mm_cmplt_ps(_mm_setzero_ps(), c));
+        // SpecularFromCosine: 100 c in 16.16 through doubles, held below 2^31, then the curve.
+        const __m128d hundred = _mm_set1_pd(100.0), unit = _mm_set1_pd(65536.0), most = _mm_set1_pd(2147483647.0);
+        const __m128d low = _mm_mul_pd(_mm_mul_pd(hundred, _mm_cvtps_pd(c)), unit);
+        const __m128d high = _mm_mul_pd(_mm_mul_pd(hundred, _mm_cvtps_pd(_mm_movehl_ps(c, c))), unit);
+        alignas(16) int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(low, most)),
+                                                                            _mm_cvttpd_epi32(_mm_min_pd(high, most))));
+        alignas(16) int32_t value[4];
+        const int32_t* S = s.curve->entry;
+        for (int k = 0; k < 4; ++k) {
+            int32_t i = int32_t(int16_t(q[k] >> 16));
+            if (i > 108)
+                i = 108;
+            if (i < 0)
+                i = 0;
+            const int32_t f = (q[k] & 0xffff) >> 8;
+            value[k] = int32_t((int64_t(f) * S[i + 1] + int64_t(256 - f) * S[i]) >> 8);
         }
-        cells[k].diffuse = diffuse[k];
-        if (specular)
-            SpecularFromCosine(s, cosine[k], cells + k);
-        else
-            cells[k].specular = 0;
+        const __m128 level = _mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(value))),
+                                        _mm_set1_ps(65536.0f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highlight),
+                        _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(float(s.ks)), level)));
     }
+    for (int k = 0; k < 4; ++k)
+        cells[k] = (lit >> k & 1) != 0 ? LightCell{diffuse[k], highlight[k]} : LightCell{0, 0};
 }
 
 Shading Settings(const SphereSupport& support)
