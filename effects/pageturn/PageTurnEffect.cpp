@@ -129,29 +129,49 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
     return Pack(Blend(top, bottom, _mm_set1_epi32(fy)));
 }
 
-inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
+// A sample at a place in whole pixels (draft) or in 16.16 (best, bilinear).
+inline uint32_t SampleAt(const FaceRows& face, bool best, int32_t u, int32_t v)
 {
     if (!best)
-        return face.Fetch(int32_t(y), int32_t(x));
-    const int32_t fx16 = RoundToFixed16(x);
-    const int32_t fy16 = RoundToFixed16(y);
-    const int32_t c = fx16 >> 16, r = fy16 >> 16;
-    const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+        return face.Fetch(v, u);
+    const int32_t c = u >> 16, r = v >> 16;
+    const int32_t fx = u & 65535, fy = v & 65535;
     const uint32_t p00 = face.Fetch(r, c);
     if (fx == 0 && fy == 0)
         return p00;
     return Bilinear(p00, face.Fetch(r, c + 1), face.Fetch(r + 1, c), face.Fetch(r + 1, c + 1), fx, fy);
 }
 
-
-// A face sample shaded by amount: the back lightened and faded by the turned part's opacity, the
-// front darkened; then the coverage. Without a face point, transparent black.
-inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
-                      float x, float y, int32_t amount)
+inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
 {
-    if (!has)
-        return 0;
-    const uint32_t p = Sample(face, best, x, y);
+    if (!best)
+        return SampleAt(face, false, int32_t(x), int32_t(y));
+    return SampleAt(face, true, RoundToFixed16(x), RoundToFixed16(y));
+}
+
+// Four places in the sampling's form: truncated to whole pixels (draft), or RoundToFixed16 on each
+// lane with the same double steps (best).
+inline __m128i PlacesInLanes(__m128 v, bool best)
+{
+    if (!best)
+        return _mm_cvttps_epi32(v);
+    const __m128d unit = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5);
+    const __m128d t0 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), unit), half);
+    const __m128d t1 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), unit), half);
+    __m128i i0 = _mm_cvttpd_epi32(t0);
+    __m128i i1 = _mm_cvttpd_epi32(t1);
+    // One less where the truncation went up (t below 0): the masks' low halves are -1 there.
+    const __m128i up0 = _mm_castpd_si128(_mm_cmplt_pd(t0, _mm_cvtepi32_pd(i0)));
+    const __m128i up1 = _mm_castpd_si128(_mm_cmplt_pd(t1, _mm_cvtepi32_pd(i1)));
+    i0 = _mm_add_epi32(i0, _mm_shuffle_epi32(up0, _MM_SHUFFLE(3, 3, 2, 0)));
+    i1 = _mm_add_epi32(i1, _mm_shuffle_epi32(up1, _MM_SHUFFLE(3, 3, 2, 0)));
+    return _mm_unpacklo_epi64(i0, i1);
+}
+
+// A face sample p shaded by amount: the back lightened and faded by the turned part's opacity,
+// the front darkened; then the coverage.
+inline uint32_t ShadePixel(uint32_t p, bool useBack, int16_t opacity, uint32_t coverage, int32_t amount)
+{
     uint32_t alpha = p >> 24;
     // Each colour channel moved by amount and held to 0..255 (the packs saturate).
     const __m128i moved = useBack ? _mm_add_epi32(Channels(p), _mm_set1_epi32(amount))
@@ -162,6 +182,13 @@ inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opa
     if (coverage < 255)
         alpha = (alpha * coverage) >> 8;
     return colour | alpha << 24;
+}
+
+// A face sample shaded; without a face point, transparent black.
+inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
+                      float x, float y, int32_t amount)
+{
+    return has ? ShadePixel(Sample(face, best, x, y), useBack, opacity, coverage, amount) : 0;
 }
 
 }  // namespace
@@ -302,7 +329,7 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                          _mm_or_ps(_mm_cmplt_ps(py, top), _mm_cmple_ps(bottom, py)));
     };
     enum : uint8_t { kBeyond = 1, kFlat = 2, kHasBack = 4, kHasFront = 8 };
-    alignas(16) float backX[kRun], backY[kRun], frontX[kRun], frontY[kRun];
+    alignas(16) int32_t backU[kRun], backV[kRun], frontU[kRun], frontV[kRun];
     alignas(16) int32_t lightAmount[kRun], shadeAmount[kRun], coverage[kRun];
     uint8_t state[kRun];
     for (int32_t first = 1; first < columnCount; first += kRun) {
@@ -366,28 +393,24 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
             const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
             const __m128 fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
             const __m128 fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
-            _mm_store_ps(backX + k, bx);
-            _mm_store_ps(backY + k, by);
-            _mm_store_ps(frontX + k, fx);
-            _mm_store_ps(frontY + k, fyv);
+            const __m128i backPlaceU = PlacesInLanes(bx, best), backPlaceV = PlacesInLanes(by, best);
+            const __m128i frontPlaceU = PlacesInLanes(fx, best), frontPlaceV = PlacesInLanes(fyv, best);
+            _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), backPlaceU);
+            _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), backPlaceV);
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), frontPlaceU);
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), frontPlaceV);
             const int flatBits = _mm_movemask_ps(flat), beyondBits = _mm_movemask_ps(beyond);
             const int backOut = _mm_movemask_ps(outside(bx, by)), frontOut = _mm_movemask_ps(outside(fx, fyv));
             // The faces are read along a slant, a row of the image per pixel or so: the rows the
             // samples will read are asked for now, a run ahead of the reads.
             const int backReads = ~(backOut | beyondBits) & 15;
             const int frontReads = curled & ~frontOut & 15;
-            if ((backReads | frontReads) != 0) {
-                alignas(16) int32_t column[4], line[4], frontColumn[4], frontLine[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_cvttps_epi32(bx));
-                _mm_store_si128(reinterpret_cast<__m128i*>(line), _mm_cvttps_epi32(by));
-                _mm_store_si128(reinterpret_cast<__m128i*>(frontColumn), _mm_cvttps_epi32(fx));
-                _mm_store_si128(reinterpret_cast<__m128i*>(frontLine), _mm_cvttps_epi32(fyv));
-                for (int j = 0; j < 4; ++j) {
-                    if ((backReads >> j & 1) != 0)
-                        backRows.Prefetch(line[j], column[j]);
-                    if ((frontReads >> j & 1) != 0)
-                        frontRows.Prefetch(frontLine[j], frontColumn[j]);
-                }
+            const int whole = best ? 16 : 0;
+            for (int j = 0; j < 4; ++j) {
+                if ((backReads >> j & 1) != 0)
+                    backRows.Prefetch(backV[k + j] >> whole, backU[k + j] >> whole);
+                if ((frontReads >> j & 1) != 0)
+                    frontRows.Prefetch(frontV[k + j] >> whole, frontU[k + j] >> whole);
             }
             for (int j = 0; j < 4; ++j)
                 state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
@@ -404,15 +427,18 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
             }
             const uint32_t c = uint32_t(coverage[k]);
             const uint32_t backSample =
-                Shade(backRows, true, best, opacity, c, (s & kHasBack) != 0, backX[k], backY[k], lightAmount[k]);
+                (s & kHasBack) != 0
+                    ? ShadePixel(SampleAt(backRows, best, backU[k], backV[k]), true, opacity, c, lightAmount[k])
+                    : 0;
             uint32_t frontSample;
             if ((s & kFlat) != 0) {
                 // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
                 frontSample = plainFlat ? frontRows.Fetch(y, x)
                                         : Shade(frontRows, false, best, opacity, c, true, float(x), fy, 0);
             } else {
-                frontSample = Shade(frontRows, false, best, opacity, c, (s & kHasFront) != 0, frontX[k], frontY[k],
-                                    shadeAmount[k]);
+                frontSample = (s & kHasFront) != 0 ? ShadePixel(SampleAt(frontRows, best, frontU[k], frontV[k]), false,
+                                                                opacity, c, shadeAmount[k])
+                                                     : 0;
             }
             row[x - 1] = Over(backSample, frontSample);
         }
