@@ -8,6 +8,7 @@
 #include "imaging/PixWorld.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -127,6 +128,30 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
     const __m128i top = Blend(Channels(p00), Channels(p01), wx);
     const __m128i bottom = Blend(Channels(p10), Channels(p11), wx);
     return Pack(Blend(top, bottom, _mm_set1_epi32(fy)));
+}
+
+// Lanes of a where mask is set, else of b.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Lanes held to lo..hi (SSE2 has no pminsd).
+inline __m128i ClampLanes(__m128i v, int32_t lo, int32_t hi)
+{
+    const __m128i high = _mm_set1_epi32(hi), low = _mm_set1_epi32(lo);
+    v = Select(_mm_cmpgt_epi32(v, high), high, v);
+    return Select(_mm_cmplt_epi32(v, low), low, v);
+}
+
+// SaturatingTrunc(double(v)) lane by lane: no number gives 0, 2^31 and above the largest int32
+// (the truncation gives the smallest there, as for -2^31 and below).
+inline __m128i SaturatingTruncLanes(__m128 v)
+{
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i big = _mm_castps_si128(_mm_cmple_ps(_mm_set1_ps(2147483648.0f), v));
+    const __m128i number = _mm_castps_si128(_mm_cmpord_ps(v, v));
+    return _mm_and_si128(number, Select(big, _mm_set1_epi32(INT32_MAX), t));
 }
 
 // A sample at a place in whole pixels (draft) or in 16.16 (best, bilinear).
@@ -321,6 +346,8 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
     const __m128 flatBack = _mm_set1_ps(fold + 2.0f * quarter);
     const __m128 curlBack = _mm_set1_ps(fold + quarter);
     const __m128 halfPi = _mm_set1_ps(kPi / 2.0f);
+    const __m128 one = _mm_set1_ps(1.0f), inverseRadiusV = _mm_set1_ps(inverseRadius);
+    const __m128 lightV = _mm_set1_ps(light), shadeV = _mm_set1_ps(shade);
     const __m128 left = _mm_set1_ps(minX), right = _mm_set1_ps(maxX);
     const __m128 top = _mm_set1_ps(minY), bottom = _mm_set1_ps(maxY);
     // Outside the page: !(x < minX || x >= maxX || y < minY || y >= maxY), no number inside.
@@ -351,39 +378,47 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                 coverage[k + j] = 255;
             }
             if (curled != 0) {
-                alignas(16) float distance[4];
-                alignas(16) float theta[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                _mm_store_ps(distance, d);
+                const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+                // The edge ramp where e = r - d is at most 1 (and r > d): 255 e truncated.
+                const __m128 e = _mm_sub_ps(radiusV, d);
+                const __m128 ramp = _mm_and_ps(onCurl, _mm_and_ps(_mm_cmple_ps(e, one), _mm_cmplt_ps(d, radiusV)));
+                const __m128i rampCoverage = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(255.0f), e));
+                _mm_store_si128(reinterpret_cast<__m128i*>(coverage + k),
+                                Select(_mm_castps_si128(ramp), rampCoverage, _mm_set1_epi32(255)));
+                const __m128 ratio = _mm_mul_ps(d, inverseRadiusV);
+                // A radius of next to nothing gives ratios far past 1 (or none at all): the
+                // indices are held to the tables either way.
+                const __m128i t = SaturatingTruncLanes(
+                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(ratio, one), _mm_set1_ps(200.0f)), _mm_set1_ps(65536.0f)));
+                alignas(16) int32_t index[4], fraction[4], place[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), ClampLanes(_mm_srai_epi32(t, 16), 0, 400));
+                _mm_store_si128(reinterpret_cast<__m128i*>(fraction),
+                                _mm_srli_epi32(_mm_and_si128(t, _mm_set1_epi32(65535)), 8));
+                // int16_t of the truncation, then held to the profiles.
+                const __m128i wide = SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(1024.0f), ratio));
+                _mm_store_si128(reinterpret_cast<__m128i*>(place),
+                                ClampLanes(_mm_srai_epi32(_mm_slli_epi32(wide, 16), 16), 0,
+                                           kPageTurnProfileEntries - 1));
+                const int32_t* arcSin = gArcSinTable.value;
+                int32_t value[4] = {0, 0, 0, 0};
+                float lightLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f}, shadeLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (int j = 0; j < 4; ++j) {
                     if ((curled >> j & 1) == 0)
                         continue;
-                    const float dj = distance[j];
-                    const float e = r - dj;
-                    if (e <= 1.0f && r > dj)
-                        coverage[k + j] = int32_t(255.0f * e);
-                    const float ratio = dj * inverseRadius;
-                    // A radius of next to nothing gives ratios far past 1 (or none at all): the
-                    // index is held to the table either way.
-                    const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
-                    int32_t index = t >> 16;
-                    if (index > 400)
-                        index = 400;
-                    else if (index < 0)
-                        index = 0;
-                    const int32_t f = (t & 65535) >> 8;
-                    const int32_t value =
-                        (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
-                    theta[j] = float(value) / 65536.0f;
-                    int32_t p = int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio))));
-                    if (p < 0)
-                        p = 0;
-                    else if (p >= kPageTurnProfileEntries)
-                        p = kPageTurnProfileEntries - 1;
-                    lightAmount[k + j] = int32_t(light * mLightProfile[p]);
-                    shadeAmount[k + j] = int32_t(shade * mShadeProfile[p]);
+                    const int32_t f = fraction[j];
+                    value[j] = (f * arcSin[index[j] + 1] + (256 - f) * arcSin[index[j]]) >> 8;
+                    lightLevel[j] = mLightProfile[place[j]];
+                    shadeLevel[j] = mShadeProfile[place[j]];
                 }
-                const __m128 angle = _mm_load_ps(theta);
-                const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+                const __m128 angle = _mm_div_ps(
+                    _mm_cvtepi32_ps(_mm_setr_epi32(value[0], value[1], value[2], value[3])), _mm_set1_ps(65536.0f));
+                const __m128i lit = _mm_cvttps_epi32(
+                    _mm_mul_ps(lightV, _mm_setr_ps(lightLevel[0], lightLevel[1], lightLevel[2], lightLevel[3])));
+                const __m128i shaded = _mm_cvttps_epi32(
+                    _mm_mul_ps(shadeV, _mm_setr_ps(shadeLevel[0], shadeLevel[1], shadeLevel[2], shadeLevel[3])));
+                const __m128i curlMask = _mm_castps_si128(onCurl);
+                _mm_store_si128(reinterpret_cast<__m128i*>(lightAmount + k), _mm_and_si128(curlMask, lit));
+                _mm_store_si128(reinterpret_cast<__m128i*>(shadeAmount + k), _mm_and_si128(curlMask, shaded));
                 s1 = _mm_add_ps(foldV, _mm_mul_ps(radiusV, angle));
                 const __m128 s2Curl = _mm_add_ps(curlBack, _mm_mul_ps(radiusV, _mm_sub_ps(halfPi, angle)));
                 s2 = _mm_or_ps(_mm_and_ps(onCurl, s2Curl), _mm_andnot_ps(onCurl, s2));
