@@ -50,14 +50,15 @@ void FixedDivisor::Set(int32_t divisor)
     mFloat = divisor <= 0 || divisor >= 262144;
     if (divisor > 0 && divisor < 16384) {
         mShift = 16;
-        mBand.Set(divisor);
+        mBandDivisor = divisor;
     } else if (divisor > 0 && divisor < 65536) {
         mShift = 14;
-        mBand.Set((divisor + 3) >> 2);
+        mBandDivisor = (divisor + 3) >> 2;
     } else if (!mFloat) {
         mShift = 12;
-        mBand.Set((divisor + 15) >> 4);
+        mBandDivisor = (divisor + 15) >> 4;
     }
+    mBand.Set(mBandDivisor);
 }
 
 int32_t FixedDivisor::Divide(int32_t a) const

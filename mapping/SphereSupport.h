@@ -82,11 +82,20 @@ class FixedDivisor {
 public:
     void Set(int32_t divisor);
     int32_t Divide(int32_t a) const;
+    // Divide(a) is trunc(a 2^shift / divisor), held to int32, unless this is false (the quotient
+    // then formed in floating point): for callers that divide several numbers at once.
+    bool Band(int32_t* divisor, int32_t* shift) const
+    {
+        *divisor = mBandDivisor;
+        *shift = mShift;
+        return !mFloat;
+    }
 
 private:
     int32_t mDivisor = 1;
     int32_t mShift = 16;        // the numerator's scale, 2^shift
     bool mFloat = false;        // the band computed in floating point
+    int32_t mBandDivisor = 1;
     TruncatingDivider mBand;
 };
 
@@ -133,9 +142,15 @@ public:
     // Diffuse and specular light of a sphere point (24.8, or float pixels) into its cell.
     void ShadePoint(const SurfacePoint& point, LightCell* cell) const;
     void ShadePointF(const SurfacePointF& point, LightCell* cell) const;
+    // ShadePoint for count points into count cells in a row.
+    void ShadePoints(const SurfacePoint* points, LightCell* cells, int32_t count) const;
 
     // One mesh vertex from the sphere angles theta (latitude) and phi (longitude), 16.16 degrees.
     void AnglesToSource(int32_t theta, int32_t phi, MappedPoint* cell) const;
+    // The source position of the vertex whose hit point is p (the sphere's turn still to come).
+    void MapVertex(const SurfacePoint& p, MappedPoint* cell) const;
+    // MapVertex for count points into count cells.
+    void MapVertices(const SurfacePoint* points, MappedPoint* cells, int32_t count) const;
     void MapSpanUpper(int32_t row, int32_t dy, int32_t first, int32_t left, int32_t right, int32_t last);
     void MapSpanLower(int32_t row, int32_t dy, int32_t first, int32_t left, int32_t right, int32_t last);
     void MapHalfRowUnrotated(int32_t row, int32_t mirrorRow, int32_t dy, int32_t first, int32_t left);
@@ -232,10 +247,7 @@ public:
     SphereSupport& operator=(const SphereSupport&) = delete;
 
 private:
-    // The vertex's angles from its hit point p (already turned into out's frame by the caller).
-    void MapVertex(const SurfacePoint& p, int32_t row, int32_t col);
     void AnglesOf(const SurfacePoint& turned, int32_t* theta, int32_t* phi) const;
     void MapSpan(int32_t row, int32_t dy, int32_t first, int32_t left, int32_t right, int32_t last, bool lower);
-    const SurfacePoint& Entry(int32_t i, int32_t j) const;
     void ShadeInto(const SurfacePoint& p, int32_t row, int32_t col) const;
 };

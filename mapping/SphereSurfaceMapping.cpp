@@ -4,6 +4,8 @@
 // computed and which follow by symmetry; the edge-band pass recomputes the silhouette in float.
 #include "mapping/SphereSupport.h"
 
+#include "mapping/SurfacePointLanes.h"
+
 #include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -60,6 +64,73 @@ inline int32_t ArcCosDegrees(int32_t ratio)
     const int32_t f = ratio & 0xff;
     const int32_t* t = gArcCosDegrees.items;
     return t[k] + (((t[k + 1] - t[k]) * f) >> 8);
+}
+
+// Low 32 bits of the lanes' products (SSE2 has no pmulld).
+inline __m128i MultiplyLow(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// FixedMulPoint's near form on four coordinates, each within 2^19: the products fit 32 bits.
+inline __m128i MulPointNear(__m128i c, __m128i mShifted)
+{
+    return _mm_srai_epi32(MultiplyLow(c, mShifted), 12);
+}
+
+// Two lanes of trunc(a 2^shift / divisor), held to int32. a 2^shift stays below 2^35 and the
+// divisor below 2^14, so the rounded quotient never crosses a whole number: its truncation is
+// the integer division's.
+inline __m128i DivideTwo(__m128d a, __m128d scale, __m128d divisor)
+{
+    const __m128d q = _mm_div_pd(_mm_mul_pd(a, scale), divisor);
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(q, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0)));
+}
+
+// FixedAtan2's ratio for four points: the smaller magnitude over the larger (or over the x
+// magnitude plus one), in the divisor's bands, each quotient a whole-number division that the
+// rounded double quotient gives exactly (numerators below 2^38, divisors below 2^22). steep: the
+// y magnitude is the larger.
+inline void AtanRatios(__m128i x, __m128i y, int32_t* ratio, int32_t* steep)
+{
+    const __m128i sx = _mm_srai_epi32(x, 31), sy = _mm_srai_epi32(y, 31);
+    const __m128i ax = _mm_sub_epi32(_mm_xor_si128(x, sx), sx);
+    const __m128i ay = _mm_sub_epi32(_mm_xor_si128(y, sy), sy);
+    const __m128i up = _mm_cmpgt_epi32(ay, ax);
+    const __m128i p = _mm_or_si128(_mm_and_si128(up, ax), _mm_andnot_si128(up, ay));
+    const __m128i q = _mm_or_si128(_mm_and_si128(up, ay), _mm_andnot_si128(up, _mm_add_epi32(ax, _mm_set1_epi32(1))));
+    const __m128i band1 = _mm_cmplt_epi32(q, _mm_set1_epi32(16384));
+    const __m128i band2 = _mm_andnot_si128(band1, _mm_cmplt_epi32(q, _mm_set1_epi32(65536)));
+    const __m128i band3 = _mm_andnot_si128(_mm_or_si128(band1, band2), _mm_cmplt_epi32(q, _mm_set1_epi32(262144)));
+    const __m128i rest = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(band1, band2), band3), _mm_set1_epi32(-1));
+    const __m128i divisor = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_or_si128(band1, rest), q),
+                     _mm_and_si128(band2, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(3)), 2))),
+        _mm_and_si128(band3, _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(15)), 4)));
+    const __m128i scale = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_or_si128(band1, rest), _mm_set1_epi32(65536)),
+                     _mm_and_si128(band2, _mm_set1_epi32(16384))),
+        _mm_and_si128(band3, _mm_set1_epi32(4096)));
+    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(p), _mm_cvtepi32_pd(scale));
+    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(p, 0x0E)),
+                                   _mm_cvtepi32_pd(_mm_shuffle_epi32(scale, 0x0E)));
+    const __m128i r01 = _mm_cvttpd_epi32(_mm_div_pd(n01, _mm_cvtepi32_pd(divisor)));
+    const __m128i r23 = _mm_cvttpd_epi32(_mm_div_pd(n23, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0x0E))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ratio), _mm_unpacklo_epi64(r01, r23));
+    _mm_store_si128(reinterpret_cast<__m128i*>(steep), up);
+}
+
+// FixedAtan2 from its ratio (0..1 in 16.16): the table read, then turned into the point's octant.
+inline int32_t AtanFromRatio(int32_t ratio, bool steep, int32_t x, int32_t y)
+{
+    const int32_t* table = gArcTanDegrees16.items;
+    const int32_t i = ratio >> 8;
+    const int32_t a = table[i] + (((table[i + 1] - table[i]) * (ratio & 255)) >> 8);
+    const bool negate = (steep != (x < 0)) != (y < 0);
+    const int32_t base = steep ? (y >= 0 ? kDeg90 : -kDeg90) : (x >= 0 ? 0 : (y >= 0 ? kDeg180 : -kDeg180));
+    return negate ? base - a : base + a;
 }
 
 }  // namespace
@@ -155,29 +226,77 @@ void SphereSupport::AnglesOf(const SurfacePoint& turned, int32_t* theta, int32_t
     *theta = ArcCosDegrees(radiusDivisor.Divide(turned.z));
 }
 
-const SurfacePoint& SphereSupport::Entry(int32_t i, int32_t j) const
-{
-    // Offsets stay inside the table by its size; kept there for safety all the same.
-    const int32_t last = tableSide - 1;
-    i = std::max<int32_t>(0, std::min(i, last));
-    j = std::max<int32_t>(0, std::min(j, i));
-    return surfacePoints[i * tableSide + j];
-}
-
 void SphereSupport::ShadeInto(const SurfacePoint& p, int32_t row, int32_t col) const
 {
     ShadePoint(p, lightGrid + ptrdiff_t(row) * meshColumns + col);
 }
 
-void SphereSupport::MapVertex(const SurfacePoint& p, int32_t row, int32_t col)
+void SphereSupport::MapVertex(const SurfacePoint& p, MappedPoint* cell) const
 {
-    if (shadingOn)
-        ShadeInto(p, row, col);
     SurfacePoint turned;
     rotation->Apply(turned, p.x, p.y, p.z);
     int32_t theta, phi;
     AnglesOf(turned, &theta, &phi);
-    AnglesToSource(theta, phi, mesh->Row(row) + col);
+    AnglesToSource(theta, phi, cell);
+}
+
+void SphereSupport::MapVertices(const SurfacePoint* points, MappedPoint* cells, int32_t count) const
+{
+    int32_t divisor, shift;
+    const bool lanes = radiusDivisor.Band(&divisor, &shift) && divisor > 0 && shift >= 0 && shift <= 16;
+    int32_t i = 0;
+    if (lanes) {
+        const int32_t* m = rotation->fixed;
+        __m128i r[9];
+        for (int k = 0; k < 9; ++k)
+            r[k] = _mm_set1_epi32(m[k] >> 4);
+        const __m128d scale = _mm_set1_pd(double(int32_t(1) << shift));
+        const __m128d by = _mm_set1_pd(double(divisor));
+        const __m128i low = _mm_set1_epi32(-(1 << 19)), high = _mm_set1_epi32(1 << 19);
+        const bool plain = wrapMode != kWrapRepeat && wrapMode != kWrapMirror && wrapMode != kWrapTile;
+        const int32_t moveV = cropDiffers ? mapTop24 : 0, moveH = cropDiffers ? mapLeft24 : 0;
+        alignas(16) int32_t turnedX[4], turnedY[4], ratio[4], slope[4], steep[4];
+        for (; i + 4 <= count; i += 4) {
+            const SurfacePoint* p = points + i;
+            __m128i x, y, z;
+            LoadSurfacePoints(p, x, y, z);
+            // Every coordinate strictly within 2^19, else the four go one at a time.
+            const __m128i inRange = _mm_and_si128(
+                _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, low), _mm_cmplt_epi32(x, high)),
+                              _mm_and_si128(_mm_cmpgt_epi32(y, low), _mm_cmplt_epi32(y, high))),
+                _mm_and_si128(_mm_cmpgt_epi32(z, low), _mm_cmplt_epi32(z, high)));
+            if (_mm_movemask_epi8(inRange) != 0xFFFF) {
+                for (int k = 0; k < 4; ++k)
+                    MapVertex(p[k], cells + i + k);
+                continue;
+            }
+            const __m128i tx = _mm_add_epi32(_mm_add_epi32(MulPointNear(x, r[0]), MulPointNear(y, r[3])),
+                                             MulPointNear(z, r[6]));
+            const __m128i ty = _mm_add_epi32(_mm_add_epi32(MulPointNear(x, r[1]), MulPointNear(y, r[4])),
+                                             MulPointNear(z, r[7]));
+            const __m128i tz = _mm_add_epi32(_mm_add_epi32(MulPointNear(x, r[2]), MulPointNear(y, r[5])),
+                                             MulPointNear(z, r[8]));
+            const __m128i q01 = DivideTwo(_mm_cvtepi32_pd(tz), scale, by);
+            const __m128i q23 = DivideTwo(_mm_cvtepi32_pd(_mm_shuffle_epi32(tz, 0x0E)), scale, by);
+            _mm_store_si128(reinterpret_cast<__m128i*>(turnedX), tx);
+            _mm_store_si128(reinterpret_cast<__m128i*>(turnedY), ty);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ratio), _mm_unpacklo_epi64(q01, q23));
+            AtanRatios(tx, ty, slope, steep);
+            for (int k = 0; k < 4; ++k) {
+                const int32_t phi = kDeg180 - AtanFromRatio(slope[k], steep[k] != 0, turnedX[k], turnedY[k]);
+                const int32_t theta = ArcCosDegrees(ratio[k]);
+                if (plain) {
+                    // AnglesToSource without a wrap: the angles scaled, then moved by the crop.
+                    cells[i + k].v = MapAngle(theta - angleA16, pixelsPerDegreeY16) + moveV;
+                    cells[i + k].h = MapAngle(phi - angleB16, pixelsPerDegreeX16) + moveH;
+                } else {
+                    AnglesToSource(theta, phi, cells + i + k);
+                }
+            }
+        }
+    }
+    for (; i < count; ++i)
+        MapVertex(points[i], cells + i);
 }
 
 void SphereSupport::MapSpan(int32_t row, int32_t dy, int32_t first, int32_t left, int32_t right, int32_t last,
@@ -185,26 +304,41 @@ void SphereSupport::MapSpan(int32_t row, int32_t dy, int32_t first, int32_t left
 {
     const int32_t cx = centre.h;
     const int32_t sign = lower ? -1 : 1;
-    int32_t col = first;
-    // A: more columns than rows from the centre, left of it.
-    for (const int32_t end = std::min(left - 1, last); col <= end; ++col) {
-        const SurfacePoint& e = Entry(cx - col, dy);
-        MapVertex(SurfacePoint{e.y, sign * e.x, e.z}, row, col);
-    }
-    // B: up to the centre column.
-    for (const int32_t end = std::min(cx, last); col <= end; ++col) {
-        const SurfacePoint& e = Entry(dy, cx - col);
-        MapVertex(SurfacePoint{e.x, sign * e.y, e.z}, row, col);
-    }
-    // C: right of the centre, fewer columns than rows.
-    for (const int32_t end = std::min(right, last); col <= end; ++col) {
-        const SurfacePoint& e = Entry(dy, col - cx);
-        MapVertex(SurfacePoint{-e.x, sign * e.y, e.z}, row, col);
-    }
-    // D: the rest.
-    for (; col <= last; ++col) {
-        const SurfacePoint& e = Entry(col - cx, dy);
-        MapVertex(SurfacePoint{-e.y, sign * e.x, e.z}, row, col);
+    // The hit points a run at a time: the light takes them four at once.
+    const int32_t kRun = 64;
+    SurfacePoint points[kRun];
+    MappedPoint* cells = mesh->Row(row);
+    // Entry, inline.
+    const SurfacePoint* table = surfacePoints;
+    const int32_t side = tableSide;
+    auto entry = [table, side](int32_t a, int32_t b) -> const SurfacePoint& {
+        a = std::max<int32_t>(0, std::min(a, side - 1));
+        b = std::max<int32_t>(0, std::min(b, a));
+        return table[a * side + b];
+    };
+    for (int32_t from = first; from <= last; from += kRun) {
+        const int32_t count = std::min<int32_t>(kRun, last - from + 1);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t col = from + k;
+            if (col < left) {
+                // More columns than rows from the centre, left of it.
+                const SurfacePoint& e = entry(cx - col, dy);
+                points[k] = SurfacePoint{e.y, sign * e.x, e.z};
+            } else if (col <= cx) {
+                const SurfacePoint& e = entry(dy, cx - col);
+                points[k] = SurfacePoint{e.x, sign * e.y, e.z};
+            } else if (col <= right) {
+                // Right of the centre, fewer columns than rows.
+                const SurfacePoint& e = entry(dy, col - cx);
+                points[k] = SurfacePoint{-e.x, sign * e.y, e.z};
+            } else {
+                const SurfacePoint& e = entry(col - cx, dy);
+                points[k] = SurfacePoint{-e.y, sign * e.x, e.z};
+            }
+        }
+        if (shadingOn)
+            ShadePoints(points, lightGrid + ptrdiff_t(row) * meshColumns + from, count);
+        MapVertices(points, cells + from, count);
     }
 }
 

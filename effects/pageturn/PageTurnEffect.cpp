@@ -8,6 +8,7 @@
 #include "imaging/PixWorld.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <emmintrin.h>
 
@@ -55,6 +56,19 @@ struct FaceRows {
         : first(image->HasPixels() && image->Height() > 0 ? image->RowBase(0) : nullptr), step(image->RowStep()),
           width(image->Width()), height(image->Height())
     {
+    }
+    // Asks the cache for the pixel at row and column (1-based) and the one below, held to the
+    // image; reads nothing.
+    void Prefetch(int32_t row, int32_t column) const
+    {
+        if (first == nullptr || width <= 0 || height <= 0)
+            return;
+        const int32_t r = row < 1 ? 1 : (row > height ? height : row);
+        const int32_t c = column < 1 ? 1 : (column > width ? width : column);
+        const uint8_t* p = first + (r - 1) * step + ptrdiff_t(c - 1) * 4;
+        _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+        if (r < height)
+            _mm_prefetch(reinterpret_cast<const char*>(p + step), _MM_HINT_T0);
     }
     // Row and column 1-based; outside the page the nearest edge pixel with alpha 0.
     uint32_t Fetch(int32_t row, int32_t column) const
@@ -116,29 +130,73 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
     return Pack(Blend(top, bottom, _mm_set1_epi32(fy)));
 }
 
-inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
+// Lanes of a where mask is set, else of b.
+inline __m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Lanes held to lo..hi (SSE2 has no pminsd).
+inline __m128i ClampLanes(__m128i v, int32_t lo, int32_t hi)
+{
+    const __m128i high = _mm_set1_epi32(hi), low = _mm_set1_epi32(lo);
+    v = Select(_mm_cmpgt_epi32(v, high), high, v);
+    return Select(_mm_cmplt_epi32(v, low), low, v);
+}
+
+// SaturatingTrunc(double(v)) lane by lane: no number gives 0, 2^31 and above the largest int32
+// (the truncation gives the smallest there, as for -2^31 and below).
+inline __m128i SaturatingTruncLanes(__m128 v)
+{
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i big = _mm_castps_si128(_mm_cmple_ps(_mm_set1_ps(2147483648.0f), v));
+    const __m128i number = _mm_castps_si128(_mm_cmpord_ps(v, v));
+    return _mm_and_si128(number, Select(big, _mm_set1_epi32(INT32_MAX), t));
+}
+
+// A sample at a place in whole pixels (draft) or in 16.16 (best, bilinear).
+inline uint32_t SampleAt(const FaceRows& face, bool best, int32_t u, int32_t v)
 {
     if (!best)
-        return face.Fetch(int32_t(y), int32_t(x));
-    const int32_t fx16 = RoundToFixed16(x);
-    const int32_t fy16 = RoundToFixed16(y);
-    const int32_t c = fx16 >> 16, r = fy16 >> 16;
-    const int32_t fx = fx16 & 65535, fy = fy16 & 65535;
+        return face.Fetch(v, u);
+    const int32_t c = u >> 16, r = v >> 16;
+    const int32_t fx = u & 65535, fy = v & 65535;
     const uint32_t p00 = face.Fetch(r, c);
     if (fx == 0 && fy == 0)
         return p00;
     return Bilinear(p00, face.Fetch(r, c + 1), face.Fetch(r + 1, c), face.Fetch(r + 1, c + 1), fx, fy);
 }
 
-
-// A face sample shaded by amount: the back lightened and faded by the turned part's opacity, the
-// front darkened; then the coverage. Without a face point, transparent black.
-inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
-                      float x, float y, int32_t amount)
+inline uint32_t Sample(const FaceRows& face, bool best, float x, float y)
 {
-    if (!has)
-        return 0;
-    const uint32_t p = Sample(face, best, x, y);
+    if (!best)
+        return SampleAt(face, false, int32_t(x), int32_t(y));
+    return SampleAt(face, true, RoundToFixed16(x), RoundToFixed16(y));
+}
+
+// Four places in the sampling's form: truncated to whole pixels (draft), or RoundToFixed16 on each
+// lane with the same double steps (best).
+inline __m128i PlacesInLanes(__m128 v, bool best)
+{
+    if (!best)
+        return _mm_cvttps_epi32(v);
+    const __m128d unit = _mm_set1_pd(65536.0), half = _mm_set1_pd(0.5);
+    const __m128d t0 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), unit), half);
+    const __m128d t1 = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), unit), half);
+    __m128i i0 = _mm_cvttpd_epi32(t0);
+    __m128i i1 = _mm_cvttpd_epi32(t1);
+    // One less where the truncation went up (t below 0): the masks' low halves are -1 there.
+    const __m128i up0 = _mm_castpd_si128(_mm_cmplt_pd(t0, _mm_cvtepi32_pd(i0)));
+    const __m128i up1 = _mm_castpd_si128(_mm_cmplt_pd(t1, _mm_cvtepi32_pd(i1)));
+    i0 = _mm_add_epi32(i0, _mm_shuffle_epi32(up0, _MM_SHUFFLE(3, 3, 2, 0)));
+    i1 = _mm_add_epi32(i1, _mm_shuffle_epi32(up1, _MM_SHUFFLE(3, 3, 2, 0)));
+    return _mm_unpacklo_epi64(i0, i1);
+}
+
+// A face sample p shaded by amount: the back lightened and faded by the turned part's opacity,
+// the front darkened; then the coverage.
+inline uint32_t ShadePixel(uint32_t p, bool useBack, int16_t opacity, uint32_t coverage, int32_t amount)
+{
     uint32_t alpha = p >> 24;
     // Each colour channel moved by amount and held to 0..255 (the packs saturate).
     const __m128i moved = useBack ? _mm_add_epi32(Channels(p), _mm_set1_epi32(amount))
@@ -149,6 +207,13 @@ inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opa
     if (coverage < 255)
         alpha = (alpha * coverage) >> 8;
     return colour | alpha << 24;
+}
+
+// A face sample shaded; without a face point, transparent black.
+inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opacity, uint32_t coverage, bool has,
+                      float x, float y, int32_t amount)
+{
+    return has ? ShadePixel(Sample(face, best, x, y), useBack, opacity, coverage, amount) : 0;
 }
 
 }  // namespace
@@ -261,69 +326,157 @@ bool PageTurnEffect::Render()
 
 void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
 {
-    uint32_t backSample = 0xFF000000u;
-    uint32_t frontSample = 0xFF000000u;
+    // A run of pixels at a time: first where each one samples its faces, four pixels at once with
+    // the float operations the transforms do one at a time, then the samples.
+    const int32_t kRun = 64;
     const float r = radius;
     const FaceRows frontRows(front), backRows(back);
     const bool best = quality == 2;
-    for (int32_t x = 0; x < columnCount; ++x) {
-        PagePoint curl;
-        toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
-        const float d = curl.x - fold;
-        int32_t lightAmount = 0, shadeAmount = 0;
-        float s1 = 0.0f, s2 = 0.0f;
-        uint32_t coverage = 255;
-        const bool flat = d <= 0.0f;
-        if (!flat && d > r) {
-            backSample = 0;
-            frontSample = 0;
-        } else {
-            if (flat) {
-                s2 = fold + 2.0f * quarter - d;
-            } else {
-                const float e = r - d;
-                if (e <= 1.0f && r > d)
-                    coverage = uint32_t(int32_t(255.0f * e));
-                const float ratio = d * inverseRadius;
-                // A radius of next to nothing gives ratios far past 1 (or none at all): the index
-                // is held to the table either way.
-                const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
-                int32_t index = t >> 16;
-                if (index > 400)
-                    index = 400;
-                else if (index < 0)
-                    index = 0;
-                const int32_t f = (t & 65535) >> 8;
-                const int32_t value =
-                    (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
-                const float theta = float(value) / 65536.0f;
-                s1 = fold + r * theta;
-                s2 = fold + quarter + r * (kPi / 2.0f - theta);
-                int32_t k = int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio))));
-                if (k < 0)
-                    k = 0;
-                else if (k >= kPageTurnProfileEntries)
-                    k = kPageTurnProfileEntries - 1;
-                lightAmount = int32_t(light * mLightProfile[k]);
-                shadeAmount = int32_t(shade * mShadeProfile[k]);
+    // A flat pixel's front is its own front pixel while the 16.16 rounding of its place is exact.
+    const bool plainFlat = columnCount <= 32768 && rowCount <= 32768;
+    const float fy = float(y);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 curlXX = _mm_set1_ps(toCurl.m[0][0]), curlXY = _mm_set1_ps(toCurl.m[0][1]);
+    const __m128 curlRowX = _mm_set1_ps(fy * toCurl.m[1][0]), curlRowY = _mm_set1_ps(fy * toCurl.m[1][1]);
+    const __m128 curlX0 = _mm_set1_ps(toCurl.m[2][0]), curlY0 = _mm_set1_ps(toCurl.m[2][1]);
+    const __m128 pageXX = _mm_set1_ps(toPage.m[0][0]), pageXY = _mm_set1_ps(toPage.m[0][1]);
+    const __m128 pageYX = _mm_set1_ps(toPage.m[1][0]), pageYY = _mm_set1_ps(toPage.m[1][1]);
+    const __m128 pageX0 = _mm_set1_ps(toPage.m[2][0]), pageY0 = _mm_set1_ps(toPage.m[2][1]);
+    const __m128 foldV = _mm_set1_ps(fold), radiusV = _mm_set1_ps(r);
+    const __m128 flatBack = _mm_set1_ps(fold + 2.0f * quarter);
+    const __m128 curlBack = _mm_set1_ps(fold + quarter);
+    const __m128 halfPi = _mm_set1_ps(kPi / 2.0f);
+    const __m128 one = _mm_set1_ps(1.0f), inverseRadiusV = _mm_set1_ps(inverseRadius);
+    const __m128 lightV = _mm_set1_ps(light), shadeV = _mm_set1_ps(shade);
+    const __m128 left = _mm_set1_ps(minX), right = _mm_set1_ps(maxX);
+    const __m128 top = _mm_set1_ps(minY), bottom = _mm_set1_ps(maxY);
+    // Outside the page: !(x < minX || x >= maxX || y < minY || y >= maxY), no number inside.
+    auto outside = [&](__m128 px, __m128 py) {
+        return _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(px, left), _mm_cmple_ps(right, px)),
+                         _mm_or_ps(_mm_cmplt_ps(py, top), _mm_cmple_ps(bottom, py)));
+    };
+    enum : uint8_t { kBeyond = 1, kFlat = 2, kHasBack = 4, kHasFront = 8 };
+    alignas(16) int32_t backU[kRun], backV[kRun], frontU[kRun], frontV[kRun];
+    alignas(16) int32_t lightAmount[kRun], shadeAmount[kRun], coverage[kRun];
+    uint8_t state[kRun];
+    for (int32_t first = 1; first < columnCount; first += kRun) {
+        const int32_t count = columnCount - first < kRun ? columnCount - first : kRun;
+        for (int32_t k = 0; k < count; k += 4) {
+            const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 curlX = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXX), curlRowX), curlX0);
+            const __m128 curlY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXY), curlRowY), curlY0);
+            const __m128 d = _mm_sub_ps(curlX, foldV);
+            const __m128 flat = _mm_cmple_ps(d, zero);
+            const __m128 beyond = _mm_andnot_ps(flat, _mm_cmplt_ps(radiusV, d));
+            // Neither flat nor beyond: on the curl (a distance that is no number too).
+            const int curled = ~_mm_movemask_ps(_mm_or_ps(flat, beyond)) & 15;
+            __m128 s1 = zero;
+            __m128 s2 = _mm_sub_ps(flatBack, d);
+            for (int j = 0; j < 4; ++j) {
+                lightAmount[k + j] = 0;
+                shadeAmount[k + j] = 0;
+                coverage[k + j] = 255;
             }
-            PagePoint backPoint;
-            toPage.TransformPoint(backPoint, PagePoint{s2, curl.y, 1.0f});
-            const bool hasBack =
-                !(backPoint.x < minX || backPoint.x >= maxX || backPoint.y < minY || backPoint.y >= maxY);
-            PagePoint frontPoint{float(x), float(y), 1.0f};
-            bool hasFront = true;
-            if (!flat) {
-                toPage.TransformPoint(frontPoint, PagePoint{s1, curl.y, 1.0f});
-                hasFront = !(frontPoint.x < minX || frontPoint.x >= maxX || frontPoint.y < minY ||
-                             frontPoint.y >= maxY);
+            if (curled != 0) {
+                const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+                // The edge ramp where e = r - d is at most 1 (and r > d): 255 e truncated.
+                const __m128 e = _mm_sub_ps(radiusV, d);
+                const __m128 ramp = _mm_and_ps(onCurl, _mm_and_ps(_mm_cmple_ps(e, one), _mm_cmplt_ps(d, radiusV)));
+                const __m128i rampCoverage = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(255.0f), e));
+                _mm_store_si128(reinterpret_cast<__m128i*>(coverage + k),
+                                Select(_mm_castps_si128(ramp), rampCoverage, _mm_set1_epi32(255)));
+                const __m128 ratio = _mm_mul_ps(d, inverseRadiusV);
+                // A radius of next to nothing gives ratios far past 1 (or none at all): the
+                // indices are held to the tables either way.
+                const __m128i t = SaturatingTruncLanes(
+                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(ratio, one), _mm_set1_ps(200.0f)), _mm_set1_ps(65536.0f)));
+                alignas(16) int32_t index[4], fraction[4], place[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), ClampLanes(_mm_srai_epi32(t, 16), 0, 400));
+                _mm_store_si128(reinterpret_cast<__m128i*>(fraction),
+                                _mm_srli_epi32(_mm_and_si128(t, _mm_set1_epi32(65535)), 8));
+                // int16_t of the truncation, then held to the profiles.
+                const __m128i wide = SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(1024.0f), ratio));
+                _mm_store_si128(reinterpret_cast<__m128i*>(place),
+                                ClampLanes(_mm_srai_epi32(_mm_slli_epi32(wide, 16), 16), 0,
+                                           kPageTurnProfileEntries - 1));
+                const int32_t* arcSin = gArcSinTable.value;
+                int32_t value[4] = {0, 0, 0, 0};
+                float lightLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f}, shadeLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int j = 0; j < 4; ++j) {
+                    if ((curled >> j & 1) == 0)
+                        continue;
+                    const int32_t f = fraction[j];
+                    value[j] = (f * arcSin[index[j] + 1] + (256 - f) * arcSin[index[j]]) >> 8;
+                    lightLevel[j] = mLightProfile[place[j]];
+                    shadeLevel[j] = mShadeProfile[place[j]];
+                }
+                const __m128 angle = _mm_div_ps(
+                    _mm_cvtepi32_ps(_mm_setr_epi32(value[0], value[1], value[2], value[3])), _mm_set1_ps(65536.0f));
+                const __m128i lit = _mm_cvttps_epi32(
+                    _mm_mul_ps(lightV, _mm_setr_ps(lightLevel[0], lightLevel[1], lightLevel[2], lightLevel[3])));
+                const __m128i shaded = _mm_cvttps_epi32(
+                    _mm_mul_ps(shadeV, _mm_setr_ps(shadeLevel[0], shadeLevel[1], shadeLevel[2], shadeLevel[3])));
+                const __m128i curlMask = _mm_castps_si128(onCurl);
+                _mm_store_si128(reinterpret_cast<__m128i*>(lightAmount + k), _mm_and_si128(curlMask, lit));
+                _mm_store_si128(reinterpret_cast<__m128i*>(shadeAmount + k), _mm_and_si128(curlMask, shaded));
+                s1 = _mm_add_ps(foldV, _mm_mul_ps(radiusV, angle));
+                const __m128 s2Curl = _mm_add_ps(curlBack, _mm_mul_ps(radiusV, _mm_sub_ps(halfPi, angle)));
+                s2 = _mm_or_ps(_mm_and_ps(onCurl, s2Curl), _mm_andnot_ps(onCurl, s2));
             }
-            backSample = Shade(backRows, true, best, opacity, coverage, hasBack, backPoint.x, backPoint.y, lightAmount);
-            frontSample =
-                Shade(frontRows, false, best, opacity, coverage, hasFront, frontPoint.x, frontPoint.y, shadeAmount);
+            const __m128 curlYX = _mm_mul_ps(curlY, pageYX), curlYY = _mm_mul_ps(curlY, pageYY);
+            const __m128 bx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXX), curlYX), pageX0);
+            const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
+            const __m128 fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
+            const __m128 fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
+            const __m128i backPlaceU = PlacesInLanes(bx, best), backPlaceV = PlacesInLanes(by, best);
+            const __m128i frontPlaceU = PlacesInLanes(fx, best), frontPlaceV = PlacesInLanes(fyv, best);
+            _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), backPlaceU);
+            _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), backPlaceV);
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), frontPlaceU);
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), frontPlaceV);
+            const int flatBits = _mm_movemask_ps(flat), beyondBits = _mm_movemask_ps(beyond);
+            const int backOut = _mm_movemask_ps(outside(bx, by)), frontOut = _mm_movemask_ps(outside(fx, fyv));
+            // The faces are read along a slant, a row of the image per pixel or so: the rows the
+            // samples will read are asked for now, a run ahead of the reads.
+            const int backReads = ~(backOut | beyondBits) & 15;
+            const int frontReads = curled & ~frontOut & 15;
+            const int whole = best ? 16 : 0;
+            for (int j = 0; j < 4; ++j) {
+                if ((backReads >> j & 1) != 0)
+                    backRows.Prefetch(backV[k + j] >> whole, backU[k + j] >> whole);
+                if ((frontReads >> j & 1) != 0)
+                    frontRows.Prefetch(frontV[k + j] >> whole, frontU[k + j] >> whole);
+            }
+            for (int j = 0; j < 4; ++j)
+                state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
+                                       ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
+                                       ((backOut >> j & 1) == 0 ? kHasBack : 0) |
+                                       ((frontOut >> j & 1) == 0 ? kHasFront : 0));
         }
-        if (x >= 1)
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t x = first + k;
+            const uint8_t s = state[k];
+            if ((s & kBeyond) != 0) {
+                row[x - 1] = 0;
+                continue;
+            }
+            const uint32_t c = uint32_t(coverage[k]);
+            const uint32_t backSample =
+                (s & kHasBack) != 0
+                    ? ShadePixel(SampleAt(backRows, best, backU[k], backV[k]), true, opacity, c, lightAmount[k])
+                    : 0;
+            uint32_t frontSample;
+            if ((s & kFlat) != 0) {
+                // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
+                frontSample = plainFlat ? frontRows.Fetch(y, x)
+                                        : Shade(frontRows, false, best, opacity, c, true, float(x), fy, 0);
+            } else {
+                frontSample = (s & kHasFront) != 0 ? ShadePixel(SampleAt(frontRows, best, frontU[k], frontV[k]), false,
+                                                                opacity, c, shadeAmount[k])
+                                                     : 0;
+            }
             row[x - 1] = Over(backSample, frontSample);
+        }
     }
 }
 

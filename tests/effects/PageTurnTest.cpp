@@ -8,6 +8,7 @@
 #include "port/XGWorld.h"
 #include "shapes/Matrix4.h"
 #include "effects/shared/FixedPoint.h"
+#include "imaging/LookupTables.h"
 #include "imaging/ReferenceRandom.h"
 #include "tests/effects/EffectTestSupport.h"
 #include "tests/support/TestHost.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -390,6 +392,149 @@ TEST(PageTurnEffect, ShadedSamplesEqualTheSlowCopy)
                 }
             }
     }
+}
+
+namespace slow_page {
+
+uint32_t Over(uint32_t a, uint32_t b)
+{
+    const uint32_t aa = a >> 24, ba = b >> 24;
+    if (aa == 0)
+        return b;
+    if (aa == 255 || ba == 0)
+        return a;
+    uint32_t out = 0;
+    if (ba == 255) {
+        for (int s = 0; s < 24; s += 8) {
+            const int32_t ac = int32_t(Byte(a, s)), bc = int32_t(Byte(b, s));
+            out |= (uint32_t(bc + (((ac - bc) * int32_t(aa)) >> 8)) & 255u) << s;
+        }
+        return out | 0xFF000000u;
+    }
+    const uint32_t w = ((255u - aa) * ba) >> 8;
+    const uint32_t alpha = (aa + w) & 255u;
+    for (int s = 0; s < 24; s += 8)
+        out |= (((Byte(a, s) * aa + Byte(b, s) * w) / alpha) & 255u) << s;
+    return out | alpha << 24;
+}
+
+// Today's row, one pixel at a time in scalar float, from the effect's geometry.
+void RenderRow(const PageTurnEffect& e, int32_t y, uint32_t* row)
+{
+    const float kPi = 3.14159265358979f;
+    const bool best = e.quality == 2;
+    const float r = e.radius;
+    const float* lightProfile = PageTurnLightProfile();
+    const float* shadeProfile = PageTurnShadeProfile();
+    for (int32_t x = 1; x < e.columnCount; ++x) {
+        PagePoint curl;
+        e.toCurl.TransformPoint(curl, PagePoint{float(x), float(y), 1.0f});
+        const float d = curl.x - e.fold;
+        if (!(d <= 0.0f) && d > r) {
+            row[x - 1] = 0;
+            continue;
+        }
+        int32_t lightAmount = 0, shadeAmount = 0;
+        float s1 = 0.0f, s2;
+        uint32_t coverage = 255;
+        const bool flat = d <= 0.0f;
+        if (flat) {
+            s2 = e.fold + 2.0f * e.quarter - d;
+        } else {
+            const float edge = r - d;
+            if (edge <= 1.0f && r > d)
+                coverage = uint32_t(int32_t(255.0f * edge));
+            const float ratio = d * e.inverseRadius;
+            const int32_t t = SaturatingTrunc(double((ratio + 1.0f) * 200.0f * 65536.0f));
+            const int32_t index = std::min(std::max(t >> 16, 0), 400);
+            const int32_t f = (t & 65535) >> 8;
+            const int32_t value = (f * gArcSinTable.value[index + 1] + (256 - f) * gArcSinTable.value[index]) >> 8;
+            const float theta = float(value) / 65536.0f;
+            s1 = e.fold + r * theta;
+            s2 = e.fold + e.quarter + r * (kPi / 2.0f - theta);
+            const int32_t k = std::min(std::max(int32_t(int16_t(SaturatingTrunc(double(1024.0f * ratio)))), 0),
+                                       kPageTurnProfileEntries - 1);
+            lightAmount = int32_t(e.light * lightProfile[k]);
+            shadeAmount = int32_t(e.shade * shadeProfile[k]);
+        }
+        auto inside = [&e](const PagePoint& p) {
+            return !(p.x < e.minX || p.x >= e.maxX || p.y < e.minY || p.y >= e.maxY);
+        };
+        PagePoint backPoint;
+        e.toPage.TransformPoint(backPoint, PagePoint{s2, curl.y, 1.0f});
+        PagePoint frontPoint{float(x), float(y), 1.0f};
+        if (!flat)
+            e.toPage.TransformPoint(frontPoint, PagePoint{s1, curl.y, 1.0f});
+        const uint32_t back = Shade(*e.back, true, best, e.opacity, coverage, inside(backPoint), backPoint.x,
+                                    backPoint.y, lightAmount);
+        const uint32_t front = Shade(*e.front, false, best, e.opacity, coverage, flat || inside(frontPoint),
+                                     frontPoint.x, frontPoint.y, shadeAmount);
+        row[x - 1] = Over(back, front);
+    }
+}
+
+}  // namespace slow_page
+
+// Whole renders against the slow row over random turns: sizes whose rows end in every way a run of
+// four can, frame and field, both qualities, alone and on the pool.
+TEST(PageTurnEffect, RendersEqualTheSlowRowsOnRandomTurns)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {2, 3}, {3, 1}, {1, 9}, {5, 4}, {8, 6}, {67, 13}, {130, 9}, {41, 70}};
+    ReferenceRandom random(5);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next()) / 32767.0f; };
+    TestHost single;
+    TestHost multi(4);
+    ASSERT_NE(multi.GetWorkerPool(), nullptr);
+    uint32_t seed = 300;
+    int curled = 0, mismatched = 0;
+    for (const Size& size : sizes) {
+        auto front = effect_test::RandomWorld(size.width, size.height, seed++);
+        auto back = effect_test::RandomWorld(size.width, size.height, seed++);
+        // Opaque pixels among the random alphas, so that the back's over takes every branch.
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; x += 2) {
+                front->PixelRow(y)[x] |= 0xFF000000u;
+                back->PixelRow(y)[(x + y) % size.width] |= 0xFF000000u;
+            }
+        for (int trial = 0; trial < 24 && mismatched < 5; ++trial) {
+            const int16_t quality = trial % 2 == 0 ? 2 : 1;
+            const float transparency = trial % 3 == 0 ? 0.0f : uniform(0.0f, 100.0f);
+            float offset = uniform(-10.0f, 110.0f), direction = uniform(-360.0f, 360.0f);
+            float radius = trial % 5 == 4 ? uniform(0.0f, 0.01f) : uniform(0.0f, 120.0f);
+            if (trial % 6 == 5) {
+                // Upright or level folds on whole pixels put faces' points on the page's very edges.
+                direction = float(90 * (random.Next() % 4));
+                offset = float(random.Next() % 101);
+                radius = 0.0f;
+            }
+            const bool field = trial % 4 == 3;
+            TestHost& host = trial % 3 == 1 ? multi : single;
+            auto result = Blank(size.width, size.height, 0xDEADBEEFu);
+            PageTurnEffect effect(&host, quality, front.get(), back.get(), result.get(), uniform(-50.0f, 150.0f),
+                                  uniform(-50.0f, 150.0f), transparency, offset, direction, radius);
+            effect.SetGeometry(offset, direction, radius, field);
+            ASSERT_TRUE(effect.Render());
+            std::vector<uint32_t> expected(size_t(size.width));
+            for (int y = 1; y <= size.height && mismatched < 5; ++y) {
+                slow_page::RenderRow(effect, y, expected.data());
+                const uint32_t* got = result->PixelRow(y - 1);
+                for (int x = 0; x < size.width; ++x) {
+                    curled += expected[size_t(x)] != 0 && expected[size_t(x)] != front->PixelRow(y - 1)[x];
+                    if (got[x] != expected[size_t(x)]) {
+                        ++mismatched;
+                        ADD_FAILURE() << size.width << "x" << size.height << " trial " << trial << " pixel " << x
+                                      << ", " << y - 1 << ": " << std::hex << got[x] << " want "
+                                      << expected[size_t(x)];
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(curled, 2000);
 }
 
 TEST(PageTurnProfiles, TellingRowsAndShapes)

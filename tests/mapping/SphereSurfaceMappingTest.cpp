@@ -2,11 +2,16 @@
 // edge-band pass that recomputes the vertices along the silhouette.
 #include "mapping/SphereSupport.h"
 
+#include "effects/shared/FixedPoint.h"
+#include "imaging/FixedMath.h"
+#include "imaging/LookupTables.h"
+#include "imaging/ReferenceRandom.h"
 #include "tests/mapping/SphereTestSupport.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -175,5 +180,99 @@ TEST(SphereSurfaceMapping, EdgeBandsPutTheSilhouetteVerticesOnTheSphere)
                     ++outsideTheDisc;
             }
         EXPECT_GT(outsideTheDisc, 20);
+    }
+}
+
+namespace {
+
+// A vertex's source position as first written, one point at a time with 64-bit division.
+MappedPoint SlowVertex(const SphereSupport& s, int32_t divisor, const SurfacePoint& p)
+{
+    auto turn = [](int32_t c, int32_t m) {
+        if (c > -(1 << 19) && c < (1 << 19))
+            return (c * (m >> 4)) >> 12;
+        return SaturatingTrunc(double(c) / 65536.0 * double(m));
+    };
+    const int32_t* m = s.rotation->fixed;
+    const int32_t x = turn(p.x, m[0]) + turn(p.y, m[3]) + turn(p.z, m[6]);
+    const int32_t y = turn(p.x, m[1]) + turn(p.y, m[4]) + turn(p.z, m[7]);
+    const int32_t z = turn(p.x, m[2]) + turn(p.y, m[5]) + turn(p.z, m[8]);
+    int32_t ratio;
+    if (divisor <= 0 || divisor >= 262144) {
+        ratio = FixedDivide(z, divisor);
+    } else {
+        const int64_t n = int64_t(z) * (divisor < 16384 ? 65536 : (divisor < 65536 ? 16384 : 4096));
+        const int64_t b = divisor < 16384 ? divisor : (divisor < 65536 ? (divisor + 3) >> 2 : (divisor + 15) >> 4);
+        const int64_t q = n / b;
+        ratio = q > INT32_MAX ? INT32_MAX : (q < INT32_MIN ? INT32_MIN : int32_t(q));
+    }
+    const int32_t k = std::max<int32_t>(0, std::min<int32_t>((ratio + 65536) >> 8, 512));
+    const int32_t* t = gArcCosDegrees.items;
+    const int32_t theta = t[k] + (((t[k + 1] - t[k]) * (ratio & 0xff)) >> 8);
+    MappedPoint cell;
+    s.AnglesToSource(theta, 180 * kDegree - FixedAtan2(y, x), &cell);
+    return cell;
+}
+
+}  // namespace
+
+// Runs of vertices (four at a time where every coordinate is near, else one by one) against the
+// slow copy: random turns, radii in each band of the divisor and wrap modes, points near, at and
+// past the 2^19 limit.
+TEST(SphereSurfaceMapping, VertexRunsEqualTheSlowCopyOnRandomTurns)
+{
+    TestHost host;
+    auto card = sphere_test::PositionCard(100, 50);
+    Pass pass;
+    pass.source = card.get();
+    pass.width = 80;
+    pass.height = 60;
+    auto b = Build(&host, pass);
+    SphereSupport& s = *b.support;
+    ASSERT_TRUE(s.ok);
+    ReferenceRandom random(19);
+    auto between = [&random](int32_t lo, int32_t hi) {
+        const uint32_t r = uint32_t(random.Next()) << 15 | uint32_t(random.Next());
+        return lo + int32_t(r % uint32_t(hi - lo + 1));
+    };
+    const int32_t divisors[][2] = {{1, 16383}, {16384, 65535}, {65536, 262143}, {262144, 4000000}, {-5, 0}};
+    const int kLongest = 13;
+    SurfacePoint points[kLongest];
+    MappedPoint cells[kLongest + 1];
+    int mismatches = 0;
+    for (int trial = 0; trial < 3000 && mismatches < 10; ++trial) {
+        s.rotation->SetIdentity();
+        s.rotation->RotateX(float(between(-400, 400)));
+        s.rotation->RotateY(float(between(-400, 400)));
+        s.rotation->RotateZ(float(between(-400, 400)));
+        s.rotation->UpdateFixed();
+        const int32_t* band = divisors[trial % 5];
+        const int32_t divisor = between(band[0], band[1]);
+        s.radiusDivisor.Set(divisor);
+        s.wrapMode = uint8_t(trial % 5);
+        s.cropDiffers = uint8_t(trial % 3 == 0);
+        const int count = trial % (kLongest + 1);
+        for (int i = 0; i < count; ++i) {
+            int32_t reach = divisor > 0 ? std::min(divisor * 2, (1 << 19) - 1) : 50000;
+            if (i % 5 == 4)
+                reach = (1 << 19) + 1;
+            else if (i % 7 == 6)
+                reach = 1 << 24;
+            points[i] = SurfacePoint{between(-reach, reach), between(-reach, reach), between(-reach, reach)};
+            if (trial % 17 == 0)
+                points[i].x = i % 2 == 0 ? (1 << 19) - 1 : -(1 << 19);
+        }
+        cells[count] = MappedPoint{-7, -7};
+        s.MapVertices(points, cells, count);
+        EXPECT_EQ(-7, cells[count].v) << "a cell past the run was written";
+        for (int i = 0; i < count; ++i) {
+            const MappedPoint want = SlowVertex(s, divisor, points[i]);
+            if (cells[i].v != want.v || cells[i].h != want.h) {
+                ++mismatches;
+                ADD_FAILURE() << "trial " << trial << " point " << i << " (" << points[i].x << ", " << points[i].y
+                              << ", " << points[i].z << ") divisor " << divisor << ": " << cells[i].v << ", "
+                              << cells[i].h << " want " << want.v << ", " << want.h;
+            }
+        }
     }
 }
