@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 bool PolygonList::Append(const ScreenPolygon* items, int32_t n)
 {
@@ -40,7 +41,22 @@ void PolygonList::SortByDepth()
 {
     if (count < 2)
         return;
-    auto nearer = [](const ScreenPolygon& a, const ScreenPolygon& b) { return LessNanLast(a.boxMin.z, b.boxMin.z); };
-    std::make_heap(polygons, polygons + count, nearer);
-    std::sort_heap(polygons, polygons + count, nearer);
+    // The heap sort moves depths and places only, then every polygon once: moved whole through the
+    // heap, 100 bytes a step, they took most of the stage. The comparisons are the same ones in the
+    // same order, so equal depths end in the same order as when the polygons themselves were sorted.
+    struct Place {
+        float depth;
+        int32_t index;
+    };
+    std::vector<Place> places(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        places[size_t(i)] = Place{polygons[i].boxMin.z, i};
+    auto nearer = [](const Place& a, const Place& b) { return LessNanLast(a.depth, b.depth); };
+    std::make_heap(places.begin(), places.end(), nearer);
+    std::sort_heap(places.begin(), places.end(), nearer);
+    ScreenPolygon* sorted = new ScreenPolygon[size_t(capacity > count ? capacity : count)];
+    for (int32_t i = 0; i < count; ++i)
+        sorted[i] = polygons[places[size_t(i)].index];
+    delete[] polygons;
+    polygons = sorted;
 }
