@@ -49,13 +49,19 @@ std::vector<ScreenPolygon> RandomPolygons(std::mt19937& random, int n, int depth
 TEST(DepthSortReference, SameOrderAsTheWholePolygonHeapSort)
 {
     std::mt19937 random(20261215u);
-    const int sizes[] = {0, 1, 2, 3, 5, 127, 128, 129, 1000, 6000};
+    const int sizes[] = {0, 1, 2, 3, 5, 127, 128, 129, 1000, 6000, 200, 7000};
+    // One list serves every case, cleared between them, as the engine's does from frame to frame:
+    // the arrays it keeps must not show.
+    PolygonList list;
     for (int n : sizes) {
         for (int depths : {1, 4, 50, 100000}) {
             std::vector<ScreenPolygon> expected = RandomPolygons(random, n, depths);
-            PolygonList list;
+            list.Clear();
             ASSERT_TRUE(list.Append(expected.data(), n));
-            const int32_t capacity = list.capacity;
+            PolygonList fresh;
+            ASSERT_TRUE(fresh.Append(expected.data(), n));
+            const int32_t capacity = fresh.capacity;
+            EXPECT_EQ(capacity, list.capacity);
             SlowSortByDepth(expected);
             list.SortByDepth();
             ASSERT_EQ(n, list.count);
