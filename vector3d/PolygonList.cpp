@@ -9,13 +9,36 @@ void PolygonList::KeepAsSpare(ScreenPolygon* array, int32_t arrayRoom)
 {
     if (array == nullptr)
         return;
-    if (arrayRoom >= spareRoom) {
-        delete[] spare;
-        spare = array;
-        spareRoom = arrayRoom;
-    } else {
+    // Into an empty place, else in place of the smaller kept one when this one is larger.
+    int smaller = spareRooms[0] <= spareRooms[1] ? 0 : 1;
+    if (spares[0] == nullptr)
+        smaller = 0;
+    else if (spares[1] == nullptr)
+        smaller = 1;
+    if (spares[smaller] != nullptr && spareRooms[smaller] >= arrayRoom) {
         delete[] array;
+        return;
     }
+    delete[] spares[smaller];
+    spares[smaller] = array;
+    spareRooms[smaller] = arrayRoom;
+}
+
+ScreenPolygon* PolygonList::TakeArray(int32_t least, int32_t* arrayRoom)
+{
+    int best = -1;
+    for (int i = 0; i < 2; ++i)
+        if (spares[i] != nullptr && spareRooms[i] >= least && (best < 0 || spareRooms[i] < spareRooms[best]))
+            best = i;
+    if (best < 0) {
+        *arrayRoom = least;
+        return new ScreenPolygon[size_t(least)];
+    }
+    ScreenPolygon* array = spares[best];
+    *arrayRoom = spareRooms[best];
+    spares[best] = nullptr;
+    spareRooms[best] = 0;
+    return array;
 }
 
 ScreenPolygon* PolygonList::AppendSpace(int32_t n)
@@ -29,16 +52,8 @@ ScreenPolygon* PolygonList::AppendSpace(int32_t n)
         if (grown > int64_t(0x7FFFFFFF) / int64_t(sizeof(ScreenPolygon)))
             throw std::bad_alloc();
         if (grown > room) {
-            ScreenPolygon* bigger = nullptr;
-            int32_t biggerRoom = int32_t(grown);
-            if (spare != nullptr && spareRoom >= grown) {
-                bigger = spare;
-                biggerRoom = spareRoom;
-                spare = nullptr;
-                spareRoom = 0;
-            } else {
-                bigger = new ScreenPolygon[size_t(grown)];
-            }
+            int32_t biggerRoom = 0;
+            ScreenPolygon* bigger = TakeArray(int32_t(grown), &biggerRoom);
             if (count > 0)
                 std::memcpy(bigger, polygons, size_t(count) * sizeof(ScreenPolygon));
             KeepAsSpare(polygons, room);
@@ -91,15 +106,8 @@ void PolygonList::SortByDepth()
     auto nearer = [](const Place& a, const Place& b) { return LessNanLast(a.depth, b.depth); };
     std::make_heap(places.begin(), places.end(), nearer);
     std::sort_heap(places.begin(), places.end(), nearer);
-    ScreenPolygon* sorted = spare;
-    int32_t sortedRoom = spareRoom;
-    if (sorted == nullptr || sortedRoom < room) {
-        sorted = new ScreenPolygon[size_t(room)];
-        sortedRoom = room;
-    } else {
-        spare = nullptr;
-        spareRoom = 0;
-    }
+    int32_t sortedRoom = 0;
+    ScreenPolygon* sorted = TakeArray(room, &sortedRoom);
     for (int32_t i = 0; i < count; ++i)
         sorted[i] = polygons[places[size_t(i)].index];
     KeepAsSpare(polygons, room);

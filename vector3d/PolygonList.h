@@ -25,7 +25,8 @@ public:
     ~PolygonList()
     {
         delete[] polygons;
-        delete[] spare;
+        for (ScreenPolygon* array : spares)
+            delete[] array;
     }
 
     PolygonList(const PolygonList&) = delete;
@@ -51,10 +52,12 @@ public:
 
 private:
     // The array's true size, at least capacity. The list is cleared and built again every frame:
-    // an array as large as the polygons' came back as fresh pages, dear to touch, so one is kept
-    // as the spare, and the sort gathers into it.
+    // an array as large as the polygons' came back as fresh pages, dear to touch, so two are kept,
+    // the one the list is built in and the one the sort gathers into.
     int32_t room = 0;
-    ScreenPolygon* spare = nullptr;
-    int32_t spareRoom = 0;
+    ScreenPolygon* spares[2] = {nullptr, nullptr};
+    int32_t spareRooms[2] = {0, 0};
     void KeepAsSpare(ScreenPolygon* array, int32_t arrayRoom);
+    // The smallest kept array of at least `least` polygons, or a new one of that size.
+    ScreenPolygon* TakeArray(int32_t least, int32_t* arrayRoom);
 };
