@@ -6,9 +6,6 @@
 #include "vector3d/ScreenPolygonBuilder.h"
 #include "vector3d/StrokeExtraction.h"
 
-#include <atomic>
-#include <vector>
-
 namespace {
 
 bool GeometryChanged(const StageStamps& s)
@@ -16,41 +13,6 @@ bool GeometryChanged(const StageStamps& s)
     return s.IsStale(kStageSceneTakenUp, {kStageSceneInstalled}) ||
            s.IsStale(kStageObjectsTransformed, {kStageSceneTakenUp}) ||
            s.IsStale(kStagePolygons, {kStageObjectsTransformed}) || s.IsStale(kStageSpaceTree, {kStagePolygons});
-}
-
-// Below this many faces in all, the objects are transformed on the passes' thread alone: waking
-// the helpers would cost more than they take over.
-const size_t kSharedTransformFaces = 4096;
-
-// Transforms every object, shared out object by object when there is a crew and enough work; each
-// object's transform touches that object only. False when aborted.
-bool TransformObjects(VectorEngine& engine, ProgressState& progress)
-{
-    std::vector<SceneObject*> objects;
-    size_t faces = 0;
-    for (ObjectNode* node = engine.scene->objects; node != nullptr; node = node->next) {
-        objects.push_back(node->object);
-        faces += node->object->faces.size();
-    }
-    PassCrew* crew = engine.crew;
-    if (crew == nullptr || crew->Shares() < 2 || objects.size() < 2 || faces < kSharedTransformFaces) {
-        for (SceneObject* object : objects) {
-            if (progress.Aborted())
-                return false;
-            TransformObject(*object, engine.view);
-        }
-        return !progress.Aborted();
-    }
-    std::atomic<size_t> next{0};
-    crew->Run([&](int32_t) {
-        for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= objects.size() || progress.Aborted())
-                return;
-            TransformObject(*objects[i], engine.view);
-        }
-    });
-    return !progress.Aborted();
 }
 
 void ClearResults(VectorEngine& engine)
@@ -75,7 +37,9 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
     if (s.IsStale(kStageSceneTakenUp, {kStageSceneInstalled}))
         s.Touch(kStageSceneTakenUp);
     if (!progress.Aborted() && s.IsStale(kStageObjectsTransformed, {kStageSceneTakenUp})) {
-        if (TransformObjects(engine, progress))
+        for (ObjectNode* node = engine.scene->objects; node != nullptr && !progress.Aborted(); node = node->next)
+            TransformObject(*node->object, engine.view);
+        if (!progress.Aborted())
             s.Touch(kStageObjectsTransformed);
     }
     if (!progress.Aborted() && s.IsStale(kStagePolygons, {kStageObjectsTransformed})) {
@@ -195,7 +159,7 @@ void RunFills(VectorEngine& engine, ProgressState& progress)
         return;
     ResetMap(engine.map);
     bool done = InsertStrokes(engine.map, engine.outlines, engine.intersections, progress);
-    done = done && ColourCells(engine.map, engine.tree, progress, engine.crew);
+    done = done && ColourCells(engine.map, engine.tree, progress);
     if (done && !progress.Aborted()) {
         progress.Set(kSlotColourCells, 100);
         done = MergeCells(engine.map, progress);

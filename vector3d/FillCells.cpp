@@ -1,7 +1,5 @@
 #include "vector3d/FillCells.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -52,67 +50,32 @@ void CopyVertex(CellVertexList& to, const CellVertex& v)
     to.Adopt(copy);
 }
 
-void ColourCell(MapCell& cell, const SpaceTree* tree)
-{
-    const int32_t n = cell.vertices.count;
-    if (n < 3)
-        return;
-    float sx = 0.0f, sy = 0.0f;
-    for (int32_t k = 0; k < n; ++k) {
-        sx += cell.vertices[k].x;
-        sy += cell.vertices[k].y;
-    }
-    ProbeContext context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
-    Vec3 boxMin{context.cx, context.cy, -1e20f};
-    Vec3 boxMax{context.cx, context.cy, 1e20f};
-    QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
-    cell.owner = context.owner;
-}
-
-// Cells coloured by one share at a time; fewer than two blocks run on the calling thread alone.
-const int32_t kColourBlock = 512;
-
 }  // namespace
 
-bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress, PassCrew* crew)
+bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress)
 {
     const int32_t cellCount = map.cells.count;
-    if (crew == nullptr || crew->Shares() < 2 || cellCount < 2 * kColourBlock) {
-        for (int32_t i = 0; i < cellCount; ++i) {
-            if (i % 256 == 255) {
-                if (progress.Aborted())
-                    return false;
-                progress.Set(kSlotColourCells, int32_t(int64_t(i) * 100 / cellCount));
-            }
-            ColourCell(map.cells[i], tree);
+    for (int32_t i = 0; i < cellCount; ++i) {
+        if (i % 256 == 255) {
+            if (progress.Aborted())
+                return false;
+            progress.Set(kSlotColourCells, int32_t(int64_t(i) * 100 / cellCount));
         }
-        progress.Set(kSlotColourCells, 100);
-        return true;
+        MapCell& cell = map.cells[i];
+        const int32_t n = cell.vertices.count;
+        if (n < 3)
+            continue;
+        float sx = 0.0f, sy = 0.0f;
+        for (int32_t k = 0; k < n; ++k) {
+            sx += cell.vertices[k].x;
+            sy += cell.vertices[k].y;
+        }
+        ProbeContext context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
+        Vec3 boxMin{context.cx, context.cy, -1e20f};
+        Vec3 boxMax{context.cx, context.cy, 1e20f};
+        QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
+        cell.owner = context.owner;
     }
-    // Only the owners are written, each by one share; the probe allocates nothing.
-    const int32_t blocks = (cellCount + kColourBlock - 1) / kColourBlock;
-    std::atomic<int32_t> next{0};
-    std::atomic<uint8_t> stopped{0};
-    crew->Run([&](int32_t share) {
-        for (;;) {
-            const int32_t block = next.fetch_add(1);
-            if (block >= blocks || stopped.load())
-                return;
-            if (progress.Aborted()) {
-                stopped.store(1);
-                return;
-            }
-            const int32_t first = block * kColourBlock;
-            const int32_t end = std::min(cellCount, first + kColourBlock);
-            // Progress is reported by the passes' own thread only.
-            if (share == 0)
-                progress.Set(kSlotColourCells, int32_t(int64_t(first) * 100 / cellCount));
-            for (int32_t i = first; i < end; ++i)
-                ColourCell(map.cells[i], tree);
-        }
-    });
-    if (stopped.load())
-        return false;
     progress.Set(kSlotColourCells, 100);
     return true;
 }
