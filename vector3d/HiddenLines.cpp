@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+ZFX_POOLED_RECORD_DEFINITIONS(StrokePiece, 1 << 14)
+
 namespace {
 
 const float kMargin = 0.0005f;

@@ -3,6 +3,7 @@
 #pragma once
 #include "vector3d/PolygonList.h"
 #include "vector3d/ProgressState.h"
+#include "vector3d/RecordPool.h"
 #include "vector3d/PtrList.h"
 #include "vector3d/SpaceTree.h"
 #include "vector3d/Stroke.h"
@@ -13,6 +14,7 @@ struct StrokePiece {
     StrokePiece() {}
     StrokePiece(const Vec3& s, const Vec3& d) { Set(s, d); }
     void Set(const Vec3& s, const Vec3& d);
+    ZFX_POOLED_RECORD(StrokePiece)
 
     Vec3 start = Vec3{0, 0, 0};
     Vec3 dir = Vec3{0, 0, 0};

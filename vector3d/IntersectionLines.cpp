@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+ZFX_POOLED_RECORD_DEFINITIONS(IntersectionSegment, 1 << 15)
+
 namespace {
 
 struct PairContext {

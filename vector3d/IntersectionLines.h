@@ -4,11 +4,13 @@
 #include "vector3d/PassCrew.h"
 #include "vector3d/PolygonList.h"
 #include "vector3d/ProgressState.h"
+#include "vector3d/RecordPool.h"
 #include "vector3d/PtrList.h"
 #include "vector3d/SpaceTree.h"
 #include "vector3d/Stroke.h"
 
 struct IntersectionSegment {
+    ZFX_POOLED_RECORD(IntersectionSegment)
     // Index of the polygon searched, and of the other one (always smaller).
     int32_t first = 0;
     int32_t second = 0;

@@ -72,11 +72,26 @@ unsigned __stdcall PassCrew::HelperMain(void* argument)
         WaitForSingleObject(h.wake, INFINITE);
         if (crew.quit.load())
             break;
+        if (!crew.Join(h))
+            continue;  // woke too late, or again for a run it has had
         crew.RunShare(h.share);  // catches everything
-        if (crew.pending.fetch_sub(1) == 1)
+        const uint32_t left = crew.gate.fetch_sub(1) - 1;
+        if ((left & kClosed) != 0 && (left & kInside) == 0)
             SetEvent(crew.doneEvent);
     }
     return 0;
+}
+
+bool PassCrew::Join(Helper& h)
+{
+    uint32_t seen = gate.load();
+    while ((seen & kClosed) == 0 && (seen >> 16) != h.lastRun) {
+        if (gate.compare_exchange_weak(seen, seen + 1)) {
+            h.lastRun = seen >> 16;
+            return true;
+        }
+    }
+    return false;
 }
 
 void PassCrew::Run(const std::function<void(int32_t)>& task)
@@ -84,12 +99,18 @@ void PassCrew::Run(const std::function<void(int32_t)>& task)
     current = &task;
     failed.store(0);
     firstFailure = nullptr;
-    pending.store(helperCount);
+    // Nobody is inside a closed gate: the last run waited for its helpers to leave.
+    generation = (generation + 1) & 0xFFFFu;
+    gate.store(generation << 16);
     for (int32_t i = 0; i < helperCount; ++i)
         SetEvent(helpersArray[i].wake);
     RunShare(0);
-    while (pending.load() != 0)
-        WaitForSingleObject(doneEvent, INFINITE);
+    // Helpers that have not begun stay out; those inside are waited for. A wake left over from an
+    // earlier run only makes the check below run again.
+    if ((gate.fetch_or(kClosed) & kInside) != 0) {
+        while ((gate.load() & kInside) != 0)
+            WaitForSingleObject(doneEvent, INFINITE);
+    }
     current = nullptr;
     if (failed.load() != 0) {
         std::exception_ptr failure = firstFailure;

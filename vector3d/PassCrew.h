@@ -1,6 +1,9 @@
 // Helper threads that share a pass's work with the thread that runs the passes. A task is called
-// once per share, share 0 on the calling thread; the run ends when every share has returned. The
-// helpers sleep on their own events between runs and end with the crew.
+// at most once per share, share 0 always, on the calling thread; a helper that has not begun by the
+// time share 0 returns is left out of the run, so tasks take their work in blocks from a common
+// counter. On a busy machine a helper may wake late: waiting for it cost more than its help. The
+// run ends when every share that began has returned. The helpers sleep on their own events between
+// runs and end with the crew.
 #pragma once
 #include <windows.h>
 
@@ -21,8 +24,9 @@ public:
     // Shares in a run: the helpers and the calling thread.
     int32_t Shares() const { return helperCount + 1; }
 
-    // Calls task(share) for every share and returns when all are done. The first exception any
-    // share threw is thrown here once all have ended.
+    // Calls task(0) here and task(share) on every helper that begins before task(0) returns, and
+    // returns when all that began are done. The first exception any share threw is thrown here
+    // once all have ended.
     void Run(const std::function<void(int32_t share)>& task);
 
     // One helper fewer than the processors this process may use, at most `most`.
@@ -34,7 +38,13 @@ private:
         int32_t share = 0;
         HANDLE thread = nullptr;
         HANDLE wake = nullptr;
+        // The run it last took part in (the gate's generation).
+        uint32_t lastRun = 0xFFFFFFFFu;
     };
+    // The gate: the run's generation in the upper 16 bits, closed, and the helpers inside it.
+    static const uint32_t kClosed = 0x8000u;
+    static const uint32_t kInside = 0x7FFFu;
+    bool Join(Helper& h);
     static unsigned __stdcall HelperMain(void* argument);
     void RunShare(int32_t share);
 
@@ -42,7 +52,8 @@ private:
     Helper helpersArray[kMostHelpers];
     int32_t helperCount = 0;
     HANDLE doneEvent = nullptr;
-    std::atomic<int32_t> pending{0};
+    std::atomic<uint32_t> gate{kClosed};
+    uint32_t generation = 0;
     std::atomic<uint8_t> quit{0};
     const std::function<void(int32_t)>* current = nullptr;
     std::atomic<uint8_t> failed{0};

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+ZFX_POOLED_RECORD_DEFINITIONS(MapNode, 1 << 16)
+ZFX_POOLED_RECORD_DEFINITIONS(MapCell, 1 << 16)
+ZFX_POOLED_RECORD_DEFINITIONS(CellVertex, 1 << 17)
+
 namespace {
 
 // Positive (inside) when P lies on the right of the line through A with direction d.

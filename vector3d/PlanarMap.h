@@ -4,6 +4,7 @@
 #include "vector3d/ColourWord.h"
 #include "vector3d/ProgressState.h"
 #include "vector3d/PtrList.h"
+#include "vector3d/RecordPool.h"
 #include "vector3d/Stroke.h"
 #include "vector3d/VectorMath.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 struct MapNode {
+    ZFX_POOLED_RECORD(MapNode)
     uint8_t isSplit = 0;
     // The segment from A to B that splits this node.
     float ax = 0, ay = 0, bx = 0, by = 0;
@@ -24,6 +26,7 @@ struct MapNode {
 };
 
 struct CellVertex {
+    ZFX_POOLED_RECORD(CellVertex)
     float x = 0, y = 0;
     // The node whose segment carries the cell's edge from this vertex to the next; -1 when new.
     int32_t node = -1;
@@ -36,6 +39,7 @@ public:
 
 // Vertices run clockwise: the inside on the right, y up.
 struct MapCell {
+    ZFX_POOLED_RECORD(MapCell)
     CellVertexList vertices;
     ColourWord owner = kNoColourOwner;
 };

@@ -1,5 +1,7 @@
 // The engine's owning list of individually allocated items. Appending beyond the capacity grows it
 // to capacity + 64 and then by the growth factor until the items fit, and by half at least.
+// A large array is kept when the list is cleared and serves its next growth: the engine clears its
+// lists every frame, and an array that size came back as fresh pages, dear to touch.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -9,7 +11,11 @@ template <class T>
 class PtrList {
 public:
     explicit PtrList(float growthFactor) : growth(growthFactor) {}
-    ~PtrList() { Clear(); }
+    ~PtrList()
+    {
+        Clear();
+        delete[] spare;
+    }
 
     PtrList(const PtrList&) = delete;
     PtrList& operator=(const PtrList&) = delete;
@@ -38,11 +44,25 @@ public:
         const int64_t byHalf = int64_t(capacity) + capacity / 2;
         if (grown < byHalf)
             grown = byHalf < limit ? byHalf : limit;
-        T** bigger = new T*[size_t(grown)];
+        if (grown <= room) {
+            capacity = int32_t(grown);  // the kept array was larger than the list needed
+            return;
+        }
+        T** bigger = nullptr;
+        int32_t biggerRoom = int32_t(grown);
+        if (spare != nullptr && spareRoom >= grown) {
+            bigger = spare;
+            biggerRoom = spareRoom;
+            spare = nullptr;
+            spareRoom = 0;
+        } else {
+            bigger = new T*[size_t(grown)];
+        }
         if (count > 0)
             std::memcpy(bigger, items, size_t(count) * sizeof(T*));
-        delete[] items;
+        Drop(items, room);
         items = bigger;
+        room = biggerRoom;
         capacity = int32_t(grown);
     }
 
@@ -80,8 +100,9 @@ public:
     {
         for (int32_t i = 0; i < count; ++i)
             delete items[i];
-        delete[] items;
+        Drop(items, room);
         items = nullptr;
+        room = 0;
         capacity = 0;
         count = 0;
     }
@@ -107,6 +128,9 @@ public:
         c = count;
         count = other.count;
         other.count = c;
+        c = room;
+        room = other.room;
+        other.room = c;
         float g = growth;
         growth = other.growth;
         other.growth = g;
@@ -119,4 +143,25 @@ public:
     int32_t capacity = 0;
     int32_t count = 0;
     float growth;
+
+private:
+    // Arrays of this many bytes or more are kept as the spare.
+    static const size_t kKeptBytes = 64 * 1024;
+
+    // Keeps a large array as the spare (the larger of the two), frees the rest.
+    void Drop(T** array, int32_t arrayRoom)
+    {
+        if (array != nullptr && size_t(arrayRoom) * sizeof(T*) >= kKeptBytes && arrayRoom > spareRoom) {
+            delete[] spare;
+            spare = array;
+            spareRoom = arrayRoom;
+            return;
+        }
+        delete[] array;
+    }
+
+    // The true size of items, at least capacity.
+    int32_t room = 0;
+    T** spare = nullptr;
+    int32_t spareRoom = 0;
 };

@@ -54,8 +54,9 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
     visibleFaces.Empty();
     const int32_t objectCount = scene.ObjectCount();
     int32_t edgeFlags = list.edgeFlagCount;
-    // Every object's polygons are gathered first and appended at once: appended object by object,
-    // the list would be copied into a larger array again for every object.
+    // Every object's polygons are counted first and built in place, with the growth one append of
+    // them all would make: appended object by object, the list would be copied into a larger array
+    // again for every object.
     size_t total = 0;
     for (const ObjectNode* node = scene.objects; node != nullptr; node = node->next) {
         const SceneObject& object = *node->object;
@@ -66,8 +67,15 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
         for (const MeshFace& face : object.viewFaces)
             total += FacesViewerForEdges(face) ? 1 : 0;
     }
-    std::vector<ScreenPolygon> built;
-    built.reserve(total);
+    const int32_t before = list.count;
+    ScreenPolygon* out = list.AppendSpace(int32_t(total));
+    // A sealed list takes nothing: the polygons are still built, as the bits and bounds are.
+    std::vector<ScreenPolygon> refused;
+    if (out == nullptr) {
+        refused.resize(total);
+        out = refused.data();
+    }
+    size_t built = 0;
 
     int32_t i = 0;
     for (const ObjectNode* node = scene.objects; node != nullptr; node = node->next, ++i) {
@@ -77,15 +85,19 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
         const int32_t firstBit = visibleFaces.bitCount;
         visibleFaces.AddBits(viewFaceCount);
         if (i % 64 == 63) {
-            if (progress.Aborted())
+            if (progress.Aborted()) {
+                list.count = before;
                 return false;
+            }
             progress.Set(kSlotPolygons, int32_t(int64_t(i) * 100 / objectCount));
         }
         const float modelFaces = float(object.faces.size());
         for (int32_t f = 0; f < viewFaceCount; ++f) {
             if (f % 256 == 255) {
-                if (progress.Aborted())
+                if (progress.Aborted()) {
+                    list.count = before;
                     return false;
+                }
                 progress.Set(kSlotPolygons, int32_t((float(f) / modelFaces + float(i)) / float(objectCount) * 100.0f));
             }
             const MeshFace& face = object.viewFaces[size_t(f)];
@@ -106,10 +118,10 @@ bool BuildScreenPolygons(const VectorScene& scene, PolygonList& list, FaceBitSet
             Widen(list, p.p0);
             Widen(list, p.p1);
             Widen(list, p.p2);
-            built.push_back(p);
+            out[built++] = p;
         }
     }
-    if (!list.Append(built.data(), int32_t(built.size())))
+    if (!refused.empty())
         return false;
     list.edgeFlagCount = edgeFlags;
     list.SortByDepth();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+ZFX_POOLED_RECORD_DEFINITIONS(Stroke, 1 << 15)
+
 void Stroke::Reserve(int32_t n)
 {
     if (n <= capacity)

@@ -2,6 +2,7 @@
 #pragma once
 #include "vector3d/ColourWord.h"
 #include "vector3d/PtrList.h"
+#include "vector3d/RecordPool.h"
 #include "vector3d/VectorMath.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@ public:
 
     Stroke(const Stroke&) = delete;
     Stroke& operator=(const Stroke&) = delete;
+    ZFX_POOLED_RECORD(Stroke)
 
     // Room for n points; a full array grows to n + slack, or by half when that is more, the points
     // kept.

@@ -50,6 +50,33 @@ TEST(PtrListTest, GrowsBySixtyFourThenByItsFactor)
     EXPECT_EQ(0, b.count);
 }
 
+TEST(PtrListTest, AClearedListGrowsAsANewOneIntoItsKeptArray)
+{
+    // The cleared list's large array serves the next growths; what the list shows must not change.
+    StrokeList fresh, reused;
+    for (int round = 0; round < 3; ++round) {
+        reused.Clear();
+        StrokeList& expected = round == 0 ? reused : fresh;
+        if (round > 0)
+            fresh.Clear();
+        const int32_t n = round == 1 ? 70000 : 30000;
+        for (int32_t i = 0; i < n; ++i) {
+            Stroke* a = new Stroke();
+            a->slack = i + round;
+            reused.Adopt(a);
+            if (&expected != &reused)
+                expected.Adopt(new Stroke());
+            ASSERT_EQ(expected.capacity, reused.capacity) << "round " << round << ", item " << i;
+        }
+        reused.Reserve(n);  // a bulk reserve past the kept array's size
+        if (&expected != &reused)
+            expected.Reserve(n);
+        EXPECT_EQ(expected.capacity, reused.capacity);
+        for (int32_t i = 0; i < n; i += 997)
+            EXPECT_EQ(i + round, reused[i].slack);
+    }
+}
+
 TEST(PtrListTest, ItemsAppendedOneAtATimeGrowItByHalfAtLeast)
 {
     // By 64 a time, 100,000 appends would copy the array over 1,500 times.

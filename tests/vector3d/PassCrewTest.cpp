@@ -1,10 +1,12 @@
-// The render's helper threads: every share runs once per run, a helper's exception reaches the
-// caller, and an abort stops a shared search.
+// The render's helper threads: the caller's share runs every time and a helper at most once, a
+// helper's exception reaches the caller, and an abort stops a shared search.
 #include "VectorTestSupport.h"
 #include "vector3d/IntersectionLines.h"
 #include "vector3d/PassCrew.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <atomic>
 #include <memory>
@@ -13,23 +15,60 @@
 
 using namespace vector_test;
 
-TEST(PassCrewTest, EveryShareRunsOncePerRunAndNoWakeIsLost)
+namespace {
+
+// Polls until the count reaches n, ten seconds at most (the machine may be busy).
+bool WaitForCount(const std::atomic<int32_t>& count, int32_t n)
+{
+    for (int i = 0; i < 10000 && count.load() < n; ++i)
+        Sleep(1);
+    return count.load() >= n;
+}
+
+}  // namespace
+
+TEST(PassCrewTest, ShareZeroRunsEveryTimeAndAHelperAtMostOncePerRunAndNeverAfterIt)
 {
     PassCrew crew(3);
     ASSERT_EQ(4, crew.Shares());
     std::vector<std::atomic<int32_t>> runs(4);
-    for (int run = 0; run < 2000; ++run)
-        crew.Run([&](int32_t share) { runs[size_t(share)].fetch_add(1); });
-    for (const auto& count : runs)
-        EXPECT_EQ(2000, count.load());
+    std::atomic<int32_t> twice{0}, late{0};
+    for (int run = 0; run < 2000; ++run) {
+        std::atomic<int32_t> seen[4] = {};
+        std::atomic<uint8_t> over{0};
+        crew.Run([&](int32_t share) {
+            if (over.load() != 0)
+                late.fetch_add(1);
+            if (seen[share].fetch_add(1) != 0)
+                twice.fetch_add(1);
+            runs[size_t(share)].fetch_add(1);
+        });
+        over.store(1);
+    }
+    EXPECT_EQ(2000, runs[0].load());
+    for (size_t share = 1; share < 4; ++share)
+        EXPECT_LE(runs[share].load(), 2000);
+    EXPECT_EQ(0, twice.load());
+    EXPECT_EQ(0, late.load());
+    // A helper that has woken joins a run that waits for it: none is lost.
+    std::atomic<int32_t> begun{0};
+    crew.Run([&](int32_t share) {
+        begun.fetch_add(1);
+        if (share == 0)
+            WaitForCount(begun, 4);
+    });
+    EXPECT_EQ(4, begun.load());
 }
 
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
 {
     PassCrew crew(2);
-    std::atomic<int32_t> ended{0};
+    std::atomic<int32_t> begun{0}, ended{0};
     try {
         crew.Run([&](int32_t share) {
+            begun.fetch_add(1);
+            if (share == 0)
+                WaitForCount(begun, 3);  // both helpers are in
             ended.fetch_add(1);
             if (share == 2)
                 throw std::runtime_error("helper");
@@ -41,7 +80,11 @@ TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
     EXPECT_EQ(3, ended.load());
     // The crew still works.
     std::atomic<int32_t> again{0};
-    crew.Run([&](int32_t) { again.fetch_add(1); });
+    crew.Run([&](int32_t share) {
+        again.fetch_add(1);
+        if (share == 0)
+            WaitForCount(again, 3);
+    });
     EXPECT_EQ(3, again.load());
 }
 

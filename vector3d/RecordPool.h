@@ -1,0 +1,71 @@
+// Freed records of one size kept for the next frame. The engine allocates every stroke piece,
+// map node, cell vertex and crossing segment on its own and frees them all a frame later; under a
+// shared heap each of those calls takes the heap's lock and walks its free lists, and the calls
+// alone took a large share of a frame. Records are kept up to a bound and handed out under a short
+// lock of their own, as renders run on several threads.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class RecordPool {
+public:
+    // Records of `size` bytes; at most `mostKept` are kept.
+    RecordPool(size_t size, int32_t mostKept);
+    // Frees what is kept; a record freed afterwards goes straight back to the heap.
+    ~RecordPool();
+
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+
+    // A kept record, or a new one from the heap (std::bad_alloc when there is none).
+    void* Take();
+    // Keeps the record, or frees it when the pool holds enough already. Null is allowed.
+    void Give(void* record);
+    // Frees every kept record.
+    void Release();
+
+    int32_t Kept() const { return keptCount; }
+    size_t RecordSize() const { return recordSize; }
+
+private:
+    struct FreeRecord {
+        FreeRecord* next;
+    };
+    void Lock();
+    void Unlock() { busy.store(0, std::memory_order_release); }
+
+    const size_t recordSize;
+    const int32_t mostKept;
+    std::atomic<uint8_t> busy{0};
+    std::atomic<uint8_t> closed{0};
+    FreeRecord* kept = nullptr;
+    int32_t keptCount = 0;
+};
+
+// Class operators for a record type T kept in one pool; a type derived from T with a larger size
+// takes the heap as usual.
+#define ZFX_POOLED_RECORD(T)                        \
+    static void* operator new(size_t size);         \
+    static void operator delete(void* p, size_t size);
+
+// The definitions, in one source file: the pool keeps at most `mostKept` records of T.
+#define ZFX_POOLED_RECORD_DEFINITIONS(T, mostKept)                   \
+    namespace {                                                      \
+    RecordPool& PoolOf##T()                                          \
+    {                                                                \
+        static RecordPool pool(sizeof(T), mostKept);                 \
+        return pool;                                                 \
+    }                                                                \
+    }                                                                \
+    void* T::operator new(size_t size)                               \
+    {                                                                \
+        return size == sizeof(T) ? PoolOf##T().Take() : ::operator new(size); \
+    }                                                                \
+    void T::operator delete(void* p, size_t size)                    \
+    {                                                                \
+        if (size == sizeof(T))                                       \
+            PoolOf##T().Give(p);                                     \
+        else                                                         \
+            ::operator delete(p);                                    \
+    }
