@@ -211,7 +211,8 @@ void MotionBlurResample::SweptXExtent(int32_t k, int32_t left, int32_t right, in
     }
 }
 
-void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
+// Inline where the row loop calls them: they run for every box.
+inline __attribute__((always_inline)) void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
 {
     const int64_t w = box->x1 - box->x0;
     if (w < 256) {
@@ -231,7 +232,8 @@ void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
     }
 }
 
-inline SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left, int32_t right)
+inline __attribute__((always_inline)) SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left,
+                                                                                 int32_t right)
 {
     SourceBox box;
     int64_t R, r;
