@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace {
 
 inline int64_t Max4(int64_t a, int64_t b, int64_t c, int64_t d)
@@ -62,8 +64,12 @@ void MotionBlurResample::BuildCornerSamples(int32_t r, int32_t first, int32_t la
     const bool readEnd = !(n == 0 && quality == 0);
     const MeshPoint* s = startMesh->Row(r);
     const MeshPoint* e = readEnd ? endMesh->Row(r) : s;
+    int32_t c = first;
+    // Four corner columns at a time, a column a lane.
+    for (; c + 3 <= last; c += 4)
+        BuildFourCornerSamples(s + c, e + c, c);
     int32_t v[17], h[17];
-    for (int32_t c = first; c <= last; ++c) {
+    for (; c <= last; ++c) {
         v[0] = s[c].v;
         h[0] = s[c].h;
         v[steps] = e[c].v;
@@ -81,6 +87,68 @@ void MotionBlurResample::BuildCornerSamples(int32_t r, int32_t first, int32_t la
             bh[k] = h[k];
         }
     }
+}
+
+namespace {
+
+// (a + b) >> 1 of signed 32-bit lanes without the sum's overflow: both halves, and the carry of
+// their low bits.
+inline __m128i HalfSum(__m128i a, __m128i b)
+{
+    return _mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(a, 1), _mm_srai_epi32(b, 1)),
+                         _mm_and_si128(_mm_and_si128(a, b), _mm_set1_epi32(1)));
+}
+
+// Four consecutive mesh points' v and h, a point a lane.
+inline void LoadPoints(const MeshPoint* p, __m128i* v, __m128i* h)
+{
+    const __m128i a = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xD8);
+    const __m128i b = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), 0xD8);
+    *v = _mm_unpacklo_epi64(a, b);
+    *h = _mm_unpackhi_epi64(a, b);
+}
+
+// Lanes k .. k + 3 of four sample vectors, a column each, stored as four columns' runs.
+inline void StoreTransposed(const __m128i* lanes, int32_t* out, ptrdiff_t stride)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(lanes[0], lanes[1]), t1 = _mm_unpackhi_epi32(lanes[0], lanes[1]);
+    const __m128i t2 = _mm_unpacklo_epi32(lanes[2], lanes[3]), t3 = _mm_unpackhi_epi32(lanes[2], lanes[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + stride), _mm_unpackhi_epi64(t0, t2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * stride), _mm_unpacklo_epi64(t1, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * stride), _mm_unpackhi_epi64(t1, t3));
+}
+
+void StoreSamples(const __m128i* lanes, int32_t count, int32_t* out, int32_t stride)
+{
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        StoreTransposed(lanes + k, out + k, stride);
+    if (k == count)
+        return;
+    alignas(16) int32_t rest[4][4];
+    for (int32_t i = 0; k + i < count; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(rest[i]), lanes[k + i]);
+    for (int32_t column = 0; column < 4; ++column)
+        for (int32_t i = 0; k + i < count; ++i)
+            out[ptrdiff_t(column) * stride + k + i] = rest[i][column];
+}
+
+}  // namespace
+
+void MotionBlurResample::BuildFourCornerSamples(const MeshPoint* s, const MeshPoint* e, int32_t c)
+{
+    const int32_t steps = 1 << n;
+    __m128i v[17], h[17];
+    LoadPoints(s, &v[0], &h[0]);
+    LoadPoints(e, &v[steps], &h[steps]);
+    for (int32_t d = steps >> 1; d >= 1; d >>= 1)
+        for (int32_t k = d; k < steps; k += 2 * d) {
+            v[k] = HalfSum(v[k - d], v[k + d]);
+            h[k] = HalfSum(h[k - d], h[k + d]);
+        }
+    StoreSamples(v, samples, bottomV + ptrdiff_t(c) * samples, samples);
+    StoreSamples(h, samples, bottomH + ptrdiff_t(c) * samples, samples);
 }
 
 void MotionBlurResample::InitLeftEdge(int32_t left)
@@ -143,7 +211,8 @@ void MotionBlurResample::SweptXExtent(int32_t k, int32_t left, int32_t right, in
     }
 }
 
-void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
+// Inline where the row loop calls them: they run for every box.
+inline __attribute__((always_inline)) void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
 {
     const int64_t w = box->x1 - box->x0;
     if (w < 256) {
@@ -163,7 +232,8 @@ void MotionBlurResample::WidenBox(SourceBox* box, uint8_t* boxClass) const
     }
 }
 
-inline SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left, int32_t right)
+inline __attribute__((always_inline)) SourceBox MotionBlurResample::MeshFootprint(int32_t k, int32_t left,
+                                                                                 int32_t right)
 {
     SourceBox box;
     int64_t R, r;

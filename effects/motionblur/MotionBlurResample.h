@@ -73,6 +73,8 @@ public:
                          int32_t nextEnd, const MeshGrid* startMesh, const MeshGrid* endMesh);
     void BuildCornerSamples(int32_t cornerRow, int32_t firstColumn, int32_t lastColumn, const MeshGrid* startMesh,
                             const MeshGrid* endMesh);
+    // Corner columns c .. c + 3 of the bottom arrays from their start and end points.
+    void BuildFourCornerSamples(const MeshPoint* startPoints, const MeshPoint* endPoints, int32_t c);
     // A box narrower or shorter than one source pixel grows about its centre to 256 or 257.
     void WidenBox(SourceBox* box, uint8_t* boxClass) const;
 

@@ -788,3 +788,51 @@ TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
         ASSERT_EQ(pb, pa) << i;
     }
 }
+
+TEST(MotionBlurReference, CornerSamplesGiveTheReferenceSamples)
+{
+    // Corner rows from one column to several groups of four and a remainder; positions from small
+    // to the ends of the 32-bit range, where the sum of two samples no longer fits in 32 bits.
+    const auto source = MixedSource(9, 7, 5);
+    ReferenceRandom random(6);
+    const int32_t spans[] = {0, 1 << 12, 1 << 20, 1 << 30};
+    for (int32_t width = 0; width <= 13; ++width) {
+        const auto frame = pixworld_test::FilledWorld(std::max(width, 1), 2, 0);
+        MeshGrid start(*frame, 0), end(*frame, 0);
+        for (MeshGrid* mesh : {&start, &end})
+            for (int32_t r = 0; r < mesh->rows; ++r)
+                for (int32_t c = 0; c < mesh->cols; ++c) {
+                    const int32_t span = spans[random.Next() % 4];
+                    auto pick = [&]() {
+                        const uint32_t k = random.Next() % 8;
+                        if (k == 0)
+                            return INT32_MAX - int32_t(random.Next() % 3);
+                        if (k == 1)
+                            return INT32_MIN + int32_t(random.Next() % 3);
+                        return span == 0 ? int32_t(random.Next() % 512) - 256
+                                         : int32_t(random.Next() % uint32_t(2 * span)) - span;
+                    };
+                    mesh->Row(r)[c] = MeshPoint{pick(), pick()};
+                }
+        const int32_t columns = std::max(width, 1);
+        for (uint8_t quality = 0; quality <= 2; ++quality)
+            for (int32_t n = 0; n <= 4; ++n) {
+                MotionBlurResample fast(source.get(), columns, n, quality);
+                reference_blur::SlowMotionBlurResample slow(source.get(), columns, n, quality);
+                const size_t count = size_t(columns + 1) * size_t(fast.samples);
+                for (int32_t first = 0; first <= columns; first += 3) {
+                    std::fill(fast.bottomV, fast.bottomV + count, 0x5A5A5A5A);
+                    std::fill(fast.bottomH, fast.bottomH + count, 0x5A5A5A5A);
+                    std::fill(slow.bottomV, slow.bottomV + count, 0x5A5A5A5A);
+                    std::fill(slow.bottomH, slow.bottomH + count, 0x5A5A5A5A);
+                    const int32_t row = int32_t(random.Next() % 2);
+                    fast.BuildCornerSamples(row, first, columns, &start, &end);
+                    slow.BuildCornerSamples(row, first, columns, &start, &end);
+                    ASSERT_TRUE(std::equal(slow.bottomV, slow.bottomV + count, fast.bottomV))
+                        << "width " << width << " first " << first << " n " << n << " quality " << int(quality);
+                    ASSERT_TRUE(std::equal(slow.bottomH, slow.bottomH + count, fast.bottomH))
+                        << "width " << width << " first " << first << " n " << n << " quality " << int(quality);
+                }
+            }
+    }
+}
