@@ -1,6 +1,7 @@
 #include "effects/ripple/FixedRippleSupport.h"
 
 #include "base/Host.h"
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/shared/EffectAllocation.h"
 #include "imaging/RecycledBlocks.h"
 #include "effects/shared/FixedPoint.h"
@@ -78,8 +79,15 @@ PolarTable::PolarTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
         std::fill(rowLength, rowLength + rows, 0);
 }
 
+PolarTable::PolarTable(int32_t rows_, int32_t cols_, int32_t* rowLength_, RippleCell* cells_)
+    : rowLength(rowLength_), cells(cells_), rows(rows_), cols(cols_), ok(1), owned(0)
+{
+}
+
 PolarTable::~PolarTable()
 {
+    if (!owned)
+        return;
     delete[] rowLength;
     GiveBackRecycledBlock(cells);
 }
@@ -155,7 +163,21 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
     }
 
     displacementTable.reset(new DisplacementTable(rows, cols));
-    polarTable.reset(new PolarTable(rows, cols));
+    if (!stretched) {
+        const CircularRippleCells::Key key{rows, cols, effectiveRadius, fieldMode};
+        circularCells = CircularRippleCells::Find(key);
+        if (!circularCells) {
+            buildingCells.reset(new CircularRippleCells(key));
+            if (!buildingCells->ok)
+                return;
+            circularCells = buildingCells;
+        }
+        // Only a set this support builds is written through the table.
+        polarTable.reset(new PolarTable(rows, cols, circularCells->rowLength, circularCells->polar));
+        cellSines = circularCells->sines;
+    } else {
+        polarTable.reset(new PolarTable(rows, cols));
+    }
     if (hasLight && stretched)
         lightCells.reset(new LightCellTable(rows, cols));
     if (!displacementTable->ok || !polarTable->ok || (lightCells && !lightCells->ok))
@@ -182,6 +204,9 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
         BuildRadialProfiles();
     if (ok)
         BuildCellTables();
+    if (ok && !aborted && buildingCells)
+        CircularRippleCells::Keep(buildingCells);
+    buildingCells.reset();
 }
 
 FixedRippleSupport::~FixedRippleSupport()
@@ -361,19 +386,26 @@ bool FixedRippleSupport::BuildCellRows(int32_t first, int32_t end, Host* poll, s
         if (fieldMode)
             y *= 2.0f;
         if (!stretched) {
-            int32_t len = 0;
-            if (y < effectiveRadius)
-                len = SaturatingTrunc(std::sqrt(double(effectiveRadius) * effectiveRadius - double(y) * y));
-            len = std::min(std::max(len, 0), cols);
-            polarTable->rowLength[i] = len;
             RippleCell* polar = polarTable->Row(i);
+            if (buildingCells) {
+                int32_t len = 0;
+                if (y < effectiveRadius)
+                    len = SaturatingTrunc(std::sqrt(double(effectiveRadius) * effectiveRadius - double(y) * y));
+                len = std::min(std::max(len, 0), cols);
+                polarTable->rowLength[i] = len;
+                RippleCellSines* sines = buildingCells->Sines(i);
+                for (int32_t k = 0; k < len; ++k) {
+                    const float x = float(k) + 0.5f;
+                    const float d = float(std::sqrt(double(x) * x + double(y) * y));
+                    const float theta = float(VectorAngle(y, x) * kRadiansToDegrees);
+                    polar[k].first = To24(double(d));
+                    polar[k].second = To24(double(theta));
+                    sines[k] = CellSines(polar[k].second);
+                }
+            }
+            const int32_t len = polarTable->rowLength[i];
             RippleCell* shift = displacementTable->Row(i);
             for (int32_t k = 0; k < len; ++k) {
-                const float x = float(k) + 0.5f;
-                const float d = float(std::sqrt(double(x) * x + double(y) * y));
-                const float theta = float(VectorAngle(y, x) * kRadiansToDegrees);
-                polar[k].first = To24(double(d));
-                polar[k].second = To24(double(theta));
                 shift[k].first = InterpolateProfile(radialShift.items, polar[k].first);
                 shift[k].second = InterpolateProfile(angularShift.items, polar[k].first);
             }

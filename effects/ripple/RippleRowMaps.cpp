@@ -6,6 +6,7 @@
 // column j - (W - cx) above the centre and (W + cx + 1) - j below it.
 #include "effects/ripple/FixedRippleSupport.h"
 
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/shared/FixedPoint.h"
 #include "imaging/SineTable.h"
 
@@ -40,12 +41,9 @@ inline int32_t Sine(int64_t phi)
     return t[i] + (t[i + 1] - t[i]) * (a & 255) / 256;
 }
 
-}  // namespace
-
-MappedPoint PolarToOffset(int32_t distance, int64_t angle)
+// {distance sin, distance cos} from the angle's sine and cosine.
+inline MappedPoint OffsetFromSines(int32_t distance, int32_t s, int32_t c)
 {
-    const int32_t s = Sine(angle);
-    const int32_t c = Sine(angle + kQuarterTurn);
     MappedPoint out;
     // Below 128 pixels the products stay inside 32 bits; beyond, floating point.
     if (distance >= 0 && distance < 32768) {
@@ -57,6 +55,20 @@ MappedPoint PolarToOffset(int32_t distance, int64_t angle)
         out.h = SaturatingTrunc(double(float(c) * f));
     }
     return out;
+}
+
+}  // namespace
+
+MappedPoint PolarToOffset(int32_t distance, int64_t angle)
+{
+    return OffsetFromSines(distance, Sine(angle), Sine(angle + kQuarterTurn));
+}
+
+RippleCellSines CellSines(int32_t theta)
+{
+    const int64_t mirrored = int64_t(kHalfTurn) - theta;
+    return RippleCellSines{Sine(theta), Sine(int64_t(theta) + kQuarterTurn), Sine(mirrored),
+                           Sine(mirrored + kQuarterTurn)};
 }
 
 void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower)
@@ -83,6 +95,7 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     const int32_t n = std::min(right, left);
     const RippleCell* polar = polarTable->Row(i);
     const RippleCell* shift = displacementTable->Row(i);
+    const RippleCellSines* sines = cellSines != nullptr ? cellSines + ptrdiff_t(i) * cols : nullptr;
     MappedPoint* rowUp = upper ? map.Row(up) : nullptr;
     MappedPoint* rowDown = lower ? map.Row(down) : nullptr;
     const int32_t cy24 = centerRow24;
@@ -95,8 +108,14 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
         const bool both = k < n;
         const bool rightSide = both || right > n;
         const bool leftSide = both || right <= n;
-        const MappedPoint A = PolarToOffset(r, theta + turn);
-        const MappedPoint B = PolarToOffset(r, kHalfTurn - theta + turn);
+        MappedPoint A, B;
+        if (turn == 0 && sines != nullptr) {
+            A = OffsetFromSines(r, sines[k].sine, sines[k].cosine);
+            B = OffsetFromSines(r, sines[k].mirroredSine, sines[k].mirroredCosine);
+        } else {
+            A = PolarToOffset(r, theta + turn);
+            B = PolarToOffset(r, kHalfTurn - theta + turn);
+        }
         if (rightSide) {
             if (upper)
                 rowUp[cx + 1 + k] = MappedPoint{cy24 - A.v, cx24 + A.h};
