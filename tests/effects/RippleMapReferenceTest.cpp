@@ -123,7 +123,7 @@ TEST(RippleMapReference, CircularMapsEqualTheSlowMapFrameAfterFrame)
     TestHost host;
     int compared = 0, farCells = 0;
     for (const auto& size : sizes)
-        for (int sequence = 0; sequence < 6; ++sequence) {
+        for (int sequence = 0; sequence < 7; ++sequence) {
             Rect bounds{0, 0, int16_t(size.height), int16_t(size.width)};
             auto image = std::make_unique<PixWorld>(&bounds);
             const uint8_t field = uint8_t(sequence % 3 == 2);
@@ -159,6 +159,9 @@ TEST(RippleMapReference, CircularMapsEqualTheSlowMapFrameAfterFrame)
                 p.phase = uniform(-400.0f, 400.0f);
                 if (creeping && frame > 0)
                     p.radius += 0.15f;
+                // Heights far past any image: distances of up to 2^31 in 24.8, and beyond (wrapped).
+                if (sequence == 6)
+                    p.height = uniform(-1e7f, 1e7f);
                 FixedRippleSupport f(&host, &sampler, p.centerY * float(size.height), p.centerX * float(size.width),
                                      image.get(), p, table, 180.0f / p.waveWidth);
                 ASSERT_TRUE(f.ok);
