@@ -162,7 +162,10 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
         cols = 2 * (W + 1);
     }
 
-    displacementTable.reset(new DisplacementTable(rows, cols));
+    // A circular ripple's map pass reads its shifts from the profiles: only the stretched cases
+    // have a cell's shift of their own.
+    if (stretched)
+        displacementTable.reset(new DisplacementTable(rows, cols));
     if (!stretched) {
         const CircularRippleCells::Key key{rows, cols, effectiveRadius, fieldMode};
         circularCells = CircularRippleCells::Find(key);
@@ -180,7 +183,7 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
     }
     if (hasLight && stretched)
         lightCells.reset(new LightCellTable(rows, cols));
-    if (!displacementTable->ok || !polarTable->ok || (lightCells && !lightCells->ok))
+    if ((displacementTable && !displacementTable->ok) || !polarTable->ok || (lightCells && !lightCells->ok))
         return;
 
     coordinateMap.reset(new CoordinateMap(*source, fieldMode));
@@ -345,6 +348,12 @@ void FixedRippleSupport::BuildCellTables()
 {
     Host* host = GetHost();
     std::atomic<bool> stop{false};
+    // Kept circular cells leave nothing to build: the rows only poll the host.
+    if (!stretched && !buildingCells) {
+        if (!BuildCellRows(0, rows, host, stop))
+            aborted = 1;
+        return;
+    }
     static WorkCost cost;
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(rows) * cols);
     const int32_t kMostShares = 16;
@@ -402,12 +411,6 @@ bool FixedRippleSupport::BuildCellRows(int32_t first, int32_t end, Host* poll, s
                     polar[k].second = To24(double(theta));
                     sines[k] = CellSines(polar[k].second);
                 }
-            }
-            const int32_t len = polarTable->rowLength[i];
-            RippleCell* shift = displacementTable->Row(i);
-            for (int32_t k = 0; k < len; ++k) {
-                shift[k].first = InterpolateProfile(radialShift.items, polar[k].first);
-                shift[k].second = InterpolateProfile(angularShift.items, polar[k].first);
             }
         } else if (symmetric) {
             polarTable->rowLength[i] = cols;

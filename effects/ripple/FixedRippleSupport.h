@@ -120,7 +120,7 @@ public:
     int32_t angle = 0;  // whole degrees 0..359
     float phase;
     uint8_t twirl;
-    std::unique_ptr<DisplacementTable> displacementTable;
+    std::unique_ptr<DisplacementTable> displacementTable;  // the stretched cases only
     std::unique_ptr<PolarTable> polarTable;
     std::unique_ptr<LightCellTable> lightCells;
     std::unique_ptr<CoordinateMap> coordinateMap;

@@ -123,7 +123,8 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     const int32_t left = std::min(L, cx + 1);
     const int32_t n = std::min(right, left);
     const RippleCell* polar = polarTable->Row(i);
-    const RippleCell* shift = displacementTable->Row(i);
+    // The stretched cases' own shifts, or the circular case's from the profiles.
+    const RippleCell* shift = displacementTable ? displacementTable->Row(i) : nullptr;
     const RippleCellSines* sines = cellSines != nullptr ? cellSines + ptrdiff_t(i) * cols : nullptr;
     MappedPoint* rowUp = upper ? map.Row(up) : nullptr;
     MappedPoint* rowDown = lower ? map.Row(down) : nullptr;
@@ -134,9 +135,11 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     const __m128i flip = _mm_setr_epi32(-1, 0, 0, -1);
     const int32_t longer = std::max(right, left);
     for (int32_t k = 0; k < longer; ++k) {
-        const int32_t r = polar[k].first + shift[k].first;
+        const int32_t d = polar[k].first;
+        const int32_t radial = shift ? shift[k].first : InterpolateDegrees(radialShift.items, d);
+        const int64_t turn = shift ? shift[k].second : InterpolateDegrees(angularShift.items, d);
+        const int32_t r = d + radial;
         const int64_t theta = polar[k].second;
-        const int64_t turn = shift[k].second;
         const bool both = k < n;
         const bool rightSide = both || right > n;
         const bool leftSide = both || right <= n;

@@ -144,8 +144,14 @@ TEST(Ripple, ZeroDisplacementMapsEveryCellOntoItself)
         Support s(host, *image, p);
         FixedRippleSupport& f = *s.support;
         ASSERT_TRUE(f.ok);
-        for (int32_t i = 0; i < f.rows * f.cols; ++i)
-            f.displacementTable->cells[i] = RippleCell{0, 0};
+        // A circular ripple takes its shifts from the profiles, a stretched one from its table.
+        if (f.displacementTable) {
+            for (int32_t i = 0; i < f.rows * f.cols; ++i)
+                f.displacementTable->cells[i] = RippleCell{0, 0};
+        } else {
+            for (int32_t i = 0; i < f.profileLength + 2; ++i)
+                f.radialShift.items[i] = f.angularShift.items[i] = 0;
+        }
         RippleProcess process(&host, &f);
         process.Process();
         const CoordinateMap& map = *f.coordinateMap;
@@ -485,7 +491,7 @@ TEST(Ripple, FailedTablesShowTheAlertAndRenderNothing)
         auto scratch = pixworld_test::FilledWorld(60, 40, 0);
         // The tables (with the circular cells unless kept), the coordinate map and the light map.
         const int count = CountAllocations([&] { render(counting, scratch.get()); });
-        EXPECT_EQ(kept ? 9 : 12, count);
+        EXPECT_EQ(kept ? 8 : 11, count);
         for (int failing = 0; failing < count; ++failing) {
             prepare();
             TestHost host;
