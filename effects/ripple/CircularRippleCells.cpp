@@ -1,6 +1,7 @@
 #include "effects/ripple/CircularRippleCells.h"
 
 #include "effects/shared/EffectAllocation.h"
+#include "imaging/RecycledBlocks.h"
 
 #include <cstring>
 #include <mutex>
@@ -27,8 +28,10 @@ Kept& TheKept()
 CircularRippleCells::CircularRippleCells(const Key& key_) : key(key_)
 {
     rowLength = NewEffectArray<int32_t>(key.rows);
-    polar = NewEffectArray<RippleCell>(key.rows, key.cols);
-    sines = NewEffectArray<RippleCellSines>(key.rows, key.cols);
+    // Recycled blocks: a radius that moves every frame builds a set every frame, and fresh pages
+    // would cost more to touch than the cells to fill.
+    polar = TakeRecycledArray<RippleCell>(key.rows, key.cols);
+    sines = TakeRecycledArray<RippleCellSines>(key.rows, key.cols);
     ok = (rowLength != nullptr && polar != nullptr && sines != nullptr) ? 1 : 0;
     if (rowLength != nullptr)
         std::memset(rowLength, 0, size_t(key.rows > 0 ? key.rows : 0) * sizeof(int32_t));
@@ -37,8 +40,8 @@ CircularRippleCells::CircularRippleCells(const Key& key_) : key(key_)
 CircularRippleCells::~CircularRippleCells()
 {
     delete[] rowLength;
-    delete[] polar;
-    delete[] sines;
+    GiveBackRecycledBlock(polar);
+    GiveBackRecycledBlock(sines);
 }
 
 bool CircularRippleCells::Matches(const Key& other) const
