@@ -73,8 +73,9 @@ double Now()
 
 // The default ripple's stages in best quality, as its render runs them (the settings in pixels as
 // the render turns them): the support with its tables, the map pass, and the sampling pass with
-// the edge pin. The fastest of the frames for each.
-void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames)
+// the edge pin. The fastest of the frames for each. With `moving`, the radius changes by half a
+// pixel every frame, so no frame finds its cells kept.
+void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames, bool moving)
 {
     enum { kTables, kMap, kSample, kStages };
     static const char* const names[kStages] = {"tables", "map", "sample"};
@@ -91,10 +92,13 @@ void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames
     double best[kStages] = {1e9, 1e9, 1e9};
     for (int i = 0; i <= frames; ++i) {
         double t[kStages + 1];
+        RippleParams q = p;
+        if (moving && (i & 1))
+            q.radius += 0.5f;
         t[0] = Now();
         SampledPixWorld sampler(source, kHeight, kWidth, 0, SampledPixWorld::kAreaSampling);
-        FixedRippleSupport support(&host, &sampler, p.centerY * float(kHeight), p.centerX * float(kWidth), &source,
-                                   p, table, 180.0f / p.waveWidth);
+        FixedRippleSupport support(&host, &sampler, q.centerY * float(kHeight), q.centerX * float(kWidth), &source,
+                                   q, table, 180.0f / q.waveWidth);
         t[1] = Now();
         RippleProcess(&host, &support).Process();
         t[2] = Now();
@@ -106,7 +110,8 @@ void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames
             for (int k = 0; k < kStages; ++k)
                 best[k] = std::min(best[k], t[k + 1] - t[k]);
     }
-    std::printf("  ripple, best stages%s:", host.GetWorkerPool() != nullptr ? " (pool)" : "");
+    std::printf("  ripple, best stages%s%s:", moving ? ", radius moving" : "",
+                host.GetWorkerPool() != nullptr ? " (pool)" : "");
     for (int k = 0; k < kStages; ++k)
         std::printf(" %s %.2f", names[k], best[k]);
     std::printf("\n");
@@ -164,11 +169,13 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "%s, %s", r.name, quality == 2 ? "best" : "draft");
             PrintBenchRow("distortion", name, single, pooled, ChecksumNote(a, b).text);
             if (std::strcmp(r.name, "ripple") == 0 && quality == 2) {
-                host.SetMultiprocessing(false);
-                RippleStages(host, source, target, frames);
-                if (pool != nullptr) {
-                    host.SetMultiprocessing(true);
-                    RippleStages(host, source, target, frames);
+                for (bool moving : {false, true}) {
+                    host.SetMultiprocessing(false);
+                    RippleStages(host, source, target, frames, moving);
+                    if (pool != nullptr) {
+                        host.SetMultiprocessing(true);
+                        RippleStages(host, source, target, frames, moving);
+                    }
                 }
             }
         }
