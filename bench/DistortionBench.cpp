@@ -1,14 +1,21 @@
 // Milliseconds per 720 x 486 frame of the wave, ripple and bulge renders at their filters' default
 // settings, in best and draft quality, on the calling thread and on the host's worker pool.
 // Arguments: frames per figure (30), then optionally one render (wave, ripple or bulge) and one
-// quality (best or draft) to time alone.
+// quality (best or draft) to time alone. The ripple's best quality also shows its stages.
 #include "effects/bulge/BulgeProcess.h"
+#include "effects/distortion/DistortionProcess.h"
+#include "effects/ripple/FixedRippleSupport.h"
 #include "effects/ripple/RenderRippleFilter.h"
 #include "effects/ripple/RippleParams.h"
+#include "effects/ripple/RippleProcess.h"
+#include "effects/shared/WaveTable.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/wave/WaveProcess.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
+#include "imaging/LookupTables.h"
+#include "imaging/SampledPixWorld.h"
+#include "imaging/SineTable.h"
 #include "imaging/WorkerPool.h"
 
 #include <windows.h>
@@ -54,6 +61,60 @@ double MillisecondsPerFrame(TestHost& host, PixWorld& source, PixWorld& target, 
         best = std::min(best, double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart));
     }
     return best;
+}
+
+double Now()
+{
+    LARGE_INTEGER frequency, t;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+// The default ripple's stages in best quality, as its render runs them (the settings in pixels as
+// the render turns them): the support with its tables, the map pass, and the sampling pass with
+// the edge pin. The fastest of the frames for each. With `moving`, the radius changes by half a
+// pixel every frame, so no frame finds its cells kept.
+void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames, bool moving)
+{
+    enum { kTables, kMap, kSample, kStages };
+    static const char* const names[kStages] = {"tables", "map", "sample"};
+    RippleParams p;
+    p.waveWidth *= float(kWidth);
+    p.radius *= float(kWidth);
+    p.height *= float(kWidth / 2);
+    gArcTanTable.BuildArcTanTable();
+    BuildSineTable(gSineTable, false);
+    WaveTable table;
+    BuildWaveTables(table, p.waveform, true);
+    table.Normalize();
+    table.ApplyDistortion(p.distortion);
+    double best[kStages] = {1e9, 1e9, 1e9};
+    for (int i = 0; i <= frames; ++i) {
+        double t[kStages + 1];
+        RippleParams q = p;
+        if (moving && (i & 1))
+            q.radius += 0.5f;
+        t[0] = Now();
+        SampledPixWorld sampler(source, kHeight, kWidth, 0, SampledPixWorld::kAreaSampling);
+        FixedRippleSupport support(&host, &sampler, q.centerY * float(kHeight), q.centerX * float(kWidth), &source,
+                                   q, table, 180.0f / q.waveWidth);
+        t[1] = Now();
+        RippleProcess(&host, &support).Process();
+        t[2] = Now();
+        DistortionProcess(&host, &target, &source, support.coordinateMap.get(), &sampler, true, p.pinMode,
+                          p.edgeFraction)
+            .Process();
+        t[3] = Now();
+        if (i > 0)
+            for (int k = 0; k < kStages; ++k)
+                best[k] = std::min(best[k], t[k + 1] - t[k]);
+    }
+    std::printf("  ripple, best stages%s%s:", moving ? ", radius moving" : "",
+                host.GetWorkerPool() != nullptr ? " (pool)" : "");
+    for (int k = 0; k < kStages; ++k)
+        std::printf(" %s %.2f", names[k], best[k]);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -107,6 +168,16 @@ int main(int argc, char** argv)
             char name[32];
             std::snprintf(name, sizeof name, "%s, %s", r.name, quality == 2 ? "best" : "draft");
             PrintBenchRow("distortion", name, single, pooled, ChecksumNote(a, b).text);
+            if (std::strcmp(r.name, "ripple") == 0 && quality == 2) {
+                for (bool moving : {false, true}) {
+                    host.SetMultiprocessing(false);
+                    RippleStages(host, source, target, frames, moving);
+                    if (pool != nullptr) {
+                        host.SetMultiprocessing(true);
+                        RippleStages(host, source, target, frames, moving);
+                    }
+                }
+            }
         }
     }
     return 0;

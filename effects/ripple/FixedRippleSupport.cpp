@@ -1,6 +1,7 @@
 #include "effects/ripple/FixedRippleSupport.h"
 
 #include "base/Host.h"
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/shared/EffectAllocation.h"
 #include "imaging/RecycledBlocks.h"
 #include "effects/shared/FixedPoint.h"
@@ -78,8 +79,15 @@ PolarTable::PolarTable(int32_t rows_, int32_t cols_) : rows(rows_), cols(cols_)
         std::fill(rowLength, rowLength + rows, 0);
 }
 
+PolarTable::PolarTable(int32_t rows_, int32_t cols_, int32_t* rowLength_, RippleCell* cells_)
+    : rowLength(rowLength_), cells(cells_), rows(rows_), cols(cols_), ok(1), owned(0)
+{
+}
+
 PolarTable::~PolarTable()
 {
+    if (!owned)
+        return;
     delete[] rowLength;
     GiveBackRecycledBlock(cells);
 }
@@ -154,11 +162,28 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
         cols = 2 * (W + 1);
     }
 
-    displacementTable.reset(new DisplacementTable(rows, cols));
-    polarTable.reset(new PolarTable(rows, cols));
+    // A circular ripple's map pass reads its shifts from the profiles: only the stretched cases
+    // have a cell's shift of their own.
+    if (stretched)
+        displacementTable.reset(new DisplacementTable(rows, cols));
+    if (!stretched) {
+        const CircularRippleCells::Key key{rows, cols, effectiveRadius, fieldMode};
+        circularCells = CircularRippleCells::Find(key);
+        if (!circularCells) {
+            buildingCells.reset(new CircularRippleCells(key));
+            if (!buildingCells->ok)
+                return;
+            circularCells = buildingCells;
+        }
+        // Only a set this support builds is written through the table.
+        polarTable.reset(new PolarTable(rows, cols, circularCells->rowLength, circularCells->polar));
+        cellSines = circularCells->sines;
+    } else {
+        polarTable.reset(new PolarTable(rows, cols));
+    }
     if (hasLight && stretched)
         lightCells.reset(new LightCellTable(rows, cols));
-    if (!displacementTable->ok || !polarTable->ok || (lightCells && !lightCells->ok))
+    if ((displacementTable && !displacementTable->ok) || !polarTable->ok || (lightCells && !lightCells->ok))
         return;
 
     coordinateMap.reset(new CoordinateMap(*source, fieldMode));
@@ -182,6 +207,9 @@ FixedRippleSupport::FixedRippleSupport(Host* host, const SampledPixWorld* sample
         BuildRadialProfiles();
     if (ok)
         BuildCellTables();
+    if (ok && !aborted && buildingCells)
+        CircularRippleCells::Keep(buildingCells);
+    buildingCells.reset();
 }
 
 FixedRippleSupport::~FixedRippleSupport()
@@ -320,6 +348,12 @@ void FixedRippleSupport::BuildCellTables()
 {
     Host* host = GetHost();
     std::atomic<bool> stop{false};
+    // Kept circular cells leave nothing to build: the rows only poll the host.
+    if (!stretched && !buildingCells) {
+        if (!BuildCellRows(0, rows, host, stop))
+            aborted = 1;
+        return;
+    }
     static WorkCost cost;
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(rows) * cols);
     const int32_t kMostShares = 16;
@@ -361,21 +395,22 @@ bool FixedRippleSupport::BuildCellRows(int32_t first, int32_t end, Host* poll, s
         if (fieldMode)
             y *= 2.0f;
         if (!stretched) {
-            int32_t len = 0;
-            if (y < effectiveRadius)
-                len = SaturatingTrunc(std::sqrt(double(effectiveRadius) * effectiveRadius - double(y) * y));
-            len = std::min(std::max(len, 0), cols);
-            polarTable->rowLength[i] = len;
             RippleCell* polar = polarTable->Row(i);
-            RippleCell* shift = displacementTable->Row(i);
-            for (int32_t k = 0; k < len; ++k) {
-                const float x = float(k) + 0.5f;
-                const float d = float(std::sqrt(double(x) * x + double(y) * y));
-                const float theta = float(VectorAngle(y, x) * kRadiansToDegrees);
-                polar[k].first = To24(double(d));
-                polar[k].second = To24(double(theta));
-                shift[k].first = InterpolateProfile(radialShift.items, polar[k].first);
-                shift[k].second = InterpolateProfile(angularShift.items, polar[k].first);
+            if (buildingCells) {
+                int32_t len = 0;
+                if (y < effectiveRadius)
+                    len = SaturatingTrunc(std::sqrt(double(effectiveRadius) * effectiveRadius - double(y) * y));
+                len = std::min(std::max(len, 0), cols);
+                polarTable->rowLength[i] = len;
+                RippleCellSines* sines = buildingCells->Sines(i);
+                for (int32_t k = 0; k < len; ++k) {
+                    const float x = float(k) + 0.5f;
+                    const float d = float(std::sqrt(double(x) * x + double(y) * y));
+                    const float theta = float(VectorAngle(y, x) * kRadiansToDegrees);
+                    polar[k].first = To24(double(d));
+                    polar[k].second = To24(double(theta));
+                    sines[k] = CellSines(polar[k].second);
+                }
             }
         } else if (symmetric) {
             polarTable->rowLength[i] = cols;

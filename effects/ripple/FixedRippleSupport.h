@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+class CircularRippleCells;
 class PixWorld;
 class SampledPixWorld;
 struct RippleParams;
@@ -40,6 +41,8 @@ struct DisplacementTable {
 // cases, the number of cells filled per row.
 struct PolarTable {
     PolarTable(int32_t rows, int32_t cols);
+    // Over the arrays of a CircularRippleCells, which outlive the table; nothing is freed.
+    PolarTable(int32_t rows, int32_t cols, int32_t* rowLength, RippleCell* cells);
     ~PolarTable();
     RippleCell* Row(int32_t i) { return cells + ptrdiff_t(i) * cols; }
     int32_t* rowLength;
@@ -47,7 +50,10 @@ struct PolarTable {
     int32_t rows;
     int32_t cols;
     uint8_t ok;
+    uint8_t owned = 1;
 };
+
+struct RippleCellSines;
 
 // The two light values per cell of a stretched ripple.
 struct LightCellTable {
@@ -62,6 +68,8 @@ struct LightCellTable {
 
 // Polar {distance 24.8, angle degrees x 256} to the offsets {a = distance sin, b = distance cos}.
 MappedPoint PolarToOffset(int32_t distance, int64_t angle);
+// The sines PolarToOffset takes for the angles theta and the half turn less theta (24.8 degrees).
+RippleCellSines CellSines(int32_t theta);
 
 class FixedRippleSupport : public HostDependent {
 public:
@@ -112,11 +120,15 @@ public:
     int32_t angle = 0;  // whole degrees 0..359
     float phase;
     uint8_t twirl;
-    std::unique_ptr<DisplacementTable> displacementTable;
+    std::unique_ptr<DisplacementTable> displacementTable;  // the stretched cases only
     std::unique_ptr<PolarTable> polarTable;
     std::unique_ptr<LightCellTable> lightCells;
     std::unique_ptr<CoordinateMap> coordinateMap;
     std::unique_ptr<RippleRing> ring;
+    // The circular case's polar cells: a kept set, or one this support builds (and then keeps).
+    std::shared_ptr<const CircularRippleCells> circularCells;
+    std::shared_ptr<CircularRippleCells> buildingCells;
+    const RippleCellSines* cellSines = nullptr;  // rows x cols, with circularCells
     const WaveTable& waveTable;
     uint8_t aborted = 0;
     uint8_t ok = 0;

@@ -6,11 +6,16 @@
 // column j - (W - cx) above the centre and (W + cx + 1) - j below it.
 #include "effects/ripple/FixedRippleSupport.h"
 
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/shared/FixedPoint.h"
+#include "effects/shared/PinLanes.h"
 #include "imaging/SineTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -40,12 +45,9 @@ inline int32_t Sine(int64_t phi)
     return t[i] + (t[i + 1] - t[i]) * (a & 255) / 256;
 }
 
-}  // namespace
-
-MappedPoint PolarToOffset(int32_t distance, int64_t angle)
+// {distance sin, distance cos} from the angle's sine and cosine.
+inline MappedPoint OffsetFromSines(int32_t distance, int32_t s, int32_t c)
 {
-    const int32_t s = Sine(angle);
-    const int32_t c = Sine(angle + kQuarterTurn);
     MappedPoint out;
     // Below 128 pixels the products stay inside 32 bits; beyond, floating point.
     if (distance >= 0 && distance < 32768) {
@@ -57,6 +59,45 @@ MappedPoint PolarToOffset(int32_t distance, int64_t angle)
         out.h = SaturatingTrunc(double(float(c) * f));
     }
     return out;
+}
+
+// OffsetFromSines of one distance with four sines at once: lanes {sine, cosine, mirrored sine,
+// mirrored cosine} give {A.v, A.h, B.v, B.h}.
+inline __m128i OffsetLanes(int32_t distance, __m128i sines)
+{
+    if (distance >= 0 && distance < 32768)
+        return _mm_srai_epi32(MultiplyLowLanes(sines, _mm_set1_epi32(distance)), 16);
+    const __m128 product = _mm_mul_ps(_mm_cvtepi32_ps(sines), _mm_set1_ps(float(distance) / 65536.0f));
+    // The sines stay within 2^16 and the factor within 2^15, so no lane is NaN and only a product
+    // that rounded up to 2^31 passes the top: SaturatingTrunc holds it at INT32_MAX, where the
+    // truncation would give INT32_MIN (which is right for the bottom).
+    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(product, _mm_set1_ps(2147483648.0f)));
+    return _mm_or_si128(_mm_andnot_si128(top, _mm_cvttps_epi32(product)),
+                        _mm_and_si128(top, _mm_set1_epi32(INT32_MAX)));
+}
+
+inline void StoreLowPoint(MappedPoint* p, __m128i lanes)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), lanes);
+}
+
+inline void StoreHighPoint(MappedPoint* p, __m128i lanes)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_unpackhi_epi64(lanes, lanes));
+}
+
+}  // namespace
+
+MappedPoint PolarToOffset(int32_t distance, int64_t angle)
+{
+    return OffsetFromSines(distance, Sine(angle), Sine(angle + kQuarterTurn));
+}
+
+RippleCellSines CellSines(int32_t theta)
+{
+    const int64_t mirrored = int64_t(kHalfTurn) - theta;
+    return RippleCellSines{Sine(theta), Sine(int64_t(theta) + kQuarterTurn), Sine(mirrored),
+                           Sine(mirrored + kQuarterTurn)};
 }
 
 void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bool upper, bool lower)
@@ -82,32 +123,48 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     const int32_t left = std::min(L, cx + 1);
     const int32_t n = std::min(right, left);
     const RippleCell* polar = polarTable->Row(i);
-    const RippleCell* shift = displacementTable->Row(i);
+    // The stretched cases' own shifts, or the circular case's from the profiles.
+    const RippleCell* shift = displacementTable ? displacementTable->Row(i) : nullptr;
+    const RippleCellSines* sines = cellSines != nullptr ? cellSines + ptrdiff_t(i) * cols : nullptr;
     MappedPoint* rowUp = upper ? map.Row(up) : nullptr;
     MappedPoint* rowDown = lower ? map.Row(down) : nullptr;
-    const int32_t cy24 = centerRow24;
-    const int32_t cx24 = centerColumn24;
+    // {v, h} of the centre twice; the offsets' lanes {A.v, A.h, B.v, B.h} turned into
+    // {-A.v, A.h, B.v, -B.h}, whose sum with the centre is the right-hand points (upper, lower) and
+    // whose difference from it the left-hand ones (lower, upper).
+    const __m128i centre = _mm_setr_epi32(centerRow24, centerColumn24, centerRow24, centerColumn24);
+    const __m128i flip = _mm_setr_epi32(-1, 0, 0, -1);
     const int32_t longer = std::max(right, left);
     for (int32_t k = 0; k < longer; ++k) {
-        const int32_t r = polar[k].first + shift[k].first;
+        const int32_t d = polar[k].first;
+        const int32_t radial = shift ? shift[k].first : InterpolateDegrees(radialShift.items, d);
+        const int64_t turn = shift ? shift[k].second : InterpolateDegrees(angularShift.items, d);
+        const int32_t r = d + radial;
         const int64_t theta = polar[k].second;
-        const int64_t turn = shift[k].second;
         const bool both = k < n;
         const bool rightSide = both || right > n;
         const bool leftSide = both || right <= n;
-        const MappedPoint A = PolarToOffset(r, theta + turn);
-        const MappedPoint B = PolarToOffset(r, kHalfTurn - theta + turn);
+        __m128i offsets;
+        if (turn == 0 && sines != nullptr) {
+            offsets = OffsetLanes(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sines + k)));
+        } else {
+            const MappedPoint A = PolarToOffset(r, theta + turn);
+            const MappedPoint B = PolarToOffset(r, kHalfTurn - theta + turn);
+            offsets = _mm_setr_epi32(A.v, A.h, B.v, B.h);
+        }
+        const __m128i turned = _mm_sub_epi32(_mm_xor_si128(offsets, flip), flip);
+        const __m128i rightPoints = _mm_add_epi32(centre, turned);
+        const __m128i leftPoints = _mm_sub_epi32(centre, turned);
         if (rightSide) {
             if (upper)
-                rowUp[cx + 1 + k] = MappedPoint{cy24 - A.v, cx24 + A.h};
+                StoreLowPoint(rowUp + cx + 1 + k, rightPoints);
             if (lower)
-                rowDown[cx + 1 + k] = MappedPoint{cy24 + B.v, cx24 - B.h};
+                StoreHighPoint(rowDown + cx + 1 + k, rightPoints);
         }
         if (leftSide) {
             if (lower)
-                rowDown[cx - k] = MappedPoint{cy24 + A.v, cx24 - A.h};
+                StoreLowPoint(rowDown + cx - k, leftPoints);
             if (upper)
-                rowUp[cx - k] = MappedPoint{cy24 - B.v, cx24 + B.h};
+                StoreHighPoint(rowUp + cx - k, leftPoints);
         }
     }
 }

@@ -315,12 +315,13 @@ inline void LoadPoints(const MappedPoint* p, __m128i* v, __m128i* h)
     *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Signed minimum and maximum of two lanes sets with one comparison.
+// Signed minimum and maximum of two lanes sets with one comparison: moving a by a - b where it is
+// the greater gives b, exactly so even where the difference wraps.
 inline void MinMax(__m128i a, __m128i b, __m128i* lo, __m128i* hi)
 {
-    const __m128i greater = _mm_cmpgt_epi32(a, b);
-    *lo = Select(greater, b, a);
-    *hi = Select(greater, a, b);
+    const __m128i over = _mm_and_si128(_mm_cmpgt_epi32(a, b), _mm_sub_epi32(a, b));
+    *lo = _mm_sub_epi32(a, over);
+    *hi = _mm_add_epi32(b, over);
 }
 
 // Balance in lanes (the points all inside, so no sum overflows).
@@ -364,12 +365,16 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     const __m128i cLast = _mm_srai_epi32(_mm_add_epi32(left, width), 8);
     const __m128i r0 = _mm_srai_epi32(top, 8);
     const __m128i rLast = _mm_srai_epi32(_mm_add_epi32(top, height), 8);
+    // In a usable lane the box ends at or after its first pixel, so each later slot steps on by
+    // one while the box reaches past the slot before (a true comparison is -1).
+    const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
+    const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), MinLanes(_mm_add_epi32(c0, one), cLast));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), MinLanes(_mm_add_epi32(c0, two), cLast));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), MinLanes(_mm_add_epi32(r0, one), rLast));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), MinLanes(_mm_add_epi32(r0, two), rLast));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1)));
 
     // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there,
     // columns in words 0..3 and rows in words 4..7 (below 768 in usable lanes).
@@ -404,11 +409,12 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     plan->factors[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q23), up));
 }
 
-// The sums of lane k's box, as AccumulateThreeByThree gives them, over its first `rows` row
-// slots and, unless `third` is false, all three column slots (the slots left out weigh 0).
+// The quotients of lane k's box (its bytes before the saturating packs), as
+// AccumulateThreeByThree gives them, over its first `rows` row slots and, unless `third` is false,
+// all three column slots (the slots left out weigh 0).
 template <int k, int rows = 3, bool third = true>
-inline __attribute__((always_inline)) uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin,
-                                                             ptrdiff_t step)
+inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan& plan, const uint8_t* origin,
+                                                                  ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
     const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
@@ -435,17 +441,31 @@ inline __attribute__((always_inline)) uint32_t SumPlannedBox(const BoxPlan& plan
     if (rows > 2)
         total = _mm_add_epi32(total, weigh(rowSum(plan.r2[k]), 2));
     const __m128d pair = plan.factors[k >> 1];
-    return NormalizeSums(total, (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair));
+    const __m128d factor = (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair);
+    const __m128i q01 = FloorQuotients(total, factor);
+    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(total, 0xEE), factor);
+    return _mm_unpacklo_epi64(q01, q23);
 }
 
+template <int k>
+inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step)
+{
+    const __m128i q = PlannedBoxQuotients<k>(plan, origin, step);
+    // The quotients are 0..256 or so: saturating packs limit them to 255.
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+}
+
+// The four pixels packed together and stored at once.
 template <int rows, bool third>
 inline __attribute__((always_inline)) void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin,
                                                                ptrdiff_t step, uint32_t* out)
 {
-    out[0] = SumPlannedBox<0, rows, third>(plan, origin, step);
-    out[1] = SumPlannedBox<1, rows, third>(plan, origin, step);
-    out[2] = SumPlannedBox<2, rows, third>(plan, origin, step);
-    out[3] = SumPlannedBox<3, rows, third>(plan, origin, step);
+    const __m128i q0 = PlannedBoxQuotients<0, rows, third>(plan, origin, step);
+    const __m128i q1 = PlannedBoxQuotients<1, rows, third>(plan, origin, step);
+    const __m128i q2 = PlannedBoxQuotients<2, rows, third>(plan, origin, step);
+    const __m128i q3 = PlannedBoxQuotients<3, rows, third>(plan, origin, step);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
 // Four usable boxes by the slots they weigh: a gentle warp's boxes mostly reach two pixels each

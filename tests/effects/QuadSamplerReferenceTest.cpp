@@ -469,8 +469,8 @@ struct Scratch {
         s.SetUp(&source, &source, source.Width());
         s.insideFlagsA = new uint8_t[size_t(columns) + 1];
         s.insideFlagsB = new uint8_t[size_t(columns) + 1];
-        s.columnMin = new int32_t[size_t(columns) + 1];
-        s.columnMax = new int32_t[size_t(columns) + 1];
+        s.columnMin = new int32_t[size_t(columns) + 1]();
+        s.columnMax = new int32_t[size_t(columns) + 1]();
         s.ok = 1;
     }
     SamplerScratch s;
@@ -484,6 +484,7 @@ struct Warp {
     int32_t shear;             // 24.8 added to v per column
     int32_t jitter;            // 24.8, each way
     int32_t originV, originH;  // 24.8 source point of the grid's corner
+    int farEvery;              // every so many points is thrown anywhere in the 32-bit range (0: none)
 };
 
 }  // namespace
@@ -491,17 +492,19 @@ struct Warp {
 TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
 {
     const Warp warps[] = {
-        {"identity", 37, 23, 37, 23, 256, 256, 0, 0, 0, 0},
+        {"identity", 37, 23, 37, 23, 256, 256, 0, 0, 0, 0, 0},
         // Boxes inside reaching two or three pixels each way at random, lane by lane.
-        {"gently jittered", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300},
-        {"stretched a little", 80, 60, 60, 44, 300, 280, 0, 30, 100, 100},
-        {"magnified", 41, 29, 60, 40, 64, 96, 0, 40, 300, 200},
-        {"jittered around the borders", 41, 29, 41, 29, 256, 256, 0, 700, -500, -400},
-        {"sheared and minified", 120, 90, 40, 30, 700, 650, 90, 300, -300, 200},
-        {"minified beyond the borders", 90, 70, 30, 25, 900, 1000, -40, 500, -2000, -3000},
-        {"minified twentyfold", 400, 300, 18, 14, 5120, 5400, 30, 400, -600, -500},
-        {"strongly minified", 300, 300, 5, 5, 70000, 66000, 0, 900, 0, -1500},
-        {"wide and short", 300, 120, 4, 12, 40000, 600, 0, 200, 0, 0},
+        {"gently jittered", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300, 0},
+        {"stretched a little", 80, 60, 60, 44, 300, 280, 0, 30, 100, 100, 0},
+        {"magnified", 41, 29, 60, 40, 64, 96, 0, 40, 300, 200, 0},
+        {"jittered around the borders", 41, 29, 41, 29, 256, 256, 0, 700, -500, -400, 0},
+        {"sheared and minified", 120, 90, 40, 30, 700, 650, 90, 300, -300, 200, 0},
+        {"minified beyond the borders", 90, 70, 30, 25, 900, 1000, -40, 500, -2000, -3000, 0},
+        {"minified twentyfold", 400, 300, 18, 14, 5120, 5400, 30, 400, -600, -500, 0},
+        {"strongly minified", 300, 300, 5, 5, 70000, 66000, 0, 900, 0, -1500, 0},
+        {"wide and short", 300, 120, 4, 12, 40000, 600, 0, 200, 0, 0, 0},
+        // Neighbours so far apart that their differences wrap.
+        {"far corners among gentle ones", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300, 5},
     };
     uint32_t seed = 5;
     for (const Warp& w : warps) {
@@ -519,6 +522,16 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
             for (int x = 0; x <= w.columns; ++x)
                 grid[size_t(y)][size_t(x)] = {w.originV + y * w.stepV + x * w.shear + jitter(),
                                               w.originH + x * w.stepH + jitter()};
+        if (w.farEvery != 0) {
+            // Next gives 15 bits: three of them cover the whole 32-bit range, both signs.
+            auto anywhere = [&] {
+                return int32_t(uint32_t(random.Next()) << 17 ^ uint32_t(random.Next()) << 2 ^ uint32_t(random.Next()));
+            };
+            for (auto& row : grid)
+                for (MappedPoint& p : row)
+                    if (random.Next() % w.farEvery == 0)
+                        p = {anywhere(), anywhere()};
+        }
         Scratch fast(*source, w.columns), slow(*source, w.columns);
         std::vector<uint32_t> a(size_t(w.columns)), b(size_t(w.columns));
         for (int y = 0; y < w.rows; ++y) {
@@ -536,6 +549,11 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
             }
             for (int x = 0; x < last - first; ++x)
                 ASSERT_EQ(b[size_t(x)], a[size_t(x)]) << "row " << y << " column " << first + x;
+            // The edge ranges the row leaves behind for the quads not wholly outside.
+            for (int x = first; x < last; ++x) {
+                ASSERT_EQ(slow.s.columnMin[x], fast.s.columnMin[x]) << "row " << y << " column " << x;
+                ASSERT_EQ(slow.s.columnMax[x], fast.s.columnMax[x]) << "row " << y << " column " << x;
+            }
         }
     }
 }

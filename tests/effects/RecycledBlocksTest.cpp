@@ -1,4 +1,5 @@
 // A ripple frame's bytes do not depend on what the kept table blocks held before.
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/ripple/RenderRippleFilter.h"
 #include "effects/ripple/RippleParams.h"
 #include "imaging/RecycledBlocks.h"
@@ -34,6 +35,8 @@ TEST(RecycledBlocks, RippleFramesDoNotDependOnWhatKeptBlocksHeld)
             p.radius = 0.6f;
             // Draft cases unpinned: the pinned border takes no cell's value.
             p.pinMode = c.quality == 2 ? 1 : 0;
+            // Cells kept from the render before would hide the poisoned blocks.
+            CircularRippleCells::Forget();
             TestHost host;
             auto target = effect_test::CopyOf(*source);
             RenderRippleFilter(&host, source.get(), target.get(), &p, c.quality, 0);

@@ -1,4 +1,5 @@
 // The ripple: its support's tables, the process that fills the maps, and the whole render.
+#include "effects/ripple/CircularRippleCells.h"
 #include "effects/ripple/FixedRippleSupport.h"
 #include "effects/ripple/RenderRippleFilter.h"
 #include "effects/ripple/RippleParams.h"
@@ -143,8 +144,14 @@ TEST(Ripple, ZeroDisplacementMapsEveryCellOntoItself)
         Support s(host, *image, p);
         FixedRippleSupport& f = *s.support;
         ASSERT_TRUE(f.ok);
-        for (int32_t i = 0; i < f.rows * f.cols; ++i)
-            f.displacementTable->cells[i] = RippleCell{0, 0};
+        // A circular ripple takes its shifts from the profiles, a stretched one from its table.
+        if (f.displacementTable) {
+            for (int32_t i = 0; i < f.rows * f.cols; ++i)
+                f.displacementTable->cells[i] = RippleCell{0, 0};
+        } else {
+            for (int32_t i = 0; i < f.profileLength + 2; ++i)
+                f.radialShift.items[i] = f.angularShift.items[i] = 0;
+        }
         RippleProcess process(&host, &f);
         process.Process();
         const CoordinateMap& map = *f.coordinateMap;
@@ -468,20 +475,35 @@ TEST(Ripple, FailedTablesShowTheAlertAndRenderNothing)
         p.lightLevel = 100;
         RenderRippleFilter(&host, source.get(), target, &p, 2, 0);
     };
-    TestHost counting;
-    auto scratch = pixworld_test::FilledWorld(60, 40, 0);
-    // The tables, the coordinate map and the light map.
-    const int count = CountAllocations([&] { render(counting, scratch.get()); });
-    EXPECT_EQ(11, count);
-    for (int failing = 0; failing < count; ++failing) {
-        TestHost host;
-        auto target = pixworld_test::FilledWorld(60, 40, 0x44444444u);
-        const auto before = pixworld_test::Pixels(*target);
-        {
-            FailingAllocation fail(failing);
-            render(host, target.get());
+    // Cells built for the frame, then cells kept from the frame before.
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept cells" : "built cells");
+        auto prepare = [&] {
+            CircularRippleCells::Forget();
+            if (kept) {
+                TestHost host;
+                auto scratch = pixworld_test::FilledWorld(60, 40, 0);
+                render(host, scratch.get());
+            }
+        };
+        prepare();
+        TestHost counting;
+        auto scratch = pixworld_test::FilledWorld(60, 40, 0);
+        // The tables (with the circular cells unless kept), the coordinate map and the light map.
+        const int count = CountAllocations([&] { render(counting, scratch.get()); });
+        EXPECT_EQ(kept ? 8 : 11, count);
+        for (int failing = 0; failing < count; ++failing) {
+            prepare();
+            TestHost host;
+            auto target = pixworld_test::FilledWorld(60, 40, 0x44444444u);
+            const auto before = pixworld_test::Pixels(*target);
+            {
+                FailingAllocation fail(failing);
+                render(host, target.get());
+            }
+            EXPECT_EQ(1, host.outOfMemoryAlerts.load()) << failing;
+            EXPECT_EQ(before, pixworld_test::Pixels(*target)) << failing;
         }
-        EXPECT_EQ(1, host.outOfMemoryAlerts.load()) << failing;
-        EXPECT_EQ(before, pixworld_test::Pixels(*target)) << failing;
     }
+    CircularRippleCells::Forget();
 }
