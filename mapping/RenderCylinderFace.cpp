@@ -194,7 +194,7 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support)
         FillWhole(f.destination, kOpaqueWhite);
         return false;
     }
-    FillWhole(shifter->scratch, kTransparent);
+    // The scratch starts clear: rows the resample stage might leave unwritten carry nothing.
     if (!support.RunCylinderResample(shifter->scratch))
         return ResampleFailed(f, support);
     shifter->Run();
