@@ -35,8 +35,7 @@ void CylinderSupport::SetUpShading()
             return;
         }
         shadeCount = size_t(meshRows) * size_t(columns);
-        // Entries no row reaches hold no light rather than heap or last render's contents.
-        std::fill_n(shadeRows, shadeCount, LightCell{0, 0});
+        // The geometry jobs clear their own rows' entries, on every thread at once.
         shadeTable = shadeRows;
     }
     shadingModel = TryAllocationAllowed() ? new (std::nothrow) ShadingModel : nullptr;
