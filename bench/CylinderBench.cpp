@@ -6,8 +6,10 @@
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
+#include "imaging/WorkCost.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
 
@@ -121,6 +123,43 @@ Timing TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& 
     return t;
 }
 
+// The share of a face's mapped pixels that the busiest of five row groups holds, rows cut evenly
+// and cut by the mapped pixels: what the longest job of a pool of four and the calling thread
+// does, apart from any machine load.
+struct EvenGroups : LineGroup {
+};
+
+void PrintCut(const CylinderSupport& s, int32_t rows, int32_t width, float tilt)
+{
+    const auto weight = [&s, width](int32_t row) -> int64_t {
+        const int64_t fill = width / 32 + 1;
+        if (!s.mesh->rowActive[row])
+            return fill;
+        const int32_t start = std::clamp(s.mesh->rowFirst[row], int32_t(0), width);
+        const int32_t end = std::clamp(s.mesh->rowLast[row], start, width);
+        return fill + (end - start);
+    };
+    double total = 0;
+    for (int32_t y = 0; y < rows; ++y)
+        total += double(weight(y));
+    const auto busiest = [&](const LineGroup& g) {
+        double most = 0;
+        for (int32_t k = 0; k < g.groupCount; ++k) {
+            double sum = 0;
+            for (int32_t y = g.firstLine[k]; y <= g.lastLine[k]; ++y)
+                sum += double(weight(y));
+            most = std::max(most, sum);
+        }
+        return 100.0 * most / total;
+    };
+    EvenGroups even;
+    even.SetLineCountAndGroups(rows, 5);
+    const double evenShare = busiest(even);
+    BalanceGroups(even, weight);
+    std::printf("  resample cut, tilt %g: busiest of 5 groups %.0f%% of the work with even rows, %.0f%% balanced\n",
+                tilt, evenShare, busiest(even));
+}
+
 // The stages of a straight face timed one by one on the calling thread, as the render core runs
 // them: where a frame's time goes (the best of the frames, steadier than the mean on a busy machine).
 void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, float diffuse, int frames)
@@ -157,6 +196,9 @@ void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, floa
             nudge.Run();
         }
         t[7] = Now();
+        // Frame 0 is not timed.
+        if (i == 0 && diffuse != 0)
+            PrintCut(*s, kHeight, kWidth, tilt);
         delete s;
         t[8] = Now();
         if (i > 0)
@@ -181,8 +223,13 @@ void Row(const char* name, const Timing& one, const Timing& many, uint32_t a, ui
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 10;
-    // A second argument keeps only the lines whose name holds it ("pieces" for the stage times).
-    const char* only = argc > 2 ? argv[2] : nullptr;
+    // A second argument keeps only the lines whose name holds it ("pieces" for the stage times,
+    // "all" for every line).
+    const char* only = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+    // A third argument "always" hands every batch to the pool, whatever the learnt costs say: what
+    // the cut gives when the pool is used.
+    if (argc > 3 && std::strcmp(argv[3], "always") == 0)
+        SetPoolGateForTest(kPoolGateAlwaysPool);
     const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
@@ -220,6 +267,8 @@ int main(int argc, char** argv)
         const Timing many = TimeFace(pooled, source, target, c, frames, &b);
         Row(c.name, one, many, a, b);
     }
+    std::printf("learnt hand-over: %.1f us with the threads spinning, %.1f us after they blocked\n",
+                BatchOverheadMicroseconds(true), BatchOverheadMicroseconds(false));
     if (wanted("pieces")) {
         TimePieces(serial, source, target, 0, 60, frames);
         TimePieces(serial, source, target, 20, 60, frames);

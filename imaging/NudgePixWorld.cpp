@@ -3,6 +3,7 @@
 #include "imaging/BlendPixelOver.h"
 #include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
+#include "imaging/KeptPixels.h"
 
 #include <algorithm>
 #include <memory>
@@ -95,11 +96,16 @@ NudgePixWorld::NudgePixWorld(Host* host, PixWorld* target_, float dx, float dy, 
 {
     Rect frame;
     target->GetBounds(&frame);
-    scratch = new PixWorld(&frame);
-    if (!scratch->HasPixels()) {
+    // A kept block spares the fresh pages' first-touch faults, which cost more than the shift;
+    // it holds its last user's pixels, so it starts clear as a fresh one would.
+    scratch = new PixWorld();
+    if (!TakeKeptPixels(*scratch, frame) || !scratch->HasPixels()) {
         ok = 0;
         return;
     }
+    Rect all;
+    scratch->GetBounds(&all);
+    scratch->FillRect(all, 0);
     ok = 1;
     float fx = -dx;
     float fy = -dy;
@@ -116,6 +122,8 @@ NudgePixWorld::NudgePixWorld(Host* host, PixWorld* target_, float dx, float dy, 
 
 NudgePixWorld::~NudgePixWorld()
 {
+    if (scratch != nullptr)
+        GiveBackKeptPixels(*scratch);
     delete scratch;
     scratch = nullptr;
 }

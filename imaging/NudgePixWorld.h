@@ -1,5 +1,6 @@
-// Moves an image by less than a pixel in each direction: the caller draws into `scratch`, then
-// Run writes it, shifted by (dx, dy), into the target, replacing or laying over the target's pixels.
+// Moves an image by less than a pixel in each direction: the caller draws into `scratch` (clear,
+// transparent black, at the start), then Run writes it, shifted by (dx, dy), into the target,
+// replacing or laying over the target's pixels.
 #pragma once
 #include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"

@@ -1,10 +1,13 @@
 #include "mapping/CylinderGeometryProcess.h"
 
 #include "base/Host.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/JobBatch.h"
 #include "mapping/CylinderSupport.h"
 #include "port/TryAllocate.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -22,6 +25,19 @@ void CylinderGeometryProcess::Process()
     const bool multiprocessor = batch.HasPool();
     SetLineCountAndGroups(support->mesh->rows, batch.Shares());
     ready = 1;
+    // A tilted cylinder crosses only some rows, and those at different widths: each group gets an
+    // equal part of the columns mapped, not of the rows. Every row clears its light entries.
+    if (groupCount > 1 && support->tilt != 0.0f) {
+        const CylinderSupport& s = *support;
+        const int64_t fill = s.columns / 32 + 1;
+        BalanceGroups(*this, [&s, fill](int32_t row) -> int64_t {
+            if (!s.rowTables->inRange[row])
+                return fill;
+            const int32_t first = std::max(s.mesh->rowFirst[row], 0);
+            const int32_t last = std::min(s.mesh->rowLast[row], s.maxColumn);
+            return last >= first ? fill + (int64_t(last) - first + 1) : fill;
+        });
+    }
     std::unique_ptr<CylinderGeometryLineSequence[]> jobs(
         TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[groupCount > 0 ? groupCount : 1]
                                : nullptr);
@@ -53,6 +69,10 @@ void CylinderGeometryProcess::Process()
 void CylinderGeometryLineSequence::Run()
 {
     CylinderSupport& s = *support;
+    // Entries no row reaches hold no light rather than the heap's or the last render's contents.
+    if (s.perPointShading && s.shadeRows != nullptr && lastLine >= firstLine)
+        std::fill_n(s.shadeRows + ptrdiff_t(firstLine) * s.columns, size_t(lastLine - firstLine + 1) * size_t(s.columns),
+                    LightCell{0, 0});
     if (s.tilt == 0.0f) {
         for (int32_t r = firstLine; r <= lastLine; ++r) {
             if (s.cylinderVisible)

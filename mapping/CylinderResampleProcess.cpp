@@ -4,6 +4,7 @@
 #include "effects/shared/CoordinateMap.h"
 #include "effects/shared/EffectAllocation.h"
 #include "effects/lights/RowShading.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
 #include "imaging/SampledPixWorld.h"
@@ -107,6 +108,17 @@ void CylinderResampleProcess::Process()
                    int64_t(lineCount) * destination->Width());
     if (!batch.HasPool() && groupCount > 1)
         SetLineCountAndGroups(lineCount, 1);
+    // A row's cost is the part of it the mesh maps; the rest is a fill. Rows above and below the
+    // cylinder would otherwise leave the groups that hold them idle.
+    const int32_t rowWidth = destination->Width();
+    BalanceGroups(*this, [this, rowWidth](int32_t row) -> int64_t {
+        const int64_t fill = rowWidth / 32 + 1;
+        if (!mesh->rowActive[row])
+            return fill;
+        const int32_t start = std::clamp(mesh->rowFirst[row], int32_t(0), rowWidth);
+        const int32_t end = std::clamp(mesh->rowLast[row], start, rowWidth);
+        return fill + (end - start);
+    });
     bool complete = true;
     {
         std::unique_ptr<CylinderResampleLineSequence[]> jobs(

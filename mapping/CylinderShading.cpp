@@ -3,8 +3,9 @@
 #include "mapping/CylinderSupport.h"
 
 #include "base/Host.h"
-#include "effects/shared/EffectAllocation.h"
 #include "effects/shared/FixedPoint.h"
+#include "imaging/RecycledBlocks.h"
+#include "port/TryAllocate.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>
@@ -26,20 +27,15 @@ void CylinderSupport::SetUpShading()
     shadingOn = true;
     perPointShading = !(diffuse == 0.0f && specular == 0.0f);
     if (perPointShading) {
-        shadeRows = NewEffectArray<LightCell>(int64_t(meshRows), int64_t(columns));
+        // A recycled block: the last render's pages are already mapped in.
+        shadeRows = TakeRecycledArray<LightCell>(int64_t(meshRows), int64_t(columns));
         if (!shadeRows) {
             GetHost()->ShowOutOfMemoryAlert();
             ok = false;
             return;
         }
         shadeCount = size_t(meshRows) * size_t(columns);
-        // The last render's table in place of the fresh one, which was never touched.
-        if (LightCell* warm = cylinder::LightShelf().Take(shadeCount)) {
-            delete[] shadeRows;
-            shadeRows = warm;
-        }
-        // Entries no row reaches hold no light rather than heap or last render's contents.
-        std::fill_n(shadeRows, shadeCount, LightCell{0, 0});
+        // The geometry jobs clear their own rows' entries, on every thread at once.
         shadeTable = shadeRows;
     }
     shadingModel = TryAllocationAllowed() ? new (std::nothrow) ShadingModel : nullptr;

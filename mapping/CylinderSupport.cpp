@@ -3,7 +3,9 @@
 #include "base/Host.h"
 #include "effects/shared/EffectAllocation.h"
 #include "effects/shared/FixedPoint.h"
+#include "imaging/KeptPixels.h"
 #include "imaging/LookupTables.h"
+#include "imaging/RecycledBlocks.h"
 #include "imaging/SampledPixWorld.h"
 #include "shapes/ShadingModel.h"
 
@@ -174,14 +176,9 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
             return;
         }
         const Rect grown = {int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-        outputWorld = new PixWorld(&grown);
-        // The last turned render's work image in place of the fresh one, which was never touched.
-        if (outputWorld->pixels) {
-            if (PixWorld* warm = WorkImageShelf().Take(*outputWorld)) {
-                delete outputWorld;
-                outputWorld = warm;
-            }
-        }
+        // A kept block of the last turned render's size: fresh pages would fault in one by one.
+        outputWorld = new PixWorld();
+        TakeKeptPixels(*outputWorld, grown);
         if (!MakeMesh(*outputWorld) || !outputWorld->pixels) {
             GetHost()->ShowOutOfMemoryAlert();
             ok = false;
@@ -262,36 +259,14 @@ CylinderSupport::CylinderSupport(Host* host, SampledPixWorld* sampler_, const Po
     }
 }
 
-BlockShelf<MappedPoint>& cylinder::MeshShelf()
-{
-    static BlockShelf<MappedPoint> shelf;
-    return shelf;
-}
-
-BlockShelf<LightCell>& cylinder::LightShelf()
-{
-    static BlockShelf<LightCell> shelf;
-    return shelf;
-}
-
-WorldShelf& cylinder::WorkImageShelf()
-{
-    static WorldShelf shelf;
-    return shelf;
-}
-
 bool CylinderSupport::MakeMesh(const PixWorld& over)
 {
     if (!TryAllocationAllowed())
         return false;
+    // The map's cells come from the recycled blocks and go back there with it.
     mesh = new (std::nothrow) CoordinateMap(over, 0);
     if (!mesh || !mesh->ok)
         return false;
-    // The last render's cells in place of the fresh ones, which were never touched.
-    if (MappedPoint* warm = MeshShelf().Take(size_t(mesh->rows) * size_t(mesh->cols))) {
-        delete[] mesh->cells;
-        mesh->cells = warm;
-    }
     rowTables = new (std::nothrow) CylinderRowTables(mesh->rows);
     return rowTables && rowTables->ok;
 }
@@ -302,10 +277,6 @@ CylinderSupport::~CylinderSupport()
     delete[] tiltCoeff;
     delete[] quadCoeff;
     delete rowTables;
-    if (mesh && mesh->cells) {
-        MeshShelf().Put(mesh->cells, size_t(mesh->rows) * size_t(mesh->cols));
-        mesh->cells = nullptr;
-    }
     delete mesh;
     if (shadingModel) {
         shadingModel->Free();
@@ -313,10 +284,8 @@ CylinderSupport::~CylinderSupport()
     }
     delete rowShading;
     delete[] columnTable;
-    if (shadeRows)
-        LightShelf().Put(shadeRows, shadeCount);
-    if (outputWorld && outputWorld->HasPixels() && outputWorld->ownsPixels)
-        WorkImageShelf().Put(outputWorld);
-    else
-        delete outputWorld;
+    GiveBackRecycledBlock(shadeRows);
+    if (outputWorld != nullptr)
+        GiveBackKeptPixels(*outputWorld);
+    delete outputWorld;
 }

@@ -6,7 +6,6 @@
 #include "effects/shared/CoordinateMap.h"
 #include "effects/lights/RowShading.h"
 #include "imaging/PixWorld.h"
-#include "mapping/BlockShelf.h"
 #include "port/MacTypes.h"
 
 #include <atomic>
@@ -200,11 +199,6 @@ inline int32_t WrapAngle(int32_t angle, int32_t high, int32_t low, int32_t perio
 }
 
 namespace cylinder {
-// The mesh cells, the light table and the turned work image of the last render, kept for the next.
-BlockShelf<MappedPoint>& MeshShelf();
-BlockShelf<LightCell>& LightShelf();
-WorldShelf& WorkImageShelf();
-
 constexpr int32_t kPi = 205887;
 constexpr int32_t kTwoPi = 411774;
 constexpr int32_t kHalfPi = 102943;

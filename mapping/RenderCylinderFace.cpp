@@ -145,8 +145,7 @@ bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support)
 {
     Host* host = f.host;
     PixWorld* destination = f.destination;
-    // Rows the resample stage might leave unwritten must not carry what the allocator left.
-    FillWhole(support.outputWorld, kTransparent);
+    // A drawn face wrote every row of the work image (a kept block: it held the last render's).
     if (!support.RunCylinderResample(support.outputWorld))
         return ResampleFailed(f, support);
 
@@ -194,7 +193,7 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support)
         FillWhole(f.destination, kOpaqueWhite);
         return false;
     }
-    FillWhole(shifter->scratch, kTransparent);
+    // The scratch starts clear: rows the resample stage might leave unwritten carry nothing.
     if (!support.RunCylinderResample(shifter->scratch))
         return ResampleFailed(f, support);
     shifter->Run();

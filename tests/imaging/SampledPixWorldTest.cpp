@@ -1,3 +1,4 @@
+#include "imaging/KeptPixels.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 
@@ -238,6 +239,27 @@ TEST(NudgePixWorld, CompositeLaysTheShiftedImageOverAtItsOpacity)
     EXPECT_EQ(target.PixelRow(1)[0], Px(255, 0, 0, 109));
     // A transparent result leaves the target alone.
     EXPECT_EQ(target.PixelRow(1)[1], Px(255, 0, 0, 10));
+}
+
+TEST(NudgePixWorld, ScratchStartsClearWhateverItsKeptBlockHeld)
+{
+    // A frame big enough for a kept block, left full of junk by an earlier user.
+    FreeKeptPixels();
+    Rect r = Frame(320, 240, true);
+    {
+        KeptPixWorld earlier(r);
+        ASSERT_TRUE(earlier.HasPixels());
+        earlier.FillRect(r, 0xA5A5A5A5u);
+    }
+    ASSERT_GT(KeptPixelBytes(), 0u);
+    TestHost host;
+    PixWorld target(&r);
+    NudgePixWorld nudge(&host, &target, 0.25f, 0.5f, 0, 255);
+    ASSERT_TRUE(nudge.ok);
+    EXPECT_EQ(KeptPixelBytes(), 0u);  // the scratch took the kept block
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(nudge.scratch->PixelRow(y)[x], 0u) << x << "," << y;
 }
 
 TEST(NudgePixWorld, NullHostThrows)

@@ -716,6 +716,8 @@ int32_t ArcSinOfX(const CylinderSupport& support, int32_t x256)
 
 void MapAllRows(CylinderSupport& s)
 {
+    if (s.perPointShading && s.shadeRows != nullptr)
+        std::fill_n(s.shadeRows, s.shadeCount, LightCell{0, 0});
     for (int32_t r = 0; r < s.mesh->rows; ++r) {
         if (s.tilt == 0.0f) {
             if (s.cylinderVisible)

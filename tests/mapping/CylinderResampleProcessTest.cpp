@@ -361,8 +361,9 @@ TEST(CylinderResampleProcess, EachJobStartsWithTheFullRowRoutine)
         // One job: its first valid row comes after invalid ones.
         {1, {0, 1, 3}, {{2, true}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {9, false},
                         {10, false}, {11, false}}},
-        // Groups 0-3, 4-7, 8-11: each job begins afresh.
-        {4, {0, 1, 4}, {{2, true}, {3, false}, {5, true}, {6, false}, {7, false}, {8, true}, {9, false},
+        // Three groups of about equal work: a row weighs 1 (its fill) plus its 8 mapped pixels, so
+        // 1, 1, 9, 9, 1, 9 ... 9 (84 in all) cut into rows 0-5, 6-8 and 9-11. Each job begins afresh.
+        {4, {0, 1, 4}, {{2, true}, {3, false}, {5, false}, {6, true}, {7, false}, {8, false}, {9, true},
                         {10, false}, {11, false}}},
     };
     SetCylinderMeshRoutinesForTest(first, later);

@@ -1,4 +1,5 @@
 #include "filters/RotateResample.h"
+#include "imaging/RecycledBlocks.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/RenderCylinderFace.h"
 #include "port/XGWorld.h"
@@ -459,4 +460,25 @@ TEST(RenderCylinderFace, PooledRenderEqualsInlineRender)
             Drawn b = Draw(pooled, face);
             EXPECT_TRUE(pixworld_test::SamePixels(*a.destination, *b.destination)) << tumble << " " << rotation;
         }
+}
+
+TEST(RenderCylinderFace, MeshAndLightTablesGoBackToTheRecycledBlocks)
+{
+    // A lit face on 256 x 192: its mesh cells and light entries are blocks worth keeping. Each goes
+    // back to the recycled store with the render, and the next render takes the same blocks again.
+    Face face;
+    face.diffuse = 60;
+    face.specular = 30;
+    const size_t table = size_t(257) * 193 * 8;
+    FreeRecycledBlocks();
+    TestHost host;
+    Drawn first = Draw(host, face, 256, 192);
+    ASSERT_TRUE(first.result);
+    const size_t kept = RecycledBlockBytes();
+    EXPECT_GE(kept, 2 * table);
+    Drawn second = Draw(host, face, 256, 192);
+    ASSERT_TRUE(second.result);
+    EXPECT_EQ(RecycledBlockBytes(), kept);
+    EXPECT_TRUE(pixworld_test::SamePixels(*first.destination, *second.destination));
+    FreeRecycledBlocks();
 }
