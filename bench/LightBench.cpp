@@ -4,7 +4,7 @@
 // one pixel at a time where the processor has AVX2, then optionally one name to time alone.
 #include "effects/motionblur/MotionBlurProcess.h"
 #include "effects/lights/SpotLight.h"
-#include "effects/lights/SpotPatternLanes.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "effects/lights/SweepLight.h"
 #include "imaging/FilterProcess.h"
 #include "imaging/WorkerPool.h"
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     int next = 2;
     if (argc > next && std::strcmp(argv[next], "sse2") == 0) {
-        SetSpotPatternLaneLimitForTest(1);
+        SetSpotLightLaneLimitForTest(1);
         ++next;
     }
     const char* only = argc > next ? argv[next] : nullptr;

@@ -2,7 +2,7 @@
 
 #include "effects/shared/FixedPoint.h"
 #include "effects/lights/LightFixedPoint.h"
-#include "effects/lights/SpotPatternLanes.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/FixedMath.h"
 #include "imaging/SampledPixWorld.h"
@@ -242,6 +242,7 @@ SpotLight::SpotLight(Host* host, const SpotLightSettings& st, const SpotPatternS
         BuildAttenuationTable();
         if (patternSettings != nullptr)
             BuildPatternTables(*patternSettings);
+        SetUpFalloffLanes();
     } catch (...) {
         FreeTables();
         throw;
@@ -276,6 +277,7 @@ void SpotLight::FreeTables()
     delete sampledPattern;
     sampledPattern = nullptr;
     patternLanes = SpotPatternLaneTerms();
+    falloffLanes = SpotFalloffLaneTerms();
 }
 
 void SpotLight::AttachPattern(const PixWorld* image, uint8_t mode)
@@ -322,6 +324,38 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
     if (lowA - highC < INT32_MIN || highA - lowC > INT32_MAX)
         throw LException(paramErr);
     SetUpPatternLanes();
+}
+
+void SpotLight::SetUpFalloffLanes()
+{
+    SpotFalloffLaneTerms& t = falloffLanes;
+    auto profile = [](const FalloffCurve& f) {
+        SpotProfileLaneTerms p;
+        p.k = f.k;
+        p.s = f.s;
+        p.m = f.m;
+        p.knee = f.knee;
+        p.amplitude = f.amplitude;
+        p.amplitudeSlope = f.amplitudeSlope;
+        return p;
+    };
+    t.arcTan = gArcTanDegrees8.items;
+    t.sine = gSineTable.value;
+    t.direction24 = direction24;
+    t.majorSquared = majorSquared;
+    t.minorSquared = minorSquared;
+    t.axesProduct = axesProduct;
+    t.ring = ring;
+    t.twoProfiles = twoProfiles;
+    t.hotSpot = hotSpot;
+    t.blendZone = blendZone;
+    t.ringInner = ringInner;
+    t.ringRiseEnd = ringRiseEnd;
+    t.ringPlateauEnd = ringPlateauEnd;
+    t.innerLevel = innerLevel;
+    t.profileA = profile(profileA);
+    t.profileB = profile(profileB);
+    t.secondSquared = secondSquared;
 }
 
 void SpotLight::SetUpPatternLanes()
@@ -399,7 +433,7 @@ uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
 void SpotLight::PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t* out) const
 {
     int32_t k = 0;
-    if (patternLanes.pixels != nullptr && SpotPatternLanesInUse() >= 8) {
+    if (patternLanes.pixels != nullptr && SpotLightLanesInUse() >= 8) {
         for (; k + 8 <= count; k += 8) {
             int32_t left = SpotPatternLuminanceAvx2(patternLanes, acrossRow[row], depthRow[row], alongRow[row], c + k,
                                                     out + k);
@@ -495,6 +529,10 @@ inline int32_t SpotLight::FalloffAt(float rho) const
 
 void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const
 {
+    if (groups % 2 == 0 && falloffLanes.secondSquared != nullptr && SpotLightLanesInUse() >= 8) {
+        SpotFalloffAvx2(falloffLanes, c, dx8, terms.dy8, terms.dy2, F, groups / 2);
+        return;
+    }
     // Stage by stage over all groups, so that one group's divisions and roots overlap the next's.
     const int32_t y = terms.dy8;
     const __m128i ay = _mm_set1_epi32(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));

@@ -8,7 +8,7 @@
 #include "base/HostDependent.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/lights/LightCone.h"
-#include "effects/lights/SpotPatternLanes.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "imaging/LookupTables.h"
 
 #include <cstdint>
@@ -179,6 +179,8 @@ public:
     // The pattern's terms for the eight-lane read; no pixels where it cannot serve (nearest
     // sampling, rows not evenly spaced).
     SpotPatternLaneTerms patternLanes;
+    // The falloff's terms for the eight-lane form; none for a light of another shape.
+    SpotFalloffLaneTerms falloffLanes;
 
     SpotLight(const SpotLight&) = delete;
     SpotLight& operator=(const SpotLight&) = delete;
@@ -235,6 +237,7 @@ private:
     void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
     void SetUpPatternLanes();
+    void SetUpFalloffLanes();
     void BuildAttenuationTable();
     static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);
 };

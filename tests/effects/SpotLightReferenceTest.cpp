@@ -3,7 +3,7 @@
 // lights, patterns and image sizes down to one pixel.
 #include "effects/lights/LightFixedPoint.h"
 #include "effects/lights/SpotLight.h"
-#include "effects/lights/SpotPatternLanes.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"
@@ -460,13 +460,13 @@ void ExpectRowsEqualTheSlowCopyOnce(const SpotLight& light, int64_t* lit, int64_
 
 void ExpectRowsEqualTheSlowCopy(const SpotLight& light, int64_t* lit, int64_t* pixels)
 {
-    // Each pattern read the processor has: one pixel at a time, and eight.
+    // Each width the processor has: the four-lane falloff and one-pixel pattern read, and eight lanes.
     for (int32_t lanes : {1, 8}) {
-        SCOPED_TRACE(testing::Message() << "pattern lanes " << lanes);
-        SetSpotPatternLaneLimitForTest(lanes);
+        SCOPED_TRACE(testing::Message() << "lanes " << lanes);
+        SetSpotLightLaneLimitForTest(lanes);
         ExpectRowsEqualTheSlowCopyOnce(light, lit, pixels);
     }
-    SetSpotPatternLaneLimitForTest(8);
+    SetSpotLightLaneLimitForTest(8);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "effects/lights/SpotPatternLanes.h"
+#include "effects/lights/SpotLightLanes.h"
 
 #include <atomic>
 
@@ -18,12 +18,12 @@ int32_t ProcessorLanes()
 
 }  // namespace
 
-int32_t SpotPatternLanesInUse()
+int32_t SpotLightLanesInUse()
 {
     return gLaneLimit.load(std::memory_order_relaxed) >= 8 ? ProcessorLanes() : 1;
 }
 
-void SetSpotPatternLaneLimitForTest(int32_t lanes)
+void SetSpotLightLaneLimitForTest(int32_t lanes)
 {
     gLaneLimit.store(lanes);
 }
