@@ -148,28 +148,22 @@ inline __m128i ScaledValueLanes(const FalloffCurve& f, __m128 rho)
     return SaturatingTruncLanes(value);
 }
 
-// SpotLight::FalloffAt in lanes, each branch worked in every lane and the lane's own taken.
+// SpotLight::FalloffAt of a light without a ring in lanes, each branch worked in every lane and the
+// lane's own taken.
 inline __m128i FalloffAtLanes(const SpotLight& l, __m128 rho)
 {
     auto mask = [](__m128 m) { return _mm_castps_si128(m); };
     const __m128i full = _mm_set1_epi32(65536);
     __m128i F;
-    if (!l.ring) {
-        if (!l.twoProfiles) {
-            F = PlainValueLanes(l.profileA, rho);
-        } else {
-            const __m128i blended = _mm_add_epi32(ScaledValueLanes(l.profileA, rho), ScaledValueLanes(l.profileB, rho));
-            const __m128i inner = _mm_add_epi32(ScaledValueLanes(l.profileB, rho), _mm_set1_epi32(l.innerLevel));
-            const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), rho);
-            F = Select(mask(_mm_cmple_ps(q, _mm_set1_ps(l.blendZone))), blended, inner);
-        }
-        F = Select(mask(_mm_cmplt_ps(rho, _mm_set1_ps(l.hotSpot))), full, F);
+    if (!l.twoProfiles) {
+        F = PlainValueLanes(l.profileA, rho);
     } else {
-        const __m128i rise = PlainValueLanes(l.profileB, _mm_sub_ps(_mm_set1_ps(1.0f + l.ringInner), rho));
-        F = Select(mask(_mm_cmplt_ps(rho, _mm_set1_ps(l.ringPlateauEnd))), full, PlainValueLanes(l.profileA, rho));
-        F = Select(mask(_mm_cmple_ps(rho, _mm_set1_ps(l.ringRiseEnd))), rise, F);
-        F = _mm_andnot_si128(mask(_mm_cmplt_ps(rho, _mm_set1_ps(l.ringInner))), F);
+        const __m128i blended = _mm_add_epi32(ScaledValueLanes(l.profileA, rho), ScaledValueLanes(l.profileB, rho));
+        const __m128i inner = _mm_add_epi32(ScaledValueLanes(l.profileB, rho), _mm_set1_epi32(l.innerLevel));
+        const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), rho);
+        F = Select(mask(_mm_cmple_ps(q, _mm_set1_ps(l.blendZone))), blended, inner);
     }
+    F = Select(mask(_mm_cmplt_ps(rho, _mm_set1_ps(l.hotSpot))), full, F);
     // Not below 1 (NaN included): no light.
     return _mm_and_si128(mask(_mm_cmplt_ps(rho, _mm_set1_ps(1.0f))), F);
 }
@@ -572,6 +566,7 @@ void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int3
         yLarger[g] = larger;
     }
 
+    alignas(16) float rho[4 * kMaxFalloffGroups];
     for (int32_t g = 0; g < groups; ++g) {
         // FixedAtan2Degrees8 from the ratio: the table read at it, then turned into its quadrant.
         const __m128i t = InterpolateLanes(gArcTanDegrees8.items, ratios[g], false);
@@ -598,8 +593,16 @@ void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int3
                                                 _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
         const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);
         const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c + 4 * g), _mm_set1_ps(terms.dy2)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(F + 4 * g), FalloffAtLanes(*this, _mm_div_ps(dist, edge)));
+        _mm_store_ps(rho + 4 * g, _mm_div_ps(dist, edge));
     }
+    // The ring's two profiles and four borders cost more in lanes than its branches.
+    if (ring) {
+        for (int32_t k = 0; k < 4 * groups; ++k)
+            F[k] = FalloffAt(rho[k]);
+        return;
+    }
+    for (int32_t g = 0; g < groups; ++g)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(F + 4 * g), FalloffAtLanes(*this, _mm_load_ps(rho + 4 * g)));
 }
 
 uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
@@ -691,15 +694,16 @@ public:
         return mF[c - mStart];
     }
     // The output at column c, whose falloff F was just read: the attenuation times F, and times the
-    // pattern's luminance for a modulated light. Worked eight columns at a time as they are first
-    // needed, as a pass often stops early in a block.
+    // pattern's luminance for a modulated light. A modulated light's are worked eight columns at a
+    // time as they are first needed, as a pass often stops early in a block; a plain light's
+    // attenuation alone is cheaper a pixel at a time.
     int32_t Value(int32_t c, int32_t F)
     {
         if (F == 0)
             return 0;
         int64_t base;
         uint32_t L = 0;
-        if (mSize == 0) {
+        if (mSize == 0 || !kModulated) {
             base = mLight.Attenuation(c, mTerms);
             if (kModulated)
                 L = PatternLuminance(mLight.PatternAt(mTerms.row, c));
