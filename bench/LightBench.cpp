@@ -1,8 +1,10 @@
 // Milliseconds per 720 x 486 frame of the spot light's and the sweep light's row fills and of the
 // motion blur in mesh and quad mode, on the calling thread and on the host's worker pool.
-// Arguments: frames per figure (20), then optionally one name to time alone.
+// Arguments: frames per figure (20), then optionally "sse2" to hold the spot light's pattern read to
+// one pixel at a time where the processor has AVX2, then optionally one name to time alone.
 #include "effects/motionblur/MotionBlurProcess.h"
 #include "effects/lights/SpotLight.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "effects/lights/SweepLight.h"
 #include "imaging/FilterProcess.h"
 #include "imaging/WorkerPool.h"
@@ -96,7 +98,12 @@ SpotLightSettings Spot(uint8_t kind, uint8_t ring)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    const char* only = argc > 2 ? argv[2] : nullptr;
+    int next = 2;
+    if (argc > next && std::strcmp(argv[next], "sse2") == 0) {
+        SetSpotLightLaneLimitForTest(1);
+        ++next;
+    }
+    const char* only = argc > next ? argv[next] : nullptr;
     Rect bounds{0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     for (int y = 0; y < kHeight; ++y)

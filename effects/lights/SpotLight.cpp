@@ -2,6 +2,7 @@
 
 #include "effects/shared/FixedPoint.h"
 #include "effects/lights/LightFixedPoint.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/FixedMath.h"
 #include "imaging/SampledPixWorld.h"
@@ -107,6 +108,66 @@ inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
     return _mm_add_epi32(at, _mm_srai_epi32(step, 8));
 }
 
+// SaturatingTrunc of float lanes: the conversion's own truncation, with INT32_MAX from 2^31 up and
+// 0 for NaN where the conversion gives INT32_MIN.
+inline __m128i SaturatingTruncLanes(__m128 v)
+{
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(v, v));
+    return _mm_andnot_si128(nan, Select(high, _mm_set1_epi32(INT32_MAX), t));
+}
+
+inline __m128 Square(__m128 v)
+{
+    return _mm_mul_ps(v, v);
+}
+
+// FalloffCurve::PlainValue in lanes.
+inline __m128i PlainValueLanes(const FalloffCurve& f, __m128 rho)
+{
+    const __m128 d = _mm_sub_ps(rho, _mm_set1_ps(f.m));
+    const __m128 bend = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(f.k), Square(d)), _mm_set1_ps(65536.0f));
+    const __m128i parabola = _mm_sub_epi32(_mm_set1_epi32(65536), SaturatingTruncLanes(bend));
+    const __m128 slope = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), rho), _mm_set1_ps(f.s)),
+                                    _mm_set1_ps(65536.0f));
+    const __m128i line = SaturatingTruncLanes(slope);
+    return Select(_mm_castps_si128(_mm_cmple_ps(rho, _mm_set1_ps(f.knee))), parabola, line);
+}
+
+// trunc (FalloffCurve::ScaledValue) in lanes.
+inline __m128i ScaledValueLanes(const FalloffCurve& f, __m128 rho)
+{
+    const __m128 d = _mm_sub_ps(rho, _mm_set1_ps(f.m));
+    const __m128 inner = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(f.k), Square(d)));
+    const __m128 parabola = _mm_mul_ps(_mm_mul_ps(inner, _mm_set1_ps(f.amplitude)), _mm_set1_ps(65536.0f));
+    const __m128 line = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), rho), _mm_set1_ps(f.amplitudeSlope)),
+                                   _mm_set1_ps(65536.0f));
+    const __m128 value = _mm_or_ps(_mm_and_ps(_mm_cmple_ps(rho, _mm_set1_ps(f.knee)), parabola),
+                                   _mm_andnot_ps(_mm_cmple_ps(rho, _mm_set1_ps(f.knee)), line));
+    return SaturatingTruncLanes(value);
+}
+
+// SpotLight::FalloffAt of a light without a ring in lanes, each branch worked in every lane and the
+// lane's own taken.
+inline __m128i FalloffAtLanes(const SpotLight& l, __m128 rho)
+{
+    auto mask = [](__m128 m) { return _mm_castps_si128(m); };
+    const __m128i full = _mm_set1_epi32(65536);
+    __m128i F;
+    if (!l.twoProfiles) {
+        F = PlainValueLanes(l.profileA, rho);
+    } else {
+        const __m128i blended = _mm_add_epi32(ScaledValueLanes(l.profileA, rho), ScaledValueLanes(l.profileB, rho));
+        const __m128i inner = _mm_add_epi32(ScaledValueLanes(l.profileB, rho), _mm_set1_epi32(l.innerLevel));
+        const __m128 q = _mm_sub_ps(_mm_set1_ps(1.0f), rho);
+        F = Select(mask(_mm_cmple_ps(q, _mm_set1_ps(l.blendZone))), blended, inner);
+    }
+    F = Select(mask(_mm_cmplt_ps(rho, _mm_set1_ps(l.hotSpot))), full, F);
+    // Not below 1 (NaN included): no light.
+    return _mm_and_si128(mask(_mm_cmplt_ps(rho, _mm_set1_ps(1.0f))), F);
+}
+
 }  // namespace
 
 FalloffCurve FalloffCurve::Smooth(float centre, float knee, float amplitude)
@@ -175,6 +236,7 @@ SpotLight::SpotLight(Host* host, const SpotLightSettings& st, const SpotPatternS
         BuildAttenuationTable();
         if (patternSettings != nullptr)
             BuildPatternTables(*patternSettings);
+        SetUpFalloffLanes();
     } catch (...) {
         FreeTables();
         throw;
@@ -208,6 +270,8 @@ void SpotLight::FreeTables()
     depthTable.table.Free();
     delete sampledPattern;
     sampledPattern = nullptr;
+    patternLanes = SpotPatternLaneTerms();
+    falloffLanes = SpotFalloffLaneTerms();
 }
 
 void SpotLight::AttachPattern(const PixWorld* image, uint8_t mode)
@@ -253,6 +317,72 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
     MinMax(acrossRow, rows, &lowA, &highA);
     if (lowA - highC < INT32_MIN || highA - lowC > INT32_MAX)
         throw LException(paramErr);
+    SetUpPatternLanes();
+}
+
+void SpotLight::SetUpFalloffLanes()
+{
+    SpotFalloffLaneTerms& t = falloffLanes;
+    auto profile = [](const FalloffCurve& f) {
+        SpotProfileLaneTerms p;
+        p.k = f.k;
+        p.s = f.s;
+        p.m = f.m;
+        p.knee = f.knee;
+        p.amplitude = f.amplitude;
+        p.amplitudeSlope = f.amplitudeSlope;
+        return p;
+    };
+    t.arcTan = gArcTanDegrees8.items;
+    t.sine = gSineTable.value;
+    t.direction24 = direction24;
+    t.majorSquared = majorSquared;
+    t.minorSquared = minorSquared;
+    t.axesProduct = axesProduct;
+    t.ring = ring;
+    t.twoProfiles = twoProfiles;
+    t.hotSpot = hotSpot;
+    t.blendZone = blendZone;
+    t.ringInner = ringInner;
+    t.ringRiseEnd = ringRiseEnd;
+    t.ringPlateauEnd = ringPlateauEnd;
+    t.innerLevel = innerLevel;
+    t.profileA = profile(profileA);
+    t.profileB = profile(profileB);
+    t.secondSquared = secondSquared;
+}
+
+void SpotLight::SetUpPatternLanes()
+{
+    patternLanes = SpotPatternLaneTerms();
+    const SampledPixWorld& view = *sampledPattern;
+    if (samplingMode == SampledPixWorld::kNearestSampling || view.rowTable == nullptr || view.sampleHeight < 2 ||
+        view.sampleWidth < 2 || view.sampleHeight > view.Height())
+        return;
+    // The lanes address a pixel by row times a stride from the first row, in 32-bit byte offsets.
+    const uint32_t* first = view.rowTable[0];
+    const int64_t stride = view.rowTable[1] - first;
+    if (stride < -(int64_t(1) << 24) || stride > (int64_t(1) << 24) ||
+        (stride < 0 ? -stride : stride) * 4 * (int64_t(view.sampleHeight) + 1) >= (int64_t(1) << 31))
+        return;
+    for (int32_t r = 0; r < view.sampleHeight; ++r)
+        if (view.rowTable[r] != first + stride * r)
+            return;
+    patternLanes.acrossColumn = acrossColumn;
+    patternLanes.depthColumn = depthColumn;
+    patternLanes.alongColumn = alongColumn;
+    patternLanes.alongItems = alongTable.table.items;
+    patternLanes.alongOrigin = alongTable.origin;
+    patternLanes.depthItems = depthTable.table.items;
+    patternLanes.depthOrigin = depthTable.origin;
+    patternLanes.rowScaleItems = patternRowScale->items;
+    patternLanes.centreRow = patternCentreRow;
+    patternLanes.centreColumn = patternCentreColumn;
+    patternLanes.rowLimit = patternRowLimit;
+    patternLanes.stride = int32_t(stride);
+    patternLanes.sampleWidth = view.sampleWidth;
+    patternLanes.sampleHeight = view.sampleHeight;
+    patternLanes.pixels = first;
 }
 
 inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
@@ -292,6 +422,23 @@ inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row,
 uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
 {
     return PatternAt(row, c);
+}
+
+void SpotLight::PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t* out) const
+{
+    int32_t k = 0;
+    if (patternLanes.pixels != nullptr && SpotLightLanesInUse() >= 8) {
+        for (; k + 8 <= count; k += 8) {
+            int32_t left = SpotPatternLuminanceAvx2(patternLanes, acrossRow[row], depthRow[row], alongRow[row], c + k,
+                                                    out + k);
+            for (; left != 0; left &= left - 1) {
+                const int32_t n = __builtin_ctz(uint32_t(left));
+                out[k + n] = int32_t(PatternLuminance(PatternAt(row, c + k + n)));
+            }
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = int32_t(PatternLuminance(PatternAt(row, c + k)));
 }
 
 void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const
@@ -376,6 +523,10 @@ inline int32_t SpotLight::FalloffAt(float rho) const
 
 void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int32_t* F, int32_t groups) const
 {
+    if (groups % 2 == 0 && falloffLanes.secondSquared != nullptr && SpotLightLanesInUse() >= 8) {
+        SpotFalloffAvx2(falloffLanes, c, dx8, terms.dy8, terms.dy2, F, groups / 2);
+        return;
+    }
     // Stage by stage over all groups, so that one group's divisions and roots overlap the next's.
     const int32_t y = terms.dy8;
     const __m128i ay = _mm_set1_epi32(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));
@@ -444,8 +595,14 @@ void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int3
         const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_loadu_ps(secondSquared + c + 4 * g), _mm_set1_ps(terms.dy2)));
         _mm_store_ps(rho + 4 * g, _mm_div_ps(dist, edge));
     }
-    for (int32_t k = 0; k < 4 * groups; ++k)
-        F[k] = FalloffAt(rho[k]);
+    // The ring's two profiles and four borders cost more in lanes than its branches.
+    if (ring) {
+        for (int32_t k = 0; k < 4 * groups; ++k)
+            F[k] = FalloffAt(rho[k]);
+        return;
+    }
+    for (int32_t g = 0; g < groups; ++g)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(F + 4 * g), FalloffAtLanes(*this, _mm_load_ps(rho + 4 * g)));
 }
 
 uint64_t SpotLight::SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t height)
@@ -490,35 +647,6 @@ inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
     return int32_t((int64_t(atten) * intensity) >> 15);
 }
 
-class SpotLight::PassFalloffs {
-public:
-    PassFalloffs(const SpotLight& light, const RowTerms& terms, int32_t first, int32_t end, int32_t step)
-        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step),
-          mSize(end - first >= kBlock ? kBlock : (end - first >= 4 ? 4 : 0))
-    {
-    }
-    // The falloff at column c of the span.
-    int32_t operator()(int32_t c)
-    {
-        if (uint32_t(c - mStart) < uint32_t(mSize))
-            return mF[c - mStart];
-        if (mSize == 0)
-            return mLight.Falloff(c, ColumnOffset(mTerms, c - mFirst), mTerms);
-        // The columns from c on in the pass's direction, kept inside the span.
-        mStart = mStep > 0 ? std::min(c, mEnd - mSize) : std::max(c - (mSize - 1), mFirst);
-        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF, mSize / 4);
-        return mF[c - mStart];
-    }
-
-private:
-    static const int32_t kBlock = 4 * kMaxFalloffGroups;
-    const SpotLight& mLight;
-    const RowTerms& mTerms;
-    int32_t mFirst, mEnd, mStep, mSize;
-    int32_t mStart = INT32_MIN / 2;
-    int32_t mF[kBlock] = {};
-};
-
 void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const
 {
     // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
@@ -545,25 +673,81 @@ void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4
 }
 
 template <bool kModulated>
-void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
-{
-    // Each pixel's value for its falloff F; F = 0 needs neither the attenuation nor the pattern.
-    auto value = [&](int32_t c, int32_t F) -> int32_t {
+class SpotLight::PassValues {
+public:
+    PassValues(const SpotLight& light, const RowTerms& terms, int32_t first, int32_t end, int32_t step)
+        : mLight(light), mTerms(terms), mFirst(first), mEnd(end), mStep(step),
+          mSize(end - first >= kBlock ? kBlock : (end - first >= 4 ? 4 : 0))
+    {
+    }
+    // The falloff at column c of the span.
+    int32_t Falloff(int32_t c)
+    {
+        if (uint32_t(c - mStart) < uint32_t(mSize))
+            return mF[c - mStart];
+        if (mSize == 0)
+            return mLight.Falloff(c, ColumnOffset(mTerms, c - mFirst), mTerms);
+        // The columns from c on in the pass's direction, kept inside the span.
+        mStart = mStep > 0 ? std::min(c, mEnd - mSize) : std::max(c - (mSize - 1), mFirst);
+        mLight.FalloffLanes(mStart, ColumnOffset(mTerms, mStart - mFirst), mTerms, mF, mSize / 4);
+        mWorked = 0;
+        return mF[c - mStart];
+    }
+    // The output at column c, whose falloff F was just read: the attenuation times F, and times the
+    // pattern's luminance for a modulated light. A modulated light's are worked eight columns at a
+    // time as they are first needed, as a pass often stops early in a block; a plain light's
+    // attenuation alone is cheaper a pixel at a time.
+    int32_t Value(int32_t c, int32_t F)
+    {
         if (F == 0)
             return 0;
-        const int64_t base = Attenuation(c, terms);
+        int64_t base;
+        uint32_t L = 0;
+        if (mSize == 0 || !kModulated) {
+            base = mLight.Attenuation(c, mTerms);
+            if (kModulated)
+                L = PatternLuminance(mLight.PatternAt(mTerms.row, c));
+        } else {
+            const int32_t i = c - mStart;
+            const uint32_t group = 1u << (i >> 3);
+            if ((mWorked & group) == 0) {
+                const int32_t at = i & ~7;
+                const int32_t count = std::min(8, mSize - at);
+                for (int32_t k = 0; k < count; k += 4)
+                    mLight.AttenuationLanes(mStart + at + k, mTerms, mBase + at + k);
+                if (kModulated)
+                    mLight.PatternLuminances(mTerms.row, mStart + at, count, mL + at);
+                mWorked |= group;
+            }
+            base = mBase[i];
+            L = uint32_t(mL[i]);
+        }
         if (!kModulated)
             return int32_t((base * F) >> 16);
-        const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
         return int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
-    };
+    }
 
+private:
+    static const int32_t kBlock = 4 * kMaxFalloffGroups;
+    const SpotLight& mLight;
+    const RowTerms& mTerms;
+    int32_t mFirst, mEnd, mStep, mSize;
+    int32_t mStart = INT32_MIN / 2;
+    uint32_t mWorked = 0;  // a bit per eight columns whose attenuation and luminance are in
+    int32_t mF[kBlock] = {};
+    int32_t mBase[kBlock] = {};
+    int32_t mL[kBlock] = {};
+};
+
+template <bool kModulated>
+void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
     // Forward from the span start until the first pixel with the full falloff.
     int32_t forwardStop = -1;
-    PassFalloffs forward(*this, terms, first, end, 1);
+    PassValues<kModulated> forward(*this, terms, first, end, 1);
     for (int32_t c = first; c < end; ++c) {
-        const int32_t F = forward(c);
-        buffer[c] = value(c, F);
+        const int32_t F = forward.Falloff(c);
+        buffer[c] = forward.Value(c, F);
         if (F == 65536) {
             forwardStop = c;
             break;
@@ -573,24 +757,28 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
         return;
     // Backward from the span end.
     int32_t backwardStop = forwardStop;
-    PassFalloffs backward(*this, terms, first, end, -1);
+    PassValues<kModulated> backward(*this, terms, first, end, -1);
     for (int32_t c = end - 1; c > forwardStop; --c) {
-        const int32_t F = backward(c);
-        buffer[c] = value(c, F);
+        const int32_t F = backward.Falloff(c);
+        buffer[c] = backward.Value(c, F);
         if (F == 65536) {
             backwardStop = c;
             break;
         }
     }
-    // Between the two, the falloff is 1: the attenuation alone, four columns at a time.
+    // Between the two, the falloff is 1: the attenuation alone, eight columns at a time.
     int32_t c = forwardStop;
-    for (; c + 4 <= backwardStop + 1; c += 4) {
-        int32_t bases[4];
+    for (; c + 8 <= backwardStop + 1; c += 8) {
+        int32_t bases[8];
         AttenuationLanes(c, terms, bases);
-        for (int32_t k = 0; k < 4; ++k) {
-            if (kModulated)
-                buffer[c + k] = int32_t((int64_t(bases[k]) * PatternLuminance(PatternAt(terms.row, c + k))) >> 16);
-            else
+        AttenuationLanes(c + 4, terms, bases + 4);
+        if (kModulated) {
+            int32_t L[8];
+            PatternLuminances(terms.row, c, 8, L);
+            for (int32_t k = 0; k < 8; ++k)
+                buffer[c + k] = int32_t((int64_t(bases[k]) * L[k]) >> 16);
+        } else {
+            for (int32_t k = 0; k < 8; ++k)
                 buffer[c + k] = bases[k];
         }
     }
@@ -610,24 +798,15 @@ void SpotLight::FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const 
     // pixels between the two stops are cleared without evaluation.
     auto pass = [&](int32_t from, int32_t to, int32_t step) -> int32_t {
         bool lit = false;
-        PassFalloffs falloff(*this, terms, first, end, step);
+        PassValues<kModulated> values(*this, terms, first, end, step);
         for (int32_t c = from; c != to; c += step) {
-            const int32_t F = falloff(c);
+            const int32_t F = values.Falloff(c);
             if (F == 0 && lit) {
                 if (!kModulated)
                     buffer[c] = 0;
                 return c;
             }
-            int32_t v = 0;
-            if (F != 0) {
-                const int64_t base = Attenuation(c, terms);
-                if (kModulated) {
-                    const uint32_t L = PatternLuminance(PatternAt(terms.row, c));
-                    v = int32_t((base * int64_t((uint32_t(F) * L) >> 16)) >> 16);
-                } else {
-                    v = int32_t((base * F) >> 16);
-                }
-            }
+            const int32_t v = values.Value(c, F);
             buffer[c] = v;
             lit = lit || (kModulated ? F != 0 : v != 0);
         }

@@ -8,6 +8,7 @@
 #include "base/HostDependent.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/lights/LightCone.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "imaging/LookupTables.h"
 
 #include <cstdint>
@@ -175,6 +176,11 @@ public:
     int32_t* baseByRoot = nullptr;
     uint32_t rootLow = 0;
     uint32_t rootCount = 0;
+    // The pattern's terms for the eight-lane read; no pixels where it cannot serve (nearest
+    // sampling, rows not evenly spaced).
+    SpotPatternLaneTerms patternLanes;
+    // The falloff's terms for the eight-lane form; none for a light of another shape.
+    SpotFalloffLaneTerms falloffLanes;
 
     SpotLight(const SpotLight&) = delete;
     SpotLight& operator=(const SpotLight&) = delete;
@@ -219,13 +225,19 @@ private:
     int32_t FalloffAt(float rho) const;
     // SamplePattern, inline for the row fills.
     uint32_t PatternAt(int32_t row, int32_t column) const;
-    // The falloffs a pass over a span reads, worked a block of lane groups at a time in its direction.
-    class PassFalloffs;
+    // PatternLuminance (PatternAt) of the pixels at columns c .. c + count - 1.
+    void PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t* out) const;
+    // The falloffs and outputs a pass over a span reads, worked a block of lane groups at a time in
+    // its direction.
+    template <bool kModulated>
+    class PassValues;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
     // Attenuation of the pixels at columns c .. c + 3.
     void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
+    void SetUpPatternLanes();
+    void SetUpFalloffLanes();
     void BuildAttenuationTable();
     static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);
 };

@@ -3,6 +3,7 @@
 // lights, patterns and image sizes down to one pixel.
 #include "effects/lights/LightFixedPoint.h"
 #include "effects/lights/SpotLight.h"
+#include "effects/lights/SpotLightLanes.h"
 #include "imaging/FixedMath.h"
 #include "imaging/LookupTables.h"
 #include "imaging/PixWorld.h"
@@ -432,6 +433,42 @@ SpotLightSettings RandomLight(std::mt19937& random, int32_t rows, int32_t column
     return s;
 }
 
+// Every row of the light, and for a patterned light every pattern row, against the slow copy;
+// counts the lit pixels and the pixels compared.
+void ExpectRowsEqualTheSlowCopyOnce(const SpotLight& light, int64_t* lit, int64_t* pixels)
+{
+    const bool modulated = light.lightKind == 3;
+    std::vector<int32_t> fast(size_t(light.columns) + 2), expected(fast.size());
+    for (int32_t row = -1; row <= light.rows; ++row) {
+        std::fill(fast.begin(), fast.end(), 0x5A5A5A5A);
+        std::fill(expected.begin(), expected.end(), 0x5A5A5A5A);
+        light.FillRow(row, fast.data() + 1);
+        slow::FillRow(light, row, expected.data() + 1);
+        ASSERT_EQ(expected, fast) << "row " << row;
+        for (size_t c = 1; c + 1 < fast.size(); ++c) {
+            *lit += fast[c] != 0 && fast[c] != 0x5A5A5A5A;
+            ++*pixels;
+        }
+        if (!modulated || row < 0 || row >= light.rows)
+            continue;
+        std::fill(fast.begin(), fast.end(), 0x5A5A5A5A);
+        light.FillPatternRow(fast.data() + 1, row);
+        for (int32_t c = light.spanStart[row]; c < light.spanEnd[row]; ++c)
+            ASSERT_EQ(slow::SamplePattern(light, row, c), uint32_t(fast[size_t(c) + 1])) << row << ", " << c;
+    }
+}
+
+void ExpectRowsEqualTheSlowCopy(const SpotLight& light, int64_t* lit, int64_t* pixels)
+{
+    // Each width the processor has: the four-lane falloff and one-pixel pattern read, and eight lanes.
+    for (int32_t lanes : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << "lanes " << lanes);
+        SetSpotLightLaneLimitForTest(lanes);
+        ExpectRowsEqualTheSlowCopyOnce(light, lit, pixels);
+    }
+    SetSpotLightLaneLimitForTest(8);
+}
+
 }  // namespace
 
 TEST(SpotLightReference, RowsEqualTheSlowCopyOverRandomLightsAndSizes)
@@ -453,26 +490,44 @@ TEST(SpotLightReference, RowsEqualTheSlowCopyOverRandomLightsAndSizes)
                 pattern = std::make_unique<RandomPattern>(random, size.rows, size.columns, round % 4 == 3);
             }
             SpotLight light(&host, settings, pattern ? &pattern->settings : nullptr);
-            std::vector<int32_t> fast(size_t(size.columns) + 2), expected(fast.size());
-            for (int32_t row = -1; row <= size.rows; ++row) {
-                std::fill(fast.begin(), fast.end(), 0x5A5A5A5A);
-                std::fill(expected.begin(), expected.end(), 0x5A5A5A5A);
-                light.FillRow(row, fast.data() + 1);
-                slow::FillRow(light, row, expected.data() + 1);
-                ASSERT_EQ(expected, fast) << "row " << row;
-                for (size_t c = 1; c + 1 < fast.size(); ++c) {
-                    lit += fast[c] != 0 && fast[c] != 0x5A5A5A5A;
-                    ++pixels;
-                }
-                if (!modulated || row < 0 || row >= size.rows)
-                    continue;
-                std::fill(fast.begin(), fast.end(), 0x5A5A5A5A);
-                light.FillPatternRow(fast.data() + 1, row);
-                for (int32_t c = light.spanStart[row]; c < light.spanEnd[row]; ++c)
-                    ASSERT_EQ(slow::SamplePattern(light, row, c), uint32_t(fast[size_t(c) + 1])) << row << ", " << c;
-            }
+            ExpectRowsEqualTheSlowCopy(light, &lit, &pixels);
         }
     }
     // The random lights must light a fair part of what they cover, or the comparison says little.
+    EXPECT_GT(lit, pixels / 5);
+}
+
+// Profiles far out of the usual: values past the 32 bits that saturate either way, and a centre
+// that is not a number, whose parabola truncates to 0.
+TEST(SpotLightReference, RowsEqualTheSlowCopyWithSaturatingAndUndefinedProfiles)
+{
+    TestHost host;
+    std::mt19937 random(15122026);
+    int64_t lit = 0, pixels = 0;
+    for (int round = 0; round < 48; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int32_t rows = 20 + int32_t(random() % 60), columns = 20 + int32_t(random() % 90);
+        SpotLightSettings settings = RandomLight(random, rows, columns);
+        for (FalloffCurve* f : {&settings.profileA, &settings.profileB}) {
+            const float steep = (random() % 2 == 0 ? -1.0f : 1.0f) * float(1 + random() % 1000000);
+            if (round % 3 == 0) {
+                f->k *= steep;
+                f->s *= steep;
+                f->amplitude *= steep;
+                f->amplitudeSlope *= steep;
+            } else if (round % 3 == 1) {
+                f->m = std::nanf("");
+            }
+        }
+        // Hot spots and rings from the centre out, so that the parabolas are reached.
+        settings.hotSpot = 0.0f;
+        std::unique_ptr<RandomPattern> pattern;
+        if (round % 2 == 1) {
+            settings.lightKind = 3;
+            pattern = std::make_unique<RandomPattern>(random, rows, columns, false);
+        }
+        SpotLight light(&host, settings, pattern ? &pattern->settings : nullptr);
+        ExpectRowsEqualTheSlowCopy(light, &lit, &pixels);
+    }
     EXPECT_GT(lit, pixels / 5);
 }
