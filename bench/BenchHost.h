@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+// The test host counts abort polls in one counter that every thread writes (tests read it); the
+// effects poll once a row or strip, and on the pool that counter's cache line passing between
+// processors took a large share of a pooled frame. The benches' host answers a poll from its own
+// state without writing, as a host does.
+class BenchTestHost : public TestHost {
+public:
+    explicit BenchTestHost(int processorCount = 1) : TestHost(processorCount) {}
+    int32_t CheckAbort(int32_t, int32_t) override { return 0; }
+};
+
 // The processor count to make a pooled test host with: 0 is the machine's own.
 inline int BenchProcessors()
 {

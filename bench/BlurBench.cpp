@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < kWidth; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | (uint32_t((x * 7 + y * 3) & 0xFFFFFF) ^ uint32_t((x * y) & 0x3F3F));
 
-    TestHost host(BenchProcessors());
+    BenchTestHost host(BenchProcessors());
     const bool havePool = host.GetWorkerPool() != nullptr;
 
     struct Entry {

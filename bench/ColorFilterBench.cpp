@@ -89,8 +89,8 @@ int main(int argc, char** argv)
     const Rect bounds{0, 0, 486, 720};
     PixWorld image(&bounds), original(&bounds);
     FillPicture(original);
-    TestHost single;
-    TestHost pooled(BenchProcessors());
+    BenchTestHost single;
+    BenchTestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     const FilterGeneralSettings all = AllPixels(), soft = SoftLuminance();
     const uint32_t black = 0xFF000000u, middle = 0xFF397394u, white = 0xFFFFFFFFu;

@@ -25,7 +25,7 @@ const int kWidth = 720;
 const int kHeight = 486;
 
 // The benchmarks run on the test host: real worker pool, multiprocessing switchable.
-using BenchHost = TestHost;
+using BenchHost = BenchTestHost;
 
 struct Settings {
     uint8_t mode;

@@ -233,8 +233,8 @@ int main(int argc, char** argv)
     const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
-    TestHost serial;
-    TestHost pooled(BenchProcessors());
+    BenchTestHost serial;
+    BenchTestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     PrintBenchHeading("cylinder", "cylinder geometry and faces, 720x486, ms per frame (mean; the best in the note)",
                       BenchPoolThreads(pooled), frames);

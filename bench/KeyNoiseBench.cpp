@@ -86,8 +86,8 @@ int main(int argc, char** argv)
     const Rect bounds{0, 0, 486, 720};
     PixWorld image(&bounds), original(&bounds);
     FillKeyingShot(original);
-    TestHost single;
-    TestHost pooled(BenchProcessors());
+    BenchTestHost single;
+    BenchTestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     for (TestHost* h : {&single, &pooled}) {
         h->SetFrameSize(720, 486);

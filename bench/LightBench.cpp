@@ -110,7 +110,7 @@ int main(int argc, char** argv)
         for (int x = 0; x < kWidth; ++x)
             source.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 3) & 0xFFFFFF);
 
-    TestHost host(BenchProcessors());
+    BenchTestHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
 
     // A pattern for the modulated spot light: the source's top-left corner, projected straight.

@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     FillMask(mask);
     DimmingLight light;
 
-    TestHost serial;
-    TestHost pooled(BenchProcessors());
+    BenchTestHost serial;
+    BenchTestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
 
     const Case cases[] = {

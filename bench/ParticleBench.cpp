@@ -49,15 +49,6 @@ uint32_t Checksum(const PixWorld& w)
     return h;
 }
 
-// The test host counts its abort polls in one counter that every thread writes, and the polygon
-// mapper polls once a strip: on the pool that counter's line passing between processors took a
-// third of the mapped line's time. The bench's host answers without counting, as a host does.
-class BenchParticleHost : public TestHost {
-public:
-    explicit BenchParticleHost(int processorCount = 1) : TestHost(processorCount) {}
-    int32_t CheckAbort(int32_t, int32_t) override { return 0; }
-};
-
 struct Case {
     const char* name;
     ParticleParams params;
@@ -141,8 +132,8 @@ int main(int argc, char** argv)
         {"Particles drawn at 60 %, mapped", scaled, false, true},
     };
 
-    BenchParticleHost serial;
-    BenchParticleHost pooled(BenchProcessors());
+    BenchTestHost serial;
+    BenchTestHost pooled(BenchProcessors());
     pooled.SetMultiprocessing(true);
     PrintBenchHeading("particle", "particle renders and the pixel shifter, 720x486, ms per frame (mean)",
                       BenchPoolThreads(pooled), frames);

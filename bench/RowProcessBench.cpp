@@ -16,7 +16,7 @@
 namespace {
 
 // The benchmarks run on the test host: real worker pool, multiprocessing switchable.
-using BenchHost = TestHost;
+using BenchHost = BenchTestHost;
 
 // Samples the source one pixel up and left through the point rows, then blends a tint in with
 // per-pixel weights: the shape of the distortion processes' row code.

@@ -87,7 +87,7 @@ struct Case {
 
 double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* checksum, StageClock* stages)
 {
-    TestHost host(BenchProcessors());
+    BenchTestHost host(BenchProcessors());
     host.SetMultiprocessing(pool);
     host.SetFrameSize(kWidth, kHeight);
     host.GetFrameWorld()->SetBounds(Rect{0, 0, kHeight, kWidth});
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     cases[3].values.insert(cases[3].values.end(), shadow.begin(), shadow.end());
 
     {
-        TestHost probe(BenchProcessors());
+        BenchTestHost probe(BenchProcessors());
         PrintBenchHeading("shape", "shape tracks rendered into a 720x486 frame, ms per frame (mean)",
                           BenchPoolThreads(probe), frames);
     }

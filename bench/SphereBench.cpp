@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             back.PixelRow(y)[x] = 0xFF000000u | uint32_t((x * 5 + y * 11) & 0xFFFFFF);
         }
 
-    TestHost host(BenchProcessors());
+    BenchTestHost host(BenchProcessors());
     WorkerPool* pool = host.GetWorkerPool();
 
     const struct {
