@@ -86,7 +86,7 @@ void JobBatch::Wait()
     const double pool = double(mPool->RunNanoseconds()) / 1000.0;
     const double poolLongest = double(mPool->LongestRunNanoseconds()) / 1000.0;
     const double longest = poolLongest > here ? poolLongest : here;
-    mCost->Record(mUnits, here + pool);
+    mCost->RecordShares(mUnits, here + pool);
     mCost->RecordPooled(mUnits, longest, total > longest ? total - longest : 0.0);
     RecordBatchOverhead(mWarm, total > longest ? total - longest : 0.0);
 }

@@ -114,7 +114,25 @@ void WorkCost::Record(int64_t units, double microseconds)
 {
     if (units <= 0)
         return;
-    Learn(mNanosecondsPerUnit, float(microseconds * 1000.0 / double(units)));
+    const float sample = float(microseconds * 1000.0 / double(units));
+    // The first time alone replaces the shares' guess outright.
+    if (mTimedHere == 0 && sample >= 0.0f) {
+        InterlockedExchange(&mNanosecondsPerUnit, FloatBits(sample));
+        InterlockedExchange(&mTimedHere, 1);
+        return;
+    }
+    Learn(mNanosecondsPerUnit, sample);
+}
+
+void WorkCost::RecordShares(int64_t units, double microseconds)
+{
+    if (units <= 0 || !(microseconds >= 0.0))
+        return;
+    const float sample = float(microseconds * 1000.0 / double(units));
+    if (mTimedHere == 0)
+        Learn(mNanosecondsPerUnit, sample);
+    else if (sample < BitsFloat(mNanosecondsPerUnit))
+        InterlockedExchange(&mNanosecondsPerUnit, FloatBits(sample));
 }
 
 float WorkCost::PooledMicroseconds(int64_t units) const
@@ -239,10 +257,14 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
             // Never timed: the pool runs it and learns.
             if (d.oneThreadMicroseconds > 0.0f) {
                 const float most = kPooledAtMost * d.oneThreadMicroseconds;
-                const bool expected = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <= most;
                 d.seenPooledMicroseconds = cost.PooledMicroseconds(units);
+                // Seen on the pool but never timed alone: its one-thread figure is only the sum of
+                // its shares, which wait for each other in some work. This batch times it here.
+                const bool expected = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <= most;
                 const bool seen = d.seenPooledMicroseconds <= most;
-                if (expected && seen) {
+                if (!cost.TimedHere() && d.seenPooledMicroseconds > 0.0f) {
+                    d.pooled = false;
+                } else if (expected && seen) {
                     d.pooled = true;
                     cost.ResetPoolProbes();
                 } else {

@@ -14,14 +14,21 @@ class WorkerPool;
 class WorkCost {
 public:
     constexpr WorkCost()
-        : mNanosecondsPerUnit(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mProbeIn(0), mProbeGap(0)
+        : mNanosecondsPerUnit(0), mTimedHere(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mProbeIn(0),
+          mProbeGap(0)
     {
     }
 
     // Nanoseconds a unit took on one thread lately; 0 before the first timed run.
     float NanosecondsPerUnit() const;
-    // Work of `units` that took `microseconds` on one thread (or on several together).
+    // Work of `units` that took `microseconds` on this thread alone.
     void Record(int64_t units, double microseconds);
+    // Work of `units` whose shares on the pool took `microseconds` together. Shares may wait for
+    // each other, so their sum is only a first guess at the time on one thread: it is taken while
+    // the work has never been timed alone, and afterwards only where it is lower.
+    void RecordShares(int64_t units, double microseconds);
+    // Whether the work has been timed on one thread alone.
+    bool TimedHere() const { return mTimedHere != 0; }
 
     // What a batch of `units` was seen to take on the pool lately, from its first post to its end:
     // its longest share per unit times `units`, plus what batches of this work lost beyond their
@@ -42,6 +49,7 @@ public:
 
 private:
     volatile LONG mNanosecondsPerUnit;        // the bits of a float
+    volatile LONG mTimedHere;                 // Record has been called
     volatile LONG mPooledNanosecondsPerUnit;  // the bits of a float: longest share per unit
     volatile LONG mPooledBeyond;              // the bits of a float: microseconds
     volatile LONG mProbeIn;                   // batches kept off the pool before the next try

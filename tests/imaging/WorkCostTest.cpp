@@ -99,16 +99,28 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
         batch.RunHere(&shares[0]);
         batch.Wait();
     }
-    // Every share counted: about a microsecond a unit (more on a busy machine, never less).
+    // Every share counted: about a microsecond a unit (more on a busy machine, never less). That
+    // is only the shares' sum, though: the next batch runs here, whatever its size, to time the
+    // work alone.
+    const float fromShares = cost.NanosecondsPerUnit();
+    ASSERT_GE(fromShares, 900.0f);
+    EXPECT_FALSE(cost.TimedHere());
+    {
+        JobBatch alone(pool.get(), cost, 15000);
+        EXPECT_FALSE(alone.HasPool());
+        BusyJob all(150);
+        alone.RunHere(&all);
+        alone.Wait();
+    }
+    EXPECT_TRUE(cost.TimedHere());
     const float learnt = cost.NanosecondsPerUnit();
-    ASSERT_GE(learnt, 900.0f);
     // About 150 microseconds of work at the learnt cost is below the 333 the overheads ask for: it
     // runs here. (Sized by what was learnt, since a busy machine teaches a higher cost.)
     JobBatch small(pool.get(), cost, std::max<int64_t>(1, int64_t(150000.0f / learnt)));
     EXPECT_FALSE(small.HasPool());
     EXPECT_EQ(small.Shares(), 1);
-    // The batch also taught what the work takes on the pool: its longest share (at least the 30
-    // microseconds each share spins) plus what the batch lost beyond it.
+    // The first batch also taught what the work takes on the pool: its longest share (at least
+    // the 30 microseconds each share spins) plus what the batch lost beyond it.
     const float seen = cost.PooledMicroseconds(150);
     EXPECT_GE(seen, 30.0f);
     // Work a hundred times bigger goes to the pool, unless a busy machine made the pool look
@@ -214,4 +226,33 @@ TEST(CostClockTest, KeepsTimeWithThePerformanceCounter)
     const LONGLONG c1 = CounterNow();
     const double system = double(q1.QuadPart - q0.QuadPart) * 1.0e6 / double(f.QuadPart);
     EXPECT_NEAR(CounterMicroseconds(c1 - c0), system, system * 0.05);
+}
+
+TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // Five shares that each waited for the slowest: 10 ms together for what one thread does in
+    // 2 ms, and 2.1 ms from the first post to the end. Taken at their word the pool would look
+    // four times faster than this thread.
+    WorkCost cost;
+    const int64_t units = 100000;
+    cost.RecordShares(units, 10000.0);
+    cost.RecordPooled(units, 2000.0, 100.0);
+    EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 100.0f);
+    PoolDecision why = {};
+    // So the work is timed here once before anything else is decided.
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), nullptr);
+    cost.Record(units, 2000.0);
+    // Timed alone it takes 20 ns a unit, whatever the shares said before; the 2.1 ms on the pool
+    // is more than 0.8 of the 2 ms here, so it stays here but for the tries.
+    EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 20.0f);
+    std::string pattern;
+    for (int i = 0; i < 5; ++i)
+        pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
+    EXPECT_EQ(pattern, "....P");
+    // Later shares' sums never raise the figure timed alone; a lower sum lowers it.
+    cost.RecordShares(units, 10000.0);
+    EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 20.0f);
+    cost.RecordShares(units, 1500.0);
+    EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 15.0f);
 }
