@@ -50,8 +50,8 @@ void FlatLight::ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh)
     ShadeImagePoint(pixel, mOriginV + v + dv * 0.5f, mOriginH + h + dh * 0.5f);
 }
 
-void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
-                           int count) const
+template <class PlacePoint>
+void FlatLight::ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) const
 {
     if (IsAmbientOnly()) {
         for (int i = 0; i < count; ++i)
@@ -60,21 +60,28 @@ void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, co
     }
     if (mNormal == nullptr || !Shades())
         return;
+    // The points' places a piece at a time, then the piece shaded in lanes.
     const int kPiece = 64;
     float x[kPiece], y[kPiece], z[kPiece];
     for (int start = 0; start < count; start += kPiece) {
         const int n = std::min(kPiece, count - start);
-        for (int i = 0; i < n; ++i) {
-            const int k = start + i;
-            // The cell's centre, as ShadeCell places it.
-            Vector3 p;
-            MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
-            x[i] = p.x;
-            y[i] = p.y;
-            z[i] = p.z;
-        }
+        for (int i = 0; i < n; ++i)
+            place(start + i, x + i, y + i, z + i);
         ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
     }
+}
+
+void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
+                           int count) const
+{
+    ShadeInPieces(pixels, count, [&](int k, float* x, float* y, float* z) {
+        // The cell's centre, as ShadeCell places it.
+        Vector3 p;
+        MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
+        *x = p.x;
+        *y = p.y;
+        *z = p.z;
+    });
 }
 
 void FlatLight::ShadePoint(uint32_t* pixel, float v, float h) const
@@ -91,22 +98,9 @@ void FlatLight::ShadePixel(uint32_t* pixel, float row, float column)
 
 void FlatLight::ShadePixels(uint32_t* pixels, int count, int row, int column)
 {
-    if (IsAmbientOnly()) {
-        for (int i = 0; i < count; ++i)
-            ShadeAmbientOnly(pixels + i);
-        return;
-    }
-    if (mNormal == nullptr || !Shades())
-        return;
-    const int kPiece = 64;
-    float x[kPiece], y[kPiece], z[kPiece];
-    for (int start = 0; start < count; start += kPiece) {
-        const int n = std::min(kPiece, count - start);
-        for (int i = 0; i < n; ++i) {
-            x[i] = float(column + start + i);
-            y[i] = float(row);
-            z[i] = 0.0f;
-        }
-        ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
-    }
+    ShadeInPieces(pixels, count, [&](int k, float* x, float* y, float* z) {
+        *x = float(column + k);
+        *y = float(row);
+        *z = 0.0f;
+    });
 }

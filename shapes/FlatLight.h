@@ -40,6 +40,9 @@ protected:
 
 private:
     void ShadeImagePoint(uint32_t* pixel, float v, float h) const;
+    // Shades count points a piece at a time: place(k, &x, &y, &z) gives point k's place in space.
+    template <class PlacePoint>
+    void ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) const;
 
     Vector3 mLightPosition;
     Vector3 mCameraPosition;
