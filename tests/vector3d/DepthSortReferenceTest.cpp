@@ -66,9 +66,10 @@ TEST(DepthSortReference, SameOrderAsTheWholePolygonHeapSort)
             list.SortByDepth();
             ASSERT_EQ(n, list.count);
             EXPECT_EQ(capacity, list.capacity);
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_EQ(0, std::memcmp(expected.data(), list.polygons, size_t(n) * sizeof(ScreenPolygon)))
                     << n << " polygons, " << depths << " depths";
+            }
         }
     }
 }
