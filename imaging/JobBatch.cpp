@@ -87,8 +87,14 @@ void JobBatch::Wait()
     const double poolLongest = double(mPool->LongestRunNanoseconds()) / 1000.0;
     const double longest = poolLongest > here ? poolLongest : here;
     mCost->RecordShares(mUnits, here + pool);
-    mCost->RecordPooled(mUnits, longest, total > longest ? total - longest : 0.0);
-    RecordBatchOverhead(mWarm, total > longest ? total - longest : 0.0);
+    // What the batch lost beyond its longest share is first the hand-over's, learnt for all work
+    // alike; only what it lost beyond that is this work's own (shares that slow each other down).
+    // A try on the pool after a while off it wakes blocked threads: that cost belongs to the
+    // pool's state, not to the work, and must not keep the work off a pool it would keep warm.
+    const double beyond = total > longest ? total - longest : 0.0;
+    RecordBatchOverhead(mWarm, beyond);
+    const double handOver = BatchOverheadMicroseconds(mWarm);
+    mCost->RecordPooled(mUnits, longest, beyond > handOver ? beyond - handOver : 0.0);
 }
 
 bool JobBatch::WaitOne()

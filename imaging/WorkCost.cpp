@@ -257,7 +257,11 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
             // Never timed: the pool runs it and learns.
             if (d.oneThreadMicroseconds > 0.0f) {
                 const float most = kPooledAtMost * d.oneThreadMicroseconds;
+                // What the work itself lost on the pool, with the hand-over of the pool's present
+                // state.
                 d.seenPooledMicroseconds = cost.PooledMicroseconds(units);
+                if (d.seenPooledMicroseconds > 0.0f)
+                    d.seenPooledMicroseconds += d.overheadMicroseconds;
                 // Seen on the pool but never timed alone: its one-thread figure is only the sum of
                 // its shares, which wait for each other in some work. This batch times it here.
                 const bool expected = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <= most;

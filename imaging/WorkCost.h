@@ -30,12 +30,12 @@ public:
     // Whether the work has been timed on one thread alone.
     bool TimedHere() const { return mTimedHere != 0; }
 
-    // What a batch of `units` was seen to take on the pool lately, from its first post to its end:
-    // its longest share per unit times `units`, plus what batches of this work lost beyond their
-    // longest share (threads woken late, the hand-over). 0 before the first batch on the pool.
+    // What a batch of `units` was seen to take on the pool lately, but for the hand-over: its
+    // longest share per unit times `units`, plus what batches of this work lost beyond their
+    // longest share and the hand-over's learnt cost. 0 before the first batch on the pool.
     float PooledMicroseconds(int64_t units) const;
     // A batch of `units` on the pool whose longest share took `longest` microseconds and which
-    // ended `beyond` microseconds after that.
+    // lost `beyond` microseconds more than a hand-over costs.
     void RecordPooled(int64_t units, double longest, double beyond);
     // Whether work kept off the pool (seen slow on it, or big but thought not to pay for the
     // hand-over) should try the pool again now: after 4 such batches, then 8, doubling to 64, so
@@ -67,7 +67,8 @@ struct PoolDecision {
     float oneThreadMicroseconds;  // expected; 0 when not known yet
     float overheadMicroseconds;   // of a batch in the pool's present state
     int32_t shares;
-    float seenPooledMicroseconds;  // what such a batch took on the pool lately; 0 when not seen
+    float seenPooledMicroseconds;  // what such a batch took on the pool lately, with the present
+                                   // hand-over; 0 when not seen
 };
 
 // The pool to hand `units` of `cost`'s work to: `pool`, or null when the work would end sooner on

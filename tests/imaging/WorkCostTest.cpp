@@ -127,7 +127,7 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
     // slower than the work's time here (the share scales with the work, the loss does not).
     const int64_t bigUnits = int64_t(15000000.0f / learnt);
     JobBatch big(pool.get(), cost, bigUnits);
-    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) <= 0.8f * learnt * float(bigUnits) / 1000.0f)
+    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) + 200.0f <= 0.8f * learnt * float(bigUnits) / 1000.0f)
         << "seen on the pool for 150 units: " << seen << " us";
 }
 
@@ -159,9 +159,10 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
     ASSERT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), pool.get());
     EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 0.0f);
 
-    // But a batch was seen to take 9 ms on the pool (its shares slowed each other down): more than
-    // 0.8 of the time here. It stays here, trying the pool after 4 batches, then 8, 16...
-    cost.RecordPooled(units, 8900.0, 100.0);
+    // But a batch was seen to take 9 ms on the pool with the 200 microseconds' hand-over (its
+    // shares slowed each other down): more than 0.8 of the time here. It stays here, trying the
+    // pool after 4 batches, then 8, 16...
+    cost.RecordPooled(units, 8700.0, 100.0);
     std::string pattern;
     for (int i = 0; i < 31; ++i) {
         pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
@@ -173,13 +174,13 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
     // scaled by its units while what the hand-over lost stays as it was.
     cost.RecordPooled(units, 2000.0, 100.0);
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), pool.get());
-    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 2100.0f);
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 2300.0f);
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units / 2, &why), pool.get());
-    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 1100.0f);
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 1300.0f);
     // A slow batch after it moves the figure a quarter of the way: 2000 + (10000 - 2000) / 4.
     cost.RecordPooled(units, 10000.0, 100.0);
     PoolWorthUsing(pool.get(), cost, units, &why);
-    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 4100.0f);
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 4300.0f);
     // Slow again: kept here, and the tries start over from 4.
     cost.RecordPooled(units, 20000.0, 100.0);
     cost.RecordPooled(units, 20000.0, 100.0);
@@ -255,4 +256,42 @@ TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 20.0f);
     cost.RecordShares(units, 1500.0);
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 15.0f);
+}
+
+TEST_F(WorkCostTest, WhatAHandOverCostsDoesNotCountAgainstTheWork)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // Five shares of 300 microseconds of 20 ms of work, and 5 ms between the first post and this
+    // thread's own share: the batch ends about 5 ms after its longest share, as when the pool's
+    // threads woke late. `handOver` is what a hand-over is thought to cost when the batch ends.
+    auto run = [&](WorkCost& cost, float handOver) {
+        cost.Record(1000, 2000.0);
+        JobBatch batch(pool.get(), cost, 10000);
+        EXPECT_TRUE(batch.HasPool());
+        BusyJob shares[5] = {BusyJob(300), BusyJob(300), BusyJob(300), BusyJob(300), BusyJob(300)};
+        for (int k = 1; k < 5; ++k)
+            EXPECT_TRUE(batch.Post(&shares[k]));
+        Sleep(5);
+        batch.RunHere(&shares[0]);
+        SetPoolGateForTest(kPoolGateFixedOverhead, handOver, handOver);
+        batch.Wait();
+        SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f);
+    };
+    // What the work lost beyond its longest share (the per-unit part doubles with the units).
+    auto lost = [](const WorkCost& cost) {
+        return 2.0f * cost.PooledMicroseconds(10000) - cost.PooledMicroseconds(20000);
+    };
+    // A hand-over thought to cost 200 microseconds leaves most of the 5 ms to the work...
+    WorkCost slow;
+    run(slow, 200.0f);
+    EXPECT_GE(lost(slow), 4000.0f);
+    // ...one thought to cost 50 ms explains all of it: the work is seen at its longest share.
+    WorkCost explained;
+    run(explained, 50000.0f);
+    EXPECT_NEAR(lost(explained), 0.0f, 1.0f);
+    EXPECT_GE(explained.PooledMicroseconds(10000), 300.0f);
+    // The decision adds the present hand-over back.
+    PoolDecision why = {};
+    EXPECT_EQ(PoolWorthUsing(pool.get(), explained, 10000, &why), pool.get());
+    EXPECT_NEAR(why.seenPooledMicroseconds, explained.PooledMicroseconds(10000) + 200.0f, 0.5f);
 }
