@@ -90,7 +90,7 @@ void CompositeLaunchZoneThreads(int zones)
         return;
     gKeyer.PrePass(*reinterpret_cast<CntrlRecord*>(gShell.record), !scope.render, gFrame.width);
     gZones = zones;
-    RunZoneThreads(zones, CompositeZoneThread);
+    RunZoneThreads(zones, CompositeZoneThread, int64_t(gFrame.width) * gFrame.height);
 }
 
 void CompositeLaunchZoneThreads()

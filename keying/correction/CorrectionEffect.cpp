@@ -85,7 +85,7 @@ void CorrectionLaunchZoneThreads(int zones)
         return;
     gCorrection.Prepare(*reinterpret_cast<const CntrlRecord*>(gShell.record));
     gZones = zones;
-    RunZoneThreads(zones, CorrectionZoneThread);
+    RunZoneThreads(zones, CorrectionZoneThread, int64_t(gFrame.width) * gFrame.height);
 }
 
 void CorrectionLaunchZoneThreads()

@@ -91,8 +91,8 @@ void GrainLaunchZoneThreads(int zones)
     gGrain.Prepare(*reinterpret_cast<const CntrlRecord*>(gShell.record));
     gZones = zones;
     // The filter pass reads flags two rows into the neighbouring bands: every matte pass first.
-    RunZoneThreads(zones, MatteZone);
-    RunZoneThreads(zones, FilterZone);
+    RunZoneThreads(zones, MatteZone, int64_t(gFrame.width) * gFrame.height);
+    RunZoneThreads(zones, FilterZone, int64_t(gFrame.width) * gFrame.height);
 }
 
 void GrainLaunchZoneThreads()

@@ -164,6 +164,77 @@ void RunFrame(int zones, void (*body)(int zone))
     InterlockedExchange(&gCrew.callerSleeping, 0);
 }
 
+// What a unit of a kind of frame took with every zone here and with the zones on their threads,
+// each followed over the frames that went that way (a mean, since a frame the threads woke late
+// for costs as much as it seems). Written only while the crew is busy, so by one thread.
+struct ZoneCost {
+    void (*body)(int zone) = nullptr;
+    int zones = 0;
+    double here = 0;        // microseconds a unit; 0 before the first frame here
+    double zoned = 0;
+    int sinceHere = 0;      // frames since the last frame here
+    int sinceZoned = 0;
+};
+
+// Zones go to their threads when they take at most this share of the time here.
+const double kZonedAtMost = 0.9;
+// Frames between two tries of the way not taken.
+const int kTryHereAfter = 32;
+const int kTryZonedAfter = 16;
+const int kZoneCosts = 16;
+ZoneCost gZoneCosts[kZoneCosts];
+bool gWeigh = true;
+
+ZoneCost* ZoneCostOf(void (*body)(int zone), int zones)
+{
+    for (ZoneCost& c : gZoneCosts) {
+        if (c.body == body && c.zones == zones)
+            return &c;
+        if (c.body == nullptr) {
+            c.body = body;
+            c.zones = zones;
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+bool ZonedNow(const ZoneCost& c)
+{
+    if (c.here <= 0)
+        return false;
+    if (c.zoned <= 0)
+        return true;
+    if (c.zoned <= kZonedAtMost * c.here)
+        return c.sinceHere < kTryHereAfter;
+    return c.sinceZoned >= kTryZonedAfter;
+}
+
+void LearnZoneCost(ZoneCost& c, bool zoned, double perUnit)
+{
+    double& figure = zoned ? c.zoned : c.here;
+    figure = figure <= 0 ? perUnit : figure + (perUnit - figure) * 0.25;
+    c.sinceHere = zoned ? c.sinceHere + 1 : 0;
+    c.sinceZoned = zoned ? 0 : c.sinceZoned + 1;
+}
+
+double Microseconds(LONGLONG ticks)
+{
+    static LONGLONG frequency = 0;
+    if (frequency == 0) {
+        LARGE_INTEGER f;
+        frequency = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1000000;
+    }
+    return double(ticks) * 1.0e6 / double(frequency);
+}
+
+LONGLONG Ticks()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
 }  // namespace
 
 ZoneBand BandOfZone(int zone, int zones, int32_t height)
@@ -179,6 +250,11 @@ ZoneBand BandOfZone(int zone, int zones, int32_t height)
 
 void RunZoneThreads(int zones, void (*body)(int zone))
 {
+    RunZoneThreads(zones, body, 0);
+}
+
+void RunZoneThreads(int zones, void (*body)(int zone), int64_t units)
+{
     if (zones < 1)
         zones = 1;
     if (zones > kMaxZones)
@@ -193,8 +269,28 @@ void RunZoneThreads(int zones, void (*body)(int zone))
             RunZoneHere(ZoneJob{body, z});
         return;
     }
-    RunFrame(zones, body);
+    ZoneCost* cost = units > 0 && gWeigh ? ZoneCostOf(body, zones) : nullptr;
+    if (cost == nullptr) {
+        RunFrame(zones, body);
+    } else {
+        const bool zoned = ZonedNow(*cost);
+        const LONGLONG start = Ticks();
+        if (zoned) {
+            RunFrame(zones, body);
+        } else {
+            for (int z = 0; z < zones; ++z)
+                RunZoneHere(ZoneJob{body, z});
+        }
+        LearnZoneCost(*cost, zoned, Microseconds(Ticks() - start) / double(units));
+    }
     InterlockedExchange(&gCrew.busy, 0);
+}
+
+void SetZoneWeighingForTest(bool weigh)
+{
+    gWeigh = weigh;
+    for (ZoneCost& c : gZoneCosts)
+        c = ZoneCost();
 }
 
 void EndZoneThreads(bool unloading)

@@ -23,6 +23,13 @@ ZoneBand BandOfZone(int zone, int zones, int32_t height);
 // returns when all are done. Each zone's elapsed milliseconds go to the shell's zone times; an
 // exception ends only its own zone.
 void RunZoneThreads(int zones, void (*body)(int zone));
+// The same for a frame of `units` (its pixels) of work, whose zones go to their threads only when
+// that was seen to pay for this body and zone count: the threads' wake-up can cost more than a
+// small frame's zones take, most on few processors. Every zone still runs, here when not there;
+// now and then the way not taken is tried again, so a change of machine load is followed.
+void RunZoneThreads(int zones, void (*body)(int zone), int64_t units);
+// Test seam: false sends every zone of a weighed frame to its thread, as the unweighed call does.
+void SetZoneWeighingForTest(bool weigh);
 
 // Ends the zone threads. From the plug-in's unload (under the system's loader lock, where no
 // thread can finish its exit) the parked threads are stopped where they wait; otherwise they

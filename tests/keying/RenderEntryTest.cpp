@@ -94,11 +94,16 @@ TEST(KeyingPlugins, ZoneThreadsLiveAcrossFramesAndGoWithThePlugin)
         Noise(host.Source1(), 1);
         Noise(host.Source2(), 2);
         const int loaded = ThreadsOfThisProcess();
+        // The first frame is timed on the calling thread alone; the second tries the zones'
+        // threads.
+        EXPECT_EQ(host.Call(0), 0);
+        EXPECT_EQ(ThreadsOfThisProcess(), loaded);
         EXPECT_EQ(host.Call(0), 0);
         // One thread for every zone but the calling thread's, kept after the call...
         EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
-        // ...and used again by the next frame rather than joined by new ones.
-        EXPECT_EQ(host.Call(0), 0);
+        // ...and kept for the next frames rather than joined by new ones, wherever they run.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(host.Call(0), 0);
         EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
     }
     // The host has unloaded the plug-in: its threads are gone with it.

@@ -9,11 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 using keying::BandOfZone;
 using keying::ZoneBand;
 using keying_test::RenderCallScope;
+
+namespace {
+
+// The effects weigh whether their zones pay on threads; the tests of what zones render want them
+// on their threads every frame. The weighing's own test turns it on.
+class ZonesOnTheirThreads : public testing::Environment {
+public:
+    void SetUp() override { keying::SetZoneWeighingForTest(false); }
+};
+testing::Environment* const gZonesOnTheirThreads = testing::AddGlobalTestEnvironment(new ZonesOnTheirThreads);
+
+}  // namespace
 
 TEST(ZoneThreads, BandsSplitTheRowsWithTheRemainderLast)
 {
@@ -208,5 +221,50 @@ TEST(ZoneThreads, TheThreadsAreKeptAcrossFramesUntilEnded)
     // A frame after the end starts its own.
     keying::RunZoneThreads(3, NoteThread);
     EXPECT_EQ(keying::ZoneThreadCount(), 2);
+    keying::EndZoneThreads(false);
+}
+
+namespace {
+
+DWORD gCaller;
+volatile LONG gZoneOneHere;
+
+// Quick on the calling thread; on a zone thread it first waits 4 ms, as a thread woken late does.
+void SlowOnThreads(int zone)
+{
+    if (GetCurrentThreadId() != gCaller) {
+        Sleep(4);
+        return;
+    }
+    if (zone == 1)
+        gZoneOneHere = 1;
+    LARGE_INTEGER f, t0, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    do
+        QueryPerformanceCounter(&t);
+    while (double(t.QuadPart - t0.QuadPart) * 1.0e6 / double(f.QuadPart) < 100.0);
+}
+
+}  // namespace
+
+TEST(ZoneThreads, AWeighedFrameGoesToTheThreadsOnlyWhenThatPays)
+{
+    keying::SetZoneWeighingForTest(true);
+    gCaller = GetCurrentThreadId();
+    // The first frame is timed here, the second tries the threads; they lose, so the frames stay
+    // here but for a try every 16 frames.
+    std::string ways;
+    for (int frame = 0; frame < 40; ++frame) {
+        gZoneOneHere = 0;
+        keying::RunZoneThreads(4, SlowOnThreads, 1000);
+        ways += gZoneOneHere ? 'h' : 'z';
+    }
+    // Unweighed, every frame's zones go to their threads.
+    gZoneOneHere = 0;
+    keying::RunZoneThreads(4, SlowOnThreads);
+    keying::SetZoneWeighingForTest(false);
+    EXPECT_EQ(ways, "hz" + std::string(16, 'h') + "z" + std::string(16, 'h') + "z" + std::string(4, 'h'));
+    EXPECT_EQ(gZoneOneHere, 0);
     keying::EndZoneThreads(false);
 }
