@@ -89,18 +89,20 @@ int main(int argc, char** argv)
     PrintBenchHeading("row_process", "720x486 row process, ms per frame (mean)", BenchPoolThreads(host), frames);
 
     for (bool empty : {false, true}) {
-        // Without rows, what handing the groups out costs by itself.
+        // Without rows, what handing the groups out costs by itself: a microsecond a frame, so
+        // many more frames for a mean the clock's steps and one descheduled moment do not swamp.
         gEmptyRows = empty;
+        const int count = empty ? frames * 500 : frames;
         host.SetMultiprocessing(false);
         MillisecondsPerFrame(host, source, destination, 3);  // warm-up
-        const double single = MillisecondsPerFrame(host, source, destination, frames);
+        const double single = MillisecondsPerFrame(host, source, destination, count);
         const uint32_t a = FrameChecksum(destination);
         double pooled = -1.0;
         uint32_t b = a;
         if (pool != nullptr) {
             host.SetMultiprocessing(true);
             MillisecondsPerFrame(host, source, destination, 3);
-            pooled = MillisecondsPerFrame(host, source, destination, frames);
+            pooled = MillisecondsPerFrame(host, source, destination, count);
             b = FrameChecksum(destination);
         }
         PrintBenchRow("row_process", empty ? "row process, rows skipped" : "row process", single, pooled,
