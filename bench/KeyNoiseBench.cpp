@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         {"Spray Paint Noise", [&](Host* h) { PixelNoiseRender(h, p, all, ink); }},
         {"Alpha Pixel Noise", [&](Host* h) { PixelNoiseRender(h, p, all, alpha); }},
     };
-    PrintBenchHeading("key_noise", "keys, MultiTone, Posterize and pixel noise, 720x486, ms per frame (mean)", BenchPoolThreads(pooled), frames);
+    PrintBenchHeading("key_noise", "keys, MultiTone, Posterize and pixel noise, 720x486, ms per frame (fastest)", BenchPoolThreads(pooled), frames);
     for (const Entry& e : entries) {
         const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });
         const uint32_t a = FrameChecksum(image);
