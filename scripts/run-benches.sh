@@ -20,7 +20,7 @@ bash "$root/scripts/wine-prefix.sh"
 # Each bench with the frame count its figures use. The benches of a mean over light frames time
 # more of them, as a millisecond's hiccup in a few milliseconds of frames is a large share.
 benches="row_process_bench:100 composite_bench:200 color_filter_bench:50 key_noise_bench:50 blur_bench:20
-distortion_bench:30 light_bench:20 sphere_bench:30 cylinder_bench:10 lit_composite_bench:200 shape_bench:20
+distortion_bench:30 light_bench:20 sphere_bench:30 cylinder_bench:30 lit_composite_bench:200 shape_bench:20
 particle_bench:20 keying_bench:200 vector_render_bench:10"
 for entry in $benches; do
   [ -f "$build/bench/${entry%%:*}.exe" ] || { echo "run-benches: $build/bench/${entry%%:*}.exe is missing" >&2; exit 1; }
