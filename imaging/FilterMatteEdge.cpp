@@ -1,4 +1,5 @@
 #include "imaging/FilterMatteEdge.h"
+#include "imaging/JobBatch.h"
 #include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
 
@@ -231,48 +232,148 @@ void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_
 
 namespace {
 
-// Both passes, with a scratch of the world's size.
-void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t radiusV)
-{
-    // Radii are never negative; a negative one would make an empty window.
-    radiusH = std::max<int32_t>(radiusH, 0);
-    radiusV = std::max<int32_t>(radiusV, 0);
-    const int width = world.Width();
-    const int height = world.Height();
-    std::vector<uint64_t> prefix;
+// The filter's radii split into whole pixels and a 1/256 remainder, per direction.
+struct Kernel {
+    int32_t rH, aH, rV, aV;
+    bool emptyStaysEmpty;  // an empty column window comes out 0
+};
 
-    // Columns of the scratch that may hold alpha after the row pass.
+// The row pass over rows [first, last): the world's alpha into the scratch's. Answers the columns
+// of the scratch that may hold alpha.
+Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int first, int last,
+                    std::vector<uint64_t>& prefix)
+{
+    const int width = world.Width();
     Occupied columns = {width, -1};
-    const int32_t rH = radiusH >> 8;
-    const int32_t aH = radiusH - 256 * rH;
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < last; ++y) {
         const Line line = RowLine(world, scratch, y);
-        const Occupied o = aH == 0 ? FilterLine(line, rH, width - rH - 1, prefix)
-                                   : FilterLineFractional(line, rH + 1, aH, prefix);
+        const Occupied o = k.aH == 0 ? FilterLine(line, k.rH, width - k.rH - 1, prefix)
+                                     : FilterLineFractional(line, k.rH + 1, k.aH, prefix);
         if (o.first <= o.last) {
             columns.first = std::min(columns.first, o.first);
             columns.last = std::max(columns.last, o.last);
         }
     }
+    return columns;
+}
 
-    // A column of the scratch that holds no alpha comes out 0 whole, when an empty window does.
-    const int32_t rV = radiusV >> 8;
-    const int32_t aV = radiusV - 256 * rV;
-    const bool emptyStaysEmpty = aV == 0 ? EmptyWindowIsZero(rV) : EmptyWindowIsZeroFractional(rV + 1, aV);
-    for (int x = 0; x < width; ++x) {
+// The column pass over columns [first, last): the scratch's alpha back into the world's.
+void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int first, int last,
+                   std::vector<uint64_t>& prefix)
+{
+    const int height = world.Height();
+    for (int x = first; x < last; ++x) {
         const Line line = ColumnLine(scratch, world, x);
-        if (emptyStaysEmpty && (x < columns.first || x > columns.last)) {
+        // A column of the scratch that holds no alpha comes out 0 whole, when an empty window does.
+        if (k.emptyStaysEmpty && (x < columns.first || x > columns.last)) {
             uint8_t* out = line.to;
             for (int y = 0; y < height; ++y, out += line.toStep)
                 *out = 0;
             continue;
         }
         // Along columns the last full window is divided exactly too.
-        if (aV == 0)
-            FilterLine(line, rV, int64_t(height) - rV - 2, prefix);
+        if (k.aV == 0)
+            FilterLine(line, k.rV, int64_t(height) - k.rV - 2, prefix);
         else
-            FilterLineFractional(line, rV + 1, aV, prefix);
+            FilterLineFractional(line, k.rV + 1, k.aV, prefix);
     }
+}
+
+// A share of one pass on the pool: rows or columns [first, last). Its running sums are sized
+// before it is posted, so that the share allocates nothing on the pool's thread.
+struct PassShare : Job {
+    PixWorld* world = nullptr;
+    PixWorld* scratch = nullptr;
+    const Kernel* kernel = nullptr;
+    bool rows = true;
+    int first = 0;
+    int last = 0;
+    Occupied columns = {0, -1};  // the row pass's answer; the column pass's input
+    std::vector<uint64_t> prefix;
+
+    void Run() override
+    {
+        if (rows)
+            columns = FilterRows(*world, *scratch, *kernel, first, last, prefix);
+        else
+            FilterColumns(*world, *scratch, *kernel, columns, first, last, prefix);
+    }
+};
+
+WorkCost gRowPassCost;
+WorkCost gColumnPassCost;
+
+// Both passes, with a scratch of the world's size; on the pool when it pays, with the same bytes:
+// each row and each column is worked out alone, whichever thread does it.
+void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t radiusV, WorkerPool* pool)
+{
+    // Radii are never negative; a negative one would make an empty window.
+    radiusH = std::max<int32_t>(radiusH, 0);
+    radiusV = std::max<int32_t>(radiusV, 0);
+    const int width = world.Width();
+    const int height = world.Height();
+    Kernel k;
+    k.rH = radiusH >> 8;
+    k.aH = radiusH - 256 * k.rH;
+    k.rV = radiusV >> 8;
+    k.aV = radiusV - 256 * k.rV;
+    k.emptyStaysEmpty = k.aV == 0 ? EmptyWindowIsZero(k.rV) : EmptyWindowIsZeroFractional(k.rV + 1, k.aV);
+    const int64_t pixels = int64_t(width) * height;
+
+    std::vector<uint64_t> prefix;
+    Occupied columns = {width, -1};
+    {
+        JobBatch batch(pool, gRowPassCost, pixels);
+        const int shares = std::min(batch.Shares(), height);
+        if (shares <= 1) {
+            batch.DoHere([&] { columns = FilterRows(world, scratch, k, 0, height, prefix); });
+        } else {
+            std::vector<PassShare> jobs(static_cast<size_t>(shares));
+            for (int s = 0; s < shares; ++s) {
+                PassShare& j = jobs[size_t(s)];
+                j.world = &world;
+                j.scratch = &scratch;
+                j.kernel = &k;
+                j.first = int(int64_t(height) * s / shares);
+                j.last = int(int64_t(height) * (s + 1) / shares);
+                j.prefix.reserve(size_t(width) + 1);
+            }
+            for (int s = 1; s < shares; ++s)
+                if (!batch.Post(&jobs[size_t(s)]))
+                    batch.RunHere(&jobs[size_t(s)]);
+            batch.RunHere(&jobs[0]);
+            batch.Wait();
+            for (const PassShare& j : jobs)
+                if (j.columns.first <= j.columns.last) {
+                    columns.first = std::min(columns.first, j.columns.first);
+                    columns.last = std::max(columns.last, j.columns.last);
+                }
+        }
+    }
+
+    JobBatch batch(pool, gColumnPassCost, pixels);
+    const int shares = std::min(batch.Shares(), width);
+    if (shares <= 1) {
+        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, width, prefix); });
+        return;
+    }
+    std::vector<PassShare> jobs(static_cast<size_t>(shares));
+    for (int s = 0; s < shares; ++s) {
+        PassShare& j = jobs[size_t(s)];
+        j.world = &world;
+        j.scratch = &scratch;
+        j.kernel = &k;
+        j.rows = false;
+        j.columns = columns;
+        j.first = int(int64_t(width) * s / shares);
+        j.last = int(int64_t(width) * (s + 1) / shares);
+        j.prefix.reserve(size_t(height) + 1);
+    }
+    for (int s = 1; s < shares; ++s)
+        if (!batch.Post(&jobs[size_t(s)]))
+            batch.RunHere(&jobs[size_t(s)]);
+    batch.RunHere(&jobs[0]);
+    batch.Wait();
 }
 
 }  // namespace
@@ -287,10 +388,10 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
     if (!TakeKeptPixels(scratch, world.bounds))
         scratch.AllocatePixels(&world.bounds);
     if (scratch.HasPixels())
-        FilterWith(world, scratch, radiusH, radiusV);
+        FilterWith(world, scratch, radiusH, radiusV, nullptr);
 }
 
-void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV)
+void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV, WorkerPool* pool)
 {
     if (!world.HasPixels() || part.top < 0 || part.left < 0 || part.bottom > world.Height() ||
         part.right > world.Width() || part.top >= part.bottom || part.left >= part.right)
@@ -304,7 +405,7 @@ void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int
     PixWorld worldPart, scratchPart;
     worldPart.ViewPartOf(world, part);
     scratchPart.ViewPartOf(scratch, part);
-    FilterWith(worldPart, scratchPart, radiusH, radiusV);
+    FilterWith(worldPart, scratchPart, radiusH, radiusV, pool);
 }
 
 int32_t MatteEdgeReach(int32_t radius)

@@ -7,13 +7,16 @@
 #include <cstdint>
 
 class PixWorld;
+class WorkerPool;
 
 // fieldRendering is accepted for the callers' sake; it does not change the result.
 void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fieldRendering);
 
 // The same over part of the world only (pixel coordinates from 0, inside the world), the part's
-// edges taken as the matte's edges.
-void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV);
+// edges taken as the matte's edges. With a pool, rows and then columns are shared out on it when
+// that pays, with the same result.
+void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV,
+                         WorkerPool* pool = nullptr);
 // How many whole pixels the filter can carry alpha from where there is some, along one direction;
 // -1 when an empty window does not come out 0 (very wide windows), so alpha can appear anywhere.
 int32_t MatteEdgeReach(int32_t radius);

@@ -221,7 +221,8 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
         if (part->top >= part->bottom)
             return;
         if (softness != 0.0f && gPolygonServices.filterMatteEdge != nullptr)
-            FilterMatteEdgePart(*matte, *part, SoftRadius(softness), SoftRadius(softness));
+            FilterMatteEdgePart(*matte, *part, SoftRadius(softness), SoftRadius(softness),
+                                host != nullptr ? GetHostCalls().workerPool(host) : nullptr);
         PixWorld matteInside, targetInside, maskInside;
         matteInside.ViewPartOf(*matte, *part);
         targetInside.ViewPartOf(*target, *part);
@@ -232,8 +233,14 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
     }
     if (softness != 0.0f) {
         const int radius = SoftRadius(softness);
-        if (gPolygonServices.filterMatteEdge != nullptr)
+        // Our own filter over the whole matte is the filter over a part that is all of it, which
+        // can share its rows and columns out on the host's pool.
+        if (gPolygonServices.filterMatteEdge == FilterMatteEdgeOf && host != nullptr) {
+            const Rect whole = {0, 0, int16_t(matte->Height()), int16_t(matte->Width())};
+            FilterMatteEdgePart(*matte, whole, radius, radius, GetHostCalls().workerPool(host));
+        } else if (gPolygonServices.filterMatteEdge != nullptr) {
             gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
+        }
     }
     matte->PaintColorThroughAlpha(target, mask, colour);
 }

@@ -6,6 +6,7 @@
 #include "imaging/FeatherRectAlpha.h"
 #include "imaging/GrowShrinkAlpha.h"
 #include "imaging/KeptPixels.h"
+#include "imaging/PixWorldCompositor.h"
 #include "shapes/FlatLight.h"
 #include "shapes/Vector3.h"
 
@@ -76,6 +77,22 @@ void RectQuad(const Rect& r, FloatPoint* quad)
 Rect ZeroBased(const Rect& r)
 {
     return Rect{0, 0, int16_t(r.bottom - r.top), int16_t(r.right - r.left)};
+}
+
+bool SharesPixels(const PixWorld& a, const PixWorld& b)
+{
+    if (!a.HasPixels() || !b.HasPixels())
+        return false;
+    auto extent = [](const PixWorld& w, uintptr_t* lo, uintptr_t* hi) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(w.PixelRow(0));
+        const uintptr_t last = reinterpret_cast<uintptr_t>(w.PixelRow(w.Height() - 1));
+        *lo = std::min(first, last);
+        *hi = std::max(first, last) + uintptr_t(w.Width()) * 4;
+    };
+    uintptr_t aLo, aHi, bLo, bHi;
+    extent(a, &aLo, &aHi);
+    extent(b, &bLo, &bHi);
+    return aLo < bHi && bLo < aHi;
 }
 
 bool IsWhole(float value)
@@ -420,7 +437,14 @@ void DVE::BlitWithQuality(FloatPoint* quad, PixWorld& target, PixWorld& source, 
                        TruncateToShort(sourceQuad[2].v), TruncateToShort(sourceQuad[2].h)};
     const Rect to = {TruncateToShort(quad[0].v), TruncateToShort(quad[0].h), TruncateToShort(quad[2].v),
                      TruncateToShort(quad[2].h)};
-    source.CompositeLit(&target, mask, from, to, uint16_t(alpha), light);
+    // A face of its own buffer is composited in bands on the host's pool, the same pixels as the
+    // plain composite; one that shares the target's memory keeps the plain composite's row order.
+    if (SharesPixels(source, target)) {
+        source.CompositeLit(&target, mask, from, to, uint16_t(alpha), light);
+        return;
+    }
+    PixWorldCompositor compositor(host);
+    compositor.CompositeInBands(&source, &target, mask, from, to, uint16_t(alpha), light);
 }
 
 bool DVE::NeedsMapping(const FloatPoint* destinationQuad, const FloatPoint* sourceQuad)

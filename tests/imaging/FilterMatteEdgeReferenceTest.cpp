@@ -3,6 +3,8 @@
 #include "imaging/FilterMatteEdge.h"
 #include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
+#include "imaging/WorkerPool.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,51 @@ TEST(FilterMatteEdgeReference, EqualsTheSlowArithmeticOverRandomMattesRadiiAndSi
     }
     FreeKeptPixels();
     EXPECT_EQ(int(sizeof(sizes) / sizeof(sizes[0]) * sizeof(radii) / sizeof(radii[0]) * 4), compared);
+}
+
+// A part of a bigger matte, its rows and columns shared out on a pool of four: the part as the
+// slow arithmetic works it out alone, and not a byte outside it touched.
+TEST(FilterMatteEdgeReference, APartOnThePoolEqualsTheSlowArithmetic)
+{
+    struct Case {
+        int top, left, bottom, right;
+    };
+    const int width = 90, height = 70;
+    // Parts thinner than the pool's shares, tall, wide, whole, and away from every edge.
+    const Case parts[] = {{0, 0, 70, 90}, {5, 7, 8, 80}, {3, 4, 66, 6}, {10, 20, 61, 75}, {0, 45, 70, 90}};
+    const int32_t radii[] = {256, 3 * 256, 2 * 256 + 100, 17 * 256 + 255, 71 * 256 + 100};
+    TestHost host(4);
+    WorkerPool* pool = host.GetWorkerPool();
+    ASSERT_NE(pool, nullptr);
+    std::mt19937 rng(1512);
+    const Rect bounds = {0, 0, int16_t(height), int16_t(width)};
+    for (const Case& c : parts) {
+        for (int32_t radiusH : radii) {
+            const int32_t radiusV = radii[rng() % (sizeof(radii) / sizeof(radii[0]))];
+            const int partWidth = c.right - c.left, partHeight = c.bottom - c.top;
+            const Alphas plane = RandomMatte(rng, width, height, int(rng() % 3));
+            PixWorld world(&bounds);
+            ASSERT_TRUE(world.HasPixels());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    world.PixelRow(y)[x] = uint32_t(plane[size_t(y * width + x)]) << 24 | 0x00336699u;
+            Alphas inside;
+            for (int y = c.top; y < c.bottom; ++y)
+                for (int x = c.left; x < c.right; ++x)
+                    inside.push_back(plane[size_t(y * width + x)]);
+            const Alphas expected = SlowFilter(inside, partWidth, partHeight, radiusH, radiusV);
+            const Rect part = {int16_t(c.top), int16_t(c.left), int16_t(c.bottom), int16_t(c.right)};
+            FilterMatteEdgePart(world, part, radiusH, radiusV, pool);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool in = y >= c.top && y < c.bottom && x >= c.left && x < c.right;
+                    const uint32_t want = in ? expected[size_t((y - c.top) * partWidth + x - c.left)]
+                                             : plane[size_t(y * width + x)];
+                    ASSERT_EQ(want << 24 | 0x00336699u, world.PixelRow(y)[x])
+                        << "part " << c.top << "," << c.left << " radii " << radiusH << "/" << radiusV << " at " << x
+                        << "," << y;
+                }
+        }
+    }
+    FreeKeptPixels();
 }

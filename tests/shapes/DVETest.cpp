@@ -6,6 +6,7 @@
 #include "imaging/FeatherRectAlpha.h"
 #include "imaging/FilterMatteEdge.h"
 #include "imaging/GrowShrinkAlpha.h"
+#include "imaging/MPComposite.h"
 #include "imaging/PixWorld.h"
 #include "shapes/FixedLineDrawer.h"
 #include "shapes/Matrix4.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -104,6 +107,110 @@ TEST_F(DVETest, OpacityJustBelowFullCompositesInsteadOfCopying)
     dve.Draw(source.world, false, 0, nullptr);
     EXPECT_EQ(target.At(5, 7), 0xFF0A0B0Cu);
     EXPECT_EQ(target.At(6, 7), 0xFF336699u);
+}
+
+namespace {
+
+std::mutex gBandThreadsLock;
+std::set<DWORD> gBandThreads;
+
+void RecordBandThread(const MPComposite&)
+{
+    std::lock_guard<std::mutex> hold(gBandThreadsLock);
+    gBandThreads.insert(GetCurrentThreadId());
+}
+
+// Alphas 0, 255 and in between, so every branch of the over blend is used.
+uint32_t FaceAt(int y, int x)
+{
+    const uint32_t a = (x % 5 == 0) ? 0u : (x % 5 == 1) ? 255u : uint32_t((x * 31 + y * 17) & 0xFF);
+    return a << 24 | uint32_t((y * 9) & 0xFF) << 16 | uint32_t((x * 5) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF);
+}
+
+uint32_t BackdropAt(int y, int x)
+{
+    const uint32_t a = (y % 4 == 0) ? 0u : (y % 4 == 1) ? 255u : uint32_t((y * 13 + x) & 0xFF);
+    return a << 24 | uint32_t((x * 3) & 0xFF) << 16 | uint32_t((y * 7) & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
+}
+
+struct LitFaceCase {
+    const char* name;
+    float opacity;
+    float crop;  // of every side
+    bool masked;
+};
+
+// A lit face at rest drawn over a patterned target by a host of `processors`, the pool on.
+std::vector<uint32_t> DrawLitFaceAtRest(int processors, const LitFaceCase& c, std::set<DWORD>* bandThreads)
+{
+    InstallEngineServices();
+    TestHost host(processors);
+    host.SetMultiprocessing(processors > 1);
+    host.SetFrameSize(64, 48);
+    host.GetFrameWorld()->SetBounds(Rect{0, 0, 48, 64});
+    KeyFrame values(&host);
+    for (int32_t id = 1; id <= 57; ++id)
+        values.PutValue(id, values.GetDefaultBits(id));
+    values.PutFloatValue(DVE::kParamAmbient, 20.0f);
+    values.PutFloatValue(DVE::kParamDiffuse, 100.0f);
+    values.PutFloatValue(DVE::kParamSpecular, 50.0f);
+    values.PutFloatValue(DVE::kParamOpacity, c.opacity);
+    for (int32_t side : {DVE::kParamCropLeft, DVE::kParamCropTop, DVE::kParamCropRight, DVE::kParamCropBottom})
+        values.PutFloatValue(side, c.crop);
+    Image source(64, 48, 0), target(64, 48, 0), mask(64, 48, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            source.At(y, x) = FaceAt(y, x);
+            target.At(y, x) = BackdropAt(y, x);
+            mask.At(y, x) = uint32_t((x * 11 + y * 5) & 0xFF) << 24;
+        }
+    Matrix4 transform(&host);
+    transform.SetFromParams(values, false);
+    IdRegistry registry;
+    {
+        std::lock_guard<std::mutex> hold(gBandThreadsLock);
+        gBandThreads.clear();
+    }
+    MPComposite::SetRunObserverForTest(RecordBandThread);
+    DVE dve(&host, &values, transform, &registry, target.world);
+    dve.Draw(source.world, false, 0, c.masked ? &mask.world : nullptr);
+    MPComposite::SetRunObserverForTest(nullptr);
+    {
+        std::lock_guard<std::mutex> hold(gBandThreadsLock);
+        *bandThreads = gBandThreads;
+    }
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            pixels.push_back(target.At(y, x));
+    return pixels;
+}
+
+}  // namespace
+
+// The lit face at rest is composited in bands on the host's pool: every pixel as on one thread,
+// where the whole face is one composite.
+TEST(DVEOnThePool, ALitFaceAtRestGivesTheSamePixelsAsOnOneThread)
+{
+    const LitFaceCase cases[] = {
+        {"full opacity", 100.0f, 0.0f, false},
+        {"part opacity", 60.0f, 0.0f, false},
+        {"cropped by whole pixels", 100.0f, 0.25f, false},
+        {"through a mask", 80.0f, 0.125f, true},
+    };
+    for (const LitFaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<DWORD> oneThread, pooled;
+        const std::vector<uint32_t> single = DrawLitFaceAtRest(1, c, &oneThread);
+        const std::vector<uint32_t> pool = DrawLitFaceAtRest(4, c, &pooled);
+        EXPECT_EQ(oneThread.size(), 1u);
+        EXPECT_GT(pooled.size(), 1u) << "the bands ran on one thread";
+        ASSERT_EQ(single.size(), pool.size());
+        for (size_t i = 0; i < single.size(); ++i)
+            ASSERT_EQ(single[i], pool[i]) << "row " << i / 64 << " column " << i % 64;
+        // The light and the face reached the target.
+        EXPECT_NE(single[24 * 64 + 33], BackdropAt(24, 33));
+    }
 }
 
 TEST_F(DVETest, HardBorderFillsTheGrownQuadInTheBorderColour)
