@@ -97,8 +97,8 @@ __m128i RowSumLanes(const uint8_t* row, int width, int32_t hStart, int32_t hEnd)
 // A row's sum over a footprint of at most four columns, as RowSumLanes gives it: the columns'
 // weights and places are worked out once for all the footprint's rows, and two columns go through
 // each multiply-add (a pixel's channels interleaved with its neighbour's, times the pair of
-// weights). A column outside the row, or of weight 0, reads the row's first pixel with weight 0,
-// so nothing outside the row is read. count is 0 when the footprint is wider or the row empty.
+// weights). A column outside the row reads its nearest pixel with weight 0, so nothing outside
+// the row is read. count is 0 when the footprint is wider or the row empty.
 struct FewColumns {
     int count = 0;  // 2 or 4 columns summed
     ptrdiff_t offsets[4] = {0, 0, 0, 0};
@@ -111,23 +111,27 @@ struct FewColumns {
         const int32_t last = hEnd >> 16;
         if (width <= 0 || first > last || last - first >= 4)
             return;
-        int16_t weights[4];
-        for (int j = 0; j < 4; ++j) {
-            const int32_t column = first + j;
-            uint32_t weight = column > last      ? 0
-                              : first == last    ? Frac(hEnd) - Frac(hStart)
-                              : column == first  ? 256 - Frac(hStart)
-                              : column == last   ? Frac(hEnd)
-                                                 : 256;
-            if (column < 0 || column >= width)
-                weight = 0;
-            weights[j] = int16_t(weight);
-            offsets[j] = weight != 0 ? ptrdiff_t(column) * 4 : 0;
-        }
-        pair01 = _mm_set_epi16(weights[1], weights[0], weights[1], weights[0], weights[1], weights[0], weights[1],
-                               weights[0]);
-        pair23 = _mm_set_epi16(weights[3], weights[2], weights[3], weights[2], weights[3], weights[2], weights[3],
-                               weights[2]);
+        // In 1/256 from the first column's left side, both ends fit 16 bits: column j's weight is
+        // the overlap of [start, end) with [256 j, 256 (j + 1)), which is each partial or whole
+        // weight above and 0 past the last column.
+        const __m128i start = _mm_set1_epi16(int16_t(Frac(hStart)));
+        const __m128i end = _mm_set1_epi16(int16_t(((last - first) << 8) + int32_t(Frac(hEnd))));
+        const __m128i left = _mm_setr_epi16(0, 256, 512, 768, 0, 256, 512, 768);
+        const __m128i right = _mm_setr_epi16(256, 512, 768, 1024, 256, 512, 768, 1024);
+        __m128i weights = _mm_max_epi16(
+            _mm_sub_epi16(_mm_min_epi16(end, right), _mm_max_epi16(start, left)), _mm_setzero_si128());
+        // Columns outside the row weigh nothing, and read the nearest pixel inside it.
+        const int32_t validFrom = std::min(std::max(-first, 0), 4);
+        const int32_t validTo = std::min(std::max(width - first, 0), 4);
+        const __m128i j = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
+        const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validFrom))),
+                                               _mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validTo))));
+        weights = _mm_and_si128(weights, valid);
+        // Lanes of 32 bits holding (w0, w1) and (w2, w3), for the multiply-adds.
+        pair01 = _mm_shuffle_epi32(weights, 0x00);
+        pair23 = _mm_shuffle_epi32(weights, 0x55);
+        for (int k = 0; k < 4; ++k)
+            offsets[k] = ptrdiff_t(std::min(std::max(first + k, 0), width - 1)) * 4;
         count = last - first < 2 ? 2 : 4;
     }
 
