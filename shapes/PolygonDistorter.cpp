@@ -186,7 +186,10 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
             const LineArea::EdgeEnds* e = strip->edges;
             const float a = std::min(std::min(e[0].columnTop, e[0].columnBottom), std::min(e[1].columnTop, e[1].columnBottom));
             const float b = std::max(std::max(e[0].columnTop, e[0].columnBottom), std::max(e[1].columnTop, e[1].columnBottom));
-            columns += b > a && b - a < 65536.0f ? int64_t(b - a) + 1 : 1;
+            const float from = std::max(a, float(left));
+            const float to = std::min(b, float(right));
+            strip->columns = to > from ? int32_t(to - from) + 1 : 1;
+            columns += strip->columns;
             return;
         }
         strip->Run();
@@ -206,14 +209,21 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         jobs = nullptr;
         return;
     }
-    // Consecutive strips, as even as they come; the first group is this thread's share.
+    // Consecutive strips cut at even shares of their columns, not of their count: a turned
+    // quad's rows differ widely in width, and the share with the widest rows held everyone up.
+    // The first group is this thread's share.
     StripGroup groups[LineGroup::kMaxGroups];
     const int count = std::min<int>(shares, LineGroup::kMaxGroups);
     int first = 0;
+    int64_t done = 0;
     for (int g = 0; g < count; ++g) {
+        const int64_t goal = columns * (g + 1) / count;
+        int end = first;
+        while (end < used && (g == count - 1 || done + jobs[end].columns / 2 < goal))
+            done += jobs[end++].columns;
         groups[g].strips = jobs + first;
-        groups[g].count = (used - first) / (count - g);
-        first += groups[g].count;
+        groups[g].count = end - first;
+        first = end;
     }
     for (int g = 1; g < count; ++g)
         if (!batch.Post(&groups[g]))

@@ -37,6 +37,7 @@ public:
     const uint32_t* maskRow = nullptr;
     float dv = 0;
     EdgeEnds edges[2] = {};  // A, B
+    int32_t columns = 0;     // destination columns it spans, for cutting the work into shares
 
 private:
     struct SourcePoint {
