@@ -196,8 +196,11 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         // Polled for the host's sake; the drawing finishes whatever it answers.
         GetHost()->CheckAbort(0, 0);
     });
-    static WorkCost cost;
-    JobBatch batch(pool, cost, columns);
+    // A column's cost differs by far between kinds of mapping (lit, a fill colour, nearest
+    // samples, through a mask): each kind learns its own.
+    static WorkCost costs[16];
+    const int kind = (lit ? 1 : 0) | (useFillColour ? 2 : 0) | (nearest ? 4 : 0) | (mask != nullptr ? 8 : 0);
+    JobBatch batch(pool, costs[kind], columns);
     const int shares = batch.HasPool() ? std::min(batch.Shares(), std::max(used, 1)) : 1;
     if (shares <= 1) {
         batch.DoHere([&] {
