@@ -1,7 +1,8 @@
 // Milliseconds per 720 x 486 frame of the wave, ripple and bulge renders at their filters' default
 // settings, in best and draft quality, on the calling thread and on the host's worker pool.
 // Arguments: frames per figure (30), then optionally one render (wave, ripple or bulge) and one
-// quality (best or draft) to time alone. The ripple's best quality also shows its stages.
+// quality (best or draft) to time alone. The wave's and the ripple's best quality also show their
+// stages.
 #include "effects/bulge/BulgeProcess.h"
 #include "effects/distortion/DistortionProcess.h"
 #include "effects/ripple/FixedRippleSupport.h"
@@ -9,6 +10,7 @@
 #include "effects/ripple/RippleParams.h"
 #include "effects/ripple/RippleProcess.h"
 #include "effects/shared/WaveTable.h"
+#include "effects/wave/FixedWaveSupport.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/wave/WaveProcess.h"
 #include "bench/BenchHost.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -117,6 +120,43 @@ void RippleStages(TestHost& host, PixWorld& source, PixWorld& target, int frames
     std::printf("\n");
 }
 
+// The default wave's stages in best quality, as its render runs them (intensity normal, so the
+// settings as they stand): the support with its tables, the map of every grid row alone, and the
+// render's row workers, which map each row and sample it. The fastest of the frames for each.
+void WaveStages(TestHost& host, PixWorld& source, PixWorld& target, int frames)
+{
+    enum { kTables, kMap, kRows, kStages };
+    static const char* const names[kStages] = {"tables", "map alone", "map and sample"};
+    const WaveParams p = DefaultWave();
+    WaveTable table;
+    BuildWaveTables(table, p.waveform, true);
+    table.Normalize();
+    table.ApplyDistortion(p.distortion);
+    BuildSineTable(gSineTable, false);
+    std::vector<MappedPoint> points(size_t(kWidth) + 1);
+    std::vector<int32_t> weights(size_t(kWidth) + 1);
+    double best[kStages] = {1e9, 1e9, 1e9};
+    for (int i = 0; i <= frames; ++i) {
+        double t[kStages + 1];
+        t[0] = Now();
+        SampledPixWorld sampler(source, kHeight, kWidth, 0, SampledPixWorld::kAreaSampling);
+        FixedWaveSupport support(&host, p, table, kWidth, kHeight);
+        t[1] = Now();
+        for (int32_t y = 0; y <= kHeight; ++y)
+            support.MapRow(y, points.data(), weights.data());
+        t[2] = Now();
+        WaveProcess(&host, &target, &source, &support, &sampler, true).Process();
+        t[3] = Now();
+        if (i > 0)
+            for (int k = 0; k < kStages; ++k)
+                best[k] = std::min(best[k], t[k + 1] - t[k]);
+    }
+    std::printf("  wave, best stages%s:", host.GetWorkerPool() != nullptr ? " (pool)" : "");
+    for (int k = 0; k < kStages; ++k)
+        std::printf(" %s %.2f", names[k], best[k]);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -168,6 +208,14 @@ int main(int argc, char** argv)
             char name[32];
             std::snprintf(name, sizeof name, "%s, %s", r.name, quality == 2 ? "best" : "draft");
             PrintBenchRow("distortion", name, single, pooled, ChecksumNote(a, b).text);
+            if (std::strcmp(r.name, "wave") == 0 && quality == 2) {
+                host.SetMultiprocessing(false);
+                WaveStages(host, source, target, frames);
+                if (pool != nullptr) {
+                    host.SetMultiprocessing(true);
+                    WaveStages(host, source, target, frames);
+                }
+            }
             if (std::strcmp(r.name, "ripple") == 0 && quality == 2) {
                 for (bool moving : {false, true}) {
                     host.SetMultiprocessing(false);

@@ -298,8 +298,9 @@ inline void SampleQuad(SamplerScratch* s, int32_t x, bool inA0, bool inA1, bool 
 }
 
 // Four quads at a time: their corner flags, bounding boxes, widening and, for the usual box
-// inside the source and over at most three pixels each way, its weights, row and column indices
-// and divisor, all in lanes; the sums then go pixel by pixel. Any other quad takes SampleQuad.
+// inside the source and over at most four pixels across and three down, its weights, row and
+// column indices and divisor, all in lanes; the sums then go pixel by pixel. Any other quad takes
+// SampleQuad. A wave squeezes its boxes across, so four columns keep its groups in lanes.
 
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
 {
@@ -338,16 +339,16 @@ inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
     *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
 }
 
-// What the sums of four three-by-three boxes need, one lane per box.
+// What the sums of four boxes of up to four columns and three rows need, one lane per box.
 struct alignas(16) BoxPlan {
-    int32_t c0[4], c1[4], c2[4];  // columns, the later ones pinned to the box's last
-    int32_t r0[4], r1[4], r2[4];  // rows likewise
-    __m128i columnPairs;          // words (w0, w1) per lane
-    __m128i columnThird;          // words (w2, 0)
-    __m128i rowWeights[3];        // double words
-    __m128d factors[2];           // NormalizingFactor of lanes 0, 1 and 2, 3
-    int32_t rows;                 // 1 + the later row slots any lane weighs above 0
-    int32_t third;                // 1 when any lane weighs its third column above 0
+    int32_t c0[4], c1[4], c2[4], c3[4];  // columns, the later ones pinned to the box's last
+    int32_t r0[4], r1[4], r2[4];         // rows likewise
+    __m128i columnPairs;                 // words (w0, w1) per lane
+    __m128i columnLast;                  // words (w2, w3)
+    __m128i rowWeights[3];               // double words
+    __m128d factors[2];                  // NormalizingFactor of lanes 0, 1 and 2, 3
+    int32_t rows;                        // 1 + the later row slots any lane weighs above 0
+    int32_t columns;                     // 2 + the later column slots any lane weighs above 0
 };
 
 inline __m128i MinLanes(__m128i a, __m128i b)
@@ -368,16 +369,18 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     // In a usable lane the box ends at or after its first pixel, so each later slot steps on by
     // one while the box reaches past the slot before (a true comparison is -1).
     const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
+    const __m128i c2 = _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1));
     const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), c2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c3), _mm_sub_epi32(c2, _mm_cmpgt_epi32(cLast, c2)));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1)));
 
     // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there,
-    // columns in words 0..3 and rows in words 4..7 (below 768 in usable lanes).
+    // columns in words 0..3 (below 1024 in usable lanes) and rows in words 4..7 (below 768).
     const __m128i low = _mm_set1_epi32(255);
     const __m128i loC = _mm_and_si128(left, low);
     const __m128i loR = _mm_and_si128(top, low);
@@ -385,9 +388,10 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     const __m128i hi = _mm_packs_epi32(_mm_add_epi32(loC, width), _mm_add_epi32(loR, height));
     const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
     const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
-    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(512)), zero);
+    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(768)), _mm_set1_epi16(512)), zero);
+    const __m128i w3 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(768)), zero);
     plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
-    plan->columnThird = _mm_unpacklo_epi16(w2, zero);
+    plan->columnLast = _mm_unpacklo_epi16(w2, w3);
     plan->rowWeights[0] = _mm_unpackhi_epi16(w0, zero);
     plan->rowWeights[1] = _mm_unpackhi_epi16(w1, zero);
     plan->rowWeights[2] = _mm_unpackhi_epi16(w2, zero);
@@ -395,7 +399,8 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
     const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
     const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
     plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1);
-    plan->third = (empty2 & 0xFF) != 0xFF ? 1 : 0;
+    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w3, zero));
+    plan->columns = (empty3 & 0xFF) != 0xFF ? 4 : ((empty2 & 0xFF) != 0xFF ? 3 : 2);
 
     // NormalizingFactor of the area (below 2^24 here, so the small form).
     const __m128i area = _mm_madd_epi16(width, height);
@@ -410,24 +415,29 @@ inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, 
 }
 
 // The quotients of lane k's box (its bytes before the saturating packs), as
-// AccumulateThreeByThree gives them, over its first `rows` row slots and, unless `third` is false,
-// all three column slots (the slots left out weigh 0).
-template <int k, int rows = 3, bool third = true>
+// AccumulateThreeByThree or, past three columns, AccumulateSmall gives them, over its first `rows`
+// row slots and `columns` column slots (the slots left out weigh 0).
+template <int k, int rows = 3, int columns = 4>
 inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan& plan, const uint8_t* origin,
                                                                   ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
-    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
+    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k], c3 = plan.c3[k];
     const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
-    const __m128i w2 = _mm_shuffle_epi32(plan.columnThird, k * 0x55);
+    const __m128i w23 = _mm_shuffle_epi32(plan.columnLast, k * 0x55);
     auto rowSum = [&](int32_t r) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
         const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
         const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
-        if (!third)
+        if (columns == 2)
             return sum;
-        const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
-        return _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w2));
+        // Three columns: the third pixel's channels as double words, against (w2, w3 = 0).
+        const __m128i last = columns == 3
+                                 ? _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero), zero)
+                                 : _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])),
+                                                                       _mm_cvtsi32_si128(int(row[c3]))),
+                                                     zero);
+        return _mm_add_epi32(sum, _mm_madd_epi16(last, w23));
     };
     auto weigh = [&](__m128i sum, int j) {
         const __m128i weight = _mm_shuffle_epi32(plan.rowWeights[j], k * 0x55);
@@ -456,40 +466,49 @@ inline uint32_t SumPlannedBox(const BoxPlan& plan, const uint8_t* origin, ptrdif
 }
 
 // The four pixels packed together and stored at once.
-template <int rows, bool third>
+template <int rows, int columns>
 inline __attribute__((always_inline)) void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin,
                                                                ptrdiff_t step, uint32_t* out)
 {
-    const __m128i q0 = PlannedBoxQuotients<0, rows, third>(plan, origin, step);
-    const __m128i q1 = PlannedBoxQuotients<1, rows, third>(plan, origin, step);
-    const __m128i q2 = PlannedBoxQuotients<2, rows, third>(plan, origin, step);
-    const __m128i q3 = PlannedBoxQuotients<3, rows, third>(plan, origin, step);
+    const __m128i q0 = PlannedBoxQuotients<0, rows, columns>(plan, origin, step);
+    const __m128i q1 = PlannedBoxQuotients<1, rows, columns>(plan, origin, step);
+    const __m128i q2 = PlannedBoxQuotients<2, rows, columns>(plan, origin, step);
+    const __m128i q3 = PlannedBoxQuotients<3, rows, columns>(plan, origin, step);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
 // Four usable boxes by the slots they weigh: a gentle warp's boxes mostly reach two pixels each
-// way, an unscaled axis's one.
+// way, an unscaled axis's one, a wave's squeezed ones four across.
 void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
-    switch (plan.rows * 2 + plan.third) {
-    case 2:
-        SumFourPlannedBoxes<1, false>(plan, origin, step, out);
-        break;
-    case 3:
-        SumFourPlannedBoxes<1, true>(plan, origin, step, out);
-        break;
-    case 4:
-        SumFourPlannedBoxes<2, false>(plan, origin, step, out);
-        break;
-    case 5:
-        SumFourPlannedBoxes<2, true>(plan, origin, step, out);
-        break;
+    switch (plan.rows * 4 + plan.columns) {
     case 6:
-        SumFourPlannedBoxes<3, false>(plan, origin, step, out);
+        SumFourPlannedBoxes<1, 2>(plan, origin, step, out);
+        break;
+    case 7:
+        SumFourPlannedBoxes<1, 3>(plan, origin, step, out);
+        break;
+    case 8:
+        SumFourPlannedBoxes<1, 4>(plan, origin, step, out);
+        break;
+    case 10:
+        SumFourPlannedBoxes<2, 2>(plan, origin, step, out);
+        break;
+    case 11:
+        SumFourPlannedBoxes<2, 3>(plan, origin, step, out);
+        break;
+    case 12:
+        SumFourPlannedBoxes<2, 4>(plan, origin, step, out);
+        break;
+    case 14:
+        SumFourPlannedBoxes<3, 2>(plan, origin, step, out);
+        break;
+    case 15:
+        SumFourPlannedBoxes<3, 3>(plan, origin, step, out);
         break;
     default:
-        SumFourPlannedBoxes<3, true>(plan, origin, step, out);
+        SumFourPlannedBoxes<3, 4>(plan, origin, step, out);
         break;
     }
 }
@@ -509,7 +528,8 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     const __m128i right = _mm_set1_epi32(s->right);
     const __m128i bottomFlipped = _mm_xor_si128(bottom, sign);
     const __m128i rightFlipped = _mm_xor_si128(right, sign);
-    const __m128i limit = _mm_set1_epi32(768);
+    const __m128i columnLimit = _mm_set1_epi32(1024);
+    const __m128i rowLimit = _mm_set1_epi32(768);
     const __m128i low = _mm_set1_epi32(255);
     auto inside = [&](__m128i v, __m128i h) {
         return _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(v, sign), bottomFlipped),
@@ -552,8 +572,9 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
         __m128i width = _mm_sub_epi32(Select(_mm_cmpgt_epi32(rightA, rightB), rightA, rightB), left);
         BalanceLanes(&left, &width, right);
         BalanceLanes(&top, &height, bottom);
-        const __m128i fits = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(left, low), width), limit),
-                                           _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(top, low), height), limit));
+        const __m128i fits =
+            _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(left, low), width), columnLimit),
+                          _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(top, low), height), rowLimit));
         const __m128i usable = _mm_and_si128(allIn, fits);
         const int usableMask = _mm_movemask_ps(_mm_castsi128_ps(usable));
         if (usableMask == 0) {

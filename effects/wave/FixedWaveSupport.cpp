@@ -8,6 +8,7 @@
 #include "imaging/SineTable.h"
 
 #include <cmath>
+#include <new>
 
 #include <emmintrin.h>
 
@@ -21,6 +22,13 @@ inline float Sine(float degrees)
 inline int32_t Interpolate(const int32_t* t, int32_t i, int32_t f)
 {
     return t[i] + (((t[i + 1] - t[i]) * f) >> 8);
+}
+
+// Interpolate with the lanes' wrapping 32-bit arithmetic, for tables that hold saturated entries.
+inline uint32_t InterpolateWrapping(const int32_t* t, int32_t i, int32_t f)
+{
+    const uint32_t product = (uint32_t(t[i + 1]) - uint32_t(t[i])) * uint32_t(f);
+    return uint32_t(t[i]) + uint32_t(int32_t(product) >> 8);
 }
 
 // Interpolate of four lanes, each lane's pair of entries read as one 64-bit word.
@@ -56,6 +64,8 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
     const int32_t pinRow = s.edgePin->rowWeights[y];
     const int32_t* pinColumns = s.edgePin->columnWeights;
     const int32_t pinBase = y << 8;
+    // Rows at distance 0 read their displacement and weights from the row they all share.
+    const int32_t* shared = rowDistance == 0 ? s.sharedRow.get() : nullptr;
     int32_t x = 0;
     if (s.W < kPinLaneLines && y < kPinLaneLines) {
         const __m128i distance = _mm_set1_epi32(rowDistance);
@@ -66,24 +76,32 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
         const __m128i columnStep = _mm_setr_epi32(0, 256, 512, 768);
         alignas(16) int32_t index[4];
         for (; x + 4 <= s.W + 1; x += 4) {
-            const __m128i d =
-                _mm_add_epi32(distance, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnDistance + x)));
-            const __m128i f = _mm_and_si128(d, low);
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srai_epi32(d, 8));
             __m128i dy = _mm_setzero_si128(), dx = _mm_setzero_si128();
-            if (tables & 2)
-                dy = _mm_add_epi32(dy, InterpolateLanes(ty, index, f));
-            if (tables & 1)
-                dy = _mm_add_epi32(dy, InterpolateLanes(ly, index, f));
-            if (tables & 8)
-                dx = _mm_add_epi32(dx, InterpolateLanes(tx, index, f));
-            if (tables & 4)
-                dx = _mm_add_epi32(dx, InterpolateLanes(lx, index, f));
+            if (shared != nullptr) {
+                dy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shared + x));
+                dx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shared + s.W1 + x));
+                if (withLight)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(weights + x),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(shared + 2 * s.W1 + x)));
+            } else {
+                const __m128i d =
+                    _mm_add_epi32(distance, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnDistance + x)));
+                const __m128i f = _mm_and_si128(d, low);
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srai_epi32(d, 8));
+                if (tables & 2)
+                    dy = _mm_add_epi32(dy, InterpolateLanes(ty, index, f));
+                if (tables & 1)
+                    dy = _mm_add_epi32(dy, InterpolateLanes(ly, index, f));
+                if (tables & 8)
+                    dx = _mm_add_epi32(dx, InterpolateLanes(tx, index, f));
+                if (tables & 4)
+                    dx = _mm_add_epi32(dx, InterpolateLanes(lx, index, f));
+                if (withLight)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(weights + x), InterpolateLanes(crest, index, f));
+            }
             const __m128i X = _mm_add_epi32(_mm_set1_epi32(x << 8), columnStep);
             __m128i v = _mm_add_epi32(dy, rowV);
             __m128i h = _mm_add_epi32(dx, X);
-            if (withLight)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(weights + x), InterpolateLanes(crest, index, f));
             if (field)
                 v = _mm_srai_epi32(v, 1);
             if (pinned) {
@@ -113,21 +131,28 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
     }
     for (; x <= s.W; ++x) {
         const int32_t X = x << 8;
-        const int32_t d = rowDistance + columnDistance[x];
-        const int32_t i = d >> 8;
-        const int32_t f = d & 255;
         int32_t dy = 0, dx = 0;
-        if (tables & 2)
-            dy += Interpolate(ty, i, f);
-        if (tables & 1)
-            dy += Interpolate(ly, i, f);
-        if (tables & 8)
-            dx += Interpolate(tx, i, f);
-        if (tables & 4)
-            dx += Interpolate(lx, i, f);
+        if (shared != nullptr) {
+            dy = shared[x];
+            dx = shared[s.W1 + x];
+            if (withLight)
+                weights[x] = shared[2 * s.W1 + x];
+        } else {
+            const int32_t d = rowDistance + columnDistance[x];
+            const int32_t i = d >> 8;
+            const int32_t f = d & 255;
+            if (tables & 2)
+                dy += Interpolate(ty, i, f);
+            if (tables & 1)
+                dy += Interpolate(ly, i, f);
+            if (tables & 8)
+                dx += Interpolate(tx, i, f);
+            if (tables & 4)
+                dx += Interpolate(lx, i, f);
+            if (withLight)
+                weights[x] = Interpolate(crest, i, f);
+        }
         MappedPoint p{dy + Y, dx + X};
-        if (withLight)
-            weights[x] = Interpolate(crest, i, f);
         if (field)
             p.v >>= 1;
         if (pinned) {
@@ -231,6 +256,23 @@ FixedWaveSupport::FixedWaveSupport(Host* host, const WaveParams& p, const WaveTa
         columnDecay[x] = To24(double(float(x) * cosDecay));
     }
 
+    // Every row's distance is 0 then, so all rows read the tables at the same places.
+    if (tablesOk && sinAngle == 0.0f && !decayOn && !polarLight) {
+        sharedRow.reset(new (std::nothrow) int32_t[3 * (size_t(W) + 1)]);
+        if (sharedRow) {
+            int32_t* dyRow = sharedRow.get();
+            int32_t* dxRow = dyRow + W1;
+            int32_t* weightRow = dxRow + W1;
+            for (int32_t x = 0; x <= W; ++x) {
+                const int32_t i = columnDistance[x] >> 8;
+                const int32_t f = columnDistance[x] & 255;
+                dyRow[x] = int32_t(InterpolateWrapping(transY.items, i, f) + InterpolateWrapping(longY.items, i, f));
+                dxRow[x] = int32_t(InterpolateWrapping(transX.items, i, f) + InterpolateWrapping(longX.items, i, f));
+                weightRow[x] = int32_t(InterpolateWrapping(crestWeight.items, i, f));
+            }
+        }
+    }
+
     if (polarLight) {
         const int32_t centreY = field ? (H / 2) * 512 : (H / 2) * 256;
         const int32_t centreX = (W / 2) * 256;
@@ -256,6 +298,7 @@ void FixedWaveSupport::FreeTables()
     longX.Free();
     transX.Free();
     crestWeight.Free();
+    sharedRow.reset();
     delete[] columnDistance;
     columnDistance = nullptr;
     delete[] columnDecay;

@@ -55,6 +55,10 @@ public:
     // Bits 1, 2, 4, 8: longY, transY, longX, transX hold an entry other than 0 (a table of zeros
     // adds nothing, so plain rows skip it).
     uint8_t tablesInUse = 15;
+    // A wave along the rows (no row distance) without decay or a lit angle: per column the
+    // displacement in rows, in columns and the highlight weight that every row shares, W + 1 each
+    // in that order; null otherwise or when it could not be had (rows then look them up).
+    std::unique_ptr<int32_t[]> sharedRow;
 
     FixedWaveSupport(const FixedWaveSupport&) = delete;
     FixedWaveSupport& operator=(const FixedWaveSupport&) = delete;

@@ -496,6 +496,8 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         // Boxes inside reaching two or three pixels each way at random, lane by lane.
         {"gently jittered", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300, 0},
         {"stretched a little", 80, 60, 60, 44, 300, 280, 0, 30, 100, 100, 0},
+        // Squeezed across as a wave squeezes them: two to five columns at random, lane by lane.
+        {"squeezed across", 200, 60, 60, 44, 256, 600, 0, 150, 300, 300, 0},
         {"magnified", 41, 29, 60, 40, 64, 96, 0, 40, 300, 200, 0},
         {"jittered around the borders", 41, 29, 41, 29, 256, 256, 0, 700, -500, -400, 0},
         {"sheared and minified", 120, 90, 40, 30, 700, 650, 90, 300, -300, 200, 0},

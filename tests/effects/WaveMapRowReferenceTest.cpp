@@ -108,6 +108,7 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
 {
     BuildSineTable(gSineTable, false);
     ReferenceRandom random(17);
+    int sharedRows = 0;
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random.Next()) / 32767.0f; };
     for (int trial = 0; trial < 96; ++trial) {
         SCOPED_TRACE(trial);
@@ -143,6 +144,7 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
         BuildWaveTables(table, p.waveform, true);
         FixedWaveSupport support(&host, p, table, width, height);
         ASSERT_TRUE(support.ok);
+        sharedRows += support.sharedRow != nullptr;
         std::vector<MappedPoint> fast(size_t(width) + 1), slow(size_t(width) + 1);
         std::vector<int32_t> fastWeights(size_t(width) + 1, -1), slowWeights(size_t(width) + 1, -1);
         for (int32_t y = 0; y <= height; ++y) {
@@ -155,4 +157,6 @@ TEST(WaveMapRowReference, RowsEqualTheSlowMappingForRandomWaves)
             }
         }
     }
+    // Waves along the rows without decay or a lit angle: every row reads the row they share.
+    EXPECT_GT(sharedRows, 4);
 }
