@@ -42,6 +42,14 @@ inline __m256i MultiplyShift12(__m256i a, __m256i b)
     return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
+// int32 (((int64) a * b) >> 16): bits 16 .. 47 of each lane's signed product.
+inline __m256i MultiplyShift16(__m256i a, __m256i b)
+{
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
 // Lanes where the fixed multiply takes its integer form: -2^19 < v < 2^19.
 inline __m256i Integral(__m256i v)
 {
@@ -289,4 +297,40 @@ void SpotFalloffAvx2(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int3
         const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(t.secondSquared + c + 8 * g), _mm256_set1_ps(dy2)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + 8 * g), FalloffAt(t, _mm256_div_ps(dist, edge)));
     }
+}
+
+int32_t SpotValuesAvx2(const SpotAttenuationLaneTerms& t, int32_t c, int32_t rowDistance16, const int32_t* F,
+                       const int32_t* L, int32_t* out)
+{
+    // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
+    // exact, then its truncated root.
+    const __m256d wrap = _mm256_set1_pd(4294967296.0);
+    auto unsignedQuad = [&](__m128i v) {
+        const __m256d d = _mm256_cvtepi32_pd(v);
+        return _mm256_add_pd(d, _mm256_and_pd(_mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_LT_OQ), wrap));
+    };
+    auto unsignedValue = [](int32_t v) { return double(uint32_t(v)); };
+    const __m256d rowAndHeight = _mm256_set1_pd(unsignedValue(rowDistance16) + unsignedValue(t.heightTerm));
+    const __m256d limit = _mm256_set1_pd(4294967295.0);
+    const __m256i columnTerms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.columnLightDistance + c));
+    auto roots = [&](__m128i terms) {
+        return _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(rowAndHeight, unsignedQuad(terms)), limit)));
+    };
+    const __m256i root = _mm256_inserti128_si256(_mm256_castsi128_si256(roots(_mm256_castsi256_si128(columnTerms))),
+                                                 roots(_mm256_extracti128_si256(columnTerms, 1)), 1);
+    // index < rootCount unsigned, as signed after both sides' sign bits are flipped.
+    const __m256i index = _mm256_sub_epi32(root, Splat(int32_t(t.rootLow)));
+    const __m256i flip = Splat(INT32_MIN);
+    const __m256i inTable = _mm256_cmpgt_epi32(_mm256_xor_si256(Splat(int32_t(t.rootCount)), flip),
+                                               _mm256_xor_si256(index, flip));
+    const __m256i base = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.baseByRoot),
+                                                     _mm256_and_si256(index, inTable), inTable, 4);
+
+    const __m256i falloff = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F));
+    __m256i factor = falloff;
+    if (L != nullptr)
+        factor = _mm256_srli_epi32(
+            _mm256_mullo_epi32(falloff, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L))), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), MultiplyShift16(base, factor));
+    return ~_mm256_movemask_ps(_mm256_castsi256_ps(inTable)) & 0xFF;
 }
