@@ -94,6 +94,18 @@ inline __m128i MultiplyLow(__m128i a, __m128i b)
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
 }
 
+// int32 (((int64) a * b) >> 16) in each lane: the unsigned product's bits 16 .. 47, less the signed
+// product's correction of its upper half, b for a negative a and a for a negative b.
+inline __m128i MultiplyShift16(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, b), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32)), 16);
+    const __m128i unsignedBits = _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+    const __m128i correction =
+        _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b), _mm_and_si128(_mm_srai_epi32(b, 31), a));
+    return _mm_sub_epi32(unsignedBits, _mm_slli_epi32(correction, 16));
+}
+
 // A per-degree table read at each lane's 24.8 position p >= 0: entry p >> 8 and the step to the
 // next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
 inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
@@ -753,6 +765,19 @@ void SpotLight::ValuesLanes(int32_t c, const int32_t* F, const RowTerms& terms, 
     int32_t L[8];
     if (kModulated)
         PatternLuminances(terms.row, c, 8, L);
+    if (SpotLightLanesInUse() < 8 || attenuationLanes.baseByRoot == nullptr) {
+        int32_t base[8];
+        AttenuationLanes(c, terms, base);
+        AttenuationLanes(c + 4, terms, base + 4);
+        for (int32_t k = 0; k < 8; k += 4) {
+            __m128i factor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F + k));
+            if (kModulated)
+                factor = _mm_srli_epi32(MultiplyLow(factor, _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + k))), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             MultiplyShift16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k)), factor));
+        }
+        return;
+    }
     int32_t left = SpotValuesAvx2(attenuationLanes, c, terms.rowDistance16, F, kModulated ? L : nullptr, out);
     for (; left != 0; left &= left - 1) {
         const int32_t n = __builtin_ctz(uint32_t(left));
@@ -825,8 +850,7 @@ void SpotLight::FillSpanLanes(int32_t* buffer, int32_t first, int32_t end, const
 template <bool kModulated>
 void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
 {
-    if (end - first >= 4 * kMaxFalloffGroups && attenuationLanes.baseByRoot != nullptr &&
-        falloffLanes.secondSquared != nullptr && SpotLightLanesInUse() >= 8) {
+    if (end - first >= 4 * kMaxFalloffGroups && (kModulated || SpotLightLanesInUse() >= 8)) {
         FillSpanLanes<kModulated>(buffer, first, end, terms);
         return;
     }

@@ -214,7 +214,7 @@ private:
     }
     template <bool kModulated>
     void FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
-    // FillSpan with the falloff, attenuation and outputs in eight lanes, a block at a time.
+    // FillSpan a block of columns at a time, the falloff, attenuation and outputs in lanes.
     template <bool kModulated>
     void FillSpanLanes(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     // The outputs of columns c .. c + 7, whose falloffs are F, into out.
