@@ -94,6 +94,18 @@ inline __m128i MultiplyLow(__m128i a, __m128i b)
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
 }
 
+// int32 (((int64) a * b) >> 16) in each lane: the unsigned product's bits 16 .. 47, less the signed
+// product's correction of its upper half, b for a negative a and a for a negative b.
+inline __m128i MultiplyShift16(__m128i a, __m128i b)
+{
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, b), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32)), 16);
+    const __m128i unsignedBits = _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+    const __m128i correction =
+        _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b), _mm_and_si128(_mm_srai_epi32(b, 31), a));
+    return _mm_sub_epi32(unsignedBits, _mm_slli_epi32(correction, 16));
+}
+
 // A per-degree table read at each lane's 24.8 position p >= 0: entry p >> 8 and the step to the
 // next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
 inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
@@ -234,6 +246,13 @@ SpotLight::SpotLight(Host* host, const SpotLightSettings& st, const SpotPatternS
             columnLightDistance[c] = SaturatingTrunc(16.0f * (d * d));
         }
         BuildAttenuationTable();
+        if (baseByRoot != nullptr) {
+            attenuationLanes.columnLightDistance = columnLightDistance;
+            attenuationLanes.baseByRoot = baseByRoot;
+            attenuationLanes.rootLow = rootLow;
+            attenuationLanes.rootCount = rootCount;
+            attenuationLanes.heightTerm = heightTerm;
+        }
         if (patternSettings != nullptr)
             BuildPatternTables(*patternSettings);
         SetUpFalloffLanes();
@@ -272,6 +291,7 @@ void SpotLight::FreeTables()
     sampledPattern = nullptr;
     patternLanes = SpotPatternLaneTerms();
     falloffLanes = SpotFalloffLaneTerms();
+    attenuationLanes = SpotAttenuationLaneTerms();
 }
 
 void SpotLight::AttachPattern(const PixWorld* image, uint8_t mode)
@@ -740,8 +760,100 @@ private:
 };
 
 template <bool kModulated>
+void SpotLight::ValuesLanes(int32_t c, const int32_t* F, const RowTerms& terms, int32_t* out) const
+{
+    int32_t L[8];
+    if (kModulated)
+        PatternLuminances(terms.row, c, 8, L);
+    if (SpotLightLanesInUse() < 8 || attenuationLanes.baseByRoot == nullptr) {
+        int32_t base[8];
+        AttenuationLanes(c, terms, base);
+        AttenuationLanes(c + 4, terms, base + 4);
+        for (int32_t k = 0; k < 8; k += 4) {
+            __m128i factor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F + k));
+            if (kModulated)
+                factor = _mm_srli_epi32(MultiplyLow(factor, _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + k))), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                             MultiplyShift16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k)), factor));
+        }
+        return;
+    }
+    int32_t left = SpotValuesAvx2(attenuationLanes, c, terms.rowDistance16, F, kModulated ? L : nullptr, out);
+    for (; left != 0; left &= left - 1) {
+        const int32_t n = __builtin_ctz(uint32_t(left));
+        const int64_t base = Attenuation(c + n, terms);
+        out[n] = kModulated ? int32_t((base * int64_t((uint32_t(F[n]) * uint32_t(L[n])) >> 16)) >> 16)
+                            : int32_t((base * F[n]) >> 16);
+    }
+}
+
+template <bool kModulated>
+void SpotLight::FillSpanLanes(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
+{
+    // As FillSpan, a block of columns at a time. A block's outputs are written whole, also past a
+    // pass's stop: every pixel's output depends on its column alone, and the pixels past a stop are
+    // written again by the later passes.
+    const int32_t kBlock = 4 * kMaxFalloffGroups;
+    int32_t F[kBlock];
+    int32_t forwardStop = -1;
+    for (int32_t c = first; c < end && forwardStop < 0;) {
+        const int32_t start = std::min(c, end - kBlock);
+        FalloffLanes(start, ColumnOffset(terms, start - first), terms, F, kMaxFalloffGroups);
+        int32_t k = c - start;
+        while (k < kBlock && F[k] != 65536)
+            ++k;
+        if (k < kBlock)
+            forwardStop = start + k;
+        for (int32_t g = (c - start) & ~7; g <= std::min(k, kBlock - 1); g += 8)
+            ValuesLanes<kModulated>(start + g, F + g, terms, buffer + start + g);
+        c = start + kBlock;
+    }
+    if (forwardStop < 0)
+        return;
+    int32_t backwardStop = forwardStop;
+    for (int32_t c = end - 1; c > forwardStop;) {
+        const int32_t start = std::max(c - (kBlock - 1), first);
+        FalloffLanes(start, ColumnOffset(terms, start - first), terms, F, kMaxFalloffGroups);
+        const int32_t low = std::max(forwardStop + 1 - start, 0);
+        int32_t k = c - start;
+        while (k >= low && F[k] != 65536)
+            --k;
+        for (int32_t g = (c - start) & ~7; g >= (std::max(k, low) & ~7); g -= 8)
+            ValuesLanes<kModulated>(start + g, F + g, terms, buffer + start + g);
+        if (k >= low) {
+            backwardStop = start + k;
+            break;
+        }
+        c = start - 1;
+    }
+    // Between the two, the falloff is 1.
+    static const int32_t kFull[8] = {65536, 65536, 65536, 65536, 65536, 65536, 65536, 65536};
+    int32_t c = forwardStop;
+    for (; c + 8 <= backwardStop + 1; c += 8)
+        ValuesLanes<kModulated>(c, kFull, terms, buffer + c);
+    if (c > backwardStop)
+        return;
+    if (c > forwardStop) {
+        // The last eight of the interior, again over some already written.
+        ValuesLanes<kModulated>(backwardStop - 7, kFull, terms, buffer + backwardStop - 7);
+        return;
+    }
+    for (; c <= backwardStop; ++c) {
+        const int64_t base = Attenuation(c, terms);
+        if (kModulated)
+            buffer[c] = int32_t((base * PatternLuminance(PatternAt(terms.row, c))) >> 16);
+        else
+            buffer[c] = int32_t(base);
+    }
+}
+
+template <bool kModulated>
 void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const
 {
+    if (end - first >= 4 * kMaxFalloffGroups && (kModulated || SpotLightLanesInUse() >= 8)) {
+        FillSpanLanes<kModulated>(buffer, first, end, terms);
+        return;
+    }
     // Forward from the span start until the first pixel with the full falloff.
     int32_t forwardStop = -1;
     PassValues<kModulated> forward(*this, terms, first, end, 1);

@@ -181,6 +181,7 @@ public:
     SpotPatternLaneTerms patternLanes;
     // The falloff's terms for the eight-lane form; none for a light of another shape.
     SpotFalloffLaneTerms falloffLanes;
+    SpotAttenuationLaneTerms attenuationLanes;
 
     SpotLight(const SpotLight&) = delete;
     SpotLight& operator=(const SpotLight&) = delete;
@@ -213,6 +214,12 @@ private:
     }
     template <bool kModulated>
     void FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
+    // FillSpan a block of columns at a time, the falloff, attenuation and outputs in lanes.
+    template <bool kModulated>
+    void FillSpanLanes(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
+    // The outputs of columns c .. c + 7, whose falloffs are F, into out.
+    template <bool kModulated>
+    void ValuesLanes(int32_t c, const int32_t* F, const RowTerms& terms, int32_t* out) const;
     template <bool kModulated>
     void FillSpanRing(int32_t* buffer, int32_t first, int32_t end, const RowTerms& terms) const;
     // The falloff F (16.16) of the pixel at column c with column offset dx8.

@@ -52,6 +52,23 @@ struct SpotFalloffLaneTerms {
 void SpotFalloffAvx2(const SpotFalloffLaneTerms& terms, int32_t c, int32_t dx8, int32_t dy8, float dy2, int32_t* F,
                      int32_t groups);
 
+// The attenuation's terms: the column terms of the squared distance and the attenuated intensity
+// by integer root from rootLow on.
+struct SpotAttenuationLaneTerms {
+    const int32_t* columnLightDistance = nullptr;
+    const int32_t* baseByRoot = nullptr;  // none: the lanes do not serve
+    uint32_t rootLow = 0;
+    uint32_t rootCount = 0;
+    int32_t heightTerm = 0;
+};
+
+// The outputs of columns c .. c + 7 of a row whose falloffs are F: the attenuation a times F,
+// (a F) >> 16, or with luminances L, (a ((F L) >> 16)) >> 16 with F L wrapped to 32 bits unsigned.
+// A set bit n of the result: column c + n's distance is outside the table, its output the caller's
+// to work.
+int32_t SpotValuesAvx2(const SpotAttenuationLaneTerms& terms, int32_t c, int32_t rowDistance16, const int32_t* F,
+                       const int32_t* L, int32_t* out);
+
 // The lanes of the falloff and the pattern read now: 8 where the processor and the system have
 // AVX2, else 1 (the pattern) or 4 (the falloff).
 int32_t SpotLightLanesInUse();

@@ -15,13 +15,28 @@ inline __m256i Select(__m256i mask, __m256i a, __m256i b)
     return _mm256_blendv_epi8(b, a, mask);
 }
 
+// The eight lanes' low and high halves of two registers of four 64-bit lanes, in lane order.
+inline void Unpair(__m256i low, __m256i high, __m256i* first, __m256i* second)
+{
+    const __m256 a = _mm256_castsi256_ps(low), b = _mm256_castsi256_ps(high);
+    *first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8);
+    *second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+}
+
+// items[i] and items[i + 1] of each lane, read as one 64-bit pair: half the reads of two gathers.
+inline void GatherPairs(const int32_t* items, __m256i i, __m256i* at, __m256i* next)
+{
+    const long long* base = reinterpret_cast<const long long*>(items);
+    Unpair(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(i), 4),
+           _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i, 1), 4), at, next);
+}
+
 // items[q >> 8] and the step to the next times q's fraction, shifted arithmetically: the table
 // lookup at q (>= 0, inside the table) in each lane.
 inline __m256i Lookup(const int32_t* items, __m256i q)
 {
-    const __m256i i = _mm256_srai_epi32(q, 8);
-    const __m256i at = _mm256_i32gather_epi32(reinterpret_cast<const int*>(items), i, 4);
-    const __m256i next = _mm256_i32gather_epi32(reinterpret_cast<const int*>(items + 1), i, 4);
+    __m256i at, next;
+    GatherPairs(items, _mm256_srai_epi32(q, 8), &at, &next);
     const __m256i step = _mm256_mullo_epi32(_mm256_sub_epi32(next, at), _mm256_and_si256(q, Splat(255)));
     return _mm256_add_epi32(at, _mm256_srai_epi32(step, 8));
 }
@@ -39,6 +54,14 @@ inline __m256i MultiplyShift12(__m256i a, __m256i b)
 {
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 12);
     const __m256i odd = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 12);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// int32 (((int64) a * b) >> 16): bits 16 .. 47 of each lane's signed product.
+inline __m256i MultiplyShift16(__m256i a, __m256i b)
+{
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 16);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 16);
     return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
@@ -64,9 +87,8 @@ inline __m256i NegateWhere(__m256i v, __m256i mask)
 // next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
 inline __m256i Interpolate(const int32_t* table, __m256i p, bool truncate)
 {
-    const __m256i i = _mm256_srai_epi32(p, 8);
-    const __m256i at = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), i, 4);
-    const __m256i next = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table + 1), i, 4);
+    __m256i at, next;
+    GatherPairs(table, _mm256_srai_epi32(p, 8), &at, &next);
     __m256i step = _mm256_mullo_epi32(_mm256_sub_epi32(next, at), _mm256_and_si256(p, Splat(255)));
     if (truncate)
         step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_srai_epi32(step, 31), Splat(255)));
@@ -201,10 +223,18 @@ int32_t SpotPatternLuminanceAvx2(const SpotPatternLaneTerms& t, int32_t acrossRo
     // 255 x 256) and shifted down, the even bytes and the odd ones apart.
     const __m256i index = _mm256_and_si256(read, _mm256_add_epi32(_mm256_mullo_epi32(r0, Splat(t.stride)), c0));
     const int* base = reinterpret_cast<const int*>(t.pixels);
-    const __m256i p00 = _mm256_mask_i32gather_epi32(zero, base, index, read, 4);
-    const __m256i p01 = _mm256_mask_i32gather_epi32(zero, base + 1, index, read, 4);
-    const __m256i p10 = _mm256_mask_i32gather_epi32(zero, base + t.stride, index, read, 4);
-    const __m256i p11 = _mm256_mask_i32gather_epi32(zero, base + t.stride + 1, index, read, 4);
+    // Each row's two pixels read as one 64-bit pair.
+    const __m128i indexLow = _mm256_castsi256_si128(index), indexHigh = _mm256_extracti128_si256(index, 1);
+    const __m256i readLow = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(read));
+    const __m256i readHigh = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(read, 1));
+    auto pairs = [&](const int* from, __m256i* left, __m256i* right) {
+        const long long* at = reinterpret_cast<const long long*>(from);
+        Unpair(_mm256_mask_i32gather_epi64(zero, at, indexLow, readLow, 4),
+               _mm256_mask_i32gather_epi64(zero, at, indexHigh, readHigh, 4), left, right);
+    };
+    __m256i p00, p01, p10, p11;
+    pairs(base, &p00, &p01);
+    pairs(base + t.stride, &p10, &p11);
     const __m256i fx = _mm256_and_si256(pc, Splat(255));
     const __m256i fy = _mm256_and_si256(row, Splat(255));
     const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fx, fy), 8);
@@ -289,4 +319,40 @@ void SpotFalloffAvx2(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int3
         const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(t.secondSquared + c + 8 * g), _mm256_set1_ps(dy2)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + 8 * g), FalloffAt(t, _mm256_div_ps(dist, edge)));
     }
+}
+
+int32_t SpotValuesAvx2(const SpotAttenuationLaneTerms& t, int32_t c, int32_t rowDistance16, const int32_t* F,
+                       const int32_t* L, int32_t* out)
+{
+    // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
+    // exact, then its truncated root.
+    const __m256d wrap = _mm256_set1_pd(4294967296.0);
+    auto unsignedQuad = [&](__m128i v) {
+        const __m256d d = _mm256_cvtepi32_pd(v);
+        return _mm256_add_pd(d, _mm256_and_pd(_mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_LT_OQ), wrap));
+    };
+    auto unsignedValue = [](int32_t v) { return double(uint32_t(v)); };
+    const __m256d rowAndHeight = _mm256_set1_pd(unsignedValue(rowDistance16) + unsignedValue(t.heightTerm));
+    const __m256d limit = _mm256_set1_pd(4294967295.0);
+    const __m256i columnTerms = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.columnLightDistance + c));
+    auto roots = [&](__m128i terms) {
+        return _mm256_cvttpd_epi32(_mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(rowAndHeight, unsignedQuad(terms)), limit)));
+    };
+    const __m256i root = _mm256_inserti128_si256(_mm256_castsi128_si256(roots(_mm256_castsi256_si128(columnTerms))),
+                                                 roots(_mm256_extracti128_si256(columnTerms, 1)), 1);
+    // index < rootCount unsigned, as signed after both sides' sign bits are flipped.
+    const __m256i index = _mm256_sub_epi32(root, Splat(int32_t(t.rootLow)));
+    const __m256i flip = Splat(INT32_MIN);
+    const __m256i inTable = _mm256_cmpgt_epi32(_mm256_xor_si256(Splat(int32_t(t.rootCount)), flip),
+                                               _mm256_xor_si256(index, flip));
+    const __m256i base = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.baseByRoot),
+                                                     _mm256_and_si256(index, inTable), inTable, 4);
+
+    const __m256i falloff = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(F));
+    __m256i factor = falloff;
+    if (L != nullptr)
+        factor = _mm256_srli_epi32(
+            _mm256_mullo_epi32(falloff, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L))), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), MultiplyShift16(base, factor));
+    return ~_mm256_movemask_ps(_mm256_castsi256_ps(inTable)) & 0xFF;
 }

@@ -531,3 +531,27 @@ TEST(SpotLightReference, RowsEqualTheSlowCopyWithSaturatingAndUndefinedProfiles)
     }
     EXPECT_GT(lit, pixels / 5);
 }
+
+// Intensities below 0 and up to the 32-bit limit, whose attenuated products are negative or
+// wrap when truncated to 32 bits.
+TEST(SpotLightReference, RowsEqualTheSlowCopyWithNegativeAndLargeIntensities)
+{
+    TestHost host;
+    std::mt19937 random(31122026);
+    const int32_t intensities[] = {-32768, -1, -20000000, INT32_MIN, INT32_MAX, 1 << 30};
+    int64_t lit = 0, pixels = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int32_t rows = 20 + int32_t(random() % 40), columns = 40 + int32_t(random() % 90);
+        SpotLightSettings settings = RandomLight(random, rows, columns);
+        settings.intensity = intensities[round % 6];
+        std::unique_ptr<RandomPattern> pattern;
+        if (round % 2 == 1) {
+            settings.lightKind = 3;
+            pattern = std::make_unique<RandomPattern>(random, rows, columns, false);
+        }
+        SpotLight light(&host, settings, pattern ? &pattern->settings : nullptr);
+        ExpectRowsEqualTheSlowCopy(light, &lit, &pixels);
+    }
+    EXPECT_GT(lit, pixels / 5);
+}
