@@ -263,3 +263,28 @@ TEST(MeshResampler, RowsEqualTheSlowCopyOnRandomMeshes)
     }
     EXPECT_GT(compared, 20000);
 }
+
+TEST(MeshResampler, AnExactQuotientIsNotTruncatedBelow)
+{
+    // Box columns 0..455/256 (weights 256, 199), rows 0..259/256 (weights 256, 3), each channel
+    // of the four pixels the same: 123, 134 above, 126, 69 below. Sums: 256 x 123 + 199 x 134 =
+    // 58154, and trunc((256 x 126 + 199 x 69) x 3 / 256) = 538: 58692. Area 455 x 259 = 117845,
+    // divisor trunc(117845 x 255 / 256) = 117384, and 58692 x 256 / 117384 is exactly 128. Five
+    // quads in a row (alternate corners give each the same box) take both the grouped and the
+    // one-at-a-time path. The source is wide enough that the box does not wrap.
+    auto source = pixworld_test::FilledWorld(8, 3, 0);
+    const uint32_t values[2][2] = {{123, 134}, {126, 69}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            source->PixelRow(y)[x] = values[y][x] * 0x01010101u;
+    const MappedPoint a{0, 0}, b{0, 455}, c{259, 0}, d{259, 455};
+    const MappedPoint upper[6] = {a, b, a, b, a, b}, lower[6] = {c, d, c, d, c, d};
+    for (uint8_t wrap : {kMeshNoWrap, kMeshWrapColumns})
+        for (uint8_t inside : {kMeshAllInside, kMeshRowsAndColumnsInside}) {
+            Resampler r(*source, wrap, inside, 5);
+            uint32_t out[5] = {};
+            ResampleMesh(&r.scratch, upper, lower, out, 0, 0, 5, 0);
+            for (uint32_t pixel : out)
+                EXPECT_EQ(pixel, 0x80808080u) << int(wrap) << " " << int(inside);
+        }
+}
