@@ -95,7 +95,8 @@ inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
     const int32_t ext0 = *ext;
     const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
     const int32_t back = lo0 >= pad ? pad : 0;
-    const int32_t forward = lo0 + ext0 + pad < limit ? pad : 0;
+    // In 64 bits, as the product now does: in 32 the end of a box just under 2^31 wrapped round.
+    const int32_t forward = int64_t(lo0) + ext0 + pad < limit ? pad : 0;
     *lo = lo0 - back;
     *ext = ext0 + back + forward;
 }

@@ -288,3 +288,26 @@ TEST(MeshResampler, AnExactQuotientIsNotTruncatedBelow)
                 EXPECT_EQ(pixel, 0x80808080u) << int(wrap) << " " << int(inside);
         }
 }
+
+TEST(MeshResampler, BoxesAtTheEndOfTheRangeAreOffTheImage)
+{
+    // Every corner counts as inside, and the quads lie just under 2^31 (24.8) to the right or
+    // below: a box under a pixel is widened, and its end must not wrap round to a negative that
+    // passes for a place on the image. Nothing of the image is under them.
+    auto source = pixworld_test::FilledWorld(4, 4, 0xFFFFFFFFu);
+    const int32_t end = INT32_MAX;
+    const MappedPoint corners[][4] = {
+        {{256, end - 100}, {256, end - 20}, {512, end - 100}, {512, end - 20}},
+        {{end - 100, 256}, {end - 100, 512}, {end - 20, 256}, {end - 20, 512}},
+        {{end, end}, {end, end}, {end, end}, {end, end}},
+    };
+    for (const auto& c : corners) {
+        const MappedPoint upper[6] = {c[0], c[1], c[0], c[1], c[0], c[1]};
+        const MappedPoint lower[6] = {c[2], c[3], c[2], c[3], c[2], c[3]};
+        Resampler r(*source, kMeshNoWrap, kMeshAllInside, 5);
+        uint32_t out[5] = {1, 1, 1, 1, 1};
+        ResampleMesh(&r.scratch, upper, lower, out, 0, 0, 5, 0);
+        for (uint32_t pixel : out)
+            EXPECT_EQ(pixel, 0u);
+    }
+}
