@@ -275,7 +275,8 @@ uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t a
 // reaches past the rectangle (possible where every corner counts as inside) is averaged over the
 // part on it.
 // The box comes as four numbers, not as the record: a record with a flag byte passed by value is
-// stored piecewise and read back whole, which stalls every pixel.
+// stored piecewise and read back whole, which stalls every pixel. Kept out of line: the row loop
+// takes its usual boxes four at a time and calls it only for the rest.
 __attribute__((noinline)) void SampleWhole(SamplerScratch* s, int32_t x0, int32_t w, int32_t y0, int32_t h,
                                            uint32_t* out)
 {
