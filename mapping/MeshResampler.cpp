@@ -116,6 +116,13 @@ inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
 }
 
+// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
+inline __m128i SumPair(__m128i pair, __m128i weights)
+{
+    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
+}
+
 // One source row's pixels k0 .. k1 under their column weights, four channels at a time.
 inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, __m128i wLast)
 {
@@ -124,7 +131,13 @@ inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, _
     __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
     if (cw.k1 == cw.k0)
         return sum;
-    for (int32_t c = cw.k0 + 1; c < cw.k1; ++c) {
+    // Whole columns two at a time, each weighing 256: the sums are whole numbers, so the order
+    // they are added in does not matter.
+    int32_t c = cw.k0 + 1;
+    for (; c + 1 < cw.k1; c += 2)
+        sum = _mm_add_epi32(sum, SumPair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
+                                         _mm_set1_epi32(256 | 256 << 16)));
+    if (c < cw.k1) {
         const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
         sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
     }
@@ -153,13 +166,6 @@ inline uint32_t SumSmallBox(const SamplerScratch* s, int32_t x, int32_t w, int32
                                               rw.last));
     }
     return NormalizeSums(total, uint32_t(w) * uint32_t(h));
-}
-
-// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
-inline __m128i SumPair(__m128i pair, __m128i weights)
-{
-    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
-    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
 }
 
 // At most two source columns and two rows. Both are always summed, without a branch on how many
