@@ -1,12 +1,15 @@
 #include "mapping/MeshResampler.h"
 
 #include "effects/shared/EffectAllocation.h"
+#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/shared/QuadSampler.h"
 #include "imaging/PixWorld.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include <emmintrin.h>
@@ -85,7 +88,8 @@ inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
     const int32_t ext0 = *ext;
     const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
     const int32_t back = lo0 >= pad ? pad : 0;
-    const int32_t forward = lo0 + ext0 + pad < limit ? pad : 0;
+    // In 64 bits: a box ending just under 2^31 must not wrap round to a place on the image.
+    const int32_t forward = int64_t(lo0) + ext0 + pad < limit ? pad : 0;
     *lo = lo0 - back;
     *ext = ext0 + back + forward;
 }
@@ -99,23 +103,24 @@ inline __m128i WeighRow(__m128i sum, int32_t weight)
     return _mm_add_epi32(high, low);
 }
 
-// The normalised pixel of four channel sums below 2^30 over a total below 2^30. Each channel is
-// floor(n / d) by a true division: n and d are whole numbers, n below 2^32, so n / d lies at least
-// 1 / d from any whole number it is not equal to, far more than the division's rounding, and the
-// truncated quotient is the floor.
+// The normalised pixel of four channel sums below 2^30 over a total below 2^30: floor(n / d) of
+// each channel by the exact quotient factor (d below 2^24, every quotient below 2^10).
 inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
 {
     const uint32_t t = total < 2u ? 2u : total;
     const bool small = t < (1u << 24);
-    const double divisor = double(int32_t(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8)));
-    const __m128d d = _mm_set1_pd(divisor);
-    const __m128d scale = _mm_set1_pd(small ? 256.0 : 1.0);
-    const __m128d n01 = _mm_mul_pd(_mm_cvtepi32_pd(sums), scale);
-    const __m128d n23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, 0xEE)), scale);
-    const __m128i q01 = _mm_cvttpd_epi32(_mm_div_pd(n01, d));
-    const __m128i q23 = _mm_cvttpd_epi32(_mm_div_pd(n23, d));
+    const __m128d factor = QuotientFactor(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8), small ? 256.0 : 1.0);
+    const __m128i q01 = FloorQuotients(sums, factor);
+    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(sums, 0xEE), factor);
     const __m128i q = _mm_unpacklo_epi64(q01, q23);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+}
+
+// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
+inline __m128i SumPair(__m128i pair, __m128i weights)
+{
+    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
 }
 
 // One source row's pixels k0 .. k1 under their column weights, four channels at a time.
@@ -126,7 +131,13 @@ inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, _
     __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
     if (cw.k1 == cw.k0)
         return sum;
-    for (int32_t c = cw.k0 + 1; c < cw.k1; ++c) {
+    // Whole columns two at a time, each weighing 256: the sums are whole numbers, so the order
+    // they are added in does not matter.
+    int32_t c = cw.k0 + 1;
+    for (; c + 1 < cw.k1; c += 2)
+        sum = _mm_add_epi32(sum, SumPair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
+                                         _mm_set1_epi32(256 | 256 << 16)));
+    if (c < cw.k1) {
         const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
         sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
     }
@@ -155,13 +166,6 @@ inline uint32_t SumSmallBox(const SamplerScratch* s, int32_t x, int32_t w, int32
                                               rw.last));
     }
     return NormalizeSums(total, uint32_t(w) * uint32_t(h));
-}
-
-// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
-inline __m128i SumPair(__m128i pair, __m128i weights)
-{
-    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
-    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
 }
 
 // At most two source columns and two rows. Both are always summed, without a branch on how many
@@ -277,8 +281,10 @@ uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t a
 // reaches past the rectangle (possible where every corner counts as inside) is averaged over the
 // part on it.
 // The box comes as four numbers, not as the record: a record with a flag byte passed by value is
-// stored piecewise and read back whole, which stalls every pixel.
-inline void SampleWhole(SamplerScratch* s, int32_t x0, int32_t w, int32_t y0, int32_t h, uint32_t* out)
+// stored piecewise and read back whole, which stalls every pixel. Kept out of line: the row loop
+// takes its usual boxes four at a time and calls it only for the rest.
+__attribute__((noinline)) void SampleWhole(SamplerScratch* s, int32_t x0, int32_t w, int32_t y0, int32_t h,
+                                           uint32_t* out)
 {
     Box b{x0, w, y0, h, true};
     Balance(&b.x0, &b.w, s->right);
@@ -424,6 +430,185 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
     SampleInsideQuad(s, c, b, out);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Four quads of a row at a time: corner tests, boxes, widening and the usual-box test in lanes,
+// then each usual box's sums over at most three source columns and rows. Any other quad goes the
+// one-at-a-time way below.
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// v and h of four consecutive points, a lane each.
+inline void PointLanes(const MappedPoint* p, __m128i* v, __m128i* h)
+{
+    const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(p + 2));
+    *v = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline __m128i LanesMin(__m128i a, __m128i b)
+{
+    return Select(_mm_cmpgt_epi32(a, b), b, a);
+}
+
+inline __m128i LanesMax(__m128i a, __m128i b)
+{
+    return Select(_mm_cmpgt_epi32(a, b), a, b);
+}
+
+// Balance, lane by lane (extents not negative).
+inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
+{
+    const __m128i lo0 = *lo, ext0 = *ext;
+    __m128i pad = _mm_sub_epi32(_mm_set1_epi32(256), ext0);
+    pad = _mm_srai_epi32(_mm_and_si128(pad, _mm_cmpgt_epi32(pad, _mm_setzero_si128())), 1);
+    const __m128i back = _mm_andnot_si128(_mm_cmplt_epi32(lo0, pad), pad);
+    const __m128i forward = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_add_epi32(lo0, ext0), pad), limit), pad);
+    *lo = _mm_sub_epi32(lo0, back);
+    *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
+}
+
+// The corner test of four points.
+template <uint8_t kTest>
+inline __m128i InsideLanes(const SamplerScratch* s, __m128i v, __m128i h)
+{
+    if (kTest == kMeshAllInside)
+        return _mm_set1_epi32(-1);
+    const __m128i rows = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_set1_epi32(s->top)),
+                                          _mm_cmplt_epi32(v, _mm_set1_epi32(s->bottom)));
+    if (kTest == kMeshRowsInside)
+        return rows;
+    const __m128i columns = _mm_andnot_si128(_mm_cmplt_epi32(h, _mm_set1_epi32(s->left)),
+                                             _mm_cmplt_epi32(h, _mm_set1_epi32(s->right)));
+    return _mm_and_si128(rows, columns);
+}
+
+// Four usual boxes: the source columns and rows each reads (the later ones held at the box's last
+// where it covers fewer), their weights, and the quotient factor of each box's area.
+struct alignas(16) UsualBoxes {
+    int32_t c0[4], c1[4], c2[4];
+    int32_t r0[4], r1[4], r2[4];
+    __m128i columnPairs;   // words (w0, w1) a lane
+    __m128i columnThird;   // words (w2, 0)
+    __m128i rowWeight[3];  // double words
+    __m128d factor[2];     // lanes 0, 1 and 2, 3
+    int rows;              // row slots any lane weighs
+    bool third;            // whether any lane weighs a third column
+};
+
+// Boxes [x, x + w) x [y, y + h) widened, inside the rectangle, under 768 from their first pixel's
+// start each way; lanes not `usual` get a harmless divisor.
+inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, __m128i usual, UsualBoxes* plan)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c0 = _mm_srai_epi32(x, 8), cLast = _mm_srai_epi32(_mm_add_epi32(x, w), 8);
+    const __m128i r0 = _mm_srai_epi32(y, 8), rLast = _mm_srai_epi32(_mm_add_epi32(y, h), 8);
+    // A slot steps on by one while the box reaches past the one before (true is -1).
+    const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
+    const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1)));
+    // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256): CoverageOf's first, middle and
+    // last weights. Columns in words 0..3, rows in 4..7.
+    const __m128i low = _mm_set1_epi32(255);
+    const __m128i xLow = _mm_and_si128(x, low), yLow = _mm_and_si128(y, low);
+    const __m128i lo = _mm_packs_epi32(xLow, yLow);
+    const __m128i hi = _mm_packs_epi32(_mm_add_epi32(xLow, w), _mm_add_epi32(yLow, h));
+    const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
+    const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
+    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(512)), zero);
+    plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
+    plan->columnThird = _mm_unpacklo_epi16(w2, zero);
+    plan->rowWeight[0] = _mm_unpackhi_epi16(w0, zero);
+    plan->rowWeight[1] = _mm_unpackhi_epi16(w1, zero);
+    plan->rowWeight[2] = _mm_unpackhi_epi16(w2, zero);
+    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
+    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
+    plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1);
+    plan->third = (empty2 & 0xFF) != 0xFF;
+    // NormalizeSums' factor of the area, under 2^20 here: QuotientFactor lane by lane.
+    const __m128i area = _mm_madd_epi16(w, h);
+    const __m128i t = Select(_mm_cmplt_epi32(area, _mm_set1_epi32(2)), _mm_set1_epi32(2), area);
+    const __m128i divisor = Select(usual, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8), _mm_set1_epi32(1));
+    const __m128d scale = _mm_set1_pd(256.0);
+    const __m128i up = _mm_set_epi32(0, 1, 0, 1);
+    const __m128d f01 = _mm_div_pd(scale, _mm_cvtepi32_pd(divisor));
+    const __m128d f23 = _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
+    plan->factor[0] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(f01), up));
+    plan->factor[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(f23), up));
+}
+
+// Lane k's four quotients (before the saturating packs), over its first `rows` row slots and,
+// when `third`, three column slots; the slots left out weigh 0 in every lane.
+template <int k, int rows, bool third>
+inline __attribute__((always_inline)) __m128i UsualQuotients(const UsualBoxes& plan, const uint8_t* origin,
+                                                             ptrdiff_t step)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
+    const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
+    const __m128i w2 = _mm_shuffle_epi32(plan.columnThird, k * 0x55);
+    const auto weighed = [&](int32_t r, int slot) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
+        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
+        __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
+        if (third) {
+            const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w2));
+        }
+        const __m128i weight = _mm_shuffle_epi32(plan.rowWeight[slot], k * 0x55);
+        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
+        return _mm_add_epi32(high, _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8));
+    };
+    __m128i total = weighed(plan.r0[k], 0);
+    if (rows > 1)
+        total = _mm_add_epi32(total, weighed(plan.r1[k], 1));
+    if (rows > 2)
+        total = _mm_add_epi32(total, weighed(plan.r2[k], 2));
+    const __m128d pair = plan.factor[k >> 1];
+    const __m128d factor = (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair);
+    return _mm_unpacklo_epi64(FloorQuotients(total, factor), FloorQuotients(_mm_shuffle_epi32(total, 0xEE), factor));
+}
+
+template <int rows, bool third>
+void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
+{
+    const __m128i q0 = UsualQuotients<0, rows, third>(plan, origin, step);
+    const __m128i q1 = UsualQuotients<1, rows, third>(plan, origin, step);
+    const __m128i q2 = UsualQuotients<2, rows, third>(plan, origin, step);
+    const __m128i q3 = UsualQuotients<3, rows, third>(plan, origin, step);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3)));
+}
+
+// Four usual boxes' pixels, by the slots they weigh.
+void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
+{
+    switch (plan.rows * 2 + (plan.third ? 1 : 0)) {
+    case 2: StoreUsualBoxes<1, false>(plan, origin, step, out); break;
+    case 3: StoreUsualBoxes<1, true>(plan, origin, step, out); break;
+    case 4: StoreUsualBoxes<2, false>(plan, origin, step, out); break;
+    case 5: StoreUsualBoxes<2, true>(plan, origin, step, out); break;
+    case 6: StoreUsualBoxes<3, false>(plan, origin, step, out); break;
+    default: StoreUsualBoxes<3, true>(plan, origin, step, out); break;
+    }
+}
+
+// One lane's pixel alone.
+template <int k>
+uint32_t UsualBox(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step)
+{
+    const __m128i q = UsualQuotients<k, 3, true>(plan, origin, step);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+}
+
 // The corner test fixed for the whole row.
 template <uint8_t kTest>
 inline bool Inside(const SamplerScratch* s, const MappedPoint& p)
@@ -435,6 +620,25 @@ inline bool Inside(const SamplerScratch* s, const MappedPoint& p)
     return p.v >= s->top && p.v < s->bottom && p.h >= s->left && p.h < s->right;
 }
 
+// One quad by the one-at-a-time path; the corner flags are known.
+inline void SampleOneQuad(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, int32_t k, bool inA,
+                          bool inB, bool inC, bool inD, int32_t widest, int32_t tallest, uint32_t* out)
+{
+    MappedPoint c[4] = {upper[k], upper[k + 1], lower[k], lower[k + 1]};
+    if (inA && inB && inC && inD) {
+        // Every corner on the image.
+        const Box b = BoxOf(c);
+        if (!b.sane)
+            *out = 0;
+        else if (b.w > widest || b.h > tallest)
+            SampleInsideQuad(s, c, b, out);
+        else
+            SampleWhole(s, b.x0, b.w, b.y0, b.h, out);
+    } else {
+        SampleMeshQuad(s, c, int(inA) + int(inB) + int(inC) + int(inD), out);
+    }
+}
+
 template <uint8_t kTest>
 void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out,
                      int32_t first, int32_t end)
@@ -442,24 +646,83 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     uint8_t* next = s->insideFlagsB;
     const uint8_t wrap = s->wrapHandling;
     const bool wraps = wrap == kMeshWrapColumns || wrap == kMeshWrapBoth;
-    bool inA = Inside<kTest>(s, upper[0]);
-    bool inC = Inside<kTest>(s, lower[0]);
-    for (int32_t j = first; j < end; ++j) {
+    // Boxes up to these sizes cross no seam: SampleInsideQuad gives them to SampleWhole.
+    const int32_t widest = wraps ? s->halfWidth24 : INT32_MAX;
+    const int32_t tallest = wrap == kMeshWrapBoth ? s->halfHeight24 : INT32_MAX;
+    const uint8_t* origin = s->source->RowBase(0);
+    const ptrdiff_t step = s->source->RowStep();
+    const __m128i right = _mm_set1_epi32(s->right), bottom = _mm_set1_epi32(s->bottom);
+    const __m128i firstColumn = _mm_set1_epi32(s->firstColumn), firstRow = _mm_set1_epi32(s->firstRow);
+    const __m128i lastColumn = _mm_set1_epi32(s->lastColumn), lastRow = _mm_set1_epi32(s->rowCount - 1);
+    const __m128i widestLanes = _mm_set1_epi32(widest), tallestLanes = _mm_set1_epi32(tallest);
+    const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(768), zero = _mm_setzero_si128();
+    UsualBoxes plan;
+    int32_t j = first;
+    for (; j + 4 <= end; j += 4) {
+        const int32_t k = j - first;
+        __m128i av, ah, bv, bh, cv, ch, dv, dh;
+        PointLanes(upper + k, &av, &ah);
+        PointLanes(upper + k + 1, &bv, &bh);
+        PointLanes(lower + k, &cv, &ch);
+        PointLanes(lower + k + 1, &dv, &dh);
+        const __m128i inA = InsideLanes<kTest>(s, av, ah), inB = InsideLanes<kTest>(s, bv, bh);
+        const __m128i inC = InsideLanes<kTest>(s, cv, ch), inD = InsideLanes<kTest>(s, dv, dh);
+        const __m128i flags = _mm_packs_epi32(inC, inC);
+        const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
+        std::memcpy(next + j, &flagBytes, 4);
+        __m128i x = LanesMin(LanesMin(ah, bh), LanesMin(ch, dh));
+        __m128i y = LanesMin(LanesMin(av, bv), LanesMin(cv, dv));
+        // The extents wrap where the corners are far apart; such boxes are not sane and go alone.
+        __m128i w = _mm_sub_epi32(LanesMax(LanesMax(ah, bh), LanesMax(ch, dh)), x);
+        __m128i h = _mm_sub_epi32(LanesMax(LanesMax(av, bv), LanesMax(cv, dv)), y);
+        const __m128i sane = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_or_si128(w, h), 28), zero);
+        const __m128i unwrapped = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(w, widestLanes),
+                                                                 _mm_cmpgt_epi32(h, tallestLanes)),
+                                                   _mm_and_si128(_mm_and_si128(inA, inB), _mm_and_si128(inC, inD)));
+        BalanceLanes(&x, &w, right);
+        BalanceLanes(&y, &h, bottom);
+        // SampleWhole's box inside the rectangle, starting before its right and bottom edges (so
+        // no end below passes 2^31), over at most three source pixels each way.
+        __m128i usual = _mm_and_si128(sane, unwrapped);
+        usual = _mm_andnot_si128(_mm_cmplt_epi32(_mm_or_si128(x, y), zero), usual);
+        usual = _mm_and_si128(usual, _mm_and_si128(_mm_cmplt_epi32(x, right), _mm_cmplt_epi32(y, bottom)));
+        usual = _mm_and_si128(usual, _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(x, low), w), reach),
+                                                   _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(y, low), h), reach)));
+        usual = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(_mm_srai_epi32(x, 8), firstColumn),
+                                              _mm_cmplt_epi32(_mm_srai_epi32(y, 8), firstRow)),
+                                 usual);
+        usual = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_srai_epi32(_mm_add_epi32(x, w), 8), lastColumn),
+                                              _mm_cmpgt_epi32(_mm_srai_epi32(_mm_add_epi32(y, h), 8), lastRow)),
+                                 usual);
+        const int usualMask = _mm_movemask_ps(_mm_castsi128_ps(usual));
+        if (usualMask != 0)
+            PlanUsualBoxes(x, w, y, h, usual, &plan);
+        if (usualMask == 15) {
+            StoreUsualBoxes(plan, origin, step, out + k);
+            continue;
+        }
+        const int maskA = _mm_movemask_ps(_mm_castsi128_ps(inA)), maskB = _mm_movemask_ps(_mm_castsi128_ps(inB));
+        const int maskC = _mm_movemask_ps(_mm_castsi128_ps(inC)), maskD = _mm_movemask_ps(_mm_castsi128_ps(inD));
+        const auto lane = [&](int n, uint32_t (*planned)(const UsualBoxes&, const uint8_t*, ptrdiff_t)) {
+            if ((usualMask >> n) & 1)
+                out[k + n] = planned(plan, origin, step);
+            else
+                SampleOneQuad(s, upper, lower, k + n, (maskA >> n) & 1, (maskB >> n) & 1, (maskC >> n) & 1,
+                              (maskD >> n) & 1, widest, tallest, out + k + n);
+        };
+        lane(0, UsualBox<0>);
+        lane(1, UsualBox<1>);
+        lane(2, UsualBox<2>);
+        lane(3, UsualBox<3>);
+    }
+    bool inA = Inside<kTest>(s, upper[j - first]);
+    bool inC = Inside<kTest>(s, lower[j - first]);
+    for (; j < end; ++j) {
         const int32_t k = j - first;
         const bool inB = Inside<kTest>(s, upper[k + 1]);
         const bool inD = Inside<kTest>(s, lower[k + 1]);
         next[j] = inC ? 1 : 0;
-        MappedPoint c[4] = {upper[k], upper[k + 1], lower[k], lower[k + 1]};
-        if (inA && inB && inC && inD && !wraps) {
-            // The usual quad: every corner on the image, no seam.
-            const Box b = BoxOf(c);
-            if (b.sane)
-                SampleWhole(s, b.x0, b.w, b.y0, b.h, out + k);
-            else
-                out[k] = 0;
-        } else {
-            SampleMeshQuad(s, c, int(inA) + int(inB) + int(inC) + int(inD), out + k);
-        }
+        SampleOneQuad(s, upper, lower, k, inA, inB, inC, inD, widest, tallest, out + k);
         inA = inB;
         inC = inD;
     }

@@ -1,10 +1,17 @@
 #include "mapping/MeshResampler.h"
 
+#include "tests/mapping/MeshResamplerReference.h"
 #include "tests/support/PixWorldHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -170,4 +177,137 @@ TEST(MeshResampler, ContinuationRowsGiveTheFirstRowsPixels)
                 EXPECT_NEAR(20.0, double(second[4] & 255u), 1.0);
             }
         }
+}
+
+TEST(MeshResampler, RowsEqualTheSlowCopyOnRandomMeshes)
+{
+    // Random sources (both row orders, edge sizes), crops, wrap and corner modes, and meshes from
+    // smooth grids of every scale (boxes under a pixel up to past the small-box limit), scattered
+    // corners, and corners far off or at the ends of the range. Three rows a mesh: a job's first
+    // row and two continuations, each against the slow copy, with guard cells either side.
+    std::mt19937 rng(20261215u);
+    const auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const auto below = [&rng](int n) { return int(rng() % uint32_t(n)); };
+    const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 4}, {17, 9}, {40, 31}, {160, 7}};
+    const uint8_t wraps[] = {kMeshNoWrap, kMeshWrapColumns, kMeshWrapBoth};
+    const uint8_t tests[] = {kMeshAllInside, kMeshRowsInside, kMeshRowsAndColumnsInside};
+    const int kRows = 4, kGuard = 2;
+    int compared = 0;
+    for (int trial = 0; trial < 2400; ++trial) {
+        const int* size = sizes[trial % 8];
+        const Rect frame = pixworld_test::Frame(size[0], size[1], (trial / 8) % 2 == 0);
+        PixWorld source(&frame);
+        const int shade = below(3);
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                const uint32_t r = rng();
+                // Opaque, fully random, or saturated channels (the largest sums).
+                source.PixelRow(y)[x] = shade == 0 ? (r | 0xFF000000u) : (shade == 1 ? r : (r & 1 ? 0xFFFFFFFFu : r));
+            }
+        const int width = 1 + below(trial % 5 == 0 ? 70 : 12);
+        const int first = below(3);
+        const int columns = first + width + 1;
+        std::vector<MappedPoint> mesh(size_t(kRows) * columns);
+        const int kind = below(10);
+        const double scale = std::pow(2.0, uniform(-5.0, kind == 0 ? 8.0 : 2.0));
+        const double angle = uniform(0.0, 6.2832);
+        const double v0 = uniform(-3.0, size[1] + 3.0), h0 = uniform(-3.0, size[0] + 3.0);
+        for (int i = 0; i < kRows; ++i)
+            for (int j = 0; j < columns; ++j) {
+                MappedPoint& p = mesh[size_t(i) * columns + j];
+                if (kind < 6) {
+                    // A turned, scaled grid, slightly uneven.
+                    const double v = v0 + scale * (i * std::cos(angle) - j * std::sin(angle)) + uniform(-0.1, 0.1) * scale;
+                    const double h = h0 + scale * (i * std::sin(angle) + j * std::cos(angle)) + uniform(-0.1, 0.1) * scale;
+                    p = MappedPoint{int32_t(std::floor(v * 256.0)), int32_t(std::floor(h * 256.0))};
+                } else if (kind < 9) {
+                    p = MappedPoint{int32_t(uniform(-2.0, size[1] + 2.0) * 256.0),
+                                    int32_t(uniform(-2.0, size[0] + 2.0) * 256.0)};
+                } else {
+                    const int32_t ends[] = {INT32_MIN, INT32_MIN + 1, -(1 << 28), -1, 0, 1 << 28, INT32_MAX,
+                                           int32_t(size[0]) << 8, int32_t(size[1]) << 8};
+                    p = MappedPoint{ends[below(9)], ends[below(9)]};
+                    if (below(2) == 0)
+                        p = MappedPoint{int32_t(uniform(0.0, size[1]) * 256.0), int32_t(uniform(0.0, size[0]) * 256.0)};
+                }
+            }
+        const int cropLeft = below(4) == 0 ? below(size[0] + 2) - 1 : 0;
+        const int cropTop = below(4) == 0 ? below(size[1] + 2) - 1 : 0;
+        const int cropRight = below(4) == 0 ? cropLeft + 1 + below(size[0] + 1) : size[0];
+        const int cropBottom = below(4) == 0 ? cropTop + 1 + below(size[1] + 1) : size[1];
+        for (uint8_t wrap : wraps)
+            for (uint8_t inside : tests) {
+                SamplerScratch fast, slow;
+                for (SamplerScratch* s : {&fast, &slow}) {
+                    InitMeshResampler(s, &source, cropLeft, cropTop, cropRight, cropBottom, first + width, nullptr);
+                    s->wrapHandling = wrap;
+                    s->insideTest = inside;
+                }
+                if (!fast.ok)
+                    continue;
+                for (int i = 0; i + 1 < kRows; ++i) {
+                    const MappedPoint* upper = &mesh[size_t(i) * columns];
+                    const MappedPoint* lower = upper + columns;
+                    std::vector<uint32_t> got(width + 2 * kGuard, 0xA5A5A5A5u), wanted(got);
+                    if (i == 0)
+                        ResampleMesh(&fast, upper, lower, got.data() + kGuard, i, first, first + width, 0);
+                    else
+                        ResampleMeshClipped(&fast, upper, lower, got.data() + kGuard, i, first, first + width, 0);
+                    mesh_reference::ReferenceResampleRow(&slow, upper, lower, wanted.data() + kGuard, first,
+                                                         first + width);
+                    ASSERT_EQ(got, wanted) << "trial " << trial << " wrap " << int(wrap) << " inside " << int(inside)
+                                           << " row " << i;
+                    ++compared;
+                }
+            }
+    }
+    EXPECT_GT(compared, 20000);
+}
+
+TEST(MeshResampler, AnExactQuotientIsNotTruncatedBelow)
+{
+    // Box columns 0..455/256 (weights 256, 199), rows 0..259/256 (weights 256, 3), each channel
+    // of the four pixels the same: 123, 134 above, 126, 69 below. Sums: 256 x 123 + 199 x 134 =
+    // 58154, and trunc((256 x 126 + 199 x 69) x 3 / 256) = 538: 58692. Area 455 x 259 = 117845,
+    // divisor trunc(117845 x 255 / 256) = 117384, and 58692 x 256 / 117384 is exactly 128. Five
+    // quads in a row (alternate corners give each the same box) take both the grouped and the
+    // one-at-a-time path. The source is wide enough that the box does not wrap.
+    auto source = pixworld_test::FilledWorld(8, 3, 0);
+    const uint32_t values[2][2] = {{123, 134}, {126, 69}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            source->PixelRow(y)[x] = values[y][x] * 0x01010101u;
+    const MappedPoint a{0, 0}, b{0, 455}, c{259, 0}, d{259, 455};
+    const MappedPoint upper[6] = {a, b, a, b, a, b}, lower[6] = {c, d, c, d, c, d};
+    for (uint8_t wrap : {kMeshNoWrap, kMeshWrapColumns})
+        for (uint8_t inside : {kMeshAllInside, kMeshRowsAndColumnsInside}) {
+            Resampler r(*source, wrap, inside, 5);
+            uint32_t out[5] = {};
+            ResampleMesh(&r.scratch, upper, lower, out, 0, 0, 5, 0);
+            for (uint32_t pixel : out)
+                EXPECT_EQ(pixel, 0x80808080u) << int(wrap) << " " << int(inside);
+        }
+}
+
+TEST(MeshResampler, BoxesAtTheEndOfTheRangeAreOffTheImage)
+{
+    // Every corner counts as inside, and the quads lie just under 2^31 (24.8) to the right or
+    // below: a box under a pixel is widened, and its end must not wrap round to a negative that
+    // passes for a place on the image. Nothing of the image is under them.
+    auto source = pixworld_test::FilledWorld(4, 4, 0xFFFFFFFFu);
+    const int32_t end = INT32_MAX;
+    const MappedPoint corners[][4] = {
+        {{256, end - 100}, {256, end - 20}, {512, end - 100}, {512, end - 20}},
+        {{end - 100, 256}, {end - 100, 512}, {end - 20, 256}, {end - 20, 512}},
+        {{end, end}, {end, end}, {end, end}, {end, end}},
+    };
+    for (const auto& c : corners) {
+        const MappedPoint upper[6] = {c[0], c[1], c[0], c[1], c[0], c[1]};
+        const MappedPoint lower[6] = {c[2], c[3], c[2], c[3], c[2], c[3]};
+        Resampler r(*source, kMeshNoWrap, kMeshAllInside, 5);
+        uint32_t out[5] = {1, 1, 1, 1, 1};
+        ResampleMesh(&r.scratch, upper, lower, out, 0, 0, 5, 0);
+        for (uint32_t pixel : out)
+            EXPECT_EQ(pixel, 0u);
+    }
 }
