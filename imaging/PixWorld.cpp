@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -386,4 +387,20 @@ void PixWorld::Flip(int16_t how)
         }
         delete[] buffer;
     }
+}
+
+bool PixelsOverlap(const PixWorld& a, const PixWorld& b)
+{
+    if (!a.HasPixels() || !b.HasPixels())
+        return false;
+    auto extent = [](const PixWorld& w, uintptr_t* lo, uintptr_t* hi) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(w.PixelRow(0));
+        const uintptr_t last = reinterpret_cast<uintptr_t>(w.PixelRow(w.Height() - 1));
+        *lo = std::min(first, last);
+        *hi = std::max(first, last) + uintptr_t(w.Width()) * 4;
+    };
+    uintptr_t aLo, aHi, bLo, bHi;
+    extent(a, &aLo, &aHi);
+    extent(b, &bLo, &bHi);
+    return aLo < bHi && bLo < aHi;
 }

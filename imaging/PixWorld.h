@@ -88,3 +88,6 @@ public:
                         const FloatPoint* destinationQuad, uint32_t colour, int16_t opacity,
                         float softness, PixWorld* mask, int16_t kind);
 };
+
+// True when two images' pixels may share memory (views of one buffer, or the same image).
+bool PixelsOverlap(const PixWorld& a, const PixWorld& b);

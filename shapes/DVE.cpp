@@ -79,22 +79,6 @@ Rect ZeroBased(const Rect& r)
     return Rect{0, 0, int16_t(r.bottom - r.top), int16_t(r.right - r.left)};
 }
 
-bool SharesPixels(const PixWorld& a, const PixWorld& b)
-{
-    if (!a.HasPixels() || !b.HasPixels())
-        return false;
-    auto extent = [](const PixWorld& w, uintptr_t* lo, uintptr_t* hi) {
-        const uintptr_t first = reinterpret_cast<uintptr_t>(w.PixelRow(0));
-        const uintptr_t last = reinterpret_cast<uintptr_t>(w.PixelRow(w.Height() - 1));
-        *lo = std::min(first, last);
-        *hi = std::max(first, last) + uintptr_t(w.Width()) * 4;
-    };
-    uintptr_t aLo, aHi, bLo, bHi;
-    extent(a, &aLo, &aHi);
-    extent(b, &bLo, &bHi);
-    return aLo < bHi && bLo < aHi;
-}
-
 bool IsWhole(float value)
 {
     return value - std::floor(value) == 0.0f;
@@ -439,7 +423,7 @@ void DVE::BlitWithQuality(FloatPoint* quad, PixWorld& target, PixWorld& source, 
                      TruncateToShort(quad[2].h)};
     // A face of its own buffer is composited in bands on the host's pool, the same pixels as the
     // plain composite; one that shares the target's memory keeps the plain composite's row order.
-    if (SharesPixels(source, target)) {
+    if (PixelsOverlap(source, target)) {
         source.CompositeLit(&target, mask, from, to, uint16_t(alpha), light);
         return;
     }

@@ -43,21 +43,6 @@ inline int64_t ToFixed64(float value)
     return int64_t(std::nearbyint(scaled));
 }
 
-// True when two images' pixels may share memory (views of one buffer, or the same image).
-bool PixelsOverlap(const PixWorld& a, const PixWorld& b)
-{
-    auto extent = [](const PixWorld& w, uintptr_t* lo, uintptr_t* hi) {
-        const uintptr_t first = reinterpret_cast<uintptr_t>(w.PixelRow(0));
-        const uintptr_t last = reinterpret_cast<uintptr_t>(w.PixelRow(w.Height() - 1));
-        *lo = std::min(first, last);
-        *hi = std::max(first, last) + uintptr_t(w.Width()) * 4;
-    };
-    uintptr_t aLo, aHi, bLo, bHi;
-    extent(a, &aLo, &aHi);
-    extent(b, &bLo, &bHi);
-    return aLo < bHi && bLo < aHi;
-}
-
 inline uint32_t AlphaOf(uint32_t pixel)
 {
     return pixel >> 24;
