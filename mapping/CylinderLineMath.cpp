@@ -2,7 +2,7 @@
 // meets the cylinder, the source point there and, with per-point shading, its light.
 #include "mapping/CylinderSupport.h"
 
-#include "mapping/CylinderPointLight.h"
+#include "mapping/CylinderLightRun.h"
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <emmintrin.h>
 
@@ -141,6 +142,10 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         model->ShadePoint(p, lit, n, model->normalLength);
         shades[col] = {lit[0], lit[1]};
     };
+    // Lit points wait here, so that the light's roots and divisions run in full lanes.
+    std::optional<CylinderLightRun> lightRun;
+    if (shades && model)
+        lightRun.emplace(*model);
     const auto writePair = [&](int32_t c, int32_t x, int32_t y, int32_t z, int32_t theta, bool dark) {
         const int32_t h = FixedMul16(z, sinTilt16) + FixedMul16(y, cosTilt16);
         const int32_t sv = sourceV(h);
@@ -169,12 +174,13 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         }
         if (!model)
             return;
-        // Both points of the pair lit at once; a point off the mesh lights a spare cell.
+        // Both points of the pair go to the run, lit together later; a point off the mesh lights
+        // nothing.
         float p0[3], n0[3], p1[3], n1[3];
         surface(x, y, z, h, p0, n0);
         surface(-x, y, z, h, p1, n1);
-        LightCell spare[2];
-        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
+        lightRun->Add(p0, n0, own ? &shades[c] : nullptr);
+        lightRun->Add(p1, n1, other ? &shades[mirror] : nullptr);
     };
 
     int32_t c = walk.left;
@@ -251,6 +257,8 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const int32_t bigY = SaturatingTrunc(256.0f * x * dy / dist);
         writePair(c, bigX, bigY, bigZ, ArcSinOfX(bigX), false);
     }
+    if (lightRun)
+        lightRun->Flush();
     if (c == cc && c >= 0 && c < columns) {
         const float kk = dy * d * sinCosTilt;
         const float a = (eyeCosSq + dy2 * sinTiltSq) + 2.0f * kk;
@@ -343,6 +351,9 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
             shades[col] = {light[0], light[1]};
         }
     };
+    std::optional<CylinderLightRun> lightRun;
+    if (lit)
+        lightRun.emplace(*model);
     const auto pair = [&](int32_t c, float divisor) {
         const int32_t mirror = 2 * cc - c;
         const bool own = c >= 0 && c <= maxColumn;
@@ -360,13 +371,13 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
         }
         if (!lit || !(own || other))
             return;
-        // Both columns lit at once; a column off the mesh lights a spare cell.
+        // Both columns go to the run, lit together later; a column off the mesh lights nothing.
         const CylinderColumn& a = columnTable[own ? c : mirror];
         const CylinderColumn& b = columnTable[other ? mirror : c];
         const float p0[3] = {a.x, yOwn, a.depth}, n0[3] = {a.x, 0.0f, a.depth};
         const float p1[3] = {b.x, y, b.depth}, n1[3] = {b.x, 0.0f, b.depth};
-        LightCell spare[2];
-        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
+        lightRun->Add(p0, n0, own ? &shades[c] : nullptr);
+        lightRun->Add(p1, n1, other ? &shades[mirror] : nullptr);
     };
     int32_t c = walk.left;
     if (edgeInside) {
@@ -375,6 +386,8 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     }
     for (; c <= walk.last; ++c)
         pair(c, float(c - cc));
+    if (lightRun)
+        lightRun->Flush();
     if (c >= 0 && c <= maxColumn) {
         const float y = (1.0f - columnTable[c].depth / eyeDistance) * dy;
         put(c, y);
