@@ -3,6 +3,7 @@
 #include "mapping/CylinderSupport.h"
 
 #include "mapping/CylinderLightRun.h"
+#include "mapping/SaturatingTruncLanes.h"
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
@@ -224,16 +225,21 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
             const __m128 outer = insideView ? _mm_sub_ps(minusB, root) : _mm_add_ps(minusB, root);
             const __m128 negative = _mm_cmplt_ps(disc, zero);
             const __m128 x = _mm_div_ps(_mm_or_ps(_mm_and_ps(negative, minusB), _mm_andnot_ps(negative, outer)), twoA);
-            alignas(16) float fx[4], fz[4], fy[4];
+            int32_t ix[4], iz[4], iy[4];
             const __m128 x256 = _mm_mul_ps(scale, x);
-            _mm_store_ps(fx, x256);
-            _mm_store_ps(fz, _mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv));
-            _mm_store_ps(fy, _mm_div_ps(_mm_mul_ps(x256, dyv), dist));
+            const __m128i bigX = SaturatingTruncLanes(x256);
+            // Points with x past the axis are the other side's: this side has none to write.
+            const int kept = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bigX, _mm_setzero_si128()))) ^ 15;
+            if (kept == 0)
+                continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), bigX);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iz), SaturatingTruncLanes(_mm_mul_ps(
+                _mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iy),
+                            SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist)));
             for (int l = 0; l < 4; ++l) {
-                const int32_t bigX = SaturatingTrunc(fx[l]);
-                if (bigX > 0)
-                    continue;
-                writePair(c + l, bigX, SaturatingTrunc(fy[l]), SaturatingTrunc(fz[l]), ArcSinOfX(bigX), false);
+                if (kept & (1 << l))
+                    writePair(c + l, ix[l], iy[l], iz[l], ArcSinOfX(ix[l]), false);
             }
         }
     }
