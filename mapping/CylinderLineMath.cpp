@@ -202,6 +202,7 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
     // Four columns at a time: the same single-precision operations in the same order as the
     // column-by-column loop below, so every lane gives that loop's numbers.
     if (c <= walk.last) {
+        const ArcSinDivisor arcSin = MakeArcSinDivisor();
         const __m128 dy2v = _mm_set1_ps(dy2), kv = _mm_set1_ps(k), one = _mm_set1_ps(1.0f);
         const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), scale = _mm_set1_ps(256.0f);
         const __m128 excess = _mm_set1_ps(eyeExcess), dv = _mm_set1_ps(d), dyv = _mm_set1_ps(dy);
@@ -239,7 +240,7 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
                             SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist)));
             for (int l = 0; l < 4; ++l) {
                 if (kept & (1 << l))
-                    writePair(c + l, ix[l], iy[l], iz[l], ArcSinOfX(ix[l]), false);
+                    writePair(c + l, ix[l], iy[l], iz[l], ArcSinOfX(ix[l], arcSin), false);
             }
         }
     }
