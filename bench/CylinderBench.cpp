@@ -4,6 +4,7 @@
 // calling thread and with the host's worker pool: the mean and the best frame of each. Each line
 // also prints a checksum of the mesh and its shading entries, or of the frame, the same on both.
 #include "mapping/CylinderGeometryProcess.h"
+#include "mapping/CylinderLightRun.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
 #include "imaging/BalancedGroups.h"
@@ -225,11 +226,16 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::atoi(argv[1]) : 10;
     // A second argument keeps only the lines whose name holds it ("pieces" for the stage times,
     // "all" for every line).
-    const char* only = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+    const char* only =
+        argc > 2 && std::strcmp(argv[2], "all") != 0 && std::strcmp(argv[2], "sse2") != 0 ? argv[2] : nullptr;
     // A third argument "always" hands every batch to the pool, whatever the learnt costs say: what
     // the cut gives when the pool is used.
     if (argc > 3 && std::strcmp(argv[3], "always") == 0)
         SetPoolGateForTest(kPoolGateAlwaysPool);
+    // "sse2" anywhere after the frame count holds the light's lanes to SSE2's two.
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "sse2") == 0)
+            SetCylinderLightLaneLimitForTest(2);
     const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);

@@ -2,7 +2,8 @@
 // meets the cylinder, the source point there and, with per-point shading, its light.
 #include "mapping/CylinderSupport.h"
 
-#include "mapping/CylinderPointLight.h"
+#include "mapping/CylinderLightRun.h"
+#include "mapping/SaturatingTruncLanes.h"
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <emmintrin.h>
 
@@ -141,6 +143,10 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         model->ShadePoint(p, lit, n, model->normalLength);
         shades[col] = {lit[0], lit[1]};
     };
+    // Lit points wait here, so that the light's roots and divisions run in full lanes.
+    std::optional<CylinderLightRun> lightRun;
+    if (shades && model)
+        lightRun.emplace(*model);
     const auto writePair = [&](int32_t c, int32_t x, int32_t y, int32_t z, int32_t theta, bool dark) {
         const int32_t h = FixedMul16(z, sinTilt16) + FixedMul16(y, cosTilt16);
         const int32_t sv = sourceV(h);
@@ -169,12 +175,13 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         }
         if (!model)
             return;
-        // Both points of the pair lit at once; a point off the mesh lights a spare cell.
+        // Both points of the pair go to the run, lit together later; a point off the mesh lights
+        // nothing.
         float p0[3], n0[3], p1[3], n1[3];
         surface(x, y, z, h, p0, n0);
         surface(-x, y, z, h, p1, n1);
-        LightCell spare[2];
-        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
+        lightRun->Add(p0, n0, own ? &shades[c] : nullptr);
+        lightRun->Add(p1, n1, other ? &shades[mirror] : nullptr);
     };
 
     int32_t c = walk.left;
@@ -195,6 +202,7 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
     // Four columns at a time: the same single-precision operations in the same order as the
     // column-by-column loop below, so every lane gives that loop's numbers.
     if (c <= walk.last) {
+        const ArcSinDivisor arcSin = MakeArcSinDivisor();
         const __m128 dy2v = _mm_set1_ps(dy2), kv = _mm_set1_ps(k), one = _mm_set1_ps(1.0f);
         const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), scale = _mm_set1_ps(256.0f);
         const __m128 excess = _mm_set1_ps(eyeExcess), dv = _mm_set1_ps(d), dyv = _mm_set1_ps(dy);
@@ -218,16 +226,21 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
             const __m128 outer = insideView ? _mm_sub_ps(minusB, root) : _mm_add_ps(minusB, root);
             const __m128 negative = _mm_cmplt_ps(disc, zero);
             const __m128 x = _mm_div_ps(_mm_or_ps(_mm_and_ps(negative, minusB), _mm_andnot_ps(negative, outer)), twoA);
-            alignas(16) float fx[4], fz[4], fy[4];
+            int32_t ix[4], iz[4], iy[4];
             const __m128 x256 = _mm_mul_ps(scale, x);
-            _mm_store_ps(fx, x256);
-            _mm_store_ps(fz, _mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv));
-            _mm_store_ps(fy, _mm_div_ps(_mm_mul_ps(x256, dyv), dist));
+            const __m128i bigX = SaturatingTruncLanes(x256);
+            // Points with x past the axis are the other side's: this side has none to write.
+            const int kept = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bigX, _mm_setzero_si128()))) ^ 15;
+            if (kept == 0)
+                continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), bigX);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iz), SaturatingTruncLanes(_mm_mul_ps(
+                _mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iy),
+                            SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist)));
             for (int l = 0; l < 4; ++l) {
-                const int32_t bigX = SaturatingTrunc(fx[l]);
-                if (bigX > 0)
-                    continue;
-                writePair(c + l, bigX, SaturatingTrunc(fy[l]), SaturatingTrunc(fz[l]), ArcSinOfX(bigX), false);
+                if (kept & (1 << l))
+                    writePair(c + l, ix[l], iy[l], iz[l], ArcSinOfX(ix[l], arcSin), false);
             }
         }
     }
@@ -251,6 +264,8 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const int32_t bigY = SaturatingTrunc(256.0f * x * dy / dist);
         writePair(c, bigX, bigY, bigZ, ArcSinOfX(bigX), false);
     }
+    if (lightRun)
+        lightRun->Flush();
     if (c == cc && c >= 0 && c < columns) {
         const float kk = dy * d * sinCosTilt;
         const float a = (eyeCosSq + dy2 * sinTiltSq) + 2.0f * kk;
@@ -343,6 +358,9 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
             shades[col] = {light[0], light[1]};
         }
     };
+    std::optional<CylinderLightRun> lightRun;
+    if (lit)
+        lightRun.emplace(*model);
     const auto pair = [&](int32_t c, float divisor) {
         const int32_t mirror = 2 * cc - c;
         const bool own = c >= 0 && c <= maxColumn;
@@ -360,13 +378,13 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
         }
         if (!lit || !(own || other))
             return;
-        // Both columns lit at once; a column off the mesh lights a spare cell.
+        // Both columns go to the run, lit together later; a column off the mesh lights nothing.
         const CylinderColumn& a = columnTable[own ? c : mirror];
         const CylinderColumn& b = columnTable[other ? mirror : c];
         const float p0[3] = {a.x, yOwn, a.depth}, n0[3] = {a.x, 0.0f, a.depth};
         const float p1[3] = {b.x, y, b.depth}, n1[3] = {b.x, 0.0f, b.depth};
-        LightCell spare[2];
-        ShadeCylinderPoints(*model, p0, n0, p1, n1, own ? &shades[c] : &spare[0], other ? &shades[mirror] : &spare[1]);
+        lightRun->Add(p0, n0, own ? &shades[c] : nullptr);
+        lightRun->Add(p1, n1, other ? &shades[mirror] : nullptr);
     };
     int32_t c = walk.left;
     if (edgeInside) {
@@ -375,6 +393,8 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     }
     for (; c <= walk.last; ++c)
         pair(c, float(c - cc));
+    if (lightRun)
+        lightRun->Flush();
     if (c >= 0 && c <= maxColumn) {
         const float y = (1.0f - columnTable[c].depth / eyeDistance) * dy;
         put(c, y);

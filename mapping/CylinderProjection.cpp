@@ -116,6 +116,49 @@ int32_t CylinderSupport::ArcSinOfX(int32_t x256) const
     return table[n] + (((table[n + 1] - table[n]) * f) >> 8);
 }
 
+// Each band's quotient is (x * scale) / divisor with the divisor below 2^14 and the quotient below
+// 2^16 in size. The product by the rounded reciprocal is then within 2^-30 of the true quotient, and
+// a quotient that is not whole lies at least 2^-14 from a whole number; so nudging the product by
+// 2^-16 away from zero and truncating gives the truncated quotient, whole ones included.
+CylinderSupport::ArcSinDivisor CylinderSupport::MakeArcSinDivisor() const
+{
+    ArcSinDivisor d;
+    const int32_t b = radius256;
+    d.radius256 = b;
+    if (b <= 0 || b >= 262144)
+        return d;
+    int32_t divisor;
+    if (b < 16384) {
+        d.scale = 65536;
+        divisor = b;
+    } else if (b < 65536) {
+        d.scale = 16384;
+        divisor = (b + 3) >> 2;
+    } else {
+        d.scale = 4096;
+        divisor = (b + 15) >> 4;
+    }
+    d.inverse = 1.0 / double(divisor);
+    return d;
+}
+
+int32_t CylinderSupport::ArcSinOfX(int32_t x256, const ArcSinDivisor& divisor) const
+{
+    const int32_t b = divisor.radius256;
+    if (x256 >= b)
+        return kHalfPi;
+    if (x256 <= -b)
+        return -kHalfPi;
+    if (divisor.scale == 0)
+        return ArcSinOfX(x256);
+    const double p = double(x256 * divisor.scale) * divisor.inverse;
+    const int32_t q = int32_t(p + (p < 0.0 ? -1.0 / 65536.0 : 1.0 / 65536.0));
+    const int32_t n = (q + 65536) >> 8;
+    const int32_t f = q & 255;
+    const int32_t* table = gArcSinRadians.items;
+    return table[n] + (((table[n + 1] - table[n]) * f) >> 8);
+}
+
 void CylinderSupport::BuildColumnTable()
 {
     const int32_t last = columns - 1;

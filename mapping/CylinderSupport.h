@@ -66,6 +66,14 @@ public:
     int32_t AngleToSourceU(int32_t angle, int32_t depth256) const;
     // arcsin(x / radius) in 16.16 from the shared table, clamped to +-pi/2 at the rim.
     int32_t ArcSinOfX(int32_t x256) const;
+    // The same, its division a multiply by a reciprocal found once for the radius (for many points).
+    struct ArcSinDivisor {
+        int32_t radius256 = 0;
+        int32_t scale = 0;  // 0: the radius is past the banded ranges, so ArcSinOfX divides
+        double inverse = 0;
+    };
+    ArcSinDivisor MakeArcSinDivisor() const;
+    int32_t ArcSinOfX(int32_t x256, const ArcSinDivisor& divisor) const;
 
     // The rows a tilted cylinder reaches and its silhouette span on each of them, merged pairwise.
     void ComputeOutlineRows();

@@ -213,14 +213,22 @@ TEST(CylinderReference, ArcSinMatchesThePlainDivisionAtEveryRadius)
     Stages s(StageSetup(), &host);
     ASSERT_TRUE(s.support->ok);
     CylinderSupport& support = *s.support;
-    const int32_t radii[] = {1, 300, 16383, 16384, 40000, 65535, 65536, 200000, 262143, 262144, 5000000};
+    const int32_t radii[] = {1, 3, 300, 4097, 16383, 16384, 40000, 65535, 65536, 200000, 262143, 262144, 5000000};
     for (int32_t r : radii) {
         support.radius256 = r;
         std::vector<int32_t> xs = {-r - 1, -r, -r + 1, -1, 0, 1, r - 1, r, r + 1};
         for (int32_t k = 1; k < 400; ++k)
             xs.push_back(int32_t(-int64_t(r) + int64_t(2) * r * k / 400));
-        for (int32_t x : xs)
-            ASSERT_EQ(support.ArcSinOfX(x), cylinder_reference::ArcSinOfX(support, x)) << "radius " << r << " x " << x;
+        // Every x of the banded radii; there the reciprocal's quotient meets every whole number.
+        if (r < 262144)
+            for (int32_t x = -r - 1; x <= r + 1; ++x)
+                xs.push_back(x);
+        const CylinderSupport::ArcSinDivisor divisor = support.MakeArcSinDivisor();
+        for (int32_t x : xs) {
+            const int32_t want = cylinder_reference::ArcSinOfX(support, x);
+            ASSERT_EQ(want, support.ArcSinOfX(x)) << "radius " << r << " x " << x;
+            ASSERT_EQ(want, support.ArcSinOfX(x, divisor)) << "radius " << r << " x " << x << ", by the reciprocal";
+        }
     }
 }
 
