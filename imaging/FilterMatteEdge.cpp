@@ -300,6 +300,25 @@ struct PassShare : Job {
     }
 };
 
+// Lines [0, lines) of one pass cut into `shares` shares like `pass`, run on the batch's pool and
+// here (the first), each with running sums for lines of `length`; answers them when all are done.
+std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int length, const PassShare& pass)
+{
+    std::vector<PassShare> jobs(static_cast<size_t>(shares), pass);
+    for (int s = 0; s < shares; ++s) {
+        PassShare& j = jobs[size_t(s)];
+        j.first = int(int64_t(lines) * s / shares);
+        j.last = int(int64_t(lines) * (s + 1) / shares);
+        j.prefix.reserve(size_t(length) + 1);
+    }
+    for (int s = 1; s < shares; ++s)
+        if (!batch.Post(&jobs[size_t(s)]))
+            batch.RunHere(&jobs[size_t(s)]);
+    batch.RunHere(&jobs[0]);
+    batch.Wait();
+    return jobs;
+}
+
 WorkCost gRowPassCost;
 WorkCost gColumnPassCost;
 
@@ -328,22 +347,11 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
         if (shares <= 1) {
             batch.DoHere([&] { columns = FilterRows(world, scratch, k, 0, height, prefix); });
         } else {
-            std::vector<PassShare> jobs(static_cast<size_t>(shares));
-            for (int s = 0; s < shares; ++s) {
-                PassShare& j = jobs[size_t(s)];
-                j.world = &world;
-                j.scratch = &scratch;
-                j.kernel = &k;
-                j.first = int(int64_t(height) * s / shares);
-                j.last = int(int64_t(height) * (s + 1) / shares);
-                j.prefix.reserve(size_t(width) + 1);
-            }
-            for (int s = 1; s < shares; ++s)
-                if (!batch.Post(&jobs[size_t(s)]))
-                    batch.RunHere(&jobs[size_t(s)]);
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
-            for (const PassShare& j : jobs)
+            PassShare rows;
+            rows.world = &world;
+            rows.scratch = &scratch;
+            rows.kernel = &k;
+            for (const PassShare& j : RunShares(batch, shares, height, width, rows))
                 if (j.columns.first <= j.columns.last) {
                     columns.first = std::min(columns.first, j.columns.first);
                     columns.last = std::max(columns.last, j.columns.last);
@@ -357,23 +365,13 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
         batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, width, prefix); });
         return;
     }
-    std::vector<PassShare> jobs(static_cast<size_t>(shares));
-    for (int s = 0; s < shares; ++s) {
-        PassShare& j = jobs[size_t(s)];
-        j.world = &world;
-        j.scratch = &scratch;
-        j.kernel = &k;
-        j.rows = false;
-        j.columns = columns;
-        j.first = int(int64_t(width) * s / shares);
-        j.last = int(int64_t(width) * (s + 1) / shares);
-        j.prefix.reserve(size_t(height) + 1);
-    }
-    for (int s = 1; s < shares; ++s)
-        if (!batch.Post(&jobs[size_t(s)]))
-            batch.RunHere(&jobs[size_t(s)]);
-    batch.RunHere(&jobs[0]);
-    batch.Wait();
+    PassShare cols;
+    cols.world = &world;
+    cols.scratch = &scratch;
+    cols.kernel = &k;
+    cols.rows = false;
+    cols.columns = columns;
+    RunShares(batch, shares, width, height, cols);
 }
 
 }  // namespace
