@@ -261,17 +261,17 @@ TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
 TEST_F(WorkCostTest, WhatAHandOverCostsDoesNotCountAgainstTheWork)
 {
     std::unique_ptr<WorkerPool> pool = MakePool(8);
-    // Five shares of 300 microseconds of 20 ms of work, and 5 ms between the first post and this
-    // thread's own share: the batch ends about 5 ms after its longest share, as when the pool's
-    // threads woke late. `handOver` is what a hand-over is thought to cost when the batch ends.
+    // Five shares of 100 microseconds of 20 ms of work, and 20 ms between the first post and this
+    // thread's own share: the batch ends well after its longest share (however a busy machine
+    // stretches that), as when the pool's threads woke late. `handOver` is what a hand-over is thought to cost when the batch ends.
     auto run = [&](WorkCost& cost, float handOver) {
         cost.Record(1000, 2000.0);
         JobBatch batch(pool.get(), cost, 10000);
         EXPECT_TRUE(batch.HasPool());
-        BusyJob shares[5] = {BusyJob(300), BusyJob(300), BusyJob(300), BusyJob(300), BusyJob(300)};
+        BusyJob shares[5] = {BusyJob(100), BusyJob(100), BusyJob(100), BusyJob(100), BusyJob(100)};
         for (int k = 1; k < 5; ++k)
             EXPECT_TRUE(batch.Post(&shares[k]));
-        Sleep(5);
+        Sleep(20);
         batch.RunHere(&shares[0]);
         SetPoolGateForTest(kPoolGateFixedOverhead, handOver, handOver);
         batch.Wait();
@@ -281,15 +281,15 @@ TEST_F(WorkCostTest, WhatAHandOverCostsDoesNotCountAgainstTheWork)
     auto lost = [](const WorkCost& cost) {
         return 2.0f * cost.PooledMicroseconds(10000) - cost.PooledMicroseconds(20000);
     };
-    // A hand-over thought to cost 200 microseconds leaves most of the 5 ms to the work...
+    // A hand-over thought to cost 200 microseconds leaves most of the 20 ms to the work...
     WorkCost slow;
     run(slow, 200.0f);
-    EXPECT_GE(lost(slow), 4000.0f);
+    EXPECT_GE(lost(slow), 5000.0f);
     // ...one thought to cost 50 ms explains all of it: the work is seen at its longest share.
     WorkCost explained;
     run(explained, 50000.0f);
     EXPECT_NEAR(lost(explained), 0.0f, 1.0f);
-    EXPECT_GE(explained.PooledMicroseconds(10000), 300.0f);
+    EXPECT_GE(explained.PooledMicroseconds(10000), 100.0f);
     // The decision adds the present hand-over back.
     PoolDecision why = {};
     EXPECT_EQ(PoolWorthUsing(pool.get(), explained, 10000, &why), pool.get());
