@@ -60,6 +60,22 @@ TEST(PassCrewTest, ShareZeroRunsEveryTimeAndAHelperAtMostOncePerRunAndNeverAfter
     EXPECT_EQ(4, begun.load());
 }
 
+TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
+{
+    PassCrew crew(3);
+    for (int run = 0; run < 5; ++run) {
+        // Far longer than a helper looks for work before it sleeps.
+        Sleep(20);
+        std::atomic<int32_t> begun{0};
+        crew.Run([&](int32_t share) {
+            begun.fetch_add(1);
+            if (share == 0)
+                WaitForCount(begun, 4);
+        });
+        EXPECT_EQ(4, begun.load()) << "run " << run;
+    }
+}
+
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
 {
     PassCrew crew(2);
