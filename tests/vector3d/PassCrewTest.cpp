@@ -3,6 +3,7 @@
 #include "VectorTestSupport.h"
 #include "vector3d/IntersectionLines.h"
 #include "vector3d/PassCrew.h"
+#include "vector3d/StageGate.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@ TEST(PassCrewTest, AnAbortStopsTheSharedSearch)
     list.SortByDepth();
     std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
     PassCrew crew(3);
+    // The search shared whatever its gate learnt.
+    SetStageGateMode(kStageGatesAlwaysShare);
     IntersectionSegmentList all;
     ProgressState progress;
     ASSERT_TRUE(FindIntersections(list, tree.get(), all, progress, &crew));
@@ -128,5 +131,6 @@ TEST(PassCrewTest, AnAbortStopsTheSharedSearch)
     stopping.SetAbort(true);
     IntersectionSegmentList cut;
     EXPECT_FALSE(FindIntersections(list, tree.get(), cut, stopping, &crew));
+    SetStageGateMode(kStageGatesMeasured);
     EXPECT_EQ(0, cut.count);
 }
