@@ -307,8 +307,11 @@ struct AlwaysShared {
 
 // Objects whose view faces and vertices are drawn at random from few values: equal depths, signed
 // zeros, a NaN now and then, faces turned either way or of no area, some objects showing back faces.
-VectorScene* RandomViewScene(std::mt19937& random, int objects, int faces)
+// With zerosLeast, x and y are never below zero, so that the least of them is a signed zero and
+// which object's zero comes first decides the bounds' bits.
+VectorScene* RandomViewScene(std::mt19937& random, int objects, int faces, bool zerosLeast)
 {
+    static const float kZerosLeast[] = {-0.0f, 0.0f, 1.0f, 2.5f, 7.0f};
     static const float kValues[] = {-1.0f, -0.0f, 0.0f, 1.0f, 2.5f, -3.0f, 7.0f,
                                     std::numeric_limits<float>::quiet_NaN()};
     const auto value = [&] {
@@ -321,8 +324,12 @@ VectorScene* RandomViewScene(std::mt19937& random, int objects, int faces)
         SceneObject* object = MakeObject({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {Face(0, 1, 2)},
                                          Style(-2.0f, RgbColor{0, 0, 0}, -2.0f, RgbColor{0, 0, 0}, flags));
         const int32_t vertices = 3 + int32_t(random() % 40);
-        for (int32_t v = 0; v < vertices; ++v)
-            object->viewVertices.push_back(Vec3{value(), value(), value()});
+        for (int32_t v = 0; v < vertices; ++v) {
+            if (zerosLeast)
+                object->viewVertices.push_back(Vec3{kZerosLeast[random() % 5], kZerosLeast[random() % 5], value()});
+            else
+                object->viewVertices.push_back(Vec3{value(), value(), value()});
+        }
         for (int f = 0; f < faces; ++f) {
             MeshFace face = Face(int32_t(random() % uint32_t(vertices)), int32_t(random() % uint32_t(vertices)),
                                  int32_t(random() % uint32_t(vertices)), 0.0f, 0.0f, 0.0f,
@@ -400,11 +407,13 @@ TEST(SharedStagesReference, PolygonsBitsAndBoundsAreTheReferencesAloneAndShared)
     PassCrew crew(3);
     const struct {
         int objects, faces;
+        bool zerosLeast;
     } cases[] = {
-        {0, 0}, {1, 0}, {1, 1}, {2, 300}, {5, 1000}, {9, 2000}, {70, 64}, {3, 5000},
+        {0, 0, false},  {1, 0, false},  {1, 1, false},     {2, 300, false}, {5, 1000, false},
+        {9, 2000, false}, {70, 64, false}, {3, 5000, false}, {4, 50, true},  {6, 1500, true},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<VectorScene> scene(RandomViewScene(random, c.objects, c.faces));
+        std::unique_ptr<VectorScene> scene(RandomViewScene(random, c.objects, c.faces, c.zerosLeast));
         for (bool sealed : {false, true}) {
             Built expected;
             ProgressState progress;

@@ -743,11 +743,11 @@ TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
         int spheres, rings, segments;
         float angle;
     } cases[] = {
-        {2, 8, 12, 0.3f},
-        {8, 24, 32, -0.01f},
+        {3, 12, 16, 0.2f},
+        {8, 24, 32, -0.01f},  // the bench's size
         {12, 10, 40, 0.7f},
     };
-    uint32_t seed = 11;
+    uint32_t seed = 6;
     for (const auto& c : cases) {
         // The map before the merge, then merged by the reference.
         VectorEngine reference;
@@ -761,6 +761,9 @@ TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
         ASSERT_TRUE(reference_vector::SlowMergeCells(reference.map, progress));
         DropUncoloured(reference.map);
         const std::vector<uint8_t> expected = CellBytes(reference.map);
+        if (c.rings == 24) {  // enough cells to share the merge
+            EXPECT_GT(reference.map.cells.count, 1024);
+        }
         for (PassCrew* helpers : {static_cast<PassCrew*>(nullptr), &crew}) {
             AlwaysShared shared;
             VectorEngine engine;
