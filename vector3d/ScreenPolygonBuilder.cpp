@@ -58,10 +58,13 @@ struct ObjectPolygons {
 };
 
 // Builds one object's polygons in chain order of its view faces into out + first. Between every 256
-// faces `poll` may stop it (false).
+// faces `poll` may stop it (false). The counts and bounds are kept here and stored at the end: the
+// shares' records lie side by side, and stores to them per polygon would pass their cache lines
+// back and forth between the processors.
 template <class Poll>
-bool BuildObjectPolygons(ObjectPolygons& o, ScreenPolygon* out, const Poll& poll)
+bool BuildObjectPolygons(ObjectPolygons& target, ScreenPolygon* out, const Poll& poll)
 {
+    ObjectPolygons o = target;
     const SceneObject& object = *o.object;
     const bool backFaces = object.RendersBackFaces();
     const int32_t viewFaceCount = int32_t(object.viewFaces.size());
@@ -88,6 +91,7 @@ bool BuildObjectPolygons(ObjectPolygons& o, ScreenPolygon* out, const Poll& poll
         o.Widen(p.p2);
         out[built++] = p;
     }
+    target = o;
     return true;
 }
 
