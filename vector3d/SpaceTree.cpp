@@ -187,6 +187,7 @@ public:
     {
         waiting.push_back(std::move(root));
         depths.push_back(0);
+        queued.store(1);
         outstanding.store(1);
     }
 
@@ -264,6 +265,7 @@ private:
             Unlock();
             throw;
         }
+        queued.fetch_add(1);
         Unlock();
     }
 
@@ -273,10 +275,22 @@ private:
         for (int spins = 0;; ++spins) {
             if (failed.load() != 0)
                 return false;
+            // Looked at without the lock first: a share waiting here must not take the lock from
+            // the one about to give it work.
+            if (queued.load() == 0) {
+                if (outstanding.load() == 0)
+                    return false;
+                if (spins < 256)
+                    YieldProcessor();
+                else
+                    SwitchToThread();
+                continue;
+            }
             Lock();
             if (!waiting.empty()) {
                 work = std::move(waiting.back());
                 waiting.pop_back();
+                queued.fetch_sub(1);
                 *depth = depths.back();
                 depths.pop_back();
                 Unlock();
@@ -296,6 +310,8 @@ private:
     std::atomic<uint8_t> busy{0};
     std::atomic<uint8_t> failed{0};
     std::atomic<int32_t> outstanding{0};
+    // The lists in `waiting`.
+    std::atomic<int32_t> queued{0};
     std::vector<TreeWork> waiting;
     std::vector<int32_t> depths;
     std::vector<std::pair<int32_t, SpaceTree*>> top;
