@@ -29,8 +29,8 @@ float Value(uint32_t bits)
     return value;
 }
 
-// A lower sample is followed at once by half and a higher one by a quarter: a run that another
-// program disturbed is an outlier upward, never downward.
+// A sample is followed by a quarter of the way: a run that another program disturbed is an outlier
+// upward, never downward, and lower samples are taken at once by the callers.
 void Learn(std::atomic<uint32_t>& slot, float sample)
 {
     if (!(sample >= 0.0f))
@@ -38,7 +38,7 @@ void Learn(std::atomic<uint32_t>& slot, float sample)
     const float old = Value(slot.load());
     float next = sample;
     if (old > 0.0f)
-        next = sample < old ? old + (sample - old) * 0.5f : old + (sample - old) * 0.25f;
+        next = old + (sample - old) * 0.25f;
     slot.store(Bits(next));
 }
 
@@ -96,6 +96,7 @@ void ForgetStageGates()
 void StageGate::Forget()
 {
     alone.store(0);
+    aloneRuns.store(0);
     shared.store(0);
     sharedShares.store(0);
     tryIn.store(0);
@@ -136,8 +137,9 @@ bool StageGate::Share(int64_t units, int32_t shares)
     const int32_t mode = gMode.load();
     if (mode != kStageGatesMeasured)
         return mode == kStageGatesAlwaysShare;
+    // The first run alone is often slow (fresh memory, cold caches): twice alone before sharing.
     const float a = AloneNanoseconds();
-    if (!(a > 0.0f))
+    if (!(a > 0.0f) || aloneRuns.load() < 2)
         return false;
     const float s = sharedShares.load() == shares ? SharedNanoseconds() : 0.0f;
     if (!(s > 0.0f))
@@ -161,7 +163,13 @@ void StageGate::RecordAlone(int64_t units, double microseconds)
 {
     if (units <= 0)
         return;
-    Learn(alone, float(microseconds * 1000.0 / double(units)));
+    aloneRuns.fetch_add(aloneRuns.load() < 2 ? 1 : 0);
+    // A lower figure is taken at once: it shows what the stage takes undisturbed.
+    const float sample = float(microseconds * 1000.0 / double(units));
+    if (sample >= 0.0f && sample < AloneNanoseconds())
+        alone.store(Bits(sample));
+    else
+        Learn(alone, sample);
 }
 
 void StageGate::RecordShared(int64_t units, int32_t shares, double microseconds)

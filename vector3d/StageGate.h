@@ -20,7 +20,7 @@ public:
     void Forget();
 
     // Whether the next run of `units` goes to `shares` shares (1 or fewer: alone). A stage is timed
-    // alone first, then shared once; after that it is shared while that took at most 0.8 of its
+    // alone twice first, then shared once; after that it is shared while that took at most 0.8 of its
     // time alone, with a run alone now and then to keep that figure true.
     bool Share(int64_t units, int32_t shares);
     // A run of `units` alone (or shared among `shares`) that took `microseconds` from start to end.
@@ -35,6 +35,7 @@ private:
     bool RunsDue(std::atomic<int32_t>& left, std::atomic<int32_t>& gap, int32_t first, int32_t most);
 
     std::atomic<uint32_t> alone{0};  // float bits
+    std::atomic<int32_t> aloneRuns{0};  // counted to 2
     std::atomic<uint32_t> shared{0};
     // The shares the shared figure was learnt with: another crew starts it afresh.
     std::atomic<int32_t> sharedShares{0};

@@ -24,7 +24,9 @@ TEST(StageGateTest, TimedAloneThenSharedThenWhicheverPays)
     StageGate gate;
     EXPECT_FALSE(gate.Share(1000, 1));
     EXPECT_EQ("AA", Decide(gate, 2));  // never timed alone
-    gate.RecordAlone(1000, 1000.0);   // 1000 ns a unit
+    gate.RecordAlone(1000, 3000.0);  // the first run alone may be cold
+    EXPECT_EQ("A", Decide(gate, 1));
+    gate.RecordAlone(1000, 1000.0);  // 1000 ns a unit, believed at once
     EXPECT_EQ(1000.0f, gate.AloneNanoseconds());
     EXPECT_EQ("S", Decide(gate, 1));  // never timed shared
     gate.RecordShared(1000, 4, 800.0);
@@ -47,13 +49,13 @@ TEST(StageGateTest, TimedAloneThenSharedThenWhicheverPays)
     EXPECT_TRUE(gate.Share(1000, 4));
 }
 
-TEST(StageGateTest, FiguresFollowLowerSamplesFasterThanHigherOnes)
+TEST(StageGateTest, FiguresFollowLowerSamplesAtOnceAndHigherOnesByAQuarter)
 {
     StageGate gate;
     gate.RecordAlone(100, 100.0);  // 1000 ns
-    gate.RecordAlone(100, 50.0);   // half way down
-    EXPECT_EQ(750.0f, gate.AloneNanoseconds());
-    gate.RecordAlone(100, 175.0);  // a quarter of the way up
+    gate.RecordAlone(100, 50.0);   // taken at once
+    EXPECT_EQ(500.0f, gate.AloneNanoseconds());
+    gate.RecordAlone(100, 250.0);  // a quarter of the way up
     EXPECT_EQ(1000.0f, gate.AloneNanoseconds());
     gate.RecordAlone(0, 1.0);  // no units: nothing learnt
     EXPECT_EQ(1000.0f, gate.AloneNanoseconds());
@@ -68,6 +70,7 @@ TEST(StageGateTest, TheModeOverridesTheFigures)
     EXPECT_TRUE(gate.Share(1, 2));
     EXPECT_FALSE(gate.Share(1, 1));
     SetStageGateMode(kStageGatesNeverShare);
+    gate.RecordAlone(1000, 1000.0);
     gate.RecordAlone(1000, 1000.0);
     EXPECT_FALSE(gate.Share(1000, 4));
     SetStageGateMode(kStageGatesMeasured);
