@@ -54,11 +54,13 @@ void CopyVertex(CellVertexList& to, const CellVertex& v)
     to.Adopt(copy);
 }
 
-void ColourCell(MapCell& cell, const SpaceTree* tree)
+// The owner of the surface nearest under the cell's centre; a cell of fewer than 3 corners keeps
+// the one it has.
+ColourWord CellOwner(const MapCell& cell, const SpaceTree* tree)
 {
     const int32_t n = cell.vertices.count;
     if (n < 3)
-        return;
+        return cell.owner;
     float sx = 0.0f, sy = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
         sx += cell.vertices[k].x;
@@ -68,7 +70,12 @@ void ColourCell(MapCell& cell, const SpaceTree* tree)
     Vec3 boxMin{context.cx, context.cy, -1e20f};
     Vec3 boxMax{context.cx, context.cy, 1e20f};
     QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
-    cell.owner = context.owner;
+    return context.owner;
+}
+
+void ColourCell(MapCell& cell, const SpaceTree* tree)
+{
+    cell.owner = CellOwner(cell, tree);
 }
 
 // Cells coloured by one share at a time; fewer than two blocks run on the calling thread alone.
@@ -90,8 +97,12 @@ bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress,
         }
         return true;
     };
-    // Only the owners are written, each by one share; the probe allocates nothing.
+    // The shares find the owners into one array, a block of it each, and they are stored in the
+    // cells afterwards: the cells' records lie wherever the pool kept them, and stores from several
+    // processors into records side by side passed cache lines between them. The probe allocates
+    // nothing.
     const auto shared = [&] {
+        std::vector<ColourWord> owners(static_cast<size_t>(cellCount));
         const int32_t blocks = (cellCount + kColourBlock - 1) / kColourBlock;
         std::atomic<int32_t> next{0};
         std::atomic<uint8_t> stopped{0};
@@ -110,10 +121,14 @@ bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress,
                 if (share == 0)
                     progress.Set(kSlotColourCells, int32_t(int64_t(first) * 100 / cellCount));
                 for (int32_t i = first; i < end; ++i)
-                    ColourCell(map.cells[i], tree);
+                    owners[size_t(i)] = CellOwner(map.cells[i], tree);
             }
         });
-        return stopped.load() == 0;
+        if (stopped.load() != 0)
+            return false;
+        for (int32_t i = 0; i < cellCount; ++i)
+            map.cells[i].owner = owners[size_t(i)];
+        return true;
     };
     if (!RunGated(GateOf(kGatedColouring), crew, cellCount, 2 * kColourBlock, alone, shared))
         return false;
