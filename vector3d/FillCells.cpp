@@ -1,5 +1,6 @@
 #include "vector3d/FillCells.h"
 
+#include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
 #include <algorithm>
@@ -103,28 +104,12 @@ bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress,
     // nothing.
     const auto shared = [&] {
         std::vector<ColourWord> owners(static_cast<size_t>(cellCount));
-        const int32_t blocks = (cellCount + kColourBlock - 1) / kColourBlock;
-        std::atomic<int32_t> next{0};
-        std::atomic<uint8_t> stopped{0};
-        crew->Run([&](int32_t share) {
-            for (;;) {
-                const int32_t block = next.fetch_add(1);
-                if (block >= blocks || stopped.load())
-                    return;
-                if (progress.Aborted()) {
-                    stopped.store(1);
-                    return;
-                }
-                const int32_t first = block * kColourBlock;
-                const int32_t end = std::min(cellCount, first + kColourBlock);
-                // Progress is reported by the passes' own thread only.
-                if (share == 0)
-                    progress.Set(kSlotColourCells, int32_t(int64_t(first) * 100 / cellCount));
-                for (int32_t i = first; i < end; ++i)
-                    owners[size_t(i)] = CellOwner(map.cells[i], tree);
-            }
-        });
-        if (stopped.load() != 0)
+        const bool done = RunBlocks(*crew, cellCount, kColourBlock, progress, kSlotColourCells,
+                                    [&](int32_t, int32_t first, int32_t end, int32_t) {
+                                        for (int32_t i = first; i < end; ++i)
+                                            owners[size_t(i)] = CellOwner(map.cells[i], tree);
+                                    });
+        if (!done)
             return false;
         for (int32_t i = 0; i < cellCount; ++i)
             map.cells[i].owner = owners[size_t(i)];

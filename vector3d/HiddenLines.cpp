@@ -1,5 +1,6 @@
 #include "vector3d/HiddenLines.h"
 
+#include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
 #include <algorithm>
@@ -271,28 +272,12 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
     const auto shared = [&] {
         const int32_t blocks = (strokeCount + kHidingBlock - 1) / kHidingBlock;
         std::vector<std::unique_ptr<StrokeList>> found(static_cast<size_t>(blocks));
-        std::atomic<int32_t> next{0};
-        std::atomic<uint8_t> stopped{0};
-        crew->Run([&](int32_t share) {
-            OcclusionContext context;
-            for (;;) {
-                const int32_t block = next.fetch_add(1);
-                if (block >= blocks || stopped.load())
-                    return;
-                if (progress.Aborted()) {
-                    stopped.store(1);
-                    return;
-                }
-                const int32_t first = block * kHidingBlock;
-                const int32_t end = std::min(strokeCount, first + kHidingBlock);
-                // Progress is reported by the passes' own thread only.
-                if (share == 0)
-                    progress.Set(slot, int32_t(int64_t(first) * 100 / strokeCount));
-                found[size_t(block)].reset(new StrokeList());
-                HideStrokes(tree, strokes, first, end, context, *found[size_t(block)]);
-            }
-        });
-        if (stopped.load() != 0)
+        std::unique_ptr<OcclusionContext[]> contexts(new OcclusionContext[size_t(crew->Shares())]);
+        if (!RunBlocks(*crew, strokeCount, kHidingBlock, progress, slot,
+                       [&](int32_t block, int32_t first, int32_t end, int32_t share) {
+                           found[size_t(block)].reset(new StrokeList());
+                           HideStrokes(tree, strokes, first, end, contexts[share], *found[size_t(block)]);
+                       }))
             return false;
         for (const std::unique_ptr<StrokeList>& list : found) {
             for (int32_t i = 0; i < list->count; ++i) {

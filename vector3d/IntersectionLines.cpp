@@ -1,5 +1,6 @@
 #include "vector3d/IntersectionLines.h"
 
+#include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
 #include <algorithm>
@@ -170,29 +171,13 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
     const auto shared = [&] {
         const int32_t blocks = (list.count + kSearchBlock - 1) / kSearchBlock;
         std::vector<std::vector<IntersectionSegment>> found(static_cast<size_t>(blocks));
-        std::atomic<int32_t> next{0};
-        std::atomic<uint8_t> stopped{0};
-        crew->Run([&](int32_t share) {
-            for (;;) {
-                const int32_t block = next.fetch_add(1);
-                if (block >= blocks || stopped.load())
-                    return;
-                if (progress.Aborted()) {
-                    stopped.store(1);
-                    return;
-                }
-                const int32_t first = block * kSearchBlock;
-                const int32_t end = std::min(list.count, first + kSearchBlock);
-                // Progress is reported by the passes' own thread only.
-                if (share == 0)
-                    progress.Set(kSlotFindIntersections, int32_t(int64_t(first) * 100 / list.count));
-                std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
-                blockSegments.reserve(kSearchBlock);
-                for (int32_t i = first; i < end; ++i)
-                    SearchPolygon(list, tree, i, nullptr, &blockSegments);
-            }
-        });
-        if (stopped.load())
+        if (!RunBlocks(*crew, list.count, kSearchBlock, progress, kSlotFindIntersections,
+                       [&](int32_t block, int32_t first, int32_t end, int32_t) {
+                           std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
+                           blockSegments.reserve(kSearchBlock);
+                           for (int32_t i = first; i < end; ++i)
+                               SearchPolygon(list, tree, i, nullptr, &blockSegments);
+                       }))
             return false;
         size_t total = 0;
         for (const std::vector<IntersectionSegment>& blockSegments : found)
