@@ -5,6 +5,7 @@
 #include "vector3d/EnginePasses.h"
 #include "vector3d/RenderJob.h"
 #include "vector3d/ScreenOutput.h"
+#include "vector3d/StageGate.h"
 
 #include "bench/BenchTable.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -193,7 +195,17 @@ double MillisecondsPerFrame(bool worker, int frames, HDC dc, const void* bits, u
 
 int main(int argc, char** argv)
 {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    // [frames] [--share-all | --share-none]: the stages' gates weigh whether to share (the
+    // default), or every stage that can be shared is, or none is.
+    int frames = 10;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--share-all") == 0)
+            SetStageGateMode(kStageGatesAlwaysShare);
+        else if (std::strcmp(argv[i], "--share-none") == 0)
+            SetStageGateMode(kStageGatesNeverShare);
+        else
+            frames = std::max(1, std::atoi(argv[i]));
+    }
     BITMAPINFO info;
     ZeroMemory(&info, sizeof info);
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -219,6 +231,15 @@ int main(int argc, char** argv)
     const double worker = MillisecondsPerFrame(true, frames, dc, bits, &b, &workerClock);
     PrintStages("stages on one thread (mean)", oneClock, frames);
     PrintStages("stages on the worker and helpers (mean)", workerClock, frames);
+    // What each stage's gate learnt: a stage is shared while its shared figure is at most 0.8 of
+    // its figure alone.
+    std::printf("# gates, ns per unit alone / shared:");
+    for (int32_t i = 0; i < kGatedStageCount; ++i) {
+        const StageGate& gate = GateOf(GatedStage(i));
+        std::printf(" %s %.1f / %.1f;", GatedStageName(GatedStage(i)), gate.AloneNanoseconds(),
+                    gate.SharedNanoseconds());
+    }
+    std::printf("\n");
     char note[96];
     std::snprintf(note, sizeof note, "%s; pool column: the job's worker and helpers", ChecksumNote(a, b).text);
     PrintBenchRow("vector_render", "render job, all passes", one, worker, note);

@@ -4,7 +4,11 @@
 #include "vector3d/HiddenLines.h"
 #include "vector3d/ObjectTransform.h"
 #include "vector3d/ScreenPolygonBuilder.h"
+#include "vector3d/StageGate.h"
 #include "vector3d/StrokeExtraction.h"
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -13,6 +17,44 @@ bool GeometryChanged(const StageStamps& s)
     return s.IsStale(kStageSceneTakenUp, {kStageSceneInstalled}) ||
            s.IsStale(kStageObjectsTransformed, {kStageSceneTakenUp}) ||
            s.IsStale(kStagePolygons, {kStageObjectsTransformed}) || s.IsStale(kStageSpaceTree, {kStagePolygons});
+}
+
+// Below this many faces in all, the objects are transformed on the passes' thread alone: waking
+// the helpers would cost more than they take over.
+const size_t kSharedTransformFaces = 4096;
+
+// Transforms every object, shared out object by object when its gate finds that it pays; each
+// object's transform touches that object only. False when aborted.
+bool TransformObjects(VectorEngine& engine, ProgressState& progress)
+{
+    std::vector<SceneObject*> objects;
+    size_t faces = 0;
+    for (ObjectNode* node = engine.scene->objects; node != nullptr; node = node->next) {
+        objects.push_back(node->object);
+        faces += node->object->faces.size();
+    }
+    const auto alone = [&] {
+        for (SceneObject* object : objects) {
+            if (progress.Aborted())
+                return false;
+            TransformObject(*object, engine.view);
+        }
+        return !progress.Aborted();
+    };
+    const auto shared = [&] {
+        std::atomic<size_t> next{0};
+        engine.crew->Run([&](int32_t) {
+            for (;;) {
+                const size_t i = next.fetch_add(1);
+                if (i >= objects.size() || progress.Aborted())
+                    return;
+                TransformObject(*objects[i], engine.view);
+            }
+        });
+        return !progress.Aborted();
+    };
+    const int64_t least = objects.size() < 2 ? int64_t(faces) + 1 : int64_t(kSharedTransformFaces);
+    return RunGated(GateOf(kGatedTransforms), engine.crew, int64_t(faces), least, alone, shared);
 }
 
 void ClearResults(VectorEngine& engine)
@@ -37,9 +79,7 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
     if (s.IsStale(kStageSceneTakenUp, {kStageSceneInstalled}))
         s.Touch(kStageSceneTakenUp);
     if (!progress.Aborted() && s.IsStale(kStageObjectsTransformed, {kStageSceneTakenUp})) {
-        for (ObjectNode* node = engine.scene->objects; node != nullptr && !progress.Aborted(); node = node->next)
-            TransformObject(*node->object, engine.view);
-        if (!progress.Aborted())
+        if (TransformObjects(engine, progress))
             s.Touch(kStageObjectsTransformed);
     }
     if (!progress.Aborted() && s.IsStale(kStagePolygons, {kStageObjectsTransformed})) {
@@ -49,7 +89,7 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
         bool built = false;
         try {
             built = BuildScreenPolygons(*engine.scene, engine.polygons, engine.visibleFaces, progress,
-                                        &engine.screenMin, &engine.screenMax);
+                                        &engine.screenMin, &engine.screenMax, engine.crew);
         } catch (...) {
             engine.polygons.sealCount = 1;
             throw;
@@ -61,7 +101,7 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
     if (!progress.Aborted() && (s.IsStale(kStageSpaceTree, {kStagePolygons}) || engine.tree == nullptr)) {
         delete engine.tree;
         engine.tree = nullptr;
-        engine.tree = BuildSpaceTree(engine.polygons);
+        engine.tree = BuildSpaceTree(engine.polygons, engine.crew);
         if (!progress.Aborted())
             s.Touch(kStageSpaceTree);
     }
@@ -76,7 +116,7 @@ void BuildStrokes(VectorEngine& engine, ProgressState& progress, StrokeList& lis
         return;
     list.Clear();
     ExtractStrokes(*engine.scene, list, mode);
-    if (!RemoveHiddenLines(engine.tree, list, progress, slot) || progress.Aborted()) {
+    if (!RemoveHiddenLines(engine.tree, list, progress, slot, engine.crew) || progress.Aborted()) {
         list.Clear();
         return;
     }
@@ -95,7 +135,7 @@ void BuildIntersections(VectorEngine& engine, ProgressState& progress)
             engine.intersections[i].width = engine.scene->strokeWidth;
             engine.intersections[i].colour = engine.scene->strokeColour;
         }
-        ok = RemoveHiddenLines(engine.tree, engine.intersections, progress, kSlotIntersectionHiding);
+        ok = RemoveHiddenLines(engine.tree, engine.intersections, progress, kSlotIntersectionHiding, engine.crew);
     }
     if (!ok || progress.Aborted()) {
         engine.intersectionSegments.Clear();
@@ -159,10 +199,10 @@ void RunFills(VectorEngine& engine, ProgressState& progress)
         return;
     ResetMap(engine.map);
     bool done = InsertStrokes(engine.map, engine.outlines, engine.intersections, progress);
-    done = done && ColourCells(engine.map, engine.tree, progress);
+    done = done && ColourCells(engine.map, engine.tree, progress, engine.crew);
     if (done && !progress.Aborted()) {
         progress.Set(kSlotColourCells, 100);
-        done = MergeCells(engine.map, progress);
+        done = MergeCells(engine.map, progress, engine.crew);
     }
     if (done && !progress.Aborted()) {
         progress.Set(kSlotMergeCells, 100);

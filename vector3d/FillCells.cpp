@@ -1,5 +1,10 @@
 #include "vector3d/FillCells.h"
 
+#include "vector3d/SharedBlocks.h"
+#include "vector3d/StageGate.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -50,32 +55,68 @@ void CopyVertex(CellVertexList& to, const CellVertex& v)
     to.Adopt(copy);
 }
 
+// The owner of the surface nearest under the cell's centre; a cell of fewer than 3 corners keeps
+// the one it has.
+ColourWord CellOwner(const MapCell& cell, const SpaceTree* tree)
+{
+    const int32_t n = cell.vertices.count;
+    if (n < 3)
+        return cell.owner;
+    float sx = 0.0f, sy = 0.0f;
+    for (int32_t k = 0; k < n; ++k) {
+        sx += cell.vertices[k].x;
+        sy += cell.vertices[k].y;
+    }
+    ProbeContext context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
+    Vec3 boxMin{context.cx, context.cy, -1e20f};
+    Vec3 boxMax{context.cx, context.cy, 1e20f};
+    QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
+    return context.owner;
+}
+
+void ColourCell(MapCell& cell, const SpaceTree* tree)
+{
+    cell.owner = CellOwner(cell, tree);
+}
+
+// Cells coloured by one share at a time; fewer than two blocks run on the calling thread alone.
+const int32_t kColourBlock = 512;
+
 }  // namespace
 
-bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress)
+bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress, PassCrew* crew)
 {
     const int32_t cellCount = map.cells.count;
-    for (int32_t i = 0; i < cellCount; ++i) {
-        if (i % 256 == 255) {
-            if (progress.Aborted())
-                return false;
-            progress.Set(kSlotColourCells, int32_t(int64_t(i) * 100 / cellCount));
+    const auto alone = [&] {
+        for (int32_t i = 0; i < cellCount; ++i) {
+            if (i % 256 == 255) {
+                if (progress.Aborted())
+                    return false;
+                progress.Set(kSlotColourCells, int32_t(int64_t(i) * 100 / cellCount));
+            }
+            ColourCell(map.cells[i], tree);
         }
-        MapCell& cell = map.cells[i];
-        const int32_t n = cell.vertices.count;
-        if (n < 3)
-            continue;
-        float sx = 0.0f, sy = 0.0f;
-        for (int32_t k = 0; k < n; ++k) {
-            sx += cell.vertices[k].x;
-            sy += cell.vertices[k].y;
-        }
-        ProbeContext context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
-        Vec3 boxMin{context.cx, context.cy, -1e20f};
-        Vec3 boxMax{context.cx, context.cy, 1e20f};
-        QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
-        cell.owner = context.owner;
-    }
+        return true;
+    };
+    // The shares find the owners into one array, a block of it each, and they are stored in the
+    // cells afterwards: the cells' records lie wherever the pool kept them, and stores from several
+    // processors into records side by side passed cache lines between them. The probe allocates
+    // nothing.
+    const auto shared = [&] {
+        std::vector<ColourWord> owners(static_cast<size_t>(cellCount));
+        const bool done = RunBlocks(*crew, cellCount, kColourBlock, progress, kSlotColourCells,
+                                    [&](int32_t, int32_t first, int32_t end, int32_t) {
+                                        for (int32_t i = first; i < end; ++i)
+                                            owners[size_t(i)] = CellOwner(map.cells[i], tree);
+                                    });
+        if (!done)
+            return false;
+        for (int32_t i = 0; i < cellCount; ++i)
+            map.cells[i].owner = owners[size_t(i)];
+        return true;
+    };
+    if (!RunGated(GateOf(kGatedColouring), crew, cellCount, 2 * kColourBlock, alone, shared))
+        return false;
     progress.Set(kSlotColourCells, 100);
     return true;
 }
@@ -139,28 +180,34 @@ void CleanLoop(const PlanarMap& map, CellVertexList& loop)
         loop.Clear();
 }
 
-bool MergeCells(PlanarMap& map, ProgressState& progress)
-{
-    const int32_t cellCount = map.cells.count;
-    const int32_t nodeCount = map.nodes.count;
-    // The borders: per map node, the cells with an edge on it and the edge's vertex position.
-    std::vector<int32_t> first(size_t(nodeCount) + 1, 0);
-    for (int32_t c = 0; c < cellCount; ++c) {
-        const CellVertexList& v = map.cells[c].vertices;
-        if (v.count < 3)
-            continue;
-        for (int32_t j = 0; j < v.count; ++j)
-            if (v[j].node >= 0 && v[j].node < nodeCount)
-                ++first[size_t(v[j].node) + 1];
-    }
-    for (int32_t e = 0; e < nodeCount; ++e)
-        first[size_t(e) + 1] += first[size_t(e)];
+namespace {
+
+// Per map node, the cells with an edge on it and the edge's vertex position, from the cells as
+// they are before any merge. A cell not yet visited keeps its own vertices, so its positions hold.
+struct CellBorders {
     struct Border {
         int32_t cell;
         int32_t position;
     };
-    std::vector<Border> borders(size_t(first[size_t(nodeCount)]));
+    std::vector<int32_t> first;
+    std::vector<Border> borders;
+
+    explicit CellBorders(const PlanarMap& map)
     {
+        const int32_t cellCount = map.cells.count;
+        const int32_t nodeCount = map.nodes.count;
+        first.assign(size_t(nodeCount) + 1, 0);
+        for (int32_t c = 0; c < cellCount; ++c) {
+            const CellVertexList& v = map.cells[c].vertices;
+            if (v.count < 3)
+                continue;
+            for (int32_t j = 0; j < v.count; ++j)
+                if (v[j].node >= 0 && v[j].node < nodeCount)
+                    ++first[size_t(v[j].node) + 1];
+        }
+        for (int32_t e = 0; e < nodeCount; ++e)
+            first[size_t(e) + 1] += first[size_t(e)];
+        borders.resize(size_t(first[size_t(nodeCount)]));
         std::vector<int32_t> fill(first.begin(), first.end() - 1);
         for (int32_t c = 0; c < cellCount; ++c) {
             const CellVertexList& v = map.cells[c].vertices;
@@ -171,45 +218,165 @@ bool MergeCells(PlanarMap& map, ProgressState& progress)
                     borders[size_t(fill[size_t(v[j].node)]++)] = Border{c, j};
         }
     }
-    std::vector<uint8_t> visited(size_t(cellCount), 0);
+};
 
-    CellVertexList joined;
-    for (int32_t i = 0; i < cellCount; ++i) {
-        if (i % 16 == 15) {
-            if (progress.Aborted())
-                return false;
-            progress.Set(kSlotMergeCells, int32_t(int64_t(i) * 100 / cellCount));
-        }
-        MapCell& cell = map.cells[i];
-        if (cell.vertices.count < 3 || visited[size_t(i)])
-            continue;
-        visited[size_t(i)] = 1;
-        if (cell.owner == kNoColourOwner)
-            continue;
-        bool joinedInPass = true;
-        while (joinedInPass) {
-            joinedInPass = false;
-            for (int32_t j = 0; j < cell.vertices.count; ++j) {
-                const int32_t e = cell.vertices[j].node;
-                if (e < 0 || e >= nodeCount)
+// Merges into cell i every neighbour of its colour not yet visited that it can join, again and
+// again while one joins. Only cells of i's colour that share a node with it, or with a cell merged
+// into it, are read for more than their colour, or written.
+void MergeInto(PlanarMap& map, const CellBorders& b, std::vector<uint8_t>& visited, int32_t i,
+               CellVertexList& joined)
+{
+    const int32_t nodeCount = map.nodes.count;
+    MapCell& cell = map.cells[i];
+    if (cell.vertices.count < 3 || visited[size_t(i)])
+        return;
+    visited[size_t(i)] = 1;
+    if (cell.owner == kNoColourOwner)
+        return;
+    bool joinedInPass = true;
+    while (joinedInPass) {
+        joinedInPass = false;
+        for (int32_t j = 0; j < cell.vertices.count; ++j) {
+            const int32_t e = cell.vertices[j].node;
+            if (e < 0 || e >= nodeCount)
+                continue;
+            for (int32_t k = b.first[size_t(e)]; k < b.first[size_t(e) + 1]; ++k) {
+                const int32_t o = b.borders[size_t(k)].cell;
+                // The colour first: another group's flags may be changing meanwhile.
+                if (map.cells[o].owner != cell.owner || visited[size_t(o)])
                     continue;
-                for (int32_t k = first[size_t(e)]; k < first[size_t(e) + 1]; ++k) {
-                    const int32_t o = borders[size_t(k)].cell;
-                    if (visited[size_t(o)] || map.cells[o].owner != cell.owner)
-                        continue;
-                    if (!JoinCells(map, i, o, e, j, borders[size_t(k)].position, joined))
-                        continue;
-                    CleanLoop(map, joined);
-                    cell.vertices.Swap(joined);
-                    joined.Clear();
-                    map.cells[o].vertices.Clear();
-                    visited[size_t(o)] = 1;
-                    joinedInPass = true;
-                    break;
-                }
+                if (!JoinCells(map, i, o, e, j, b.borders[size_t(k)].position, joined))
+                    continue;
+                CleanLoop(map, joined);
+                cell.vertices.Swap(joined);
+                joined.Clear();
+                map.cells[o].vertices.Clear();
+                visited[size_t(o)] = 1;
+                joinedInPass = true;
+                break;
             }
         }
     }
+}
+
+int32_t Root(std::vector<int32_t>& parent, int32_t c)
+{
+    while (parent[size_t(c)] != c) {
+        parent[size_t(c)] = parent[size_t(parent[size_t(c)])];
+        c = parent[size_t(c)];
+    }
+    return c;
+}
+
+// The coloured cells in groups that never meet while merging: cells of one colour on one node go
+// together. Each group's cells in ascending order, the largest groups first.
+void GroupCells(const PlanarMap& map, const CellBorders& b, std::vector<int32_t>& cells,
+                std::vector<int32_t>& groupFirst)
+{
+    const int32_t cellCount = map.cells.count;
+    const int32_t nodeCount = int32_t(b.first.size()) - 1;
+    std::vector<int32_t> parent(static_cast<size_t>(cellCount));
+    for (int32_t c = 0; c < cellCount; ++c)
+        parent[size_t(c)] = c;
+    std::vector<int32_t> seen;
+    for (int32_t e = 0; e < nodeCount; ++e) {
+        // The first cell of each colour on this node; a node carries few colours.
+        seen.clear();
+        for (int32_t k = b.first[size_t(e)]; k < b.first[size_t(e) + 1]; ++k) {
+            const int32_t c = b.borders[size_t(k)].cell;
+            const ColourWord owner = map.cells[c].owner;
+            if (owner == kNoColourOwner)
+                continue;
+            size_t s = 0;
+            while (s < seen.size() && map.cells[seen[s]].owner != owner)
+                ++s;
+            if (s == seen.size()) {
+                seen.push_back(c);
+                continue;
+            }
+            const int32_t ra = Root(parent, seen[s]);
+            const int32_t rb = Root(parent, c);
+            if (ra != rb)
+                parent[size_t(ra < rb ? rb : ra)] = ra < rb ? ra : rb;
+        }
+    }
+    // Counted by root, then laid out root by root with their cells ascending.
+    std::vector<int32_t> size(size_t(cellCount), 0);
+    for (int32_t c = 0; c < cellCount; ++c)
+        if (map.cells[c].owner != kNoColourOwner && map.cells[c].vertices.count >= 3)
+            ++size[size_t(Root(parent, c))];
+    std::vector<int32_t> roots;
+    for (int32_t c = 0; c < cellCount; ++c)
+        if (size[size_t(c)] > 0)
+            roots.push_back(c);
+    std::stable_sort(roots.begin(), roots.end(),
+                     [&](int32_t a, int32_t r) { return size[size_t(a)] > size[size_t(r)]; });
+    std::vector<int32_t> place(size_t(cellCount), 0);
+    groupFirst.assign(1, 0);
+    for (int32_t r : roots) {
+        place[size_t(r)] = groupFirst.back();
+        groupFirst.push_back(groupFirst.back() + size[size_t(r)]);
+    }
+    cells.resize(size_t(groupFirst.back()));
+    for (int32_t c = 0; c < cellCount; ++c)
+        if (map.cells[c].owner != kNoColourOwner && map.cells[c].vertices.count >= 3)
+            cells[size_t(place[size_t(Root(parent, c))]++)] = c;
+}
+
+// Cells from which the merge may be shared out by colour groups.
+const int32_t kSharedMergeCells = 1024;
+
+}  // namespace
+
+bool MergeCells(PlanarMap& map, ProgressState& progress, PassCrew* crew)
+{
+    const int32_t cellCount = map.cells.count;
+    const CellBorders b(map);
+    std::vector<uint8_t> visited(size_t(cellCount), 0);
+    const auto alone = [&] {
+        CellVertexList joined;
+        for (int32_t i = 0; i < cellCount; ++i) {
+            if (i % 16 == 15) {
+                if (progress.Aborted())
+                    return false;
+                progress.Set(kSlotMergeCells, int32_t(int64_t(i) * 100 / cellCount));
+            }
+            MergeInto(map, b, visited, i, joined);
+        }
+        return true;
+    };
+    // Groups never meet, and within one the cells go in ascending order as they do alone: the
+    // same joins in the same order.
+    const auto shared = [&] {
+        std::vector<int32_t> cells, groupFirst;
+        GroupCells(map, b, cells, groupFirst);
+        const int32_t groups = int32_t(groupFirst.size()) - 1;
+        std::atomic<int32_t> next{0};
+        std::atomic<uint8_t> stopped{0};
+        crew->Run([&](int32_t share) {
+            CellVertexList joined;
+            for (;;) {
+                const int32_t group = next.fetch_add(1);
+                if (group >= groups || stopped.load())
+                    return;
+                for (int32_t k = groupFirst[size_t(group)]; k < groupFirst[size_t(group) + 1]; ++k) {
+                    if (k % 16 == 15) {
+                        if (progress.Aborted()) {
+                            stopped.store(1);
+                            return;
+                        }
+                        // Progress is reported by the passes' own thread only.
+                        if (share == 0)
+                            progress.Set(kSlotMergeCells, int32_t(int64_t(k) * 100 / (groupFirst.back() + 1)));
+                    }
+                    MergeInto(map, b, visited, cells[size_t(k)], joined);
+                }
+            }
+        });
+        return stopped.load() == 0;
+    };
+    if (!RunGated(GateOf(kGatedMerging), crew, cellCount, kSharedMergeCells, alone, shared))
+        return false;
     progress.Set(kSlotMergeCells, 100);
     return true;
 }

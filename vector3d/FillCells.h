@@ -2,15 +2,18 @@
 // (this is where hidden surfaces are removed), neighbours of equal colour merge, cells that show
 // nothing are dropped, and the rest are drawn as flat polygons.
 #pragma once
+#include "vector3d/PassCrew.h"
 #include "vector3d/PlanarMap.h"
 #include "vector3d/ProgressState.h"
 #include "vector3d/SpaceTree.h"
 #include "vector3d/VectorDevice.h"
 
-// Progress slot 8; false when aborted.
-bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress);
-// Progress slot 9; false when aborted.
-bool MergeCells(PlanarMap& map, ProgressState& progress);
+// Progress slot 8; false when aborted. With a crew the cells are coloured in blocks across its
+// shares: each cell's colour depends on that cell alone.
+bool ColourCells(PlanarMap& map, const SpaceTree* tree, ProgressState& progress, PassCrew* crew = nullptr);
+// Progress slot 9; false when aborted. With a crew the cells may be merged in groups across its
+// shares: cells of one colour that share no node, directly or through others, never meet.
+bool MergeCells(PlanarMap& map, ProgressState& progress, PassCrew* crew = nullptr);
 // Empties every cell that no surface owns.
 void DropUncoloured(PlanarMap& map);
 // Walks the tree from node 0 and fills each leaf's cell; cells without an owner are not drawn.

@@ -1,5 +1,13 @@
 #include "vector3d/HiddenLines.h"
 
+#include "vector3d/SharedBlocks.h"
+#include "vector3d/StageGate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 #include <cmath>
 
 ZFX_POOLED_RECORD_DEFINITIONS(StrokePiece, 1 << 14)
@@ -222,25 +230,70 @@ void HideSegment(const SpaceTree* tree, const Stroke& stroke, int32_t i, Occlusi
 
 }  // namespace
 
-bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot)
+namespace {
+
+// The visible parts of strokes [first, end), appended to out.
+void HideStrokes(const SpaceTree* tree, const StrokeList& strokes, int32_t first, int32_t end,
+                 OcclusionContext& context, StrokeList& out)
 {
-    // One thread only: every piece is allocated on its own, and under a shared heap's lock helper
-    // threads would wait for each other more than they work.
-    StrokeList output;
-    OcclusionContext context;
-    const int32_t strokeCount = strokes.count;
-    for (int32_t k = 0; k < strokeCount; ++k) {
-        if (k % 8 == 7) {
-            if (progress.Aborted())
-                return false;  // output is freed; the input stays as it was
-            progress.Set(slot, int32_t(int64_t(k) * 100 / strokeCount));
-        }
+    for (int32_t k = first; k < end; ++k) {
         const Stroke& stroke = strokes[k];
         PieceList visible;
         for (int32_t i = 0; i + 1 < stroke.count; ++i)
             HideSegment(tree, stroke, i, context, visible);
-        JoinVisiblePieces(stroke, visible, output);
+        JoinVisiblePieces(stroke, visible, out);
     }
+}
+
+// Strokes hidden by one share at a time; the helpers take part from two blocks on.
+const int32_t kHidingBlock = 32;
+
+}  // namespace
+
+bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot,
+                       PassCrew* crew)
+{
+    StrokeList output;
+    const int32_t strokeCount = strokes.count;
+    const auto alone = [&] {
+        OcclusionContext context;
+        for (int32_t k = 0; k < strokeCount; ++k) {
+            if (k % 8 == 7) {
+                if (progress.Aborted())
+                    return false;  // output is freed; the input stays as it was
+                progress.Set(slot, int32_t(int64_t(k) * 100 / strokeCount));
+            }
+            HideStrokes(tree, strokes, k, k + 1, context, output);
+        }
+        return true;
+    };
+    // Each block's strokes are kept apart and joined in block order: the strokes of the pass in
+    // one go, and the list grown one stroke at a time as it would be.
+    const auto shared = [&] {
+        const int32_t blocks = (strokeCount + kHidingBlock - 1) / kHidingBlock;
+        std::vector<std::unique_ptr<StrokeList>> found(static_cast<size_t>(blocks));
+        std::unique_ptr<OcclusionContext[]> contexts(new OcclusionContext[size_t(crew->Shares())]);
+        if (!RunBlocks(*crew, strokeCount, kHidingBlock, progress, slot,
+                       [&](int32_t block, int32_t first, int32_t end, int32_t share) {
+                           found[size_t(block)].reset(new StrokeList());
+                           HideStrokes(tree, strokes, first, end, contexts[share], *found[size_t(block)]);
+                       }))
+            return false;
+        for (const std::unique_ptr<StrokeList>& list : found) {
+            for (int32_t i = 0; i < list->count; ++i) {
+                Stroke* stroke = list->items[i];
+                list->items[i] = nullptr;
+                output.Adopt(stroke);
+            }
+        }
+        return true;
+    };
+    // Outlines, highlights and intersection lines differ in their strokes' lengths: a gate each.
+    StageGate& gate = GateOf(slot == kSlotIntersectionHiding
+                                 ? kGatedIntersectionHiding
+                                 : (slot == kSlotHighlightHiding ? kGatedHighlightHiding : kGatedOutlineHiding));
+    if (!RunGated(gate, crew, strokeCount, 2 * kHidingBlock, alone, shared))
+        return false;
     strokes.Swap(output);
     progress.Set(slot, 100);
     return true;

@@ -1,6 +1,7 @@
 // Hidden-line removal: every stroke is cut into straight pieces, each piece is clipped against the
 // screen polygons that could hide it, and the surviving pieces are joined back into strokes.
 #pragma once
+#include "vector3d/PassCrew.h"
 #include "vector3d/PolygonList.h"
 #include "vector3d/ProgressState.h"
 #include "vector3d/RecordPool.h"
@@ -56,5 +57,7 @@ bool OcclusionVisitor(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolyg
 void JoinVisiblePieces(const Stroke& source, PieceList& visible, StrokeList& out);
 
 // Replaces the strokes by their visible parts, reporting into the progress slot. Returns false when
-// aborted; the strokes are then as they were.
-bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot);
+// aborted; the strokes are then as they were. With a crew the strokes may be shared out in blocks
+// among its shares: each stroke's visible parts depend on that stroke alone.
+bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState& progress, int32_t slot,
+                       PassCrew* crew = nullptr);

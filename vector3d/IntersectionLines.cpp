@@ -1,5 +1,8 @@
 #include "vector3d/IntersectionLines.h"
 
+#include "vector3d/SharedBlocks.h"
+#include "vector3d/StageGate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -151,7 +154,7 @@ bool CrossingSegment(const ScreenPolygon& a, const ScreenPolygon& b, int32_t ind
 bool FindIntersections(const PolygonList& list, const SpaceTree* tree, IntersectionSegmentList& segments,
                        ProgressState& progress, PassCrew* crew)
 {
-    if (crew == nullptr || crew->Shares() < 2 || list.count < 2 * kSearchBlock) {
+    const auto alone = [&] {
         for (int32_t i = 0; i < list.count; ++i) {
             if (i % 256 == 255) {
                 if (progress.Aborted())
@@ -161,44 +164,31 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
             SearchPolygon(list, tree, i, &segments, nullptr);
         }
         return true;
-    }
+    };
     // Each block keeps its own segments as plain records, so that the helpers allocate next to
     // nothing (a shared heap's lock would have them wait for each other); joined in block order
     // they are the segments of the search in one go.
-    const int32_t blocks = (list.count + kSearchBlock - 1) / kSearchBlock;
-    std::vector<std::vector<IntersectionSegment>> found(static_cast<size_t>(blocks));
-    std::atomic<int32_t> next{0};
-    std::atomic<uint8_t> stopped{0};
-    crew->Run([&](int32_t share) {
-        for (;;) {
-            const int32_t block = next.fetch_add(1);
-            if (block >= blocks || stopped.load())
-                return;
-            if (progress.Aborted()) {
-                stopped.store(1);
-                return;
-            }
-            const int32_t first = block * kSearchBlock;
-            const int32_t end = std::min(list.count, first + kSearchBlock);
-            // Progress is reported by the passes' own thread only.
-            if (share == 0)
-                progress.Set(kSlotFindIntersections, int32_t(int64_t(first) * 100 / list.count));
-            std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
-            blockSegments.reserve(kSearchBlock);
-            for (int32_t i = first; i < end; ++i)
-                SearchPolygon(list, tree, i, nullptr, &blockSegments);
-        }
-    });
-    if (stopped.load())
-        return false;
-    size_t total = 0;
-    for (const std::vector<IntersectionSegment>& blockSegments : found)
-        total += blockSegments.size();
-    segments.Reserve(int32_t(total));
-    for (const std::vector<IntersectionSegment>& blockSegments : found)
-        for (const IntersectionSegment& segment : blockSegments)
-            segments.Adopt(new IntersectionSegment(segment));
-    return true;
+    const auto shared = [&] {
+        const int32_t blocks = (list.count + kSearchBlock - 1) / kSearchBlock;
+        std::vector<std::vector<IntersectionSegment>> found(static_cast<size_t>(blocks));
+        if (!RunBlocks(*crew, list.count, kSearchBlock, progress, kSlotFindIntersections,
+                       [&](int32_t block, int32_t first, int32_t end, int32_t) {
+                           std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
+                           blockSegments.reserve(kSearchBlock);
+                           for (int32_t i = first; i < end; ++i)
+                               SearchPolygon(list, tree, i, nullptr, &blockSegments);
+                       }))
+            return false;
+        size_t total = 0;
+        for (const std::vector<IntersectionSegment>& blockSegments : found)
+            total += blockSegments.size();
+        segments.Reserve(int32_t(total));
+        for (const std::vector<IntersectionSegment>& blockSegments : found)
+            for (const IntersectionSegment& segment : blockSegments)
+                segments.Adopt(new IntersectionSegment(segment));
+        return true;
+    };
+    return RunGated(GateOf(kGatedIntersections), crew, list.count, 2 * kSearchBlock, alone, shared);
 }
 
 void SegmentsToStrokes(const IntersectionSegmentList& segments, StrokeList& strokes)

@@ -1,5 +1,7 @@
 #include "vector3d/PassCrew.h"
 
+#include "port/XSpinWait.h"
+
 #include <process.h>
 
 PassCrew::PassCrew(int32_t helpers)
@@ -25,6 +27,7 @@ PassCrew::PassCrew(int32_t helpers)
         h.thread = reinterpret_cast<HANDLE>(thread);
         ++helperCount;
     }
+    crowded = HelpersForThisMachine(kMostHelpers) < helperCount;
 }
 
 PassCrew::~PassCrew()
@@ -64,19 +67,41 @@ void PassCrew::RunShare(int32_t share)
     }
 }
 
+bool PassCrew::RunWaiting(const Helper& h) const
+{
+    const uint32_t seen = gate.load();
+    return (seen & kClosed) == 0 && (seen >> 16) != h.lastRun;
+}
+
+void PassCrew::AwaitRun(Helper& h)
+{
+    XSpinWait spin(crowded);
+    while (!quit.load() && !RunWaiting(h))
+        if (!spin.Pause())
+            break;
+    while (!quit.load() && !RunWaiting(h)) {
+        // Asleep first, then the gate looked at again: a run that opened meanwhile either is seen
+        // here or sees this helper asleep and signals it.
+        h.asleep.store(1);
+        if (!quit.load() && !RunWaiting(h))
+            WaitForSingleObject(h.wake, INFINITE);
+        h.asleep.store(0);
+    }
+}
+
 unsigned __stdcall PassCrew::HelperMain(void* argument)
 {
     Helper& h = *static_cast<Helper*>(argument);
     PassCrew& crew = *h.crew;
     for (;;) {
-        WaitForSingleObject(h.wake, INFINITE);
+        crew.AwaitRun(h);
         if (crew.quit.load())
             break;
         if (!crew.Join(h))
-            continue;  // woke too late, or again for a run it has had
+            continue;  // the run closed before it got in
         crew.RunShare(h.share);  // catches everything
         const uint32_t left = crew.gate.fetch_sub(1) - 1;
-        if ((left & kClosed) != 0 && (left & kInside) == 0)
+        if ((left & kClosed) != 0 && (left & kInside) == 0 && crew.runAsleep.load() != 0)
             SetEvent(crew.doneEvent);
     }
     return 0;
@@ -103,13 +128,21 @@ void PassCrew::Run(const std::function<void(int32_t)>& task)
     generation = (generation + 1) & 0xFFFFu;
     gate.store(generation << 16);
     for (int32_t i = 0; i < helperCount; ++i)
-        SetEvent(helpersArray[i].wake);
+        if (helpersArray[i].asleep.load() != 0)
+            SetEvent(helpersArray[i].wake);
     RunShare(0);
-    // Helpers that have not begun stay out; those inside are waited for. A wake left over from an
-    // earlier run only makes the check below run again.
+    // Helpers that have not begun stay out; those inside are waited for, a moment's look first.
+    // A signal left over from an earlier run only makes the check below run again.
     if ((gate.fetch_or(kClosed) & kInside) != 0) {
-        while ((gate.load() & kInside) != 0)
-            WaitForSingleObject(doneEvent, INFINITE);
+        XSpinWait spin(crowded);
+        while ((gate.load() & kInside) != 0 && spin.Pause()) {
+        }
+        while ((gate.load() & kInside) != 0) {
+            runAsleep.store(1);
+            if ((gate.load() & kInside) != 0)
+                WaitForSingleObject(doneEvent, INFINITE);
+            runAsleep.store(0);
+        }
     }
     current = nullptr;
     if (failed.load() != 0) {

@@ -2,8 +2,11 @@
 // at most once per share, share 0 always, on the calling thread; a helper that has not begun by the
 // time share 0 returns is left out of the run, so tasks take their work in blocks from a common
 // counter. On a busy machine a helper may wake late: waiting for it cost more than its help. The
-// run ends when every share that began has returned. The helpers sleep on their own events between
-// runs and end with the crew.
+// run ends when every share that began has returned. Between runs a helper looks for the next one
+// for a moment before it sleeps on its own event, and a run signals only helpers that sleep: a
+// frame's stages follow each other closely, and a kernel signal and wake-up can cost more than a
+// stage's share.
+// The helpers end with the crew.
 #pragma once
 #include <windows.h>
 
@@ -40,11 +43,17 @@ private:
         HANDLE wake = nullptr;
         // The run it last took part in (the gate's generation).
         uint32_t lastRun = 0xFFFFFFFFu;
+        // Set while it sleeps on its event, or is about to.
+        std::atomic<uint8_t> asleep{0};
     };
     // The gate: the run's generation in the upper 16 bits, closed, and the helpers inside it.
     static const uint32_t kClosed = 0x8000u;
     static const uint32_t kInside = 0x7FFFu;
     bool Join(Helper& h);
+    // Whether the gate is open for a run the helper has not had.
+    bool RunWaiting(const Helper& h) const;
+    // Until there is such a run or the crew ends: a moment's look, then sleep.
+    void AwaitRun(Helper& h);
     static unsigned __stdcall HelperMain(void* argument);
     void RunShare(int32_t share);
 
@@ -55,6 +64,10 @@ private:
     std::atomic<uint32_t> gate{kClosed};
     uint32_t generation = 0;
     std::atomic<uint8_t> quit{0};
+    // Set while the calling thread sleeps until the helpers inside a closed gate leave.
+    std::atomic<uint8_t> runAsleep{0};
+    // More threads than processors: looking for work gives the processor away each time.
+    bool crowded = false;
     const std::function<void(int32_t)>* current = nullptr;
     std::atomic<uint8_t> failed{0};
     std::exception_ptr firstFailure;

@@ -1,6 +1,11 @@
 #include "vector3d/SpaceTree.h"
 
+#include "vector3d/StageGate.h"
+
+#include <windows.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -39,57 +44,69 @@ bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
     return true;
 }
 
+struct TreeWork {
+    SpaceTree* node;
+    LeafPolygons list;
+};
+
+// Splits a node's list in two children, or makes it a leaf: false then.
+bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high)
+{
+    SpaceTree* node = work.node;
+    int32_t axis = 1;
+    float split = 0.0f;
+    if (int32_t(work.list.size()) > kLeafPolygons && ChooseSplit(work.list, &axis, &split)) {
+        LeafPolygons lowList, highList;
+        lowList.reserve(work.list.size() / 2 + 20);
+        highList.reserve(work.list.size() / 2 + 20);
+        bool nextStraddlerLow = true;
+        for (const ScreenPolygon* p : work.list) {
+            if (Component(p->boxMax, axis) < split) {
+                lowList.push_back(p);
+            } else if (Component(p->boxMin, axis) > split) {
+                highList.push_back(p);
+            } else {
+                (nextStraddlerLow ? lowList : highList).push_back(p);
+                nextStraddlerLow = !nextStraddlerLow;
+            }
+        }
+        if (!lowList.empty() && !highList.empty()) {
+            float lowMin = split;
+            for (const ScreenPolygon* p : lowList)
+                lowMin = std::min(lowMin, Component(p->boxMin, axis));
+            float highMax = split;
+            for (const ScreenPolygon* p : highList)
+                highMax = std::max(highMax, Component(p->boxMax, axis));
+            node->isSplit = true;
+            node->axis = axis;
+            node->split = split;
+            node->lowMin = lowMin;
+            node->highMax = highMax;
+            node->high = new SpaceTree();
+            node->low = new SpaceTree();
+            *low = TreeWork{node->low, std::move(lowList)};
+            *high = TreeWork{node->high, std::move(highList)};
+            return true;
+        }
+    }
+    node->polygons = std::move(work.list);
+    return false;
+}
+
 // Builds the node for one list. Split nodes are built through an explicit stack so that a deep
 // tree cannot exhaust the thread's stack.
 void BuildNode(SpaceTree* root, LeafPolygons rootList)
 {
-    struct Work {
-        SpaceTree* node;
-        LeafPolygons list;
-    };
-    std::vector<Work> stack;
-    stack.push_back(Work{root, std::move(rootList)});
+    std::vector<TreeWork> stack;
+    stack.push_back(TreeWork{root, std::move(rootList)});
     while (!stack.empty()) {
-        Work work = std::move(stack.back());
+        TreeWork work = std::move(stack.back());
         stack.pop_back();
-        SpaceTree* node = work.node;
-        int32_t axis = 1;
-        float split = 0.0f;
-        if (int32_t(work.list.size()) > kLeafPolygons && ChooseSplit(work.list, &axis, &split)) {
-            LeafPolygons lowList, highList;
-            lowList.reserve(work.list.size() / 2 + 20);
-            highList.reserve(work.list.size() / 2 + 20);
-            bool nextStraddlerLow = true;
-            for (const ScreenPolygon* p : work.list) {
-                if (Component(p->boxMax, axis) < split) {
-                    lowList.push_back(p);
-                } else if (Component(p->boxMin, axis) > split) {
-                    highList.push_back(p);
-                } else {
-                    (nextStraddlerLow ? lowList : highList).push_back(p);
-                    nextStraddlerLow = !nextStraddlerLow;
-                }
-            }
-            if (!lowList.empty() && !highList.empty()) {
-                float lowMin = split;
-                for (const ScreenPolygon* p : lowList)
-                    lowMin = std::min(lowMin, Component(p->boxMin, axis));
-                float highMax = split;
-                for (const ScreenPolygon* p : highList)
-                    highMax = std::max(highMax, Component(p->boxMax, axis));
-                node->isSplit = true;
-                node->axis = axis;
-                node->split = split;
-                node->lowMin = lowMin;
-                node->highMax = highMax;
-                node->high = new SpaceTree();
-                node->low = new SpaceTree();
-                stack.push_back(Work{node->low, std::move(lowList)});
-                stack.push_back(Work{node->high, std::move(highList)});
-                continue;
-            }
+        TreeWork low{}, high{};
+        if (SplitNode(work, &low, &high)) {
+            stack.push_back(std::move(low));
+            stack.push_back(std::move(high));
         }
-        node->polygons = std::move(work.list);
     }
 }
 
@@ -114,7 +131,32 @@ SpaceTree::~SpaceTree()
 
 namespace {
 
-// Every node's reach from its polygons or its children's reach, children first.
+// A node's reach from its polygons or from its children's reach.
+void ReachOfNode(SpaceTree* node)
+{
+    Vec3 lo = node->reachMin, hi = node->reachMax;
+    const ScreenPolygon* first = nullptr;
+    auto widen = [&](const Vec3& a, const Vec3& b, const ScreenPolygon* p) {
+        // A NaN bound is left out: its polygon meets no box.
+        lo = Vec3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+        hi = Vec3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+        if (p != nullptr && (first == nullptr || p < first))
+            first = p;
+    };
+    if (node->isSplit) {
+        for (const SpaceTree* child : {node->high, node->low})
+            if (child != nullptr)
+                widen(child->reachMin, child->reachMax, child->firstPolygon);
+    } else {
+        for (const ScreenPolygon* p : node->polygons)
+            widen(p->boxMin, p->boxMax, p);
+    }
+    node->reachMin = lo;
+    node->reachMax = hi;
+    node->firstPolygon = first;
+}
+
+// Every node's reach, children first.
 void SetReach(SpaceTree* root)
 {
     std::vector<std::pair<SpaceTree*, bool>> stack;
@@ -129,32 +171,158 @@ void SetReach(SpaceTree* root)
             continue;
         }
         stack.pop_back();
-        Vec3 lo = node->reachMin, hi = node->reachMax;
-        const ScreenPolygon* first = nullptr;
-        auto widen = [&](const Vec3& a, const Vec3& b, const ScreenPolygon* p) {
-            // A NaN bound is left out: its polygon meets no box.
-            lo = Vec3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-            hi = Vec3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-            if (p != nullptr && (first == nullptr || p < first))
-                first = p;
-        };
-        if (node->isSplit) {
-            for (const SpaceTree* child : {node->high, node->low})
-                if (child != nullptr)
-                    widen(child->reachMin, child->reachMax, child->firstPolygon);
-        } else {
-            for (const ScreenPolygon* p : node->polygons)
-                widen(p->boxMin, p->boxMax, p);
-        }
-        node->reachMin = lo;
-        node->reachMax = hi;
-        node->firstPolygon = first;
+        ReachOfNode(node);
     }
 }
 
+// Subtrees of fewer polygons than this are built whole by the share that reaches them; larger ones
+// are split there and one half is left for any share to take.
+const size_t kSubtreeAlone = 512;
+
+// The lists still to split, shared by the shares that build the tree, and the split nodes made on
+// the way down to them with their depths, whose reach is set once every subtree below is done.
+class SharedTreeBuild {
+public:
+    explicit SharedTreeBuild(TreeWork root)
+    {
+        waiting.push_back(std::move(root));
+        depths.push_back(0);
+        queued.store(1);
+        outstanding.store(1);
+    }
+
+    void Share()
+    {
+        std::vector<std::pair<int32_t, SpaceTree*>> splitHere;
+        TreeWork work{};
+        int32_t depth = 0;
+        try {
+            while (Take(work, &depth)) {
+                for (;;) {
+                    if (work.list.size() < kSubtreeAlone) {
+                        SpaceTree* node = work.node;
+                        BuildNode(node, std::move(work.list));
+                        SetReach(node);
+                        break;
+                    }
+                    TreeWork low{}, high{};
+                    if (!SplitNode(work, &low, &high)) {
+                        ReachOfNode(work.node);
+                        break;
+                    }
+                    splitHere.push_back({depth, work.node});
+                    ++depth;
+                    Give(std::move(high), depth);
+                    work = std::move(low);
+                }
+                outstanding.fetch_sub(1);
+            }
+        } catch (...) {
+            // The others must not wait for this share's work: the tree is thrown away.
+            failed.store(1);
+            throw;
+        }
+        Lock();
+        try {
+            top.insert(top.end(), splitHere.begin(), splitHere.end());
+        } catch (...) {
+            Unlock();
+            failed.store(1);
+            throw;
+        }
+        Unlock();
+    }
+
+    // The reach of the split nodes made on the way down, deepest first.
+    void SetTopReach()
+    {
+        std::sort(top.begin(), top.end(), [](const std::pair<int32_t, SpaceTree*>& a,
+                                             const std::pair<int32_t, SpaceTree*>& b) { return a.first > b.first; });
+        for (const auto& node : top)
+            ReachOfNode(node.second);
+    }
+
+private:
+    void Lock()
+    {
+        for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins) {
+            if (spins < 64)
+                YieldProcessor();
+            else
+                SwitchToThread();
+        }
+    }
+    void Unlock() { busy.store(0, std::memory_order_release); }
+
+    void Give(TreeWork work, int32_t depth)
+    {
+        outstanding.fetch_add(1);
+        Lock();
+        try {
+            waiting.push_back(std::move(work));
+            depths.push_back(depth);
+        } catch (...) {
+            Unlock();
+            throw;
+        }
+        queued.fetch_add(1);
+        Unlock();
+    }
+
+    // The next list to split; false once every list is done or a share failed.
+    bool Take(TreeWork& work, int32_t* depth)
+    {
+        for (int spins = 0;; ++spins) {
+            if (failed.load() != 0)
+                return false;
+            // Looked at without the lock first: a share waiting here must not take the lock from
+            // the one about to give it work.
+            if (queued.load() == 0) {
+                if (outstanding.load() == 0)
+                    return false;
+                if (spins < 256)
+                    YieldProcessor();
+                else
+                    SwitchToThread();
+                continue;
+            }
+            Lock();
+            if (!waiting.empty()) {
+                work = std::move(waiting.back());
+                waiting.pop_back();
+                queued.fetch_sub(1);
+                *depth = depths.back();
+                depths.pop_back();
+                Unlock();
+                return true;
+            }
+            Unlock();
+            if (outstanding.load() == 0)
+                return false;
+            // Another share is splitting a list and will give half of it away.
+            if (spins < 256)
+                YieldProcessor();
+            else
+                SwitchToThread();
+        }
+    }
+
+    std::atomic<uint8_t> busy{0};
+    std::atomic<uint8_t> failed{0};
+    std::atomic<int32_t> outstanding{0};
+    // The lists in `waiting`.
+    std::atomic<int32_t> queued{0};
+    std::vector<TreeWork> waiting;
+    std::vector<int32_t> depths;
+    std::vector<std::pair<int32_t, SpaceTree*>> top;
+};
+
+// Polygons from which the index may be built by the crew's shares.
+const int64_t kSharedTreePolygons = 4 * int64_t(kSubtreeAlone);
+
 }  // namespace
 
-SpaceTree* BuildSpaceTree(const PolygonList& list)
+SpaceTree* BuildSpaceTree(const PolygonList& list, PassCrew* crew)
 {
     LeafPolygons all;
     all.reserve(size_t(list.count));
@@ -162,8 +330,19 @@ SpaceTree* BuildSpaceTree(const PolygonList& list)
         all.push_back(&list.polygons[i]);
     SpaceTree* root = new SpaceTree();
     try {
-        BuildNode(root, std::move(all));
-        SetReach(root);
+        const auto alone = [&] {
+            BuildNode(root, std::move(all));
+            SetReach(root);
+            return true;
+        };
+        // Every node is built from its own list alone, so the shares build the same tree.
+        const auto shared = [&] {
+            SharedTreeBuild build(TreeWork{root, std::move(all)});
+            crew->Run([&](int32_t) { build.Share(); });
+            build.SetTopReach();
+            return true;
+        };
+        RunGated(GateOf(kGatedIndex), crew, list.count, kSharedTreePolygons, alone, shared);
     } catch (...) {
         delete root;
         throw;

@@ -2,6 +2,7 @@
 // given box. Split nodes divide at the median of the polygons' centres in x or y; leaves keep
 // their polygons nearest first. Valid only while the polygon list is unchanged.
 #pragma once
+#include "vector3d/PassCrew.h"
 #include "vector3d/PolygonList.h"
 #include "vector3d/VectorMath.h"
 
@@ -37,7 +38,8 @@ struct SpaceTree {
 // Leaves hold at most this many polygons unless their centres are too close to split.
 const int32_t kLeafPolygons = 20;
 
-SpaceTree* BuildSpaceTree(const PolygonList& list);
+// With a crew the subtrees may be built by its shares: every node depends on its own list alone.
+SpaceTree* BuildSpaceTree(const PolygonList& list, PassCrew* crew = nullptr);
 
 // Called for every leaf whose region may meet the box; it may lower boxMax.z, and it stops the
 // whole query by answering false.

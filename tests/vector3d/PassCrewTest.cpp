@@ -3,6 +3,7 @@
 #include "VectorTestSupport.h"
 #include "vector3d/IntersectionLines.h"
 #include "vector3d/PassCrew.h"
+#include "vector3d/StageGate.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,22 @@ TEST(PassCrewTest, ShareZeroRunsEveryTimeAndAHelperAtMostOncePerRunAndNeverAfter
     EXPECT_EQ(4, begun.load());
 }
 
+TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
+{
+    PassCrew crew(3);
+    for (int run = 0; run < 5; ++run) {
+        // Far longer than a helper looks for work before it sleeps.
+        Sleep(20);
+        std::atomic<int32_t> begun{0};
+        crew.Run([&](int32_t share) {
+            begun.fetch_add(1);
+            if (share == 0)
+                WaitForCount(begun, 4);
+        });
+        EXPECT_EQ(4, begun.load()) << "run " << run;
+    }
+}
+
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
 {
     PassCrew crew(2);
@@ -102,6 +119,8 @@ TEST(PassCrewTest, AnAbortStopsTheSharedSearch)
     list.SortByDepth();
     std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
     PassCrew crew(3);
+    // The search shared whatever its gate learnt.
+    SetStageGateMode(kStageGatesAlwaysShare);
     IntersectionSegmentList all;
     ProgressState progress;
     ASSERT_TRUE(FindIntersections(list, tree.get(), all, progress, &crew));
@@ -112,5 +131,6 @@ TEST(PassCrewTest, AnAbortStopsTheSharedSearch)
     stopping.SetAbort(true);
     IntersectionSegmentList cut;
     EXPECT_FALSE(FindIntersections(list, tree.get(), cut, stopping, &crew));
+    SetStageGateMode(kStageGatesMeasured);
     EXPECT_EQ(0, cut.count);
 }

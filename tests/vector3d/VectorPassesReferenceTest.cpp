@@ -3,10 +3,13 @@
 // scenes of overlapping spheres.
 #include "VectorTestSupport.h"
 #include "vector3d/EnginePasses.h"
+#include "vector3d/FillCells.h"
 #include "vector3d/HiddenLines.h"
 #include "vector3d/IntersectionLines.h"
 #include "vector3d/PassCrew.h"
+#include "vector3d/StageGate.h"
 #include "vector3d/StrokeExtraction.h"
+#include "vector3d/PlanarMap.h"
 #include "vector3d/VectorEngine.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +403,82 @@ bool SlowRemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressS
     return true;
 }
 
+// The cell merge as it was before it could be shared.
+bool SlowMergeCells(PlanarMap& map, ProgressState& progress)
+{
+    const int32_t cellCount = map.cells.count;
+    const int32_t nodeCount = map.nodes.count;
+    // The borders: per map node, the cells with an edge on it and the edge's vertex position.
+    std::vector<int32_t> first(size_t(nodeCount) + 1, 0);
+    for (int32_t c = 0; c < cellCount; ++c) {
+        const CellVertexList& v = map.cells[c].vertices;
+        if (v.count < 3)
+            continue;
+        for (int32_t j = 0; j < v.count; ++j)
+            if (v[j].node >= 0 && v[j].node < nodeCount)
+                ++first[size_t(v[j].node) + 1];
+    }
+    for (int32_t e = 0; e < nodeCount; ++e)
+        first[size_t(e) + 1] += first[size_t(e)];
+    struct Border {
+        int32_t cell;
+        int32_t position;
+    };
+    std::vector<Border> borders(size_t(first[size_t(nodeCount)]));
+    {
+        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        for (int32_t c = 0; c < cellCount; ++c) {
+            const CellVertexList& v = map.cells[c].vertices;
+            if (v.count < 3)
+                continue;
+            for (int32_t j = 0; j < v.count; ++j)
+                if (v[j].node >= 0 && v[j].node < nodeCount)
+                    borders[size_t(fill[size_t(v[j].node)]++)] = Border{c, j};
+        }
+    }
+    std::vector<uint8_t> visited(size_t(cellCount), 0);
+
+    CellVertexList joined;
+    for (int32_t i = 0; i < cellCount; ++i) {
+        if (i % 16 == 15) {
+            if (progress.Aborted())
+                return false;
+            progress.Set(kSlotMergeCells, int32_t(int64_t(i) * 100 / cellCount));
+        }
+        MapCell& cell = map.cells[i];
+        if (cell.vertices.count < 3 || visited[size_t(i)])
+            continue;
+        visited[size_t(i)] = 1;
+        if (cell.owner == kNoColourOwner)
+            continue;
+        bool joinedInPass = true;
+        while (joinedInPass) {
+            joinedInPass = false;
+            for (int32_t j = 0; j < cell.vertices.count; ++j) {
+                const int32_t e = cell.vertices[j].node;
+                if (e < 0 || e >= nodeCount)
+                    continue;
+                for (int32_t k = first[size_t(e)]; k < first[size_t(e) + 1]; ++k) {
+                    const int32_t o = borders[size_t(k)].cell;
+                    if (visited[size_t(o)] || map.cells[o].owner != cell.owner)
+                        continue;
+                    if (!JoinCells(map, i, o, e, j, borders[size_t(k)].position, joined))
+                        continue;
+                    CleanLoop(map, joined);
+                    cell.vertices.Swap(joined);
+                    joined.Clear();
+                    map.cells[o].vertices.Clear();
+                    visited[size_t(o)] = 1;
+                    joinedInPass = true;
+                    break;
+                }
+            }
+        }
+    }
+    progress.Set(kSlotMergeCells, 100);
+    return true;
+}
+
 }  // namespace reference_vector
 
 namespace {
@@ -516,6 +595,77 @@ void ReferenceStrokes(VectorEngine& engine, StrokeMode mode, StrokeList& out)
     ASSERT_TRUE(reference_vector::SlowRemoveHiddenLines(engine.tree, out, progress, kSlotOutlineHiding));
 }
 
+template <class T>
+void AddBytes(std::vector<uint8_t>& out, const T* items, size_t n)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(items);
+    out.insert(out.end(), bytes, bytes + n * sizeof(T));
+}
+
+// The map's cells: owners, and every vertex's place and node.
+std::vector<uint8_t> CellBytes(const PlanarMap& map)
+{
+    std::vector<uint8_t> out;
+    for (int32_t i = 0; i < map.cells.count; ++i) {
+        const MapCell& cell = map.cells[i];
+        AddBytes(out, &cell.owner, 1);
+        AddBytes(out, &cell.vertices.count, 1);
+        for (int32_t k = 0; k < cell.vertices.count; ++k) {
+            const CellVertex& v = cell.vertices[k];
+            const float xy[2] = {v.x, v.y};
+            AddBytes(out, xy, 2);
+            AddBytes(out, &v.node, 1);
+        }
+    }
+    return out;
+}
+
+// What the stages before the strokes made: every object's view, the polygons with their bits and
+// bounds, and the index, its nodes in walk order with their polygons as places in the list.
+std::vector<uint8_t> GeometryBytes(const VectorEngine& engine)
+{
+    std::vector<uint8_t> out;
+    for (const ObjectNode* node = engine.scene->objects; node != nullptr; node = node->next) {
+        const SceneObject& o = *node->object;
+        AddBytes(out, o.viewVertices.data(), o.viewVertices.size());
+        AddBytes(out, o.viewFaces.data(), o.viewFaces.size());
+        AddBytes(out, o.viewEdges.data(), o.viewEdges.size());
+        AddBytes(out, &o.frontFaceCount, 1);
+    }
+    const PolygonList& list = engine.polygons;
+    AddBytes(out, list.polygons, size_t(list.count));
+    const float bounds[6] = {list.minX, list.minY, list.maxX, list.maxY, engine.screenMin.x, engine.screenMax.y};
+    AddBytes(out, bounds, 6);
+    AddBytes(out, &list.edgeFlagCount, 1);
+    AddBytes(out, engine.visibleFaces.words, size_t(engine.visibleFaces.wordsInUse));
+    std::vector<const SpaceTree*> stack{engine.tree};
+    while (!stack.empty()) {
+        const SpaceTree* n = stack.back();
+        stack.pop_back();
+        if (n == nullptr)
+            continue;
+        const float split[3] = {n->split, n->lowMin, n->highMax};
+        AddBytes(out, split, 3);
+        AddBytes(out, &n->reachMin, 1);
+        AddBytes(out, &n->reachMax, 1);
+        const int64_t first = n->firstPolygon != nullptr ? n->firstPolygon - list.polygons : -1;
+        AddBytes(out, &first, 1);
+        for (const ScreenPolygon* p : n->polygons) {
+            const int64_t place = p - list.polygons;
+            AddBytes(out, &place, 1);
+        }
+        stack.push_back(n->high);
+        stack.push_back(n->low);
+    }
+    return out;
+}
+
+// Shares every stage that can be shared while it lives.
+struct AlwaysShared {
+    AlwaysShared() { SetStageGateMode(kStageGatesAlwaysShare); }
+    ~AlwaysShared() { SetStageGateMode(kStageGatesMeasured); }
+};
+
 }  // namespace
 
 TEST(VectorPassesReference, SegmentsAndStrokesAreTheReferencesWithHelpersAndWithout)
@@ -533,7 +683,11 @@ TEST(VectorPassesReference, SegmentsAndStrokesAreTheReferencesWithHelpersAndWith
     };
     uint32_t seed = 5;
     for (const auto& c : cases) {
+        // Without helpers and with every stage shared: the views, polygons, index and cells, byte
+        // for byte.
+        std::vector<uint8_t> aloneCells, aloneGeometry;
         for (PassCrew* helpers : {static_cast<PassCrew*>(nullptr), &crew}) {
+            AlwaysShared shared;
             VectorEngine engine;
             engine.InstallScene(RandomSpheres(seed, c.spheres, c.rings, c.segments));
             engine.SetView(TurnedView(c.angle));
@@ -560,10 +714,64 @@ TEST(VectorPassesReference, SegmentsAndStrokesAreTheReferencesWithHelpersAndWith
             ReferenceStrokes(engine, kHighlightStrokes, highlights);
             ExpectSameStrokes(outlines, engine.outlines, "outlines");
             ExpectSameStrokes(highlights, engine.highlights, "highlights");
+            const std::vector<uint8_t> cells = CellBytes(engine.map);
+            const std::vector<uint8_t> geometry = GeometryBytes(engine);
+            if (helpers == nullptr) {
+                aloneCells = cells;
+                aloneGeometry = geometry;
+            } else {
+                EXPECT_TRUE(cells == aloneCells) << c.spheres << " spheres";
+                EXPECT_TRUE(geometry == aloneGeometry) << c.spheres << " spheres";
+            }
             if (c.spheres >= 8) {
+                EXPECT_GT(engine.map.cells.count, 2 * 512);
+                if (c.rings == 24) {  // the bench's scene: enough polygons to share their building
+                    EXPECT_GT(engine.polygons.count, 4096);
+                }
                 EXPECT_GT(engine.intersectionSegments.count, 100);
                 EXPECT_GT(engine.outlines.count, 10);
             }
+        }
+        ++seed;
+    }
+}
+
+TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
+{
+    PassCrew crew(3);
+    const struct {
+        int spheres, rings, segments;
+        float angle;
+    } cases[] = {
+        {3, 12, 16, 0.2f},
+        {8, 24, 32, -0.01f},  // the bench's size
+        {12, 10, 40, 0.7f},
+    };
+    uint32_t seed = 6;
+    for (const auto& c : cases) {
+        // The map before the merge, then merged by the reference.
+        VectorEngine reference;
+        reference.InstallScene(RandomSpheres(seed, c.spheres, c.rings, c.segments));
+        reference.SetView(TurnedView(c.angle));
+        ProgressState progress;
+        RunFills(reference, progress);
+        ResetMap(reference.map);
+        ASSERT_TRUE(InsertStrokes(reference.map, reference.outlines, reference.intersections, progress));
+        ASSERT_TRUE(ColourCells(reference.map, reference.tree, progress));
+        ASSERT_TRUE(reference_vector::SlowMergeCells(reference.map, progress));
+        DropUncoloured(reference.map);
+        const std::vector<uint8_t> expected = CellBytes(reference.map);
+        if (c.rings == 24) {  // enough cells to share the merge
+            EXPECT_GT(reference.map.cells.count, 1024);
+        }
+        for (PassCrew* helpers : {static_cast<PassCrew*>(nullptr), &crew}) {
+            AlwaysShared shared;
+            VectorEngine engine;
+            engine.InstallScene(RandomSpheres(seed, c.spheres, c.rings, c.segments));
+            engine.SetView(TurnedView(c.angle));
+            engine.crew = helpers;
+            RunFills(engine, progress);
+            EXPECT_TRUE(CellBytes(engine.map) == expected) << c.spheres << (helpers ? " shared" : " alone");
         }
         ++seed;
     }
