@@ -37,6 +37,43 @@ struct BoxTotals {
         alphaWeight += b;
         area += a;
     }
+    // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
+    // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
+    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once.
+    void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
+    {
+        const uint32_t p00 = t[0], p01 = t[1], p10 = b[0], p11 = b[1];
+        const uint32_t a00 = wl * wt, a01 = wr * wt, a10 = wl * wb, a11 = wr * wb;
+        if ((p00 & p01 & p10 & p11) < 0xFF000000u) {
+            Corner(p00, a00);
+            Corner(p01, a01);
+            Corner(p10, a10);
+            Corner(p11, a11);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pixels = _mm_set_epi32(int32_t(p11), int32_t(p10), int32_t(p01), int32_t(p00));
+        const __m128i w = _mm_set_epi32(int32_t(a11 * 257u), int32_t(a10 * 257u), int32_t(a01 * 257u),
+                                        int32_t(a00 * 257u));
+        // A pixel's weight in each of its four channel lanes: low halves, then high halves.
+        const __m128i wTop = _mm_unpacklo_epi32(w, w), wBottom = _mm_unpackhi_epi32(w, w);
+        const __m128i lowTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wTop, 0x00), 0x00);
+        const __m128i highTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wTop, 0x55), 0x55);
+        const __m128i lowBottom = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wBottom, 0x00), 0x00);
+        const __m128i highBottom = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wBottom, 0x55), 0x55);
+        const __m128i top = _mm_unpacklo_epi8(pixels, zero), bottom = _mm_unpackhi_epi8(pixels, zero);
+        const __m128i sTop = _mm_add_epi16(_mm_mullo_epi16(top, highTop), _mm_mulhi_epu16(top, lowTop));
+        const __m128i sBottom = _mm_add_epi16(_mm_mullo_epi16(bottom, highBottom), _mm_mulhi_epu16(bottom, lowBottom));
+        const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                                        _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
+                                                      _mm_unpackhi_epi16(sBottom, zero)));  // B G R A
+        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(s, _mm_set_epi32(0, -1, 0, -1)));
+        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(s, 32));
+        const uint32_t a = a00 + a01 + a10 + a11;
+        alphaSum += a;
+        alphaWeight += a;
+        area += a;
+    }
     // CoverageSum::AddAreaPixelEdge.
     void Edge(uint32_t p, uint32_t a)
     {

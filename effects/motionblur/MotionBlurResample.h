@@ -158,6 +158,12 @@ inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0,
         return;
     }
     BoxTotals totals;
+    if (c1 == c0 + 1 && r1 == r0 + 1) {
+        // Most boxes of a footprint about one source pixel wide: four corners, no loops.
+        totals.Corners(sourceRows[r0] + c0, sourceRows[r1] + c0, wl, wr, wt, wb);
+        totals.AddTo(sum);
+        return;
+    }
     for (int32_t r = r0; r <= r1; ++r) {
         const uint32_t* p = sourceRows[r];
         if (r == r0 || r == r1) {

@@ -772,6 +772,10 @@ TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
             x0 &= ~int64_t(255);
             w = (w + 255) & ~int64_t(255);
         }
+        if (random.Next() % 4 == 0) {
+            y0 &= ~int64_t(255);
+            h = (h + 255) & ~int64_t(255);
+        }
         const SourceBox box{x0, x0 + w, y0, y0 + h};
         const uint8_t boxClass = slow.ClassifyBox(box.x0, box.x1, box.y0, box.y1);
         ASSERT_EQ(boxClass, fast.ClassifyBox(box.x0, box.x1, box.y0, box.y1));
