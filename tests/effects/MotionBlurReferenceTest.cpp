@@ -793,6 +793,34 @@ TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
     }
 }
 
+TEST(MotionBlurReference, ResolveGivesTheReferencePixels)
+{
+    // Sums of every size the resolve tells apart, wholly opaque ones (alpha sum equal to the area)
+    // and ones a unit short of that among them.
+    ReferenceRandom random(91);
+    auto below = [&random](uint64_t limit) {
+        const uint64_t r = (uint64_t(random.Next()) << 32) | random.Next();
+        return limit == 0 ? 0 : r % limit;
+    };
+    const int shifts[] = {8, 16, 24, 25, 32, 33, 40};
+    for (int i = 0; i < 30000; ++i) {
+        const uint64_t size = uint64_t(1) << shifts[i % 7];
+        CoverageSum sum;
+        sum.area = 1 + below(size);
+        const uint32_t kind = random.Next() % 3;
+        sum.alphaSum = kind == 0 ? sum.area : (kind == 1 ? sum.area - 1 : below(sum.area + 1));
+        sum.alphaWeight = below(sum.alphaSum + 1);
+        sum.red = below(sum.alphaWeight + sum.alphaWeight / 128 + 1);
+        sum.green = below(sum.alphaWeight + 1);
+        sum.blue = sum.alphaWeight;
+        uint32_t fast = 0, slow = 1;
+        MotionBlurResample::ResolveCoverage(sum, &fast);
+        reference_blur::SlowMotionBlurResample::ResolveCoverage(sum, &slow);
+        ASSERT_EQ(slow, fast) << i << ": area " << sum.area << " alpha " << sum.alphaSum << " weight "
+                              << sum.alphaWeight;
+    }
+}
+
 TEST(MotionBlurReference, CornerSamplesGiveTheReferenceSamples)
 {
     // Corner rows from one column to several groups of four and a remainder; positions from small
