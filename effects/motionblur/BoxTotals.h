@@ -74,6 +74,51 @@ struct BoxTotals {
         alphaWeight += a;
         area += a;
     }
+    // Colour sums of two opaque pixels of area weights ap and aq (at most 65536, so that no pixel
+    // is whole), B G R A in 32-bit lanes; the products as in Corners.
+    static __m128i OpaquePair(uint32_t p, uint32_t q, uint32_t ap, uint32_t aq)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i channels = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(q), int32_t(p)), zero);
+        const __m128i w = _mm_set_epi32(int32_t(aq * 257u), int32_t(aq * 257u), int32_t(ap * 257u), int32_t(ap * 257u));
+        const __m128i low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x00), 0x00);
+        const __m128i high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x55), 0x55);
+        const __m128i sums = _mm_add_epi16(_mm_mullo_epi16(channels, high), _mm_mulhi_epu16(channels, low));
+        return _mm_add_epi32(_mm_unpacklo_epi16(sums, zero), _mm_unpackhi_epi16(sums, zero));
+    }
+    // Opaque pixels' colour sums from OpaquePair and their total area weight a.
+    void AddOpaque(__m128i colours, uint32_t a)
+    {
+        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(colours, _mm_set_epi32(0, -1, 0, -1)));
+        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(colours, 32));
+        alphaSum += a;
+        alphaWeight += a;
+        area += a;
+    }
+    // A box three pixels wide and two high (t and b its rows from column 0), or two wide and three
+    // high (t, m and b), when all six pixels are opaque: an opaque edge pixel weighs as a corner of
+    // its area. False, with nothing added, when any is not.
+    bool OpaqueSixWide(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
+    {
+        if ((t[0] & t[1] & t[2] & b[0] & b[1] & b[2]) < 0xFF000000u)
+            return false;
+        const uint32_t at = wl * wt, mt = 256u * wt, rt = wr * wt, ab = wl * wb, mb = 256u * wb, rb = wr * wb;
+        AddOpaque(_mm_add_epi32(_mm_add_epi32(OpaquePair(t[0], t[1], at, mt), OpaquePair(t[2], b[0], rt, ab)),
+                                OpaquePair(b[1], b[2], mb, rb)),
+                  at + mt + rt + ab + mb + rb);
+        return true;
+    }
+    bool OpaqueSixTall(const uint32_t* t, const uint32_t* m, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt,
+                       uint32_t wb)
+    {
+        if ((t[0] & t[1] & m[0] & m[1] & b[0] & b[1]) < 0xFF000000u)
+            return false;
+        const uint32_t tl = wl * wt, tr = wr * wt, ml = wl * 256u, mr = wr * 256u, bl = wl * wb, br = wr * wb;
+        AddOpaque(_mm_add_epi32(_mm_add_epi32(OpaquePair(t[0], t[1], tl, tr), OpaquePair(m[0], m[1], ml, mr)),
+                                OpaquePair(b[0], b[1], bl, br)),
+                  tl + tr + ml + mr + bl + br);
+        return true;
+    }
     // CoverageSum::AddAreaPixelEdge.
     void Edge(uint32_t p, uint32_t a)
     {

@@ -164,6 +164,13 @@ inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0,
         totals.AddTo(sum);
         return;
     }
+    // The next most common, when opaque: three by two and two by three, no whole pixel.
+    if ((c1 == c0 + 2 && r1 == r0 + 1 && totals.OpaqueSixWide(sourceRows[r0] + c0, sourceRows[r1] + c0, wl, wr, wt, wb)) ||
+        (c1 == c0 + 1 && r1 == r0 + 2 &&
+         totals.OpaqueSixTall(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, sourceRows[r1] + c0, wl, wr, wt, wb))) {
+        totals.AddTo(sum);
+        return;
+    }
     for (int32_t r = r0; r <= r1; ++r) {
         const uint32_t* p = sourceRows[r];
         if (r == r0 || r == r1) {
