@@ -40,7 +40,7 @@ struct BoxTotals {
     // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
     // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
     // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once.
-    void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
+    inline __attribute__((always_inline)) void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
     {
         const uint32_t p00 = t[0], p01 = t[1], p10 = b[0], p11 = b[1];
         const uint32_t a00 = wl * wt, a01 = wr * wt, a10 = wl * wb, a11 = wr * wb;

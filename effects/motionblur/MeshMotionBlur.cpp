@@ -280,13 +280,15 @@ void MotionBlurResample::ResampleMeshRow(int32_t line, uint32_t* row, int32_t x0
     for (int32_t c = start; c < end; ++c, left += samples) {
         const int32_t right = left + samples;
         CoverageSum sum;
+        BoxTotals totals;
         for (int32_t k = 0; k < intervals; ++k) {
             SourceBox box = MeshFootprint(k, left, right);
             uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
             if (boxClass != 2)
                 WidenBox(&box, &boxClass);
-            AddBox(box, boxClass, &sum);
+            AddBox(box, boxClass, &totals, &sum);
         }
+        totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);
     }
 }

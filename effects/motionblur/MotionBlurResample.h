@@ -64,6 +64,9 @@ public:
     void AccumulateClippedBox(int64_t x0, int64_t width, int64_t y0, int64_t height, CoverageSum* out) const;
     // The box of a class into an area-unit sum: integrated, clipped, or its area alone.
     void AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const;
+    // The same for the row loops, which gather a pixel's boxes two pixels by two inside the
+    // source into totals without a call, and add the totals to the pixel's sum once.
+    void AddBox(const SourceBox& box, uint8_t boxClass, BoxTotals* totals, CoverageSum* sum) const;
     // One output pixel (replaced, not blended).
     static void ResolveCoverage(const CoverageSum& sum, uint32_t* out);
 
@@ -205,4 +208,19 @@ inline void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass, C
     } else {
         sum->area += uint64_t((box.x1 - box.x0) * (box.y1 - box.y0));
     }
+}
+
+inline __attribute__((always_inline)) void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass,
+                                                                      BoxTotals* totals, CoverageSum* sum) const
+{
+    if (boxClass == 0) {
+        const int32_t x0 = int32_t(box.x0), x1 = int32_t(box.x1), y0 = int32_t(box.y0), y1 = int32_t(box.y1);
+        const int32_t c0 = x0 >> 8, r0 = y0 >> 8;
+        if (x1 >> 8 == c0 + 1 && y1 >> 8 == r0 + 1) {
+            totals->Corners(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, 256u - uint32_t(x0 & 255),
+                            uint32_t(x1 & 255), 256u - uint32_t(y0 & 255), uint32_t(y1 & 255));
+            return;
+        }
+    }
+    AddBox(box, boxClass, sum);
 }
