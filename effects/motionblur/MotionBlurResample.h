@@ -215,12 +215,19 @@ inline __attribute__((always_inline)) void MotionBlurResample::AddBox(const Sour
 {
     if (boxClass == 0) {
         const int32_t x0 = int32_t(box.x0), x1 = int32_t(box.x1), y0 = int32_t(box.y0), y1 = int32_t(box.y1);
-        const int32_t c0 = x0 >> 8, r0 = y0 >> 8;
-        if (x1 >> 8 == c0 + 1 && y1 >> 8 == r0 + 1) {
-            totals->Corners(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, 256u - uint32_t(x0 & 255),
-                            uint32_t(x1 & 255), 256u - uint32_t(y0 & 255), uint32_t(y1 & 255));
+        const int32_t c0 = x0 >> 8, r0 = y0 >> 8, columns = (x1 >> 8) - c0, rows = (y1 >> 8) - r0;
+        const uint32_t wl = 256u - uint32_t(x0 & 255), wr = uint32_t(x1 & 255);
+        const uint32_t wt = 256u - uint32_t(y0 & 255), wb = uint32_t(y1 & 255);
+        if (columns == 1 && rows == 1) {
+            totals->Corners(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, wl, wr, wt, wb);
             return;
         }
+        if ((columns == 2 && rows == 1 &&
+             totals->OpaqueSixWide(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, wl, wr, wt, wb)) ||
+            (columns == 1 && rows == 2 &&
+             totals->OpaqueSixTall(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, sourceRows[r0 + 2] + c0, wl, wr,
+                                   wt, wb)))
+            return;
     }
     AddBox(box, boxClass, sum);
 }
