@@ -95,7 +95,7 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
             }
             totals.AddTo(&sum);
         } else {
-            BoxTotals totals;
+            // Swept boxes are larger: the plain call.
             for (int32_t j = 0; j < intervals; ++j) {
                 const RectangleMapper& ma = *mappers[j];
                 const RectangleMapper& mb = *mappers[j + 1];
@@ -113,9 +113,8 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
                     }
                 }
                 const SourceBox box{std::min(x0a, x0b), std::max(x1a, x1b), std::min(y0a, y0b), std::max(y1a, y1b)};
-                AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &totals, &sum);
+                AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &sum);
             }
-            totals.AddTo(&sum);
         }
         ResolveCoverage(sum, &row[c]);
     }
