@@ -37,6 +37,88 @@ struct BoxTotals {
         alphaWeight += b;
         area += a;
     }
+    // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
+    // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
+    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once.
+    inline __attribute__((always_inline)) void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
+    {
+        const uint32_t p00 = t[0], p01 = t[1], p10 = b[0], p11 = b[1];
+        const uint32_t a00 = wl * wt, a01 = wr * wt, a10 = wl * wb, a11 = wr * wb;
+        if ((p00 & p01 & p10 & p11) < 0xFF000000u) {
+            Corner(p00, a00);
+            Corner(p01, a01);
+            Corner(p10, a10);
+            Corner(p11, a11);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pixels = _mm_set_epi32(int32_t(p11), int32_t(p10), int32_t(p01), int32_t(p00));
+        const __m128i w = _mm_set_epi32(int32_t(a11 * 257u), int32_t(a10 * 257u), int32_t(a01 * 257u),
+                                        int32_t(a00 * 257u));
+        // A pixel's weight in each of its four channel lanes: low halves, then high halves.
+        const __m128i wTop = _mm_unpacklo_epi32(w, w), wBottom = _mm_unpackhi_epi32(w, w);
+        const __m128i lowTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wTop, 0x00), 0x00);
+        const __m128i highTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wTop, 0x55), 0x55);
+        const __m128i lowBottom = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wBottom, 0x00), 0x00);
+        const __m128i highBottom = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wBottom, 0x55), 0x55);
+        const __m128i top = _mm_unpacklo_epi8(pixels, zero), bottom = _mm_unpackhi_epi8(pixels, zero);
+        const __m128i sTop = _mm_add_epi16(_mm_mullo_epi16(top, highTop), _mm_mulhi_epu16(top, lowTop));
+        const __m128i sBottom = _mm_add_epi16(_mm_mullo_epi16(bottom, highBottom), _mm_mulhi_epu16(bottom, lowBottom));
+        const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                                        _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
+                                                      _mm_unpackhi_epi16(sBottom, zero)));  // B G R A
+        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(s, _mm_set_epi32(0, -1, 0, -1)));
+        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(s, 32));
+        const uint32_t a = a00 + a01 + a10 + a11;
+        alphaSum += a;
+        alphaWeight += a;
+        area += a;
+    }
+    // Colour sums of two opaque pixels of area weights ap and aq (at most 65536, so that no pixel
+    // is whole), B G R A in 32-bit lanes; the products as in Corners.
+    static __m128i OpaquePair(uint32_t p, uint32_t q, uint32_t ap, uint32_t aq)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i channels = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(q), int32_t(p)), zero);
+        const __m128i w = _mm_set_epi32(int32_t(aq * 257u), int32_t(aq * 257u), int32_t(ap * 257u), int32_t(ap * 257u));
+        const __m128i low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x00), 0x00);
+        const __m128i high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x55), 0x55);
+        const __m128i sums = _mm_add_epi16(_mm_mullo_epi16(channels, high), _mm_mulhi_epu16(channels, low));
+        return _mm_add_epi32(_mm_unpacklo_epi16(sums, zero), _mm_unpackhi_epi16(sums, zero));
+    }
+    // Opaque pixels' colour sums from OpaquePair and their total area weight a.
+    void AddOpaque(__m128i colours, uint32_t a)
+    {
+        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(colours, _mm_set_epi32(0, -1, 0, -1)));
+        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(colours, 32));
+        alphaSum += a;
+        alphaWeight += a;
+        area += a;
+    }
+    // A box three pixels wide and two high (t and b its rows from column 0), or two wide and three
+    // high (t, m and b), when all six pixels are opaque: an opaque edge pixel weighs as a corner of
+    // its area. False, with nothing added, when any is not.
+    bool OpaqueSixWide(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
+    {
+        if ((t[0] & t[1] & t[2] & b[0] & b[1] & b[2]) < 0xFF000000u)
+            return false;
+        const uint32_t at = wl * wt, mt = 256u * wt, rt = wr * wt, ab = wl * wb, mb = 256u * wb, rb = wr * wb;
+        AddOpaque(_mm_add_epi32(_mm_add_epi32(OpaquePair(t[0], t[1], at, mt), OpaquePair(t[2], b[0], rt, ab)),
+                                OpaquePair(b[1], b[2], mb, rb)),
+                  at + mt + rt + ab + mb + rb);
+        return true;
+    }
+    bool OpaqueSixTall(const uint32_t* t, const uint32_t* m, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt,
+                       uint32_t wb)
+    {
+        if ((t[0] & t[1] & m[0] & m[1] & b[0] & b[1]) < 0xFF000000u)
+            return false;
+        const uint32_t tl = wl * wt, tr = wr * wt, ml = wl * 256u, mr = wr * 256u, bl = wl * wb, br = wr * wb;
+        AddOpaque(_mm_add_epi32(_mm_add_epi32(OpaquePair(t[0], t[1], tl, tr), OpaquePair(m[0], m[1], ml, mr)),
+                                OpaquePair(b[0], b[1], bl, br)),
+                  tl + tr + ml + mr + bl + br);
+        return true;
+    }
     // CoverageSum::AddAreaPixelEdge.
     void Edge(uint32_t p, uint32_t a)
     {

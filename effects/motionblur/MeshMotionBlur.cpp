@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include <emmintrin.h>
@@ -277,16 +278,30 @@ void MotionBlurResample::ResampleMeshRow(int32_t line, uint32_t* row, int32_t x0
         InitLeftEdgeSwept(left);
     else
         InitLeftEdge(left);
-    for (int32_t c = start; c < end; ++c, left += samples) {
-        const int32_t right = left + samples;
-        CoverageSum sum;
-        for (int32_t k = 0; k < intervals; ++k) {
-            SourceBox box = MeshFootprint(k, left, right);
-            uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
-            if (boxClass != 2)
-                WidenBox(&box, &boxClass);
-            AddBox(box, boxClass, &sum);
+    // Boxes of one footprint are mostly two pixels by two and gather inline into totals; the swept
+    // boxes of qualities 1 and 2 are larger, and pay for nothing but the plain call.
+    auto render = [&](auto gather) {
+        for (int32_t c = start; c < end; ++c, left += samples) {
+            const int32_t right = left + samples;
+            CoverageSum sum;
+            BoxTotals totals;
+            for (int32_t k = 0; k < intervals; ++k) {
+                SourceBox box = MeshFootprint(k, left, right);
+                uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
+                if (boxClass != 2)
+                    WidenBox(&box, &boxClass);
+                if constexpr (decltype(gather)::value)
+                    AddBox(box, boxClass, &totals, &sum);
+                else
+                    AddBox(box, boxClass, &sum);
+            }
+            if constexpr (decltype(gather)::value)
+                totals.AddTo(&sum);
+            ResolveCoverage(sum, &row[c]);
         }
-        ResolveCoverage(sum, &row[c]);
-    }
+    };
+    if (quality == 0)
+        render(std::true_type());
+    else
+        render(std::false_type());
 }

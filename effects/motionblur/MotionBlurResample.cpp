@@ -161,7 +161,10 @@ void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
         r = quotient(sum.red * 255u) & 255u;
         g = quotient(sum.green * 255u) & 255u;
         b = quotient(sum.blue * 255u) & 255u;
-        if (sum.area <= 0xFFFFFFu)
+        // Only opaque pixels covered: the alpha quotient is 255 without its division.
+        if (sum.alphaSum == sum.area)
+            a = 255u;
+        else if (sum.area <= 0xFFFFFFu)
             a = uint32_t(Divide(sum.alphaSum * 255u, sum.area)) & 255u;
         else
             a = uint32_t(std::min<uint64_t>(Divide(sum.alphaSum, sum.area / 255u), 255u));

@@ -64,6 +64,9 @@ public:
     void AccumulateClippedBox(int64_t x0, int64_t width, int64_t y0, int64_t height, CoverageSum* out) const;
     // The box of a class into an area-unit sum: integrated, clipped, or its area alone.
     void AddBox(const SourceBox& box, uint8_t boxClass, CoverageSum* sum) const;
+    // The same for the row loops, which gather a pixel's boxes two pixels by two inside the
+    // source into totals without a call, and add the totals to the pixel's sum once.
+    void AddBox(const SourceBox& box, uint8_t boxClass, BoxTotals* totals, CoverageSum* sum) const;
     // One output pixel (replaced, not blended).
     static void ResolveCoverage(const CoverageSum& sum, uint32_t* out);
 
@@ -158,6 +161,19 @@ inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0,
         return;
     }
     BoxTotals totals;
+    if (c1 == c0 + 1 && r1 == r0 + 1) {
+        // Most boxes of a footprint about one source pixel wide: four corners, no loops.
+        totals.Corners(sourceRows[r0] + c0, sourceRows[r1] + c0, wl, wr, wt, wb);
+        totals.AddTo(sum);
+        return;
+    }
+    // The next most common, when opaque: three by two and two by three, no whole pixel.
+    if ((c1 == c0 + 2 && r1 == r0 + 1 && totals.OpaqueSixWide(sourceRows[r0] + c0, sourceRows[r1] + c0, wl, wr, wt, wb)) ||
+        (c1 == c0 + 1 && r1 == r0 + 2 &&
+         totals.OpaqueSixTall(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, sourceRows[r1] + c0, wl, wr, wt, wb))) {
+        totals.AddTo(sum);
+        return;
+    }
     for (int32_t r = r0; r <= r1; ++r) {
         const uint32_t* p = sourceRows[r];
         if (r == r0 || r == r1) {
@@ -192,4 +208,26 @@ inline void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass, C
     } else {
         sum->area += uint64_t((box.x1 - box.x0) * (box.y1 - box.y0));
     }
+}
+
+inline __attribute__((always_inline)) void MotionBlurResample::AddBox(const SourceBox& box, uint8_t boxClass,
+                                                                      BoxTotals* totals, CoverageSum* sum) const
+{
+    if (boxClass == 0) {
+        const int32_t x0 = int32_t(box.x0), x1 = int32_t(box.x1), y0 = int32_t(box.y0), y1 = int32_t(box.y1);
+        const int32_t c0 = x0 >> 8, r0 = y0 >> 8, columns = (x1 >> 8) - c0, rows = (y1 >> 8) - r0;
+        const uint32_t wl = 256u - uint32_t(x0 & 255), wr = uint32_t(x1 & 255);
+        const uint32_t wt = 256u - uint32_t(y0 & 255), wb = uint32_t(y1 & 255);
+        if (columns == 1 && rows == 1) {
+            totals->Corners(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, wl, wr, wt, wb);
+            return;
+        }
+        if ((columns == 2 && rows == 1 &&
+             totals->OpaqueSixWide(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, wl, wr, wt, wb)) ||
+            (columns == 1 && rows == 2 &&
+             totals->OpaqueSixTall(sourceRows[r0] + c0, sourceRows[r0 + 1] + c0, sourceRows[r0 + 2] + c0, wl, wr,
+                                   wt, wb)))
+            return;
+    }
+    AddBox(box, boxClass, sum);
 }

@@ -82,6 +82,7 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
                 sum.AddRowPixel(pixel);
             }
         } else if (quality == 0) {
+            BoxTotals totals;
             for (int32_t j = 0; j < intervals; ++j) {
                 const RectangleMapper& m = *mappers[j];
                 if (c < m.spanFirst || c >= m.spanEnd) {
@@ -90,9 +91,11 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
                 }
                 const int64_t h = m.SourceH(c), v = m.SourceV(c);
                 const SourceBox box{h, h + footprintWidths[j], v, v + footprintHeights[j]};
-                AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &sum);
+                AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &totals, &sum);
             }
+            totals.AddTo(&sum);
         } else {
+            // Swept boxes are larger: the plain call.
             for (int32_t j = 0; j < intervals; ++j) {
                 const RectangleMapper& ma = *mappers[j];
                 const RectangleMapper& mb = *mappers[j + 1];

@@ -772,6 +772,10 @@ TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
             x0 &= ~int64_t(255);
             w = (w + 255) & ~int64_t(255);
         }
+        if (random.Next() % 4 == 0) {
+            y0 &= ~int64_t(255);
+            h = (h + 255) & ~int64_t(255);
+        }
         const SourceBox box{x0, x0 + w, y0, y0 + h};
         const uint8_t boxClass = slow.ClassifyBox(box.x0, box.x1, box.y0, box.y1);
         ASSERT_EQ(boxClass, fast.ClassifyBox(box.x0, box.x1, box.y0, box.y1));
@@ -786,6 +790,34 @@ TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
         MotionBlurResample::ResolveCoverage(a, &pa);
         reference_blur::SlowMotionBlurResample::ResolveCoverage(b, &pb);
         ASSERT_EQ(pb, pa) << i;
+    }
+}
+
+TEST(MotionBlurReference, ResolveGivesTheReferencePixels)
+{
+    // Sums of every size the resolve tells apart, wholly opaque ones (alpha sum equal to the area)
+    // and ones a unit short of that among them.
+    ReferenceRandom random(91);
+    auto below = [&random](uint64_t limit) {
+        const uint64_t r = (uint64_t(random.Next()) << 32) | random.Next();
+        return limit == 0 ? 0 : r % limit;
+    };
+    const int shifts[] = {8, 16, 24, 25, 32, 33, 40};
+    for (int i = 0; i < 30000; ++i) {
+        const uint64_t size = uint64_t(1) << shifts[i % 7];
+        CoverageSum sum;
+        sum.area = 1 + below(size);
+        const uint32_t kind = random.Next() % 3;
+        sum.alphaSum = kind == 0 ? sum.area : (kind == 1 ? sum.area - 1 : below(sum.area + 1));
+        sum.alphaWeight = below(sum.alphaSum + 1);
+        sum.red = below(sum.alphaWeight + sum.alphaWeight / 128 + 1);
+        sum.green = below(sum.alphaWeight + 1);
+        sum.blue = sum.alphaWeight;
+        uint32_t fast = 0, slow = 1;
+        MotionBlurResample::ResolveCoverage(sum, &fast);
+        reference_blur::SlowMotionBlurResample::ResolveCoverage(sum, &slow);
+        ASSERT_EQ(slow, fast) << i << ": area " << sum.area << " alpha " << sum.alphaSum << " weight "
+                              << sum.alphaWeight;
     }
 }
 
