@@ -126,11 +126,14 @@ bool StartZoneThread(int zone)
     return true;
 }
 
-void RunFrame(int zones, void (*body)(int zone))
+// Answers whether it started zone threads.
+bool RunFrame(int zones, void (*body)(int zone))
 {
     bool missed[kMaxZones] = {};
     LONG started = 0;
+    bool fresh = false;
     for (int z = 1; z < zones; ++z) {
+        fresh = fresh || gCrew.threads[z].thread == nullptr;
         if (StartZoneThread(z))
             ++started;
         else
@@ -162,6 +165,7 @@ void RunFrame(int zones, void (*body)(int zone))
         WaitForSingleObject(gCrew.done, INFINITE);
     }
     InterlockedExchange(&gCrew.callerSleeping, 0);
+    return fresh;
 }
 
 // What a unit of a kind of frame took with every zone here and with the zones on their threads,
@@ -174,13 +178,16 @@ struct ZoneCost {
     double zoned = 0;
     int sinceHere = 0;      // frames since the last frame here
     int sinceZoned = 0;
+    int tryZonedAfter = 0;  // frames here before the next try on the threads; 0 before the first
 };
 
 // Zones go to their threads when they take at most this share of the time here.
 const double kZonedAtMost = 0.9;
-// Frames between two tries of the way not taken.
+// Frames between two tries of the way not taken; a try on the threads that loses doubles the
+// frames before the next, up to the most, as a try wakes threads parked long and costs the most.
 const int kTryHereAfter = 32;
 const int kTryZonedAfter = 16;
+const int kTryZonedAfterMost = 256;
 const int kZoneCosts = 16;
 ZoneCost gZoneCosts[kZoneCosts];
 bool gWeigh = true;
@@ -207,15 +214,23 @@ bool ZonedNow(const ZoneCost& c)
         return true;
     if (c.zoned <= kZonedAtMost * c.here)
         return c.sinceHere < kTryHereAfter;
-    return c.sinceZoned >= kTryZonedAfter;
+    return c.sinceZoned >= (c.tryZonedAfter > 0 ? c.tryZonedAfter : kTryZonedAfter);
 }
 
-void LearnZoneCost(ZoneCost& c, bool zoned, double perUnit)
+// `started`: the frame started zone threads, whose start is no part of what a frame costs.
+void LearnZoneCost(ZoneCost& c, bool zoned, bool started, double perUnit)
 {
-    double& figure = zoned ? c.zoned : c.here;
-    figure = figure <= 0 ? perUnit : figure + (perUnit - figure) * 0.25;
     c.sinceHere = zoned ? c.sinceHere + 1 : 0;
     c.sinceZoned = zoned ? 0 : c.sinceZoned + 1;
+    if (zoned && started)
+        return;
+    double& figure = zoned ? c.zoned : c.here;
+    figure = figure <= 0 ? perUnit : figure + (perUnit - figure) * 0.25;
+    if (zoned) {
+        const int gap = c.tryZonedAfter > 0 ? c.tryZonedAfter : kTryZonedAfter;
+        c.tryZonedAfter = c.zoned <= kZonedAtMost * c.here ? kTryZonedAfter
+                                                           : (gap * 2 < kTryZonedAfterMost ? gap * 2 : kTryZonedAfterMost);
+    }
 }
 
 double Microseconds(LONGLONG ticks)
@@ -275,13 +290,14 @@ void RunZoneThreads(int zones, void (*body)(int zone), int64_t units)
     } else {
         const bool zoned = ZonedNow(*cost);
         const LONGLONG start = Ticks();
+        bool started = false;
         if (zoned) {
-            RunFrame(zones, body);
+            started = RunFrame(zones, body);
         } else {
             for (int z = 0; z < zones; ++z)
                 RunZoneHere(ZoneJob{body, z});
         }
-        LearnZoneCost(*cost, zoned, Microseconds(Ticks() - start) / double(units));
+        LearnZoneCost(*cost, zoned, started, Microseconds(Ticks() - start) / double(units));
     }
     InterlockedExchange(&gCrew.busy, 0);
 }

@@ -250,12 +250,14 @@ void SlowOnThreads(int zone)
 
 TEST(ZoneThreads, AWeighedFrameGoesToTheThreadsOnlyWhenThatPays)
 {
+    keying::EndZoneThreads(false);
     keying::SetZoneWeighingForTest(true);
     gCaller = GetCurrentThreadId();
-    // The first frame is timed here, the second tries the threads; they lose, so the frames stay
-    // here but for a try every 16 frames.
+    // The first frame is timed here; the second goes to the threads, which it starts (not a
+    // frame's cost), and the third is timed on them. They lose, so the frames stay here but for a
+    // try after 16 frames, then 32, doubling with every try lost.
     std::string ways;
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 60; ++frame) {
         gZoneOneHere = 0;
         keying::RunZoneThreads(4, SlowOnThreads, 1000);
         ways += gZoneOneHere ? 'h' : 'z';
@@ -264,7 +266,7 @@ TEST(ZoneThreads, AWeighedFrameGoesToTheThreadsOnlyWhenThatPays)
     gZoneOneHere = 0;
     keying::RunZoneThreads(4, SlowOnThreads);
     keying::SetZoneWeighingForTest(false);
-    EXPECT_EQ(ways, "hz" + std::string(16, 'h') + "z" + std::string(16, 'h') + "z" + std::string(4, 'h'));
+    EXPECT_EQ(ways, "hzz" + std::string(32, 'h') + "z" + std::string(24, 'h'));
     EXPECT_EQ(gZoneOneHere, 0);
     keying::EndZoneThreads(false);
 }
