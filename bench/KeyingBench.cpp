@@ -58,7 +58,12 @@ Timing MillisecondsPerFrame(int frames, void* record, KeyingFrame& a, KeyingFram
     keying::gShell.source2 = b != nullptr ? b->Handle() : nullptr;
     keying::gShell.destination = d.Handle();
     keying::gShell.callState = 0;
-    launch();  // warm
+    // Warm: the first frame is timed on the calling thread alone and the zones' threads start in
+    // the next, once for the plug-in's life.
+    for (int i = 0; i < 3; ++i) {
+        keying::gShell.callState = 0;
+        launch();
+    }
     Timing t = {0, 1e30};
     for (int i = 0; i < frames; ++i) {
         keying::gShell.callState = 0;
