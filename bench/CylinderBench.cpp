@@ -81,7 +81,9 @@ struct Timing {
 
 Timing Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int frames, uint32_t* sum)
 {
-    RenderOnce(host, source, target, tilt);  // warm up
+    // Warm-up: the pool's weighing times new work once on the pool and once here before it decides.
+    for (int i = 0; i < 3; ++i)
+        RenderOnce(host, source, target, tilt);
     Timing t;
     for (int i = 0; i < frames; ++i) {
         const double start = Now();
@@ -111,7 +113,8 @@ uint32_t RenderFace(Host& host, PixWorld& source, PixWorld& target, const FaceCa
 
 Timing TimeFace(Host& host, PixWorld& source, PixWorld& target, const FaceCase& c, int frames, uint32_t* sum)
 {
-    RenderFace(host, source, target, c);  // warm up
+    for (int i = 0; i < 3; ++i)  // warm-up, as above
+        RenderFace(host, source, target, c);
     Timing t;
     for (int i = 0; i < frames; ++i) {
         const double start = Now();

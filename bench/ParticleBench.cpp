@@ -74,7 +74,9 @@ void RenderOnce(Host& host, const Case& c, PixWorld& source, PixWorld& target)
 double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int frames, uint32_t* sum,
             ParticleStageClock* stages)
 {
-    RenderOnce(host, c, source, target);   // warm up
+    // Warm-up: the pool's weighing times new work once on the pool and once here before it decides.
+    for (int i = 0; i < 3; ++i)
+        RenderOnce(host, c, source, target);
     *stages = ParticleStageClock();
     SetParticleStageClock(stages);
     const double start = Now();
