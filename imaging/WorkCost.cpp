@@ -54,6 +54,7 @@ void LearnPooled(volatile LONG& slot, float sample)
         InterlockedExchange(&slot, FloatBits(sample));
 }
 
+volatile LONG gProbeSpacing = 100;  // milliseconds
 volatile LONG gWarmOverhead = 0;  // microseconds, float bits
 volatile LONG gColdOverhead = 0;
 volatile LONG gGateMode = kPoolGateMeasured;
@@ -160,6 +161,15 @@ bool WorkCost::PoolProbeDue()
     }
     if (InterlockedDecrement(&mProbeIn) > 0)
         return false;
+    // Due by count, but too soon after the last try: due again at the next look.
+    // The tick of a try is kept odd, so that 0 means none yet; the odd tick is what is compared.
+    const DWORD now = GetTickCount() | 1u;
+    const DWORD last = DWORD(mLastProbe);
+    if (last != 0 && now - last < DWORD(gProbeSpacing)) {
+        InterlockedExchange(&mProbeIn, 1);
+        return false;
+    }
+    InterlockedExchange(&mLastProbe, LONG(now));
     const LONG gap = mProbeGap < 64 ? mProbeGap * 2 : 64;
     InterlockedExchange(&mProbeGap, gap);
     InterlockedExchange(&mProbeIn, gap);
@@ -198,6 +208,11 @@ float BatchOverheadMicroseconds(bool warm)
     if (gGateMode == kPoolGateFixedOverhead)
         return BitsFloat(warm ? gFixedWarm : gFixedCold);
     return BitsFloat(warm ? gWarmOverhead : gColdOverhead);
+}
+
+void SetPoolProbeSpacingForTest(DWORD milliseconds)
+{
+    InterlockedExchange(&gProbeSpacing, LONG(milliseconds));
 }
 
 void SetPoolGateForTest(PoolGateMode mode, float warmMicroseconds, float coldMicroseconds)

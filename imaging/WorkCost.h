@@ -15,7 +15,7 @@ class WorkCost {
 public:
     constexpr WorkCost()
         : mNanosecondsPerUnit(0), mTimedHere(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mProbeIn(0),
-          mProbeGap(0)
+          mProbeGap(0), mLastProbe(0)
     {
     }
 
@@ -39,7 +39,9 @@ public:
     void RecordPooled(int64_t units, double longest, double beyond);
     // Whether work kept off the pool (seen slow on it, or big but thought not to pay for the
     // hand-over) should try the pool again now: after 4 such batches, then 8, doubling to 64, so
-    // that one bad batch or busy spell does not keep it off for good.
+    // that one bad batch or busy spell does not keep it off for good; and no sooner than a tenth
+    // of a second after its last try, as a try wakes parked threads and work run thousands of
+    // times a frame would otherwise try often.
     bool PoolProbeDue();
     // The pool was seen to pay again: the next slow batch is tried again soon.
     void ResetPoolProbes();
@@ -54,6 +56,7 @@ private:
     volatile LONG mPooledBeyond;              // the bits of a float: microseconds
     volatile LONG mProbeIn;                   // batches kept off the pool before the next try
     volatile LONG mProbeGap;                  // what mProbeIn starts from after a try
+    volatile LONG mLastProbe;                 // GetTickCount of the last try; 0 before the first
 };
 
 // The record of a kind of work named by a key that lives as long as the program (a class's
@@ -92,3 +95,5 @@ double CounterMicroseconds(LONGLONG ticks);
 // kFixedOverhead weighs the work against the overheads given here instead of learnt ones.
 enum PoolGateMode { kPoolGateMeasured, kPoolGateAlwaysPool, kPoolGateFixedOverhead };
 void SetPoolGateForTest(PoolGateMode mode, float warmMicroseconds = 0, float coldMicroseconds = 0);
+// Test seam: the least time between two tries of one kind of work (100 ms; 0: none).
+void SetPoolProbeSpacingForTest(DWORD milliseconds);

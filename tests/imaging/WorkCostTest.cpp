@@ -38,8 +38,17 @@ private:
 class WorkCostTest : public testing::Test {
 protected:
     // Overheads given, not learnt: 200 microseconds a batch, whether the threads spin or not.
-    void SetUp() override { SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f); }
-    void TearDown() override { SetPoolGateForTest(kPoolGateAlwaysPool); }
+    // Tries of the pool are spaced by count only, but in their own test.
+    void SetUp() override
+    {
+        SetPoolGateForTest(kPoolGateFixedOverhead, 200.0f, 200.0f);
+        SetPoolProbeSpacingForTest(0);
+    }
+    void TearDown() override
+    {
+        SetPoolGateForTest(kPoolGateAlwaysPool);
+        SetPoolProbeSpacingForTest(100);
+    }
 };
 
 }  // namespace
@@ -294,4 +303,23 @@ TEST_F(WorkCostTest, WhatAHandOverCostsDoesNotCountAgainstTheWork)
     PoolDecision why = {};
     EXPECT_EQ(PoolWorthUsing(pool.get(), explained, 10000, &why), pool.get());
     EXPECT_NEAR(why.seenPooledMicroseconds, explained.PooledMicroseconds(10000) + 200.0f, 0.5f);
+}
+
+TEST_F(WorkCostTest, TriesOfThePoolAreSpacedInTime)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // Work seen slow on the pool, decided on thousands of times a second (small faces of a mesh):
+    // after the first try, the next waits for 200 ms however many batches were kept off meanwhile.
+    SetPoolProbeSpacingForTest(200);
+    WorkCost cost;
+    cost.Record(1000, 10.0);
+    cost.RecordPooled(1000000, 9000.0, 0.0);
+    std::string pattern;
+    for (int i = 0; i < 200; ++i)
+        pattern += PoolWorthUsing(pool.get(), cost, 1000000) != nullptr ? 'P' : '.';
+    EXPECT_EQ(pattern, "....P" + std::string(195, '.'));
+    Sleep(250);
+    // Long since due by count: the first look after the spacing tries.
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), pool.get());
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), nullptr);
 }
