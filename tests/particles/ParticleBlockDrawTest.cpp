@@ -117,26 +117,7 @@ void SlowDrawBlock(const ScatterParticle& p, const ParticleMap& m, const PixWorl
             const int64_t X = int64_t(px) + c, Y = int64_t(py) + r;
             if (X < 0 || X >= dest.Width() || Y < 0 || Y >= dest.Height() || Y < clip.top || Y >= clip.bottom)
                 continue;
-            const bool top = r == 0, bottom = r == h - 1, left = c == 0, right = c == w - 1;
-            uint32_t v;
-            if (top && left)
-                v = SlowCovered(S(0, 0), w00, level);
-            else if (top && right)
-                v = SlowCovered(S(0, w - 2), w01, level);
-            else if (bottom && left)
-                v = SlowCovered(S(h - 2, 0), w10, level);
-            else if (bottom && right)
-                v = SlowCovered(S(h - 2, w - 2), w11, level);
-            else if (top)
-                v = SlowCovered(SlowMix2(S(0, c - 1), fx, S(0, c), gx), gy, level);
-            else if (bottom)
-                v = SlowCovered(SlowMix2(S(h - 2, c - 1), fx, S(h - 2, c), gx), fy, level);
-            else if (left)
-                v = SlowCovered(SlowMix2(S(r - 1, 0), fy, S(r, 0), gy), gx, level);
-            else if (right)
-                v = SlowCovered(SlowMix2(S(r - 1, w - 2), fy, S(r, w - 2), gy), fx, level);
-            else
-                v = SlowFaded(SlowMix4(S(r, c), w00, S(r, c - 1), w01, S(r - 1, c), w10, S(r - 1, c - 1), w11), level);
+            const uint32_t v = SlowBlockPixel(S, r, c, w, h, fx, fy, w00, w01, w10, w11, level);
             SlowOver(dest.PixelRow(int32_t(Y)) + X, v);
         }
 }

@@ -388,28 +388,7 @@ struct SlowRender {
         for (int32_t r = 0; r < h; ++r)
             for (int32_t c = 0; c < w; ++c) {
                 auto S = [&](int32_t rr, int32_t cc) { return source.PixelRow(sy + rr)[sx + cc]; };
-                uint32_t v;
-                const bool top = r == 0, bottom = r == h - 1, left = c == 0, right = c == w - 1;
-                if (top && left)
-                    v = SlowCovered(S(0, 0), w00, level);
-                else if (top && right)
-                    v = SlowCovered(S(0, w - 2), w01, level);
-                else if (bottom && left)
-                    v = SlowCovered(S(h - 2, 0), w10, level);
-                else if (bottom && right)
-                    v = SlowCovered(S(h - 2, w - 2), w11, level);
-                else if (top)
-                    v = SlowCovered(SlowMix2(S(0, c - 1), fx, S(0, c), gx), gy, level);
-                else if (bottom)
-                    v = SlowCovered(SlowMix2(S(h - 2, c - 1), fx, S(h - 2, c), gx), fy, level);
-                else if (left)
-                    v = SlowCovered(SlowMix2(S(r - 1, 0), fy, S(r, 0), gy), gx, level);
-                else if (right)
-                    v = SlowCovered(SlowMix2(S(r - 1, w - 2), fy, S(r, w - 2), gy), fx, level);
-                else
-                    v = SlowFaded(SlowMix4(S(r, c), w00, S(r, c - 1), w01, S(r - 1, c), w10, S(r - 1, c - 1), w11),
-                                  level);
-                block[r * w + c] = v;
+                block[r * w + c] = SlowBlockPixel(S, r, c, w, h, fx, fy, w00, w01, w10, w11, level);
             }
         if (m.alphaMap.ready)
             m.alphaMap.ApplyAlpha(block, w, h, int16_t(w00), int16_t(w01), int16_t(w10), int16_t(w11));

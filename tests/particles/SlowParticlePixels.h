@@ -69,4 +69,33 @@ inline uint32_t SlowFaded(uint32_t p, int32_t level)
     return level == 1 ? p : SlowWithAlpha(p, ((p >> 24) * uint32_t(level)) >> 8);
 }
 
+// Pixel (c, r) of a w by h particle block at fractions (fx, fy) of a pixel (gx = 256 - fx, gy =
+// 256 - fy; w00 .. w11 the four corner weights), from S(row, column) of its source window: each
+// block pixel mixes a source pixel with its neighbours up and left, and outside the window of
+// w - 1 by h - 1 pixels a tap weighs nothing.
+template <class Source>
+uint32_t SlowBlockPixel(Source S, int32_t r, int32_t c, int32_t w, int32_t h, uint32_t fx, uint32_t fy,
+                        uint32_t w00, uint32_t w01, uint32_t w10, uint32_t w11, int32_t level)
+{
+    const uint32_t gx = 256 - fx, gy = 256 - fy;
+    const bool top = r == 0, bottom = r == h - 1, left = c == 0, right = c == w - 1;
+    if (top && left)
+        return SlowCovered(S(0, 0), w00, level);
+    if (top && right)
+        return SlowCovered(S(0, w - 2), w01, level);
+    if (bottom && left)
+        return SlowCovered(S(h - 2, 0), w10, level);
+    if (bottom && right)
+        return SlowCovered(S(h - 2, w - 2), w11, level);
+    if (top)
+        return SlowCovered(SlowMix2(S(0, c - 1), fx, S(0, c), gx), gy, level);
+    if (bottom)
+        return SlowCovered(SlowMix2(S(h - 2, c - 1), fx, S(h - 2, c), gx), fy, level);
+    if (left)
+        return SlowCovered(SlowMix2(S(r - 1, 0), fy, S(r, 0), gy), gx, level);
+    if (right)
+        return SlowCovered(SlowMix2(S(r - 1, w - 2), fy, S(r, w - 2), gy), fx, level);
+    return SlowFaded(SlowMix4(S(r, c), w00, S(r, c - 1), w01, S(r - 1, c), w10, S(r - 1, c - 1), w11), level);
+}
+
 }  // namespace particle_test
