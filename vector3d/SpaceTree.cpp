@@ -243,14 +243,18 @@ public:
     }
 
 private:
+    // A wait's `spins`-th look: the processor's pause at first, then the processor given away.
+    static void Pause(int spins, int pausesFirst)
+    {
+        if (spins < pausesFirst)
+            YieldProcessor();
+        else
+            SwitchToThread();
+    }
     void Lock()
     {
-        for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins) {
-            if (spins < 64)
-                YieldProcessor();
-            else
-                SwitchToThread();
-        }
+        for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins)
+            Pause(spins, 64);
     }
     void Unlock() { busy.store(0, std::memory_order_release); }
 
@@ -280,10 +284,7 @@ private:
             if (queued.load() == 0) {
                 if (outstanding.load() == 0)
                     return false;
-                if (spins < 256)
-                    YieldProcessor();
-                else
-                    SwitchToThread();
+                Pause(spins, 256);
                 continue;
             }
             Lock();
@@ -300,10 +301,7 @@ private:
             if (outstanding.load() == 0)
                 return false;
             // Another share is splitting a list and will give half of it away.
-            if (spins < 256)
-                YieldProcessor();
-            else
-                SwitchToThread();
+            Pause(spins, 256);
         }
     }
 
