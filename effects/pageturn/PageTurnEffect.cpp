@@ -70,6 +70,11 @@ struct FaceRows {
         if (r < height)
             _mm_prefetch(reinterpret_cast<const char*>(p + step), _MM_HINT_T0);
     }
+    // Whether rows r, r + 1 and columns c, c + 1 (1-based) all lie inside.
+    bool Holds2x2(int32_t r, int32_t c) const
+    {
+        return first != nullptr && r >= 1 && r < height && c >= 1 && c < width;
+    }
     // Row and column 1-based; outside the page the nearest edge pixel with alpha 0.
     uint32_t Fetch(int32_t row, int32_t column) const
     {
@@ -154,6 +159,30 @@ inline __m128i SaturatingTruncLanes(__m128 v)
     return _mm_and_si128(number, Select(big, _mm_set1_epi32(INT32_MAX), t));
 }
 
+// a + ((b - a) f >> 16) on 16-bit lanes, f 0..65535 given as its low 16 bits with fHigh all ones
+// where f is 32768 or more: the signed high product then comes out d lower, which fHigh gives back.
+// Differences within 255 keep the products in 32 bits, so each lane is Blend's to the bit.
+inline __m128i BlendWords(__m128i a, __m128i b, __m128i f, __m128i fHigh)
+{
+    const __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_add_epi16(_mm_mulhi_epi16(d, f), _mm_and_si128(d, fHigh)));
+}
+
+// Bilinear's colour lanes (0..255 in 16-bit words, the pixel in the low four) of the four pixels
+// at row r, column c and the next ones, all inside the image: two eight-byte reads.
+inline __m128i BilinearWordsInside(const FaceRows& face, int32_t r, int32_t c, int32_t fx, int32_t fy)
+{
+    const uint8_t* p = face.first + (r - 1) * face.step + ptrdiff_t(c - 1) * 4;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + face.step)), zero);
+    // Left pixels of both rows against the right ones: the two across blends in one.
+    const __m128i across = BlendWords(_mm_unpacklo_epi64(upper, lower), _mm_unpackhi_epi64(upper, lower),
+                                      _mm_set1_epi16(int16_t(fx)), _mm_set1_epi16(int16_t(-(fx >> 15))));
+    return BlendWords(across, _mm_unpackhi_epi64(across, across), _mm_set1_epi16(int16_t(fy)),
+                      _mm_set1_epi16(int16_t(-(fy >> 15))));
+}
+
 // A sample at a place in whole pixels (draft) or in 16.16 (best, bilinear).
 inline uint32_t SampleAt(const FaceRows& face, bool best, int32_t u, int32_t v)
 {
@@ -161,6 +190,10 @@ inline uint32_t SampleAt(const FaceRows& face, bool best, int32_t u, int32_t v)
         return face.Fetch(v, u);
     const int32_t c = u >> 16, r = v >> 16;
     const int32_t fx = u & 65535, fy = v & 65535;
+    if (face.Holds2x2(r, c)) {
+        const __m128i words = BilinearWordsInside(face, r, c, fx, fy);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
     const uint32_t p00 = face.Fetch(r, c);
     if (fx == 0 && fy == 0)
         return p00;
@@ -370,6 +403,13 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
             const __m128 beyond = _mm_andnot_ps(flat, _mm_cmplt_ps(radiusV, d));
             // Neither flat nor beyond: on the curl (a distance that is no number too).
             const int curled = ~_mm_movemask_ps(_mm_or_ps(flat, beyond)) & 15;
+            const int beyondBits = _mm_movemask_ps(beyond);
+            if (beyondBits == 15) {
+                // Past the curl: the page has gone, nothing to sample.
+                for (int j = 0; j < 4; ++j)
+                    state[k + j] = kBeyond;
+                continue;
+            }
             __m128 s1 = zero;
             __m128 s2 = _mm_sub_ps(flatBack, d);
             for (int j = 0; j < 4; ++j) {
@@ -426,20 +466,30 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
             const __m128 curlYX = _mm_mul_ps(curlY, pageYX), curlYY = _mm_mul_ps(curlY, pageYY);
             const __m128 bx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXX), curlYX), pageX0);
             const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
-            const __m128 fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
-            const __m128 fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
-            const __m128i backPlaceU = PlacesInLanes(bx, best), backPlaceV = PlacesInLanes(by, best);
-            const __m128i frontPlaceU = PlacesInLanes(fx, best), frontPlaceV = PlacesInLanes(fyv, best);
-            _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), backPlaceU);
-            _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), backPlaceV);
-            _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), frontPlaceU);
-            _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), frontPlaceV);
-            const int flatBits = _mm_movemask_ps(flat), beyondBits = _mm_movemask_ps(beyond);
-            const int backOut = _mm_movemask_ps(outside(bx, by)), frontOut = _mm_movemask_ps(outside(fx, fyv));
-            // The faces are read along a slant, a row of the image per pixel or so: the rows the
-            // samples will read are asked for now, a run ahead of the reads.
+            // The front's place matters on the curl only.
+            __m128 fx = zero, fyv = zero;
+            int frontOut = 15;
+            if (curled != 0) {
+                fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
+                fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
+                frontOut = _mm_movemask_ps(outside(fx, fyv));
+            }
+            const int flatBits = _mm_movemask_ps(flat);
+            const int backOut = _mm_movemask_ps(outside(bx, by));
             const int backReads = ~(backOut | beyondBits) & 15;
             const int frontReads = curled & ~frontOut & 15;
+            // Places only for the faces some pixel of the four reads (a flat pixel's front is its
+            // own pixel).
+            if (backReads != 0) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), PlacesInLanes(bx, best));
+                _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), PlacesInLanes(by, best));
+            }
+            if (frontReads != 0) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), PlacesInLanes(fx, best));
+                _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), PlacesInLanes(fyv, best));
+            }
+            // The faces are read along a slant, a row of the image per pixel or so: the rows the
+            // samples will read are asked for now, a run ahead of the reads.
             const int whole = best ? 16 : 0;
             for (int j = 0; j < 4; ++j) {
                 if ((backReads >> j & 1) != 0)
@@ -465,6 +515,11 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                 (s & kHasBack) != 0
                     ? ShadePixel(SampleAt(backRows, best, backU[k], backV[k]), true, opacity, c, lightAmount[k])
                     : 0;
+            // An opaque back hides the front whatever it holds.
+            if (backSample >> 24 == 255) {
+                row[x - 1] = backSample;
+                continue;
+            }
             uint32_t frontSample;
             if ((s & kFlat) != 0) {
                 // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
