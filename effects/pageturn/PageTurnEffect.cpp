@@ -16,6 +16,8 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 const int32_t kRowGroups = 16;
+const int32_t kPageTurnRun = 64;   // pixels placed before they are sampled
+const int32_t kPageTurnBand = 16;  // rows rendered together run by run
 
 inline uint32_t Byte(uint32_t p, int shift)
 {
@@ -253,8 +255,7 @@ inline uint32_t Shade(const FaceRows& face, bool useBack, bool best, int16_t opa
 
 void PageTurnLine::Run()
 {
-    for (int32_t y = firstY; y <= lastY; ++y)
-        effect->RenderRow(y, effect->result->PixelRow(y - 1));
+    effect->RenderRows(firstY, lastY);
 }
 
 PageTurnEffect::PageTurnEffect(Host* host, int16_t quality_, PixWorld* front_, PixWorld* back_, PixWorld* result_,
@@ -320,12 +321,16 @@ bool PageTurnEffect::Render()
     if (!batch.HasPool()) {
         bool finished = true;
         batch.DoHere([&] {
-            for (int32_t y = 1; y <= rows; ++y) {
-                if (host->CheckAbort(0, 0) != 0) {
-                    finished = false;
-                    return;
-                }
-                RenderRow(y, result->PixelRow(y - 1));
+            // Still asked before each row: a band renders the rows asked for before a stop.
+            for (int32_t top = 1; top <= rows && finished; top += kPageTurnBand) {
+                int32_t bottom = top;
+                for (; bottom <= rows && bottom < top + kPageTurnBand; ++bottom)
+                    if (host->CheckAbort(0, 0) != 0) {
+                        finished = false;
+                        break;
+                    }
+                if (bottom > top)
+                    RenderRows(top, bottom - 1);
             }
         });
         return finished;
@@ -357,11 +362,10 @@ bool PageTurnEffect::Render()
     return finished;
 }
 
-void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
+void PageTurnEffect::RenderRun(int32_t y, int32_t first, int32_t count, uint32_t* row) const
 {
-    // A run of pixels at a time: first where each one samples its faces, four pixels at once with
-    // the float operations the transforms do one at a time, then the samples.
-    const int32_t kRun = 64;
+    // First where each pixel samples its faces, four pixels at once with the float operations the
+    // transforms do one at a time, then the samples.
     const float r = radius;
     const FaceRows frontRows(front), backRows(back);
     const bool best = quality == 2;
@@ -389,148 +393,165 @@ void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
                          _mm_or_ps(_mm_cmplt_ps(py, top), _mm_cmple_ps(bottom, py)));
     };
     enum : uint8_t { kBeyond = 1, kFlat = 2, kHasBack = 4, kHasFront = 8 };
-    alignas(16) int32_t backU[kRun], backV[kRun], frontU[kRun], frontV[kRun];
-    alignas(16) int32_t lightAmount[kRun], shadeAmount[kRun], coverage[kRun];
-    uint8_t state[kRun];
-    for (int32_t first = 1; first < columnCount; first += kRun) {
-        const int32_t count = columnCount - first < kRun ? columnCount - first : kRun;
-        for (int32_t k = 0; k < count; k += 4) {
-            const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k), _mm_setr_epi32(0, 1, 2, 3)));
-            const __m128 curlX = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXX), curlRowX), curlX0);
-            const __m128 curlY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXY), curlRowY), curlY0);
-            const __m128 d = _mm_sub_ps(curlX, foldV);
-            const __m128 flat = _mm_cmple_ps(d, zero);
-            const __m128 beyond = _mm_andnot_ps(flat, _mm_cmplt_ps(radiusV, d));
-            // Neither flat nor beyond: on the curl (a distance that is no number too).
-            const int curled = ~_mm_movemask_ps(_mm_or_ps(flat, beyond)) & 15;
-            const int beyondBits = _mm_movemask_ps(beyond);
-            if (beyondBits == 15) {
-                // Past the curl: the page has gone, nothing to sample.
-                for (int j = 0; j < 4; ++j)
-                    state[k + j] = kBeyond;
-                continue;
-            }
-            __m128 s1 = zero;
-            __m128 s2 = _mm_sub_ps(flatBack, d);
-            for (int j = 0; j < 4; ++j) {
-                lightAmount[k + j] = 0;
-                shadeAmount[k + j] = 0;
-                coverage[k + j] = 255;
-            }
-            if (curled != 0) {
-                const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
-                // The edge ramp where e = r - d is at most 1 (and r > d): 255 e truncated.
-                const __m128 e = _mm_sub_ps(radiusV, d);
-                const __m128 ramp = _mm_and_ps(onCurl, _mm_and_ps(_mm_cmple_ps(e, one), _mm_cmplt_ps(d, radiusV)));
-                const __m128i rampCoverage = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(255.0f), e));
-                _mm_store_si128(reinterpret_cast<__m128i*>(coverage + k),
-                                Select(_mm_castps_si128(ramp), rampCoverage, _mm_set1_epi32(255)));
-                const __m128 ratio = _mm_mul_ps(d, inverseRadiusV);
-                // A radius of next to nothing gives ratios far past 1 (or none at all): the
-                // indices are held to the tables either way.
-                const __m128i t = SaturatingTruncLanes(
-                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(ratio, one), _mm_set1_ps(200.0f)), _mm_set1_ps(65536.0f)));
-                alignas(16) int32_t index[4], fraction[4], place[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(index), ClampLanes(_mm_srai_epi32(t, 16), 0, 400));
-                _mm_store_si128(reinterpret_cast<__m128i*>(fraction),
-                                _mm_srli_epi32(_mm_and_si128(t, _mm_set1_epi32(65535)), 8));
-                // int16_t of the truncation, then held to the profiles.
-                const __m128i wide = SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(1024.0f), ratio));
-                _mm_store_si128(reinterpret_cast<__m128i*>(place),
-                                ClampLanes(_mm_srai_epi32(_mm_slli_epi32(wide, 16), 16), 0,
-                                           kPageTurnProfileEntries - 1));
-                const int32_t* arcSin = gArcSinTable.value;
-                int32_t value[4] = {0, 0, 0, 0};
-                float lightLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f}, shadeLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                for (int j = 0; j < 4; ++j) {
-                    if ((curled >> j & 1) == 0)
-                        continue;
-                    const int32_t f = fraction[j];
-                    value[j] = (f * arcSin[index[j] + 1] + (256 - f) * arcSin[index[j]]) >> 8;
-                    lightLevel[j] = mLightProfile[place[j]];
-                    shadeLevel[j] = mShadeProfile[place[j]];
-                }
-                const __m128 angle = _mm_div_ps(
-                    _mm_cvtepi32_ps(_mm_setr_epi32(value[0], value[1], value[2], value[3])), _mm_set1_ps(65536.0f));
-                const __m128i lit = _mm_cvttps_epi32(
-                    _mm_mul_ps(lightV, _mm_setr_ps(lightLevel[0], lightLevel[1], lightLevel[2], lightLevel[3])));
-                const __m128i shaded = _mm_cvttps_epi32(
-                    _mm_mul_ps(shadeV, _mm_setr_ps(shadeLevel[0], shadeLevel[1], shadeLevel[2], shadeLevel[3])));
-                const __m128i curlMask = _mm_castps_si128(onCurl);
-                _mm_store_si128(reinterpret_cast<__m128i*>(lightAmount + k), _mm_and_si128(curlMask, lit));
-                _mm_store_si128(reinterpret_cast<__m128i*>(shadeAmount + k), _mm_and_si128(curlMask, shaded));
-                s1 = _mm_add_ps(foldV, _mm_mul_ps(radiusV, angle));
-                const __m128 s2Curl = _mm_add_ps(curlBack, _mm_mul_ps(radiusV, _mm_sub_ps(halfPi, angle)));
-                s2 = _mm_or_ps(_mm_and_ps(onCurl, s2Curl), _mm_andnot_ps(onCurl, s2));
-            }
-            const __m128 curlYX = _mm_mul_ps(curlY, pageYX), curlYY = _mm_mul_ps(curlY, pageYY);
-            const __m128 bx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXX), curlYX), pageX0);
-            const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
-            // The front's place matters on the curl only.
-            __m128 fx = zero, fyv = zero;
-            int frontOut = 15;
-            if (curled != 0) {
-                fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
-                fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
-                frontOut = _mm_movemask_ps(outside(fx, fyv));
-            }
-            const int flatBits = _mm_movemask_ps(flat);
-            const int backOut = _mm_movemask_ps(outside(bx, by));
-            const int backReads = ~(backOut | beyondBits) & 15;
-            const int frontReads = curled & ~frontOut & 15;
-            // Places only for the faces some pixel of the four reads (a flat pixel's front is its
-            // own pixel).
-            if (backReads != 0) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), PlacesInLanes(bx, best));
-                _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), PlacesInLanes(by, best));
-            }
-            if (frontReads != 0) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), PlacesInLanes(fx, best));
-                _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), PlacesInLanes(fyv, best));
-            }
-            // The faces are read along a slant, a row of the image per pixel or so: the rows the
-            // samples will read are asked for now, a run ahead of the reads.
-            const int whole = best ? 16 : 0;
-            for (int j = 0; j < 4; ++j) {
-                if ((backReads >> j & 1) != 0)
-                    backRows.Prefetch(backV[k + j] >> whole, backU[k + j] >> whole);
-                if ((frontReads >> j & 1) != 0)
-                    frontRows.Prefetch(frontV[k + j] >> whole, frontU[k + j] >> whole);
-            }
+    alignas(16) int32_t backU[kPageTurnRun], backV[kPageTurnRun], frontU[kPageTurnRun], frontV[kPageTurnRun];
+    alignas(16) int32_t lightAmount[kPageTurnRun], shadeAmount[kPageTurnRun], coverage[kPageTurnRun];
+    uint8_t state[kPageTurnRun];
+    for (int32_t k = 0; k < count; k += 4) {
+        const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 curlX = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXX), curlRowX), curlX0);
+        const __m128 curlY = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, curlXY), curlRowY), curlY0);
+        const __m128 d = _mm_sub_ps(curlX, foldV);
+        const __m128 flat = _mm_cmple_ps(d, zero);
+        const __m128 beyond = _mm_andnot_ps(flat, _mm_cmplt_ps(radiusV, d));
+        // Neither flat nor beyond: on the curl (a distance that is no number too).
+        const int curled = ~_mm_movemask_ps(_mm_or_ps(flat, beyond)) & 15;
+        const int beyondBits = _mm_movemask_ps(beyond);
+        if (beyondBits == 15) {
+            // Past the curl: the page has gone, nothing to sample.
             for (int j = 0; j < 4; ++j)
-                state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
-                                       ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
-                                       ((backOut >> j & 1) == 0 ? kHasBack : 0) |
-                                       ((frontOut >> j & 1) == 0 ? kHasFront : 0));
+                state[k + j] = kBeyond;
+            continue;
         }
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t x = first + k;
-            const uint8_t s = state[k];
-            if ((s & kBeyond) != 0) {
-                row[x - 1] = 0;
-                continue;
+        __m128 s1 = zero;
+        __m128 s2 = _mm_sub_ps(flatBack, d);
+        for (int j = 0; j < 4; ++j) {
+            lightAmount[k + j] = 0;
+            shadeAmount[k + j] = 0;
+            coverage[k + j] = 255;
+        }
+        if (curled != 0) {
+            const __m128 onCurl = _mm_andnot_ps(_mm_or_ps(flat, beyond), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+            // The edge ramp where e = r - d is at most 1 (and r > d): 255 e truncated.
+            const __m128 e = _mm_sub_ps(radiusV, d);
+            const __m128 ramp = _mm_and_ps(onCurl, _mm_and_ps(_mm_cmple_ps(e, one), _mm_cmplt_ps(d, radiusV)));
+            const __m128i rampCoverage = _mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(255.0f), e));
+            _mm_store_si128(reinterpret_cast<__m128i*>(coverage + k),
+                            Select(_mm_castps_si128(ramp), rampCoverage, _mm_set1_epi32(255)));
+            const __m128 ratio = _mm_mul_ps(d, inverseRadiusV);
+            // A radius of next to nothing gives ratios far past 1 (or none at all): the
+            // indices are held to the tables either way.
+            const __m128i t = SaturatingTruncLanes(
+                _mm_mul_ps(_mm_mul_ps(_mm_add_ps(ratio, one), _mm_set1_ps(200.0f)), _mm_set1_ps(65536.0f)));
+            alignas(16) int32_t index[4], fraction[4], place[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), ClampLanes(_mm_srai_epi32(t, 16), 0, 400));
+            _mm_store_si128(reinterpret_cast<__m128i*>(fraction),
+                            _mm_srli_epi32(_mm_and_si128(t, _mm_set1_epi32(65535)), 8));
+            // int16_t of the truncation, then held to the profiles.
+            const __m128i wide = SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(1024.0f), ratio));
+            _mm_store_si128(reinterpret_cast<__m128i*>(place),
+                            ClampLanes(_mm_srai_epi32(_mm_slli_epi32(wide, 16), 16), 0,
+                                       kPageTurnProfileEntries - 1));
+            const int32_t* arcSin = gArcSinTable.value;
+            int32_t value[4] = {0, 0, 0, 0};
+            float lightLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f}, shadeLevel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (int j = 0; j < 4; ++j) {
+                if ((curled >> j & 1) == 0)
+                    continue;
+                const int32_t f = fraction[j];
+                value[j] = (f * arcSin[index[j] + 1] + (256 - f) * arcSin[index[j]]) >> 8;
+                lightLevel[j] = mLightProfile[place[j]];
+                shadeLevel[j] = mShadeProfile[place[j]];
             }
-            const uint32_t c = uint32_t(coverage[k]);
-            const uint32_t backSample =
-                (s & kHasBack) != 0
-                    ? ShadePixel(SampleAt(backRows, best, backU[k], backV[k]), true, opacity, c, lightAmount[k])
-                    : 0;
-            // An opaque back hides the front whatever it holds.
-            if (backSample >> 24 == 255) {
-                row[x - 1] = backSample;
-                continue;
-            }
-            uint32_t frontSample;
-            if ((s & kFlat) != 0) {
-                // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
-                frontSample = plainFlat ? frontRows.Fetch(y, x)
-                                        : Shade(frontRows, false, best, opacity, c, true, float(x), fy, 0);
-            } else {
-                frontSample = (s & kHasFront) != 0 ? ShadePixel(SampleAt(frontRows, best, frontU[k], frontV[k]), false,
-                                                                opacity, c, shadeAmount[k])
-                                                     : 0;
-            }
-            row[x - 1] = Over(backSample, frontSample);
+            const __m128 angle = _mm_div_ps(
+                _mm_cvtepi32_ps(_mm_setr_epi32(value[0], value[1], value[2], value[3])), _mm_set1_ps(65536.0f));
+            const __m128i lit = _mm_cvttps_epi32(
+                _mm_mul_ps(lightV, _mm_setr_ps(lightLevel[0], lightLevel[1], lightLevel[2], lightLevel[3])));
+            const __m128i shaded = _mm_cvttps_epi32(
+                _mm_mul_ps(shadeV, _mm_setr_ps(shadeLevel[0], shadeLevel[1], shadeLevel[2], shadeLevel[3])));
+            const __m128i curlMask = _mm_castps_si128(onCurl);
+            _mm_store_si128(reinterpret_cast<__m128i*>(lightAmount + k), _mm_and_si128(curlMask, lit));
+            _mm_store_si128(reinterpret_cast<__m128i*>(shadeAmount + k), _mm_and_si128(curlMask, shaded));
+            s1 = _mm_add_ps(foldV, _mm_mul_ps(radiusV, angle));
+            const __m128 s2Curl = _mm_add_ps(curlBack, _mm_mul_ps(radiusV, _mm_sub_ps(halfPi, angle)));
+            s2 = _mm_or_ps(_mm_and_ps(onCurl, s2Curl), _mm_andnot_ps(onCurl, s2));
+        }
+        const __m128 curlYX = _mm_mul_ps(curlY, pageYX), curlYY = _mm_mul_ps(curlY, pageYY);
+        const __m128 bx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXX), curlYX), pageX0);
+        const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
+        // The front's place matters on the curl only.
+        __m128 fx = zero, fyv = zero;
+        int frontOut = 15;
+        if (curled != 0) {
+            fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
+            fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
+            frontOut = _mm_movemask_ps(outside(fx, fyv));
+        }
+        const int flatBits = _mm_movemask_ps(flat);
+        const int backOut = _mm_movemask_ps(outside(bx, by));
+        const int backReads = ~(backOut | beyondBits) & 15;
+        const int frontReads = curled & ~frontOut & 15;
+        // Places only for the faces some pixel of the four reads (a flat pixel's front is its
+        // own pixel).
+        if (backReads != 0) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(backU + k), PlacesInLanes(bx, best));
+            _mm_store_si128(reinterpret_cast<__m128i*>(backV + k), PlacesInLanes(by, best));
+        }
+        if (frontReads != 0) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontU + k), PlacesInLanes(fx, best));
+            _mm_store_si128(reinterpret_cast<__m128i*>(frontV + k), PlacesInLanes(fyv, best));
+        }
+        // The faces are read along a slant, a row of the image per pixel or so: the rows the
+        // samples will read are asked for now, a run ahead of the reads.
+        const int whole = best ? 16 : 0;
+        for (int j = 0; j < 4; ++j) {
+            if ((backReads >> j & 1) != 0)
+                backRows.Prefetch(backV[k + j] >> whole, backU[k + j] >> whole);
+            if ((frontReads >> j & 1) != 0)
+                frontRows.Prefetch(frontV[k + j] >> whole, frontU[k + j] >> whole);
+        }
+        for (int j = 0; j < 4; ++j)
+            state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
+                                   ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
+                                   ((backOut >> j & 1) == 0 ? kHasBack : 0) |
+                                   ((frontOut >> j & 1) == 0 ? kHasFront : 0));
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t x = first + k;
+        const uint8_t s = state[k];
+        if ((s & kBeyond) != 0) {
+            row[x - 1] = 0;
+            continue;
+        }
+        const uint32_t c = uint32_t(coverage[k]);
+        const uint32_t backSample =
+            (s & kHasBack) != 0
+                ? ShadePixel(SampleAt(backRows, best, backU[k], backV[k]), true, opacity, c, lightAmount[k])
+                : 0;
+        // An opaque back hides the front whatever it holds.
+        if (backSample >> 24 == 255) {
+            row[x - 1] = backSample;
+            continue;
+        }
+        uint32_t frontSample;
+        if ((s & kFlat) != 0) {
+            // Shade's sample of (x, y) unshaded and fully covered is the pixel itself.
+            frontSample = plainFlat ? frontRows.Fetch(y, x)
+                                    : Shade(frontRows, false, best, opacity, c, true, float(x), fy, 0);
+        } else {
+            frontSample = (s & kHasFront) != 0 ? ShadePixel(SampleAt(frontRows, best, frontU[k], frontV[k]), false,
+                                                            opacity, c, shadeAmount[k])
+                                                 : 0;
+        }
+        row[x - 1] = Over(backSample, frontSample);
+    }
+}
+
+void PageTurnEffect::RenderRow(int32_t y, uint32_t* row) const
+{
+    for (int32_t first = 1; first < columnCount; first += kPageTurnRun)
+        RenderRun(y, first, columnCount - first < kPageTurnRun ? columnCount - first : kPageTurnRun, row);
+}
+
+void PageTurnEffect::RenderRows(int32_t firstY, int32_t lastY) const
+{
+    // The curl reads its faces along a slant, about a row of the image per pixel: a band of rows
+    // run by run reads the same lines of the faces again while they are still in the cache.
+    for (int32_t top = firstY; top <= lastY; top += kPageTurnBand) {
+        const int32_t bottom = lastY - top < kPageTurnBand ? lastY : top + kPageTurnBand - 1;
+        for (int32_t first = 1; first < columnCount; first += kPageTurnRun) {
+            const int32_t count = columnCount - first < kPageTurnRun ? columnCount - first : kPageTurnRun;
+            for (int32_t y = top; y <= bottom; ++y)
+                RenderRun(y, first, count, result->PixelRow(y - 1));
         }
     }
 }

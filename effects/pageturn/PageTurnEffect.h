@@ -40,6 +40,8 @@ public:
     // each group of rows handed to the pool), the rows not rendered then keep what the result held.
     bool Render();
     void RenderRow(int32_t y, uint32_t* row) const;
+    // Rows firstY..lastY (1-based) of the result.
+    void RenderRows(int32_t firstY, int32_t lastY) const;
 
     // A face sample shaded by amount; out's alpha holds the coverage (0..255) on entry. Without a
     // face point (has false) the sample is transparent black.
@@ -71,6 +73,9 @@ public:
     PageTurnEffect& operator=(const PageTurnEffect&) = delete;
 
 private:
+    // count (1..64) pixels of row y from column first (1-based) on.
+    void RenderRun(int32_t y, int32_t first, int32_t count, uint32_t* row) const;
+
     const float* mLightProfile;
     const float* mShadeProfile;
 };

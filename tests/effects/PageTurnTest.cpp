@@ -267,6 +267,31 @@ TEST(PageTurnEffect, PooledRowsEqualInlineRows)
     }
 }
 
+// Rows are asked for one by one, though rendered in bands: a stop at any row keeps every row from it
+// on as it was and leaves the rows before it rendered.
+TEST(PageTurnEffect, AStopKeepsTheRowsFromTheStoppedOneOn)
+{
+    const int kW = 70, kH = 40;
+    auto front = effect_test::RandomWorld(kW, kH, 11);
+    auto back = effect_test::RandomWorld(kW, kH, 12);
+    TestHost host;
+    auto whole = Blank(kW, kH, 0);
+    PageTurnEffect full(&host, 2, front.get(), back.get(), whole.get(), 60, 50, 30, 40, 30, 40);
+    ASSERT_TRUE(full.Render());
+    for (int rendered : {0, 1, 15, 16, 17, 33, 39}) {
+        auto result = Blank(kW, kH, 0xDEADBEEFu);
+        PageTurnEffect effect(&host, 2, front.get(), back.get(), result.get(), 60, 50, 30, 40, 30, 40);
+        host.abortPolls = 0;
+        host.SetAbortAfter(rendered);
+        EXPECT_FALSE(effect.Render()) << rendered;
+        host.SetAbortAfter(-1);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(result->PixelRow(y)[x], y < rendered ? whole->PixelRow(y)[x] : 0xDEADBEEFu)
+                    << "stopped after " << rendered << " rows, pixel " << x << ", " << y;
+    }
+}
+
 // Today's sampling and shading of a face kept one channel at a time, as a slow reference.
 namespace slow_page {
 
