@@ -3,6 +3,7 @@
 #include "effects/shared/FixedPoint.h"
 #include "effects/lights/LightFixedPoint.h"
 #include "effects/lights/SpotLightLanes.h"
+#include "effects/lights/SpotPatternColumnLanes.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/FixedMath.h"
 #include "imaging/SampledPixWorld.h"
@@ -289,6 +290,9 @@ void SpotLight::FreeTables()
     depthTable.table.Free();
     delete sampledPattern;
     sampledPattern = nullptr;
+    delete[] patternRowByColumn;
+    patternRowByColumn = nullptr;
+    depthByRow = 0;
     patternLanes = SpotPatternLaneTerms();
     falloffLanes = SpotFalloffLaneTerms();
     attenuationLanes = SpotAttenuationLaneTerms();
@@ -338,6 +342,20 @@ void SpotLight::BuildPatternTables(const SpotPatternSettings& p)
     if (lowA - highC < INT32_MIN || highA - lowC > INT32_MAX)
         throw LException(paramErr);
     SetUpPatternLanes();
+    SetUpPatternRowByColumn();
+}
+
+void SpotLight::SetUpPatternRowByColumn()
+{
+    depthByRow = uint8_t(std::all_of(depthColumn, depthColumn + columns, [&](int32_t d) { return d == depthColumn[0]; }));
+    if (!std::all_of(alongRow, alongRow + rows, [&](int32_t a) { return a == alongRow[0]; }))
+        return;
+    // The along table is the light's own copy, so its rows may be taken once here; the row scale
+    // table and the pattern's pixels are the caller's and are read at each pixel.
+    patternRowByColumn = NewEffectArrayOrThrow<int32_t>(columns);
+    for (int32_t c = 0; c < columns; ++c)
+        patternRowByColumn[c] = SaturatingAdd(
+            patternCentreRow, -LookupWithOrigin(alongTable.table.items, alongTable.origin, alongColumn[c] + alongRow[0]));
 }
 
 void SpotLight::SetUpFalloffLanes()
@@ -405,19 +423,8 @@ void SpotLight::SetUpPatternLanes()
     patternLanes.pixels = first;
 }
 
-inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
+inline __attribute__((always_inline)) uint32_t SpotLight::PatternAtPosition(int32_t pr, int32_t pc) const
 {
-    const int32_t across = acrossRow[row] - acrossColumn[c];
-    const int32_t depth = depthColumn[c] + depthRow[row];
-    const int32_t along = alongColumn[c] + alongRow[row];
-    const int32_t pr = SaturatingAdd(patternCentreRow,
-                                     -LookupWithOrigin(alongTable.table.items, alongTable.origin, along));
-    if (pr <= 0 || pr >= patternRowLimit)
-        return 0xFF000000u;  // opaque black off the pattern's rows
-    const int32_t w = LookupWithOrigin(depthTable.table.items, depthTable.origin, depth);
-    const int32_t s = FixedMultiply(across, w);
-    const int32_t u = LookupWithOrigin(patternRowScale->items, 0, pr);
-    const int32_t pc = SaturatingAdd(patternCentreColumn, FixedMultiply(s, u));
     if (samplingMode == SampledPixWorld::kNearestSampling) {
         const int32_t i = pr / 256;
         const int32_t j = pc / 256;
@@ -439,6 +446,22 @@ inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row,
     return out;
 }
 
+inline __attribute__((always_inline)) uint32_t SpotLight::PatternAt(int32_t row, int32_t c) const
+{
+    const int32_t across = acrossRow[row] - acrossColumn[c];
+    const int32_t depth = depthColumn[c] + depthRow[row];
+    const int32_t along = alongColumn[c] + alongRow[row];
+    const int32_t pr = SaturatingAdd(patternCentreRow,
+                                     -LookupWithOrigin(alongTable.table.items, alongTable.origin, along));
+    if (pr <= 0 || pr >= patternRowLimit)
+        return 0xFF000000u;  // opaque black off the pattern's rows
+    const int32_t w = LookupWithOrigin(depthTable.table.items, depthTable.origin, depth);
+    const int32_t s = FixedMultiply(across, w);
+    const int32_t u = LookupWithOrigin(patternRowScale->items, 0, pr);
+    const int32_t pc = SaturatingAdd(patternCentreColumn, FixedMultiply(s, u));
+    return PatternAtPosition(pr, pc);
+}
+
 uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
 {
     return PatternAt(row, c);
@@ -457,8 +480,52 @@ void SpotLight::PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t
             }
         }
     }
+    if (k < count && patternRowByColumn != nullptr) {
+        PatternLuminancesByColumn(row, c + k, count - k, out + k);
+        return;
+    }
     for (; k < count; ++k)
         out[k] = int32_t(PatternLuminance(PatternAt(row, c + k)));
+}
+
+void SpotLight::PatternLuminancesByColumn(int32_t row, int32_t c, int32_t count, int32_t* out) const
+{
+    // PatternAt's steps in its order, the row's terms and the tables read once.
+    const int32_t* const rowOfColumn = patternRowByColumn + c;
+    const int32_t* const acrossOfColumn = acrossColumn + c;
+    const int32_t* const depthOfColumn = depthColumn + c;
+    const int32_t* const depthItems = depthTable.table.items;
+    const int32_t depthOrigin = depthTable.origin;
+    const int32_t* const rowScale = patternRowScale->items;
+    const int32_t acrossAtRow = acrossRow[row];
+    const int32_t depthAtRow = depthRow[row];
+    const int32_t rowLimit = patternRowLimit;
+    const int32_t centreColumn = patternCentreColumn;
+    const bool sameDepth = depthByRow != 0;
+    const int32_t rowDepthScale = LookupWithOrigin(depthItems, depthOrigin, depthOfColumn[0] + depthAtRow);
+    auto luminance = [&](int32_t k) -> int32_t {
+        const int32_t pr = rowOfColumn[k];
+        if (pr <= 0 || pr >= rowLimit)
+            return 0;  // opaque black
+        const int32_t w = sameDepth ? rowDepthScale : LookupWithOrigin(depthItems, depthOrigin, depthOfColumn[k] + depthAtRow);
+        const int32_t s = FixedMultiply(acrossAtRow - acrossOfColumn[k], w);
+        const int32_t u = LookupWithOrigin(rowScale, 0, pr);
+        const int32_t pc = SaturatingAdd(centreColumn, FixedMultiply(s, u));
+        return int32_t(PatternLuminance(PatternAtPosition(pr, pc)));
+    };
+    int32_t k = 0;
+    if (sameDepth && patternLanes.pixels != nullptr) {
+        for (; k + 4 <= count; k += 4) {
+            int32_t left = SpotPatternLuminanceByColumnSse2(patternLanes, patternRowByColumn, acrossAtRow, rowDepthScale,
+                                                           c + k, out + k);
+            for (; left != 0; left &= left - 1) {
+                const int32_t n = __builtin_ctz(uint32_t(left));
+                out[k + n] = luminance(k + n);
+            }
+        }
+    }
+    for (; k < count; ++k)
+        out[k] = luminance(k);
 }
 
 void SpotLight::FillPatternRow(int32_t* buffer, int32_t row) const

@@ -179,6 +179,11 @@ public:
     // The pattern's terms for the eight-lane read; no pixels where it cannot serve (nearest
     // sampling, rows not evenly spaced).
     SpotPatternLaneTerms patternLanes;
+    // The 24.8 pattern row of each column, when the along coordinate's row term is the same on every
+    // row and so the row depends on the column alone; none otherwise.
+    int32_t* patternRowByColumn = nullptr;
+    // The depth coordinate's column term is the same on every column: the depth scale is the row's.
+    uint8_t depthByRow = 0;
     // The falloff's terms for the eight-lane form; none for a light of another shape.
     SpotFalloffLaneTerms falloffLanes;
     SpotAttenuationLaneTerms attenuationLanes;
@@ -232,8 +237,12 @@ private:
     int32_t FalloffAt(float rho) const;
     // SamplePattern, inline for the row fills.
     uint32_t PatternAt(int32_t row, int32_t column) const;
+    // PatternAt from the pattern position {pr, pc}, pr inside the pattern's rows.
+    uint32_t PatternAtPosition(int32_t pr, int32_t pc) const;
     // PatternLuminance (PatternAt) of the pixels at columns c .. c + count - 1.
     void PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t* out) const;
+    // PatternLuminances with the pattern rows of patternRowByColumn.
+    void PatternLuminancesByColumn(int32_t row, int32_t c, int32_t count, int32_t* out) const;
     // The falloffs and outputs a pass over a span reads, worked a block of lane groups at a time in
     // its direction.
     template <bool kModulated>
@@ -244,6 +253,7 @@ private:
     void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
     void SetUpPatternLanes();
+    void SetUpPatternRowByColumn();
     void SetUpFalloffLanes();
     void BuildAttenuationTable();
     static uint64_t SquaredDistance(int32_t rowDistance16, int32_t columnDistance16, int32_t heightTerm);

@@ -331,8 +331,10 @@ void FillRow(const SpotLight& l, int32_t row, int32_t* buffer)
 // A random pattern and the tables projecting it, every coordinate of the image covered.
 struct RandomPattern {
     // distant: across coordinates of thousands of pixels under a small depth scale, so that the
-    // fixed multiply takes its floating-point form and still lands on the pattern.
-    RandomPattern(std::mt19937& random, int32_t rows, int32_t columns, bool distant)
+    // fixed multiply takes its floating-point form and still lands on the pattern. straight: the
+    // along coordinate the same on every row, and mostly the depth and across ones the same on every
+    // column, as a pattern thrown straight down gives them.
+    RandomPattern(std::mt19937& random, int32_t rows, int32_t columns, bool distant, bool straight = false)
     {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const int width = 1 + int(random() % 40), height = 1 + int(random() % 30);
@@ -357,6 +359,13 @@ struct RandomPattern {
         settings.acrossRow = term(distant ? 12000.0f : 60.0f);
         settings.depthColumn = term(20.0f);
         settings.depthRow = term(20.0f);
+        if (straight) {
+            settings.alongRow.step = 0.0f;
+            if (random() % 4 != 0)
+                settings.depthColumn.step = 0.0f;
+            if (random() % 4 != 0)
+                settings.acrossColumn.step = 0.0f;
+        }
         along = Covering(random, settings.alongColumn, columns, settings.alongRow, rows, -float(height) * 0.7f,
                          float(height) * 0.7f, &settings.along);
         const float depthScale = distant ? 0.0003f : 1.0f;
@@ -494,6 +503,30 @@ TEST(SpotLightReference, RowsEqualTheSlowCopyOverRandomLightsAndSizes)
         }
     }
     // The random lights must light a fair part of what they cover, or the comparison says little.
+    EXPECT_GT(lit, pixels / 5);
+}
+
+// Patterns whose along coordinate is the same on every row, whose pattern rows the light takes
+// once per column, with depth and across terms that vary by column or not.
+TEST(SpotLightReference, RowsEqualTheSlowCopyWithPatternsThrownStraight)
+{
+    TestHost host;
+    std::mt19937 random(1512202620);
+    const struct {
+        int32_t rows, columns;
+    } sizes[] = {{1, 37}, {5, 7}, {17, 33}, {97, 161}, {64, 203}, {3, 720}};
+    int64_t lit = 0, pixels = 0;
+    for (const auto& size : sizes) {
+        for (int round = 0; round < 16; ++round) {
+            SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns << " round " << round);
+            SpotLightSettings settings = RandomLight(random, size.rows, size.columns);
+            settings.lightKind = 3;
+            RandomPattern pattern(random, size.rows, size.columns, round % 4 == 3, true);
+            SpotLight light(&host, settings, &pattern.settings);
+            ASSERT_NE(nullptr, light.patternRowByColumn);
+            ExpectRowsEqualTheSlowCopy(light, &lit, &pixels);
+        }
+    }
     EXPECT_GT(lit, pixels / 5);
 }
 
