@@ -5,6 +5,7 @@
 #include "imaging/LineGroup.h"
 #include "imaging/PixWorld.h"
 #include "shapes/BaseLight.h"
+#include "shapes/PolygonDistorterFootprints.h"
 #include "shapes/PolygonStripScan.h"
 
 #include <algorithm>
@@ -14,21 +15,9 @@
 
 namespace {
 
-const uint32_t kOpaqueBlack = 0xFF000000u;
-
 inline float Lerp(float a, float b, float t)
 {
     return a + (b - a) * t;
-}
-
-// Fraction (x - from) / (to - from), kept to [0, 1]; 0 for an empty range.
-inline float Fraction(float x, float from, float to)
-{
-    const float range = to - from;
-    if (range == 0)
-        return 0;
-    const float f = (x - from) / range;
-    return f > 0 ? (f < 1 ? f : 1.0f) : 0.0f;
 }
 
 // Float to 16.16 rounded to nearest, in 64 bits so that far positions neither wrap nor overflow.
@@ -65,7 +54,7 @@ PolygonDistorter::PolygonDistorter(Host* host, const PixWorld* source, PixWorld*
       fillColour(fillColour),
       alphaOnly(alphaOnly),
       lit(light != nullptr && light->Shades()),
-      batchLight(false),
+      batchSamples(false),
       useFillColour(useFillColour),
       nearest(quality == 1),
       light(light),
@@ -97,9 +86,9 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         if (!std::isfinite(sourceQuad[i].v) || !std::isfinite(sourceQuad[i].h))
             return;
     }
-    // Lit samples are shaded a run at a time before they are put: only when no put can change
-    // what a later sample reads.
-    batchLight = lit && !PixelsOverlap(*source, *destination);
+    // A run of a strip's columns is sampled (and shaded) before any of them is put: only when no
+    // put can change what a later sample reads.
+    batchSamples = !PixelsOverlap(*source, *destination);
     sourceHeight = int16_t(source->Height());
     sourceWidth = int16_t(source->Width());
     sourceHeightFixed = int32_t(sourceHeight) << 16;
@@ -221,18 +210,6 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
     jobs = nullptr;
 }
 
-struct LineArea::LitPixels {
-    static const int kSize = 64;
-    int count = 0;
-    uint32_t pixels[kSize];
-    int columns[kSize];
-    int32_t coverages[kSize];
-    float v[kSize];
-    float dv[kSize];
-    float h[kSize];
-    float dh[kSize];
-};
-
 void StripGroup::Run()
 {
     for (int k = 0; k < count; ++k)
@@ -250,147 +227,74 @@ void LineArea::Run()
         return;
     }
     const StripGeometry g = MakeStripGeometry(a.columnTop, a.columnBottom, b.columnTop, b.columnBottom);
-    mLeft = g.aIsLeft ? &a : &b;
-    mRight = g.aIsLeft ? &b : &a;
+    const EdgeEnds& l = g.aIsLeft ? a : b;
+    const EdgeEnds& r = g.aIsLeft ? b : a;
     const PolygonDistorter& d = *distorter;
 
-    LitPixels lit;
-    SourcePoint previousTop = {0, 0};
-    SourcePoint previousBottom = {0, 0};
-    float previousSide = 0;
-    bool havePrevious = false;
+    Pending run;
+    run.left = {l.columnTop, l.columnBottom, l.sourceVTop, l.sourceHTop, l.sourceVBottom, l.sourceHBottom};
+    run.right = {r.columnTop, r.columnBottom, r.sourceVTop, r.sourceHTop, r.sourceVBottom, r.sourceHBottom};
+    // Where a put may change what a later sample reads, each column is sampled and put in turn.
+    const int limit = d.batchSamples ? PolygonDistorterFootprints::kRun : 1;
     CoverStripColumns(g, dv, d.destinationLeft, d.destinationRight,
                       [&](int column, float area, float sideLeft, float sideRight, uint8_t sides) {
                           const int32_t coverage = CoverageOf(d.opacity, area);
                           if (coverage == 0)
                               return;
-                          SourcePoint corners[4];
-                          if (sides & kSideAtLeftEdge) {
-                              corners[0] = {mLeft->sourceVTop, mLeft->sourceHTop};
-                              corners[1] = {mLeft->sourceVBottom, mLeft->sourceHBottom};
-                          } else if (havePrevious && previousSide == sideLeft) {
-                              corners[0] = previousTop;
-                              corners[1] = previousBottom;
-                          } else {
-                              SideSource(sideLeft, &corners[0], &corners[1]);
-                          }
-                          if (sides & kSideAtRightEdge) {
-                              corners[2] = {mRight->sourceVTop, mRight->sourceHTop};
-                              corners[3] = {mRight->sourceVBottom, mRight->sourceHBottom};
-                          } else {
-                              SideSource(sideRight, &corners[2], &corners[3]);
-                              previousTop = corners[2];
-                              previousBottom = corners[3];
-                              previousSide = sideRight;
-                              havePrevious = true;
-                          }
-                          Cell cell;
-                          uint32_t pixel = SampleArea(corners, &cell);
-                          if (!d.batchLight) {
-                              if (d.lit)
-                                  d.light->ShadeCell(&pixel, cell.v, cell.dv, cell.h, cell.dh);
-                              PutPixel(column, pixel, coverage);
-                              return;
-                          }
-                          const int k = lit.count++;
-                          lit.pixels[k] = pixel;
-                          lit.columns[k] = column;
-                          lit.coverages[k] = coverage;
-                          lit.v[k] = cell.v;
-                          lit.dv[k] = cell.dv;
-                          lit.h[k] = cell.h;
-                          lit.dh[k] = cell.dh;
-                          if (lit.count == LitPixels::kSize)
-                              ShadeAndPut(lit);
+                          const int k = run.count++;
+                          run.columns[k] = column;
+                          run.coverages[k] = coverage;
+                          run.sideLeft[k] = sideLeft;
+                          run.sideRight[k] = sideRight;
+                          run.sides[k] = sides;
+                          if (run.count == limit)
+                              SampleAndPut(run);
                       });
-    ShadeAndPut(lit);
+    SampleAndPut(run);
 }
 
-
-void LineArea::ShadeAndPut(LitPixels& lit) const
+void LineArea::SampleAndPut(Pending& run) const
 {
-    if (lit.count == 0)
+    typedef PolygonDistorterFootprints Footprints;
+    const int n = run.count;
+    if (n == 0)
         return;
-    // Each column of a strip is written once and the source is not the destination, so shading a
-    // run of samples before putting them changes nothing.
-    distorter->light->ShadeCells(lit.pixels, lit.v, lit.dv, lit.h, lit.dh, lit.count);
-    for (int k = 0; k < lit.count; ++k)
-        PutPixel(lit.columns[k], lit.pixels[k], lit.coverages[k]);
-    lit.count = 0;
-}
-
-void LineArea::SideSource(float x, SourcePoint* top, SourcePoint* bottom) const
-{
-    const EdgeEnds& l = *mLeft;
-    const EdgeEnds& r = *mRight;
-    // Along the strip's top: between L and R where x lies between them, else on the slanted edge.
-    float f;
-    if (x < l.columnTop) {
-        f = Fraction(x, l.columnTop, l.columnBottom);
-        *top = {Lerp(l.sourceVTop, l.sourceVBottom, f), Lerp(l.sourceHTop, l.sourceHBottom, f)};
-    } else if (x > r.columnTop) {
-        f = Fraction(x, r.columnTop, r.columnBottom);
-        *top = {Lerp(r.sourceVTop, r.sourceVBottom, f), Lerp(r.sourceHTop, r.sourceHBottom, f)};
-    } else {
-        f = Fraction(x, l.columnTop, r.columnTop);
-        *top = {Lerp(l.sourceVTop, r.sourceVTop, f), Lerp(l.sourceHTop, r.sourceHTop, f)};
-    }
-    if (x < l.columnBottom) {
-        f = Fraction(x, l.columnBottom, l.columnTop);
-        *bottom = {Lerp(l.sourceVBottom, l.sourceVTop, f), Lerp(l.sourceHBottom, l.sourceHTop, f)};
-    } else if (x > r.columnBottom) {
-        f = Fraction(x, r.columnBottom, r.columnTop);
-        *bottom = {Lerp(r.sourceVBottom, r.sourceVTop, f), Lerp(r.sourceHBottom, r.sourceHTop, f)};
-    } else {
-        f = Fraction(x, l.columnBottom, r.columnBottom);
-        *bottom = {Lerp(l.sourceVBottom, r.sourceVBottom, f), Lerp(l.sourceHBottom, r.sourceHBottom, f)};
-    }
-}
-
-uint32_t LineArea::SampleArea(const SourcePoint corners[4], Cell* cell) const
-{
     const PolygonDistorter& d = *distorter;
-    const float width = float(d.sourceWidth);
-    const float height = float(d.sourceHeight);
-    float hMin = 0, hMax = 0, vMin = 0, vMax = 0;
-    for (int i = 0; i < 4; ++i) {
-        // Kept inside the source; NaN lands on 0.
-        const float h = corners[i].h >= 0 ? std::min(corners[i].h, width) : 0.0f;
-        const float v = corners[i].v >= 0 ? std::min(corners[i].v, height) : 0.0f;
-        if (i == 0) {
-            hMin = hMax = h;
-            vMin = vMax = v;
-        } else {
-            hMin = std::min(hMin, h);
-            hMax = std::max(hMax, h);
-            vMin = std::min(vMin, v);
-            vMax = std::max(vMax, v);
+    // The sampling works on whole groups of four.
+    const int padded = (n + 3) & ~3;
+    for (int k = n; k < padded; ++k)
+        run.sideLeft[k] = run.sideRight[k] = 0;
+    float v[4][Footprints::kRun], h[4][Footprints::kRun];
+    Footprints::SideSources(run.left, run.right, run.sideLeft, padded, v[0], h[0], v[1], h[1]);
+    Footprints::SideSources(run.left, run.right, run.sideRight, padded, v[2], h[2], v[3], h[3]);
+    // A side on the strip's own edge takes the edge's ends.
+    for (int k = 0; k < n; ++k) {
+        if (run.sides[k] == 0)
+            continue;
+        if (run.sides[k] & kSideAtLeftEdge) {
+            v[0][k] = run.left.sourceVTop;
+            h[0][k] = run.left.sourceHTop;
+            v[1][k] = run.left.sourceVBottom;
+            h[1][k] = run.left.sourceHBottom;
+        }
+        if (run.sides[k] & kSideAtRightEdge) {
+            v[2][k] = run.right.sourceVTop;
+            h[2][k] = run.right.sourceHTop;
+            v[3][k] = run.right.sourceVBottom;
+            h[3][k] = run.right.sourceHBottom;
         }
     }
-    int32_t hStart = FloatToFixed16(hMin);
-    int32_t hSpan = FloatToFixed16(hMax - hMin);
-    int32_t vStart = FloatToFixed16(vMin);
-    int32_t vSpan = FloatToFixed16(vMax - vMin);
-    // A footprint narrower than a pixel is widened towards one pixel, about its middle.
-    auto widen = [](int32_t& start, int32_t& span, int32_t size) {
-        if (span >= 65536)
-            return;
-        const int32_t pad = (65536 - span) >> 1;
-        if (pad <= start) {
-            start -= pad;
-            span += pad;
-        }
-        if (int64_t(start) + span + pad < size)
-            span += pad;
-    };
-    widen(hStart, hSpan, d.sourceWidthFixed);
-    widen(vStart, vSpan, d.sourceHeightFixed);
-
-    uint32_t pixel = kOpaqueBlack;
-    if (hSpan != 0 && vSpan != 0)
-        ResampleSpanFixed(&pixel, d.sourceRows, hStart, hSpan, vStart, vSpan);
-    *cell = {vMin, vMax - vMin, hMin, hMax - hMin};
-    return pixel;
+    const Footprints::Corners corners = {{v[0], v[1], v[2], v[3]}, {h[0], h[1], h[2], h[3]}};
+    Footprints::Boxes boxes;
+    Footprints::Footprints(corners, padded, d.sourceWidth, d.sourceHeight, &boxes);
+    uint32_t pixels[Footprints::kRun];
+    for (int k = 0; k < n; ++k)
+        pixels[k] = Footprints::Average(d.sourceRows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    if (d.lit)
+        d.light->ShadeCells(pixels, boxes.v, boxes.dv, boxes.h, boxes.dh, n);
+    for (int k = 0; k < n; ++k)
+        PutPixel(run.columns[k], pixels[k], run.coverages[k]);
+    run.count = 0;
 }
 
 void LineArea::RunNearest()

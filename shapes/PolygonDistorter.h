@@ -7,6 +7,7 @@
 #include "imaging/WorkerPool.h"
 #include "imaging/FloatPoint.h"
 #include "shapes/PixRow.h"
+#include "shapes/PolygonDistorterFootprints.h"
 
 #include <cstdint>
 
@@ -40,29 +41,21 @@ public:
     int32_t columns = 0;     // destination columns it spans, for cutting the work into shares
 
 private:
-    struct SourcePoint {
-        float v;
-        float h;
+    // Covered columns of the strip waiting for their samples, sampled together.
+    struct Pending {
+        PolygonDistorterFootprints::Edge left;
+        PolygonDistorterFootprints::Edge right;
+        int count = 0;
+        int columns[PolygonDistorterFootprints::kRun];
+        int32_t coverages[PolygonDistorterFootprints::kRun];
+        float sideLeft[PolygonDistorterFootprints::kRun];
+        float sideRight[PolygonDistorterFootprints::kRun];
+        uint8_t sides[PolygonDistorterFootprints::kRun];
     };
 
     void RunNearest();
-    // Source points where a column side at x meets the strip's top and bottom.
-    void SideSource(float x, SourcePoint* top, SourcePoint* bottom) const;
-    // The cell a sample covers in the source, for its light.
-    struct Cell {
-        float v;
-        float dv;
-        float h;
-        float dh;
-    };
-    // Lit pixels waiting for their light, shaded together when the buffer fills and at the end.
-    struct LitPixels;
-    uint32_t SampleArea(const SourcePoint corners[4], Cell* cell) const;
-    void ShadeAndPut(LitPixels& lit) const;
+    void SampleAndPut(Pending& run) const;
     void PutPixel(int column, uint32_t pixel, int32_t coverage) const;
-
-    const EdgeEnds* mLeft = nullptr;
-    const EdgeEnds* mRight = nullptr;
 };
 
 // Consecutive strips drawn as one job of the worker pool.
@@ -95,7 +88,7 @@ private:
     uint32_t fillColour;
     int16_t alphaOnly;
     bool lit;
-    bool batchLight;  // lit samples shaded a run at a time
+    bool batchSamples;  // a strip's columns sampled a run at a time
     bool useFillColour;
     bool nearest;
     BaseLight* light;

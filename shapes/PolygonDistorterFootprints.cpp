@@ -1,0 +1,281 @@
+#include "shapes/PolygonDistorterFootprints.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline __m128i SelectInt(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// a + (b - a) t, as the scalar code rounds it.
+inline __m128 Lerp(__m128 a, __m128 b, __m128 t)
+{
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+}
+
+// (x - from) / (to - from) kept to [0, 1], NaN to 0; 0 where the range is empty.
+inline __m128 Fraction(__m128 x, __m128 from, __m128 to)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 range = _mm_sub_ps(to, from);
+    const __m128 f = _mm_div_ps(_mm_sub_ps(x, from), range);
+    // f > 0 ? min(f, 1) : 0, and minps(f, 1) is f < 1 ? f : 1.
+    const __m128 kept = _mm_and_ps(_mm_cmpgt_ps(f, zero), _mm_min_ps(f, _mm_set1_ps(1.0f)));
+    return _mm_andnot_ps(_mm_cmpeq_ps(range, zero), kept);
+}
+
+// One end of the strip (its top when `top`): where x is left of L or right of R at this end, the
+// point slides along that edge towards the other end; between them, along the end from L to R.
+inline void EndPoints(const PolygonDistorterFootprints::Edge& l, const PolygonDistorterFootprints::Edge& r,
+                      bool top, __m128 x, __m128* v, __m128* h)
+{
+    const __m128 lHere = _mm_set1_ps(top ? l.columnTop : l.columnBottom);
+    const __m128 lThere = _mm_set1_ps(top ? l.columnBottom : l.columnTop);
+    const __m128 rHere = _mm_set1_ps(top ? r.columnTop : r.columnBottom);
+    const __m128 rThere = _mm_set1_ps(top ? r.columnBottom : r.columnTop);
+    const __m128 lvHere = _mm_set1_ps(top ? l.sourceVTop : l.sourceVBottom);
+    const __m128 lvThere = _mm_set1_ps(top ? l.sourceVBottom : l.sourceVTop);
+    const __m128 lhHere = _mm_set1_ps(top ? l.sourceHTop : l.sourceHBottom);
+    const __m128 lhThere = _mm_set1_ps(top ? l.sourceHBottom : l.sourceHTop);
+    const __m128 rvHere = _mm_set1_ps(top ? r.sourceVTop : r.sourceVBottom);
+    const __m128 rvThere = _mm_set1_ps(top ? r.sourceVBottom : r.sourceVTop);
+    const __m128 rhHere = _mm_set1_ps(top ? r.sourceHTop : r.sourceHBottom);
+    const __m128 rhThere = _mm_set1_ps(top ? r.sourceHBottom : r.sourceHTop);
+
+    const __m128 leftOf = _mm_cmplt_ps(x, lHere);
+    const __m128 rightOf = _mm_andnot_ps(leftOf, _mm_cmpgt_ps(x, rHere));
+    // Between: from L to R along this end.
+    __m128 from = lHere, to = rHere;
+    __m128 va = lvHere, vb = rvHere, ha = lhHere, hb = rhHere;
+    from = Select(leftOf, lHere, Select(rightOf, rHere, from));
+    to = Select(leftOf, lThere, Select(rightOf, rThere, to));
+    va = Select(leftOf, lvHere, Select(rightOf, rvHere, va));
+    vb = Select(leftOf, lvThere, Select(rightOf, rvThere, vb));
+    ha = Select(leftOf, lhHere, Select(rightOf, rhHere, ha));
+    hb = Select(leftOf, lhThere, Select(rightOf, rhThere, hb));
+    const __m128 f = Fraction(x, from, to);
+    *v = Lerp(va, vb, f);
+    *h = Lerp(ha, hb, f);
+}
+
+// Low 32 bits of FloatToFixed16 for two floats widened to double.
+inline __m128i Fixed16Pair(__m128 twoFloats)
+{
+    const __m128d shifted = _mm_add_pd(_mm_cvtps_pd(twoFloats), _mm_set1_pd(103079215104.0));
+    return _mm_shuffle_epi32(_mm_castpd_si128(shifted), 0x08);  // lanes 0 and 2 to the low half
+}
+
+inline __m128i Fixed16(__m128 x)
+{
+    return _mm_unpacklo_epi64(Fixed16Pair(x), Fixed16Pair(_mm_movehl_ps(x, x)));
+}
+
+// Widens spans below one pixel about their middle, as the scalar sampler does: pad = (1 - span)
+// / 2 moves the start back when it fits, and the end on when it stays inside size. Starts lie in
+// [0, size] and spans are non-negative, so start + pad and size - span do not wrap.
+inline void Widen(__m128i* start, __m128i* span, __m128i size)
+{
+    const __m128i one = _mm_set1_epi32(65536);
+    const __m128i narrow = _mm_cmplt_epi32(*span, one);
+    const __m128i pad = _mm_srai_epi32(_mm_sub_epi32(one, *span), 1);
+    const __m128i back = _mm_andnot_si128(_mm_cmpgt_epi32(pad, *start), narrow);
+    *start = _mm_sub_epi32(*start, _mm_and_si128(back, pad));
+    *span = _mm_add_epi32(*span, _mm_and_si128(back, pad));
+    const __m128i on = _mm_and_si128(narrow, _mm_cmplt_epi32(_mm_add_epi32(*start, pad), _mm_sub_epi32(size, *span)));
+    *span = _mm_add_epi32(*span, _mm_and_si128(on, pad));
+}
+
+inline uint32_t Frac(int32_t x)
+{
+    return uint32_t(x >> 8) & 255u;
+}
+
+// The columns of a footprint of at most four of them, their weights and places set up once for
+// all its rows; two columns go through each multiply-add. Outside the row a column reads the
+// nearest pixel with weight 0.
+struct FewColumns {
+    int count;
+    ptrdiff_t offsets[4];
+    __m128i pair01;
+    __m128i pair23;
+
+    FewColumns(int width, int32_t hStart, int32_t hEnd)
+    {
+        const int32_t first = hStart >> 16;
+        const int32_t last = hEnd >> 16;
+        const __m128i start = _mm_set1_epi16(int16_t(Frac(hStart)));
+        const __m128i end = _mm_set1_epi16(int16_t(((last - first) << 8) + int32_t(Frac(hEnd))));
+        const __m128i left = _mm_setr_epi16(0, 256, 512, 768, 0, 256, 512, 768);
+        const __m128i right = _mm_setr_epi16(256, 512, 768, 1024, 256, 512, 768, 1024);
+        __m128i weights = _mm_max_epi16(
+            _mm_sub_epi16(_mm_min_epi16(end, right), _mm_max_epi16(start, left)), _mm_setzero_si128());
+        const int32_t validFrom = std::min(std::max(-first, 0), 4);
+        const int32_t validTo = std::min(std::max(width - first, 0), 4);
+        const __m128i j = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
+        const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validFrom))),
+                                               _mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validTo))));
+        weights = _mm_and_si128(weights, valid);
+        pair01 = _mm_shuffle_epi32(weights, 0x00);
+        pair23 = _mm_shuffle_epi32(weights, 0x55);
+        for (int k = 0; k < 4; ++k)
+            offsets[k] = ptrdiff_t(std::min(std::max(first + k, 0), width - 1)) * 4;
+        count = last - first < 2 ? 2 : 4;
+    }
+
+    static __m128i Pair(const uint8_t* a, const uint8_t* b, __m128i weights)
+    {
+        int32_t bitsA, bitsB;
+        std::memcpy(&bitsA, a, 4);
+        std::memcpy(&bitsB, b, 4);
+        const __m128i mixed = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bitsA), _mm_cvtsi32_si128(bitsB));
+        return _mm_madd_epi16(_mm_unpacklo_epi8(mixed, _mm_setzero_si128()), weights);
+    }
+
+    __m128i Sum(const uint8_t* row) const
+    {
+        const __m128i sum = Pair(row + offsets[0], row + offsets[1], pair01);
+        if (count == 2)
+            return sum;
+        return _mm_add_epi32(sum, Pair(row + offsets[2], row + offsets[3], pair23));
+    }
+};
+
+// (row x weight) >> 8 per lane, for a row sum below 2^23 and a weight of at most 256.
+inline __m128i WeightedRow(__m128i row, uint32_t weight)
+{
+    const __m128i w = _mm_set1_epi32(int32_t(weight));
+    const __m128i hi = _mm_madd_epi16(_mm_srli_epi32(row, 8), w);
+    const __m128i lo = _mm_madd_epi16(_mm_and_si128(row, _mm_set1_epi32(255)), w);
+    return _mm_add_epi32(hi, _mm_srli_epi32(lo, 8));
+}
+
+// min(255, n / d) per channel, exactly (see the span sampler for why the lift is safe).
+inline uint32_t NarrowQuotients(__m128i lanes, int32_t hSpan, int32_t vSpan)
+{
+    uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
+    if (area < 2)
+        area = 2;
+    const bool small = area < (uint64_t(1) << 24);
+    const uint64_t divisor = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
+    const __m128d factor = _mm_set1_pd((small ? 256.0 : 1.0) / double(divisor));
+    const __m128d lift = _mm_set1_pd(1.0 / 4294967296.0);
+    const __m128d limit = _mm_set1_pd(255.0);
+    auto quotients = [&](__m128i twoLanes) {
+        const __m128d q = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(twoLanes), factor), lift);
+        return _mm_cvttpd_epi32(_mm_min_pd(q, limit));
+    };
+    const __m128i low = quotients(lanes);
+    const __m128i high = quotients(_mm_srli_si128(lanes, 8));
+    const __m128i four = _mm_unpacklo_epi64(low, high);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, four), four);
+    return uint32_t(_mm_cvtsi128_si32(bytes));
+}
+
+}  // namespace
+
+void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV,
+                                             float* topH, float* bottomV, float* bottomH)
+{
+    for (int i = 0; i < count; i += 4) {
+        const __m128 xs = _mm_loadu_ps(x + i);
+        __m128 v, h;
+        EndPoints(l, r, true, xs, &v, &h);
+        _mm_storeu_ps(topV + i, v);
+        _mm_storeu_ps(topH + i, h);
+        EndPoints(l, r, false, xs, &v, &h);
+        _mm_storeu_ps(bottomV + i, v);
+        _mm_storeu_ps(bottomH + i, h);
+    }
+}
+
+void PolygonDistorterFootprints::Footprints(const Corners& c, int count, int32_t sourceWidth, int32_t sourceHeight,
+                                            Boxes* boxes)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 width = _mm_set1_ps(float(sourceWidth));
+    const __m128 height = _mm_set1_ps(float(sourceHeight));
+    const __m128i widthFixed = _mm_set1_epi32(sourceWidth << 16);
+    const __m128i heightFixed = _mm_set1_epi32(sourceHeight << 16);
+    for (int i = 0; i < count; i += 4) {
+        __m128 hMin = zero, hMax = zero, vMin = zero, vMax = zero;
+        for (int k = 0; k < 4; ++k) {
+            // Kept inside the source, NaN on 0: x >= 0 ? std::min(x, size) : 0, where std::min(a, b)
+            // is minps(b, a) to the bit.
+            const __m128 hk = _mm_loadu_ps(c.h[k] + i);
+            const __m128 vk = _mm_loadu_ps(c.v[k] + i);
+            const __m128 h = _mm_and_ps(_mm_cmpge_ps(hk, zero), _mm_min_ps(width, hk));
+            const __m128 v = _mm_and_ps(_mm_cmpge_ps(vk, zero), _mm_min_ps(height, vk));
+            if (k == 0) {
+                hMin = hMax = h;
+                vMin = vMax = v;
+            } else {
+                hMin = _mm_min_ps(h, hMin);
+                hMax = _mm_max_ps(h, hMax);
+                vMin = _mm_min_ps(v, vMin);
+                vMax = _mm_max_ps(v, vMax);
+            }
+        }
+        const __m128 dh = _mm_sub_ps(hMax, hMin);
+        const __m128 dv = _mm_sub_ps(vMax, vMin);
+        __m128i hStart = Fixed16(hMin), hSpan = Fixed16(dh);
+        __m128i vStart = Fixed16(vMin), vSpan = Fixed16(dv);
+        Widen(&hStart, &hSpan, widthFixed);
+        Widen(&vStart, &vSpan, heightFixed);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(boxes->hStart + i), hStart);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(boxes->hSpan + i), hSpan);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(boxes->vStart + i), vStart);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(boxes->vSpan + i), vSpan);
+        _mm_storeu_ps(boxes->v + i, vMin);
+        _mm_storeu_ps(boxes->dv + i, dv);
+        _mm_storeu_ps(boxes->h + i, hMin);
+        _mm_storeu_ps(boxes->dh + i, dh);
+    }
+}
+
+uint32_t PolygonDistorterFootprints::Average(const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart,
+                                             int32_t vSpan)
+{
+    if (hSpan == 0 || vSpan == 0)
+        return 0xFF000000u;
+    const int32_t hEnd = int32_t(uint32_t(hStart) + uint32_t(hSpan));
+    const int32_t vEnd = int32_t(uint32_t(vStart) + uint32_t(vSpan));
+    const int32_t firstRow = vStart >> 16;
+    const int32_t lastRow = vEnd >> 16;
+    const int32_t firstColumn = hStart >> 16;
+    const int32_t lastColumn = hEnd >> 16;
+    // Footprints of at most four rows and columns, nearly all of them; the rest, the general way.
+    if (hSpan < 0 || vSpan < 0 || vStart < 0 || rows.width <= 0 || firstRow > lastRow || lastRow - firstRow >= 4 ||
+        firstColumn > lastColumn || lastColumn - firstColumn >= 4) {
+        uint32_t pixel = 0;
+        ResampleSpanFixed(&pixel, rows, hStart, hSpan, vStart, vSpan);
+        return pixel;
+    }
+    const FewColumns few(rows.width, hStart, hEnd);
+    __m128i lanes = _mm_setzero_si128();
+    const uint8_t* row = rows.address + ptrdiff_t(firstRow) * rows.step;
+    if (firstRow == lastRow) {
+        const uint32_t weight = Frac(vEnd) - Frac(vStart);
+        if (weight != 0)
+            lanes = WeightedRow(few.Sum(row), weight);
+    } else {
+        lanes = WeightedRow(few.Sum(row), 256 - Frac(vStart));
+        for (int32_t r = firstRow + 1; r < lastRow; ++r) {
+            row += rows.step;
+            lanes = _mm_add_epi32(lanes, few.Sum(row));
+        }
+        const uint32_t weight = Frac(vEnd);
+        if (weight != 0)
+            lanes = _mm_add_epi32(lanes, WeightedRow(few.Sum(row + rows.step), weight));
+    }
+    return NarrowQuotients(lanes, hSpan, vSpan);
+}
