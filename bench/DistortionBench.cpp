@@ -1,14 +1,15 @@
 // Milliseconds per 720 x 486 frame of the wave, ripple and bulge renders at their filters' default
 // settings, in best and draft quality, on the calling thread and on the host's worker pool.
 // Arguments: frames per figure (30), then optionally one render (wave, ripple or bulge) and one
-// quality (best or draft) to time alone. The wave's and the ripple's best quality also show their
-// stages.
+// quality (best or draft) to time alone; "sse2" anywhere after the frame count holds the quad
+// sampler to its four SSE2 lanes. The wave's and the ripple's best quality also show their stages.
 #include "effects/bulge/BulgeProcess.h"
 #include "effects/distortion/DistortionProcess.h"
 #include "effects/ripple/FixedRippleSupport.h"
 #include "effects/ripple/RenderRippleFilter.h"
 #include "effects/ripple/RippleParams.h"
 #include "effects/ripple/RippleProcess.h"
+#include "effects/shared/QuadSamplerLanes.h"
 #include "effects/shared/WaveTable.h"
 #include "effects/wave/FixedWaveSupport.h"
 #include "effects/wave/WaveParams.h"
@@ -190,8 +191,16 @@ int main(int argc, char** argv)
 
     PrintBenchHeading("distortion", "Wave, Ripple, Bulge, 720x486, ms per frame (fastest)", BenchPoolThreads(host),
                       frames);
-    const char* only = argc > 2 ? argv[2] : nullptr;
-    const char* onlyQuality = argc > 3 ? argv[3] : nullptr;
+    const char* only = nullptr;
+    const char* onlyQuality = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "sse2") == 0)
+            SetQuadSamplerLaneLimitForTest(4);
+        else if (only == nullptr)
+            only = argv[i];
+        else
+            onlyQuality = argv[i];
+    }
     for (const auto& r : renders) {
         if (only != nullptr && std::strcmp(only, r.name) != 0)
             continue;

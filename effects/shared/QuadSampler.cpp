@@ -1,6 +1,7 @@
 #include "effects/shared/QuadSampler.h"
 
 #include "effects/shared/ExactQuotient.h"
+#include "effects/shared/QuadSamplerLanes.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 
@@ -539,6 +540,21 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     const ptrdiff_t step = s->source->RowStep();
     BoxPlan plan;
     int32_t x = from;
+    // Eight lanes while every pixel's offset from row 0 fits the gathers' 32 bits.
+    const int64_t span = int64_t(step < 0 ? -step : step) * int64_t(s->rowCount + 1);
+    if (to - x >= 8 && span < INT32_MAX && QuadSamplerLanesInUse() >= 8) {
+        const QuadLaneTerms terms{a, b, out, s->columnMin, s->columnMax, next, origin, int32_t(step), s->bottom,
+                                  s->right};
+        for (; x + 8 <= to; x += 8) {
+            const QuadLaneMasks m = SampleEightQuadsAvx2(terms, x);
+            if (m.usable == 0xFF)
+                continue;
+            for (int k = 0; k < 8; ++k)
+                if (((m.usable >> k) & 1) == 0)
+                    SampleQuad(s, x + k, (m.a0 >> k) & 1, (m.a1 >> k) & 1, (m.b0 >> k) & 1, (m.b1 >> k) & 1,
+                               a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+        }
+    }
     for (; x + 4 <= to; x += 4) {
         __m128i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
         LoadPoints(a + x, &a0v, &a0h);

@@ -1,6 +1,7 @@
 // Today's quad area sampler kept whole as a slow reference: the product's fast sampler must give
 // the same bytes on random warps of every scale, in and around the source.
 #include "effects/shared/QuadSampler.h"
+#include "effects/shared/QuadSamplerLanes.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 #include "tests/effects/EffectTestSupport.h"
@@ -508,53 +509,65 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         // Neighbours so far apart that their differences wrap.
         {"far corners among gentle ones", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300, 5},
     };
-    uint32_t seed = 5;
-    for (const Warp& w : warps) {
-        SCOPED_TRACE(w.name);
-        auto source = effect_test::RandomWorld(w.sourceWidth, w.sourceHeight, seed++);
-        // Saturated runs and a transparent patch: sums at their largest and smallest.
-        for (int x = 0; x < w.sourceWidth / 2; ++x)
-            source->PixelRow(w.sourceHeight / 3)[x] = 0xFFFFFFFFu;
-        for (int x = 0; x < w.sourceWidth / 3; ++x)
-            source->PixelRow(w.sourceHeight / 2)[x] = 0;
-        ReferenceRandom random(seed++);
-        auto jitter = [&] { return w.jitter == 0 ? 0 : int32_t(random.Next() % uint32_t(2 * w.jitter + 1)) - w.jitter; };
-        std::vector<std::vector<MappedPoint>> grid(size_t(w.rows) + 1, std::vector<MappedPoint>(size_t(w.columns) + 1));
-        for (int y = 0; y <= w.rows; ++y)
-            for (int x = 0; x <= w.columns; ++x)
-                grid[size_t(y)][size_t(x)] = {w.originV + y * w.stepV + x * w.shear + jitter(),
-                                              w.originH + x * w.stepH + jitter()};
-        if (w.farEvery != 0) {
-            // Next gives 15 bits: three of them cover the whole 32-bit range, both signs.
-            auto anywhere = [&] {
-                return int32_t(uint32_t(random.Next()) << 17 ^ uint32_t(random.Next()) << 2 ^ uint32_t(random.Next()));
+    // Eight lanes where the processor has them, and the four-lane form alone.
+    struct LaneLimit {
+        ~LaneLimit() { SetQuadSamplerLaneLimitForTest(8); }
+    } restore;
+    for (int32_t lanes : {8, 4}) {
+        SetQuadSamplerLaneLimitForTest(lanes);
+        SCOPED_TRACE(lanes);
+        uint32_t seed = 5;
+        for (const Warp& w : warps) {
+            SCOPED_TRACE(w.name);
+            auto source = effect_test::RandomWorld(w.sourceWidth, w.sourceHeight, seed++);
+            // Saturated runs and a transparent patch: sums at their largest and smallest.
+            for (int x = 0; x < w.sourceWidth / 2; ++x)
+                source->PixelRow(w.sourceHeight / 3)[x] = 0xFFFFFFFFu;
+            for (int x = 0; x < w.sourceWidth / 3; ++x)
+                source->PixelRow(w.sourceHeight / 2)[x] = 0;
+            ReferenceRandom random(seed++);
+            auto jitter = [&] {
+                return w.jitter == 0 ? 0 : int32_t(random.Next() % uint32_t(2 * w.jitter + 1)) - w.jitter;
             };
-            for (auto& row : grid)
-                for (MappedPoint& p : row)
-                    if (random.Next() % w.farEvery == 0)
-                        p = {anywhere(), anywhere()};
-        }
-        Scratch fast(*source, w.columns), slow(*source, w.columns);
-        std::vector<uint32_t> a(size_t(w.columns)), b(size_t(w.columns));
-        for (int y = 0; y < w.rows; ++y) {
-            // Spans that move, so cached rows cover a part of the row above.
-            const int first = (y * 3) % 5 % std::max(1, w.columns / 2);
-            const int last = w.columns - (y * 5) % 4 % std::max(1, w.columns / 2);
-            const MappedPoint* upper = &grid[size_t(y)][size_t(first)];
-            const MappedPoint* lower = &grid[size_t(y) + 1][size_t(first)];
-            if (y % 7 == 0) {
-                SampleQuadRow(&fast.s, upper, lower, a.data(), y, first, last);
-                reference_sampler::SlowSampleQuadRow(&slow.s, upper, lower, b.data(), y, first, last);
-            } else {
-                SampleQuadRowCached(&fast.s, upper, lower, a.data(), y, first, last);
-                reference_sampler::SlowSampleQuadRowCached(&slow.s, upper, lower, b.data(), y, first, last);
+            std::vector<std::vector<MappedPoint>> grid(size_t(w.rows) + 1,
+                                                       std::vector<MappedPoint>(size_t(w.columns) + 1));
+            for (int y = 0; y <= w.rows; ++y)
+                for (int x = 0; x <= w.columns; ++x)
+                    grid[size_t(y)][size_t(x)] = {w.originV + y * w.stepV + x * w.shear + jitter(),
+                                                  w.originH + x * w.stepH + jitter()};
+            if (w.farEvery != 0) {
+                // Next gives 15 bits: three of them cover the whole 32-bit range, both signs.
+                auto anywhere = [&] {
+                    return int32_t(uint32_t(random.Next()) << 17 ^ uint32_t(random.Next()) << 2 ^
+                                   uint32_t(random.Next()));
+                };
+                for (auto& row : grid)
+                    for (MappedPoint& p : row)
+                        if (random.Next() % w.farEvery == 0)
+                            p = {anywhere(), anywhere()};
             }
-            for (int x = 0; x < last - first; ++x)
-                ASSERT_EQ(b[size_t(x)], a[size_t(x)]) << "row " << y << " column " << first + x;
-            // The edge ranges the row leaves behind for the quads not wholly outside.
-            for (int x = first; x < last; ++x) {
-                ASSERT_EQ(slow.s.columnMin[x], fast.s.columnMin[x]) << "row " << y << " column " << x;
-                ASSERT_EQ(slow.s.columnMax[x], fast.s.columnMax[x]) << "row " << y << " column " << x;
+            Scratch fast(*source, w.columns), slow(*source, w.columns);
+            std::vector<uint32_t> a(size_t(w.columns)), b(size_t(w.columns));
+            for (int y = 0; y < w.rows; ++y) {
+                // Spans that move, so cached rows cover a part of the row above.
+                const int first = (y * 3) % 5 % std::max(1, w.columns / 2);
+                const int last = w.columns - (y * 5) % 4 % std::max(1, w.columns / 2);
+                const MappedPoint* upper = &grid[size_t(y)][size_t(first)];
+                const MappedPoint* lower = &grid[size_t(y) + 1][size_t(first)];
+                if (y % 7 == 0) {
+                    SampleQuadRow(&fast.s, upper, lower, a.data(), y, first, last);
+                    reference_sampler::SlowSampleQuadRow(&slow.s, upper, lower, b.data(), y, first, last);
+                } else {
+                    SampleQuadRowCached(&fast.s, upper, lower, a.data(), y, first, last);
+                    reference_sampler::SlowSampleQuadRowCached(&slow.s, upper, lower, b.data(), y, first, last);
+                }
+                for (int x = 0; x < last - first; ++x)
+                    ASSERT_EQ(b[size_t(x)], a[size_t(x)]) << "row " << y << " column " << first + x;
+                // The edge ranges the row leaves behind for the quads not wholly outside.
+                for (int x = first; x < last; ++x) {
+                    ASSERT_EQ(slow.s.columnMin[x], fast.s.columnMin[x]) << "row " << y << " column " << x;
+                    ASSERT_EQ(slow.s.columnMax[x], fast.s.columnMax[x]) << "row " << y << " column " << x;
+                }
             }
         }
     }

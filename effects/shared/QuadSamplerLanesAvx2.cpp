@@ -1,0 +1,272 @@
+// Built for AVX2: the functions here run only after QuadSamplerLanesInUse has found it.
+#include "effects/shared/QuadSamplerLanes.h"
+
+#include "imaging/SamplerScratch.h"
+
+#include <climits>
+#include <cstring>
+
+#include <immintrin.h>
+
+namespace {
+
+inline __m256i Splat(int32_t v)
+{
+    return _mm256_set1_epi32(v);
+}
+
+// Lanes of v and of h of eight consecutive points, in column order.
+inline void LoadPoints(const MappedPoint* p, __m256i* v, __m256i* h)
+{
+    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
+    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(p + 4));
+    // Within each half the shuffles give points (0, 1, 4, 5 | 2, 3, 6, 7); the permute restores order.
+    *v = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8);
+    *h = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+}
+
+inline __m256i LessThan(__m256i a, __m256i b)
+{
+    return _mm256_cmpgt_epi32(b, a);
+}
+
+// Balance of the four-lane form, eight lanes.
+inline void BalanceLanes(__m256i* lo, __m256i* ext, __m256i limit)
+{
+    const __m256i lo0 = *lo;
+    const __m256i ext0 = *ext;
+    const __m256i shortfall = _mm256_max_epi32(_mm256_sub_epi32(Splat(256), ext0), _mm256_setzero_si256());
+    const __m256i pad = _mm256_srai_epi32(shortfall, 1);
+    const __m256i back = _mm256_andnot_si256(LessThan(lo0, pad), pad);
+    const __m256i forward = _mm256_and_si256(LessThan(_mm256_add_epi32(_mm256_add_epi32(lo0, ext0), pad), limit), pad);
+    *lo = _mm256_sub_epi32(lo0, back);
+    *ext = _mm256_add_epi32(ext0, _mm256_add_epi32(back, forward));
+}
+
+// The boxes' slots: byte offsets of their pixels from the source's row 0 (later slots pinned to
+// the box's last pixel, so nothing beyond the box is read) and the part of each pixel covered.
+struct Slots {
+    __m256i column[4];       // byte offsets within a row
+    __m256i row[3];          // byte offsets of the rows
+    __m256i columnWeight[4];
+    __m256i rowWeight[3];
+};
+
+// Eight pixels at the lanes' byte offsets from the source's row 0. Loads one by one: they cost
+// less than a gather of eight on processors that split gathers into many steps.
+inline __m256i Gather(const uint8_t* origin, const int32_t* offsets)
+{
+    auto at = [&](int k) {
+        int32_t p;
+        std::memcpy(&p, origin + offsets[k], 4);
+        return p;
+    };
+    __m128i low = _mm_cvtsi32_si128(at(0));
+    __m128i high = _mm_cvtsi32_si128(at(4));
+    low = _mm_insert_epi32(low, at(1), 1);
+    high = _mm_insert_epi32(high, at(5), 1);
+    low = _mm_insert_epi32(low, at(2), 2);
+    high = _mm_insert_epi32(high, at(6), 2);
+    low = _mm_insert_epi32(low, at(3), 3);
+    high = _mm_insert_epi32(high, at(7), 3);
+    return _mm256_set_m128i(high, low);
+}
+
+// The four channels' sums of the boxes over their first `rows` row slots and `columns` column
+// slots, each row's sum weighed by its row's cover as the four-lane form does: (sum x w) >> 8.
+template <int rows, int columns>
+inline __attribute__((always_inline)) void SumSlots(const Slots& slots, const uint8_t* origin, __m256i total[4])
+{
+    const __m256i low = Splat(0x00FF00FF);
+    alignas(32) int32_t offsets[columns][8];
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[i]), _mm256_add_epi32(slots.row[j], slots.column[i]));
+        __m256i blue = _mm256_setzero_si256(), green = blue, red = blue, alpha = blue;
+        for (int i = 0; i < columns; ++i) {
+            const __m256i pixel = Gather(origin, offsets[i]);
+            // Words (B, R) and (G, A) against the weight in the low or the high word.
+            const __m256i br = _mm256_and_si256(pixel, low);
+            const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(pixel, 8), low);
+            const __m256i w = slots.columnWeight[i];
+            const __m256i wHigh = _mm256_slli_epi32(w, 16);
+            blue = _mm256_add_epi32(blue, _mm256_madd_epi16(br, w));
+            red = _mm256_add_epi32(red, _mm256_madd_epi16(br, wHigh));
+            green = _mm256_add_epi32(green, _mm256_madd_epi16(ga, w));
+            alpha = _mm256_add_epi32(alpha, _mm256_madd_epi16(ga, wHigh));
+        }
+        const __m256i w = slots.rowWeight[j];
+        total[0] = _mm256_add_epi32(total[0], _mm256_srli_epi32(_mm256_mullo_epi32(blue, w), 8));
+        total[1] = _mm256_add_epi32(total[1], _mm256_srli_epi32(_mm256_mullo_epi32(green, w), 8));
+        total[2] = _mm256_add_epi32(total[2], _mm256_srli_epi32(_mm256_mullo_epi32(red, w), 8));
+        total[3] = _mm256_add_epi32(total[3], _mm256_srli_epi32(_mm256_mullo_epi32(alpha, w), 8));
+    }
+}
+
+template <int rows>
+inline void SumSlotsOfRows(const Slots& slots, int columns, const uint8_t* origin, __m256i total[4])
+{
+    switch (columns) {
+    case 1:
+        SumSlots<rows, 1>(slots, origin, total);
+        break;
+    case 2:
+        SumSlots<rows, 2>(slots, origin, total);
+        break;
+    case 3:
+        SumSlots<rows, 3>(slots, origin, total);
+        break;
+    default:
+        SumSlots<rows, 4>(slots, origin, total);
+        break;
+    }
+}
+
+// floor(n x factor) of eight lanes, the factors of lanes 0..3 and 4..7 in two registers.
+inline __m256i FloorQuotients(__m256i n, __m256d factorLow, __m256d factorHigh)
+{
+    const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), factorLow));
+    const __m128i high =
+        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), factorHigh));
+    // The quotients are 0..256 or so: limited to a byte as the saturating packs do.
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_set_m128i(high, low), _mm256_setzero_si256()), Splat(255));
+}
+
+}  // namespace
+
+QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
+{
+    const __m256i sign = Splat(INT32_MIN);
+    const __m256i bottom = Splat(terms.bottom);
+    const __m256i right = Splat(terms.right);
+    const __m256i bottomFlipped = _mm256_xor_si256(bottom, sign);
+    const __m256i rightFlipped = _mm256_xor_si256(right, sign);
+    const __m256i low = Splat(255);
+    auto inside = [&](__m256i v, __m256i h) {
+        return _mm256_and_si256(LessThan(_mm256_xor_si256(v, sign), bottomFlipped),
+                                LessThan(_mm256_xor_si256(h, sign), rightFlipped));
+    };
+    __m256i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
+    LoadPoints(terms.a + x, &a0v, &a0h);
+    LoadPoints(terms.a + x + 1, &a1v, &a1h);
+    LoadPoints(terms.b + x, &b0v, &b0h);
+    LoadPoints(terms.b + x + 1, &b1v, &b1h);
+    const __m256i inA0 = inside(a0v, a0h);
+    const __m256i inA1 = inside(a1v, a1h);
+    const __m256i inB0 = inside(b0v, b0h);
+    const __m256i inB1 = inside(b1v, b1h);
+    const __m256i allIn = _mm256_and_si256(_mm256_and_si256(inA0, inA1), _mm256_and_si256(inB0, inB1));
+    const __m256i anyIn = _mm256_or_si256(_mm256_or_si256(inA0, inA1), _mm256_or_si256(inB0, inB1));
+    const __m128i flagWords = _mm_packs_epi32(_mm256_castsi256_si128(inB0), _mm256_extracti128_si256(inB0, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(terms.next + x),
+                     _mm_and_si128(_mm_packs_epi16(flagWords, flagWords), _mm_set1_epi8(1)));
+
+    // The edge ranges of every quad not wholly outside, as the one-quad form records them.
+    const __m256i leftB = _mm256_min_epi32(b0h, b1h);
+    const __m256i rightB = _mm256_max_epi32(b0h, b1h);
+    // Read, blended and written whole: masked stores are slow on some processors.
+    __m256i* minOut = reinterpret_cast<__m256i*>(terms.columnMin + x);
+    __m256i* maxOut = reinterpret_cast<__m256i*>(terms.columnMax + x);
+    _mm256_storeu_si256(minOut, _mm256_blendv_epi8(_mm256_loadu_si256(minOut), leftB, anyIn));
+    _mm256_storeu_si256(maxOut, _mm256_blendv_epi8(_mm256_loadu_si256(maxOut), rightB, anyIn));
+
+    QuadLaneMasks masks;
+    masks.a0 = _mm256_movemask_ps(_mm256_castsi256_ps(inA0));
+    masks.a1 = _mm256_movemask_ps(_mm256_castsi256_ps(inA1));
+    masks.b0 = _mm256_movemask_ps(_mm256_castsi256_ps(inB0));
+    masks.b1 = _mm256_movemask_ps(_mm256_castsi256_ps(inB1));
+
+    __m256i top = _mm256_min_epi32(_mm256_min_epi32(a0v, a1v), _mm256_min_epi32(b0v, b1v));
+    __m256i height = _mm256_sub_epi32(_mm256_max_epi32(_mm256_max_epi32(a0v, a1v), _mm256_max_epi32(b0v, b1v)), top);
+    __m256i left = _mm256_min_epi32(_mm256_min_epi32(a0h, a1h), leftB);
+    __m256i width = _mm256_sub_epi32(_mm256_max_epi32(_mm256_max_epi32(a0h, a1h), rightB), left);
+    BalanceLanes(&left, &width, right);
+    BalanceLanes(&top, &height, bottom);
+    const __m256i fits =
+        _mm256_and_si256(LessThan(_mm256_add_epi32(_mm256_and_si256(left, low), width), Splat(1024)),
+                         LessThan(_mm256_add_epi32(_mm256_and_si256(top, low), height), Splat(768)));
+    const __m256i usable = _mm256_and_si256(allIn, fits);
+    masks.usable = _mm256_movemask_ps(_mm256_castsi256_ps(usable));
+    if (masks.usable == 0)
+        return masks;
+    // Other lanes weigh the empty box at the source's first pixel.
+    left = _mm256_and_si256(left, usable);
+    width = _mm256_and_si256(width, usable);
+    top = _mm256_and_si256(top, usable);
+    height = _mm256_and_si256(height, usable);
+
+    Slots slots;
+    const __m256i c0 = _mm256_srai_epi32(left, 8);
+    const __m256i cLast = _mm256_srai_epi32(_mm256_add_epi32(left, width), 8);
+    const __m256i r0 = _mm256_srai_epi32(top, 8);
+    const __m256i rLast = _mm256_srai_epi32(_mm256_add_epi32(top, height), 8);
+    const __m256i c1 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(1)), cLast);
+    const __m256i c2 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(2)), cLast);
+    const __m256i c3 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(3)), cLast);
+    const __m256i r1 = _mm256_min_epi32(_mm256_add_epi32(r0, Splat(1)), rLast);
+    const __m256i r2 = _mm256_min_epi32(_mm256_add_epi32(r0, Splat(2)), rLast);
+    slots.column[0] = _mm256_slli_epi32(c0, 2);
+    slots.column[1] = _mm256_slli_epi32(c1, 2);
+    slots.column[2] = _mm256_slli_epi32(c2, 2);
+    slots.column[3] = _mm256_slli_epi32(c3, 2);
+    const __m256i step = Splat(terms.step);
+    slots.row[0] = _mm256_mullo_epi32(r0, step);
+    slots.row[1] = _mm256_mullo_epi32(r1, step);
+    slots.row[2] = _mm256_mullo_epi32(r2, step);
+
+    // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i loC = _mm256_and_si256(left, low);
+    const __m256i loR = _mm256_and_si256(top, low);
+    const __m256i hiC = _mm256_add_epi32(loC, width);
+    const __m256i hiR = _mm256_add_epi32(loR, height);
+    auto cover = [&](__m256i hi, int32_t slot) {
+        return _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, Splat(256 * (slot + 1))), Splat(256 * slot)),
+                                zero);
+    };
+    slots.columnWeight[0] = _mm256_sub_epi32(_mm256_min_epi32(hiC, Splat(256)), loC);
+    slots.columnWeight[1] = cover(hiC, 1);
+    slots.columnWeight[2] = cover(hiC, 2);
+    slots.columnWeight[3] = _mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero);
+    slots.rowWeight[0] = _mm256_sub_epi32(_mm256_min_epi32(hiR, Splat(256)), loR);
+    slots.rowWeight[1] = cover(hiR, 1);
+    slots.rowWeight[2] = cover(hiR, 2);
+
+    // The divisions' latency hides behind the sums. The area is below 2^24 here.
+    const __m256i area = _mm256_mullo_epi32(width, height);
+    const __m256i t = _mm256_max_epi32(area, Splat(2));
+    const __m256i scaled = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 8), t), 8);
+    const __m256i divisor = _mm256_blendv_epi8(Splat(1), scaled, usable);
+    const __m256d scale = _mm256_set1_pd(256.0);
+    const __m256i up = _mm256_set1_epi64x(1);
+    const __m256d factorLow = _mm256_castsi256_pd(_mm256_add_epi64(
+        _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))), up));
+    const __m256d factorHigh = _mm256_castsi256_pd(_mm256_add_epi64(
+        _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))), up));
+
+    // A slot of weight 0 in every lane adds exactly 0 and is skipped.
+    const int rows = !_mm256_testz_si256(slots.rowWeight[2], slots.rowWeight[2])   ? 3
+                     : !_mm256_testz_si256(slots.rowWeight[1], slots.rowWeight[1]) ? 2
+                                                                                   : 1;
+    const int columns = !_mm256_testz_si256(slots.columnWeight[3], slots.columnWeight[3])   ? 4
+                        : !_mm256_testz_si256(slots.columnWeight[2], slots.columnWeight[2]) ? 3
+                        : !_mm256_testz_si256(slots.columnWeight[1], slots.columnWeight[1]) ? 2
+                                                                                             : 1;
+    __m256i total[4] = {zero, zero, zero, zero};
+    if (rows == 1)
+        SumSlotsOfRows<1>(slots, columns, terms.origin, total);
+    else if (rows == 2)
+        SumSlotsOfRows<2>(slots, columns, terms.origin, total);
+    else
+        SumSlotsOfRows<3>(slots, columns, terms.origin, total);
+
+    const __m256i blue = FloorQuotients(total[0], factorLow, factorHigh);
+    const __m256i green = FloorQuotients(total[1], factorLow, factorHigh);
+    const __m256i red = FloorQuotients(total[2], factorLow, factorHigh);
+    const __m256i alpha = FloorQuotients(total[3], factorLow, factorHigh);
+    const __m256i pixels = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)),
+                                           _mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(alpha, 24)));
+    // Every lane is stored: the caller writes the others' pixels after.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms.out + x), pixels);
+    return masks;
+}
