@@ -2,12 +2,12 @@
 // meets the cylinder, the source point there and, with per-point shading, its light.
 #include "mapping/CylinderSupport.h"
 
+#include "mapping/CylinderArcSinLanes.h"
 #include "mapping/CylinderLightRun.h"
 #include "mapping/SaturatingTruncLanes.h"
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
-#include "imaging/LookupTables.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>
@@ -55,15 +55,6 @@ RowWalk WalkOf(int32_t first, int32_t end, int32_t centre, int32_t columns, int3
     return w;
 }
 
-// The low 32 bits of each lane's product, as int32 multiplication wraps (SSE2 has no such multiply).
-inline __m128i MulLow32(__m128i a, __m128i b)
-{
-    const __m128i even = _mm_mul_epu32(a, b);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-}
-
 // The lanes of v strictly between -limit and limit, as a four-bit mask.
 inline int LanesWithin(__m128i v, int32_t limit)
 {
@@ -78,9 +69,10 @@ class TiltedPairLanes {
 public:
     TiltedPairLanes(const CylinderSupport& s, const CylinderSupport::ArcSinDivisor& arcSin)
     {
-        // Angles turned by at most pi and offset by this much need one period's wrap at most.
-        // The short paths of TiltedSourceU: no tiles and a whole-number scale.
-        usable_ = !s.tiled && arcSin.scale != 0 && s.angleOffset >= -2 * kPi && s.angleOffset <= kPi &&
+        // The short paths of TiltedSourceU: no tiles and a whole-number scale. The spin's offset lies in
+        // 0 .. 2 pi, so an angle (-pi/2 .. 3 pi/2) offset by it is never below -pi and at most two
+        // periods above pi.
+        usable_ = !s.tiled && arcSin.scale != 0 && s.angleOffset >= 0 && s.angleOffset <= 3 * kPi &&
                   s.uScale >= 0 && s.uScale < 32768;
         if (!usable_)
             return;
@@ -89,9 +81,7 @@ public:
         vOffset_ = _mm_set1_epi32(s.vOffset256);
         vStep_ = _mm_set1_epi32(s.vStep4096);
         vOrigin_ = _mm_set1_epi32(s.vOrigin);
-        radius_ = arcSin.radius256;
-        arcScale_ = _mm_set1_epi32(arcSin.scale);
-        inverse_ = _mm_set1_pd(arcSin.inverse);
+        arcSin_ = arcSin;
         angleOffset_ = _mm_set1_epi32(s.angleOffset);
         uOrigin_ = _mm_set1_epi32(s.uOrigin);
         uScale_ = _mm_set1_epi32(s.uScale);
@@ -110,10 +100,10 @@ public:
         const __m128i a = _mm_sub_epi32(*h, vOffset_);
         if ((LanesWithin(a, 262144) & kept) != kept)
             return false;
-        *v = _mm_add_epi32(vOrigin_, _mm_srai_epi32(MulLow32(_mm_srai_epi32(a, 4), vStep_), 8));
+        *v = _mm_add_epi32(vOrigin_, _mm_srai_epi32(MulLow32Lanes(_mm_srai_epi32(a, 4), vStep_), 8));
         const __m128i behind =
             _mm_cmplt_epi32(_mm_sub_epi32(FixedMul16(z, cos4_), FixedMul16(y, sin4_)), _mm_setzero_si128());
-        const __m128i theta = ArcSin(x);
+        const __m128i theta = ArcSinOfXLanes(x, arcSin_);
         const __m128i kPiLanes = _mm_set1_epi32(kPi);
         const __m128i own = Select(behind, _mm_sub_epi32(kPiLanes, theta), theta);
         const __m128i mirror =
@@ -124,49 +114,26 @@ public:
     }
 
 private:
-    static __m128i FixedMul16(__m128i v, __m128i s4) { return _mm_srai_epi32(MulLow32(v, s4), 12); }
+    static __m128i FixedMul16(__m128i v, __m128i s4) { return _mm_srai_epi32(MulLow32Lanes(v, s4), 12); }
 
     static __m128i Select(__m128i mask, __m128i yes, __m128i no)
     {
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     }
 
-    // ArcSinOfX by the reciprocal; lanes at or past the rim give -pi/2 (this side's x is never
-    // positive).
-    __m128i ArcSin(__m128i x) const
-    {
-        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(x, _mm_set1_epi32(-radius_)),
-                                             _mm_cmplt_epi32(x, _mm_set1_epi32(radius_)));
-        const __m128i product = MulLow32(_mm_and_si128(x, inside), arcScale_);
-        const __m128d sign = _mm_set1_pd(-0.0), nudge = _mm_set1_pd(1.0 / 65536.0);
-        const __m128d pLow = _mm_mul_pd(_mm_cvtepi32_pd(product), inverse_);
-        const __m128d pHigh = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(product, _MM_SHUFFLE(1, 0, 3, 2))), inverse_);
-        const __m128i qLow = _mm_cvttpd_epi32(_mm_add_pd(pLow, _mm_or_pd(_mm_and_pd(pLow, sign), nudge)));
-        const __m128i qHigh = _mm_cvttpd_epi32(_mm_add_pd(pHigh, _mm_or_pd(_mm_and_pd(pHigh, sign), nudge)));
-        const __m128i q = _mm_unpacklo_epi64(qLow, qHigh);
-        alignas(16) int32_t n[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(n), _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(65536)), 8));
-        const int32_t* table = gArcSinRadians.items;
-        const __m128i t0 = _mm_setr_epi32(table[n[0]], table[n[1]], table[n[2]], table[n[3]]);
-        const __m128i t1 = _mm_setr_epi32(table[n[0] + 1], table[n[1] + 1], table[n[2] + 1], table[n[3] + 1]);
-        const __m128i f = _mm_and_si128(q, _mm_set1_epi32(255));
-        const __m128i theta = _mm_add_epi32(t0, _mm_srai_epi32(MulLow32(_mm_sub_epi32(t1, t0), f), 8));
-        return Select(inside, theta, _mm_set1_epi32(-kHalfPi));
-    }
-
     // TiltedSourceU of an untiled face.
     __m128i SourceU(__m128i angle) const
     {
         __m128i a = _mm_add_epi32(angle, angleOffset_);
-        a = _mm_add_epi32(a, _mm_and_si128(_mm_cmplt_epi32(a, _mm_set1_epi32(-kPi)), _mm_set1_epi32(kTwoPi)));
+        // WrapAngle's whole periods: one, or two where one leaves it above pi.
         a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
-        return _mm_add_epi32(uOrigin_, _mm_srai_epi32(MulLow32(uScale_, _mm_srai_epi32(a, 4)), 8));
+        a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
+        return _mm_add_epi32(uOrigin_, _mm_srai_epi32(MulLow32Lanes(uScale_, _mm_srai_epi32(a, 4)), 8));
     }
 
     bool usable_ = false;
-    __m128i sin4_, cos4_, vOffset_, vStep_, vOrigin_, arcScale_, angleOffset_, uOrigin_, uScale_;
-    __m128d inverse_;
-    int32_t radius_ = 0;
+    __m128i sin4_, cos4_, vOffset_, vStep_, vOrigin_, angleOffset_, uOrigin_, uScale_;
+    CylinderSupport::ArcSinDivisor arcSin_;
 };
 
 }  // namespace
