@@ -322,6 +322,26 @@ TEST(CylinderReference, WholeFacesMatchThePlainStages)
         faces.push_back(f);
         f.renderQuality = 1;
         faces.push_back(f);
+        // Lit from the front and a little above, wrapped short and in strong perspective: most
+        // points take the light, on both sides of the axis.
+        Face g;
+        g.tumble = -20;
+        g.spin = 40;
+        g.size = 0.8f;
+        g.vScale = 0.9f;
+        g.perspective = 4;
+        g.wrapFraction = 0.8f;
+        g.ambient = 40;
+        g.diffuse = 60;
+        g.specular = 30;
+        g.lightX = 36;
+        g.lightY = 20;
+        g.lightZ = -60;
+        g.shininess = 20;
+        faces.push_back(g);
+        g.tumble = 25;
+        g.lightZ = -300;
+        faces.push_back(g);
     }
     ReferenceRandom random(2024);
     const auto pick = [&random](int n) { return random.Next() % n; };
