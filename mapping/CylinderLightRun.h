@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <emmintrin.h>
+
 class ShadingModel;
 
 // The points of a run, one array per coordinate (float inputs widened, which is exact).
@@ -39,10 +41,32 @@ public:
         points_.nz[i] = double(n[2]);
         points_.cell[i] = cell ? cell : &spare_;
     }
+    // Four points at once from float lanes (widened exactly, as Add does); a null cell lights nothing.
+    void AddFour(__m128 px, __m128 py, __m128 pz, __m128 nx, __m128 ny, __m128 nz, LightCell* const cells[4])
+    {
+        if (count_ > CylinderLightPoints::kCapacity - 4)
+            Flush();
+        const int32_t i = count_;
+        count_ += 4;
+        StoreFour(points_.px + i, px);
+        StoreFour(points_.py + i, py);
+        StoreFour(points_.pz + i, pz);
+        StoreFour(points_.nx + i, nx);
+        StoreFour(points_.ny + i, ny);
+        StoreFour(points_.nz + i, nz);
+        for (int32_t k = 0; k < 4; ++k)
+            points_.cell[i + k] = cells[k] ? cells[k] : &spare_;
+    }
     // Lights every point added since the last flush.
     void Flush();
 
 private:
+    static void StoreFour(double* to, __m128 v)
+    {
+        _mm_storeu_pd(to, _mm_cvtps_pd(v));
+        _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
+
     const ShadingModel& model_;
     CylinderLightPoints points_;
     int32_t count_ = 0;

@@ -2,6 +2,7 @@
 // meets the cylinder, the source point there and, with per-point shading, its light.
 #include "mapping/CylinderSupport.h"
 
+#include "mapping/CylinderArcSinLanes.h"
 #include "mapping/CylinderLightRun.h"
 #include "mapping/SaturatingTruncLanes.h"
 
@@ -53,6 +54,87 @@ RowWalk WalkOf(int32_t first, int32_t end, int32_t centre, int32_t columns, int3
         w.last = maxColumn;
     return w;
 }
+
+// The lanes of v strictly between -limit and limit, as a four-bit mask.
+inline int LanesWithin(__m128i v, int32_t limit)
+{
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-limit)), _mm_cmplt_epi32(v, _mm_set1_epi32(limit)));
+    return _mm_movemask_ps(_mm_castsi128_ps(in));
+}
+
+// The source point of four surface points and of their mirrors at once: FixedMul16, FixedScaleSat,
+// SeenFromBehind, ArcSinOfX and TiltedSourceU of an untiled face in lanes, on their short paths.
+// A group with a lane off those paths is left to the point-by-point writer.
+class TiltedPairLanes {
+public:
+    TiltedPairLanes(const CylinderSupport& s, const CylinderSupport::ArcSinDivisor& arcSin)
+    {
+        // The short paths of TiltedSourceU: no tiles and a whole-number scale. The spin's offset lies in
+        // 0 .. 2 pi, so an angle (-pi/2 .. 3 pi/2) offset by it is never below -pi and at most two
+        // periods above pi.
+        usable_ = !s.tiled && arcSin.scale != 0 && s.angleOffset >= 0 && s.angleOffset <= 3 * kPi &&
+                  s.uScale >= 0 && s.uScale < 32768;
+        if (!usable_)
+            return;
+        sin4_ = _mm_set1_epi32(s.sinTilt16 >> 4);
+        cos4_ = _mm_set1_epi32(s.cosTilt16 >> 4);
+        vOffset_ = _mm_set1_epi32(s.vOffset256);
+        vStep_ = _mm_set1_epi32(s.vStep4096);
+        vOrigin_ = _mm_set1_epi32(s.vOrigin);
+        arcSin_ = arcSin;
+        angleOffset_ = _mm_set1_epi32(s.angleOffset);
+        uOrigin_ = _mm_set1_epi32(s.uOrigin);
+        uScale_ = _mm_set1_epi32(s.uScale);
+    }
+
+    bool usable() const { return usable_; }
+
+    // False when a kept lane needs a long path; then nothing is set.
+    bool Map(__m128i x, __m128i y, __m128i z, int kept, __m128i* h, __m128i* v, __m128i* uOwn,
+             __m128i* uMirror) const
+    {
+        if ((LanesWithin(y, 524288) & LanesWithin(z, 524288) & kept) != kept)
+            return false;
+        const __m128i zs = FixedMul16(z, sin4_), yc = FixedMul16(y, cos4_);
+        *h = _mm_add_epi32(zs, yc);
+        const __m128i a = _mm_sub_epi32(*h, vOffset_);
+        if ((LanesWithin(a, 262144) & kept) != kept)
+            return false;
+        *v = _mm_add_epi32(vOrigin_, _mm_srai_epi32(MulLow32Lanes(_mm_srai_epi32(a, 4), vStep_), 8));
+        const __m128i behind =
+            _mm_cmplt_epi32(_mm_sub_epi32(FixedMul16(z, cos4_), FixedMul16(y, sin4_)), _mm_setzero_si128());
+        const __m128i theta = ArcSinOfXLanes(x, arcSin_);
+        const __m128i kPiLanes = _mm_set1_epi32(kPi);
+        const __m128i own = Select(behind, _mm_sub_epi32(kPiLanes, theta), theta);
+        const __m128i mirror =
+            Select(behind, _mm_add_epi32(kPiLanes, theta), _mm_sub_epi32(_mm_setzero_si128(), theta));
+        *uOwn = SourceU(own);
+        *uMirror = SourceU(mirror);
+        return true;
+    }
+
+private:
+    static __m128i FixedMul16(__m128i v, __m128i s4) { return _mm_srai_epi32(MulLow32Lanes(v, s4), 12); }
+
+    static __m128i Select(__m128i mask, __m128i yes, __m128i no)
+    {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    }
+
+    // TiltedSourceU of an untiled face.
+    __m128i SourceU(__m128i angle) const
+    {
+        __m128i a = _mm_add_epi32(angle, angleOffset_);
+        // WrapAngle's whole periods: one, or two where one leaves it above pi.
+        a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
+        a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
+        return _mm_add_epi32(uOrigin_, _mm_srai_epi32(MulLow32Lanes(uScale_, _mm_srai_epi32(a, 4)), 8));
+    }
+
+    bool usable_ = false;
+    __m128i sin4_, cos4_, vOffset_, vStep_, vOrigin_, angleOffset_, uOrigin_, uScale_;
+    CylinderSupport::ArcSinDivisor arcSin_;
+};
 
 }  // namespace
 
@@ -207,6 +289,9 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), scale = _mm_set1_ps(256.0f);
         const __m128 excess = _mm_set1_ps(eyeExcess), dv = _mm_set1_ps(d), dyv = _mm_set1_ps(dy);
         const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+        const TiltedPairLanes pairLanes(*this, arcSin);
+        const __m128 axisY = _mm_set1_ps(model ? model->axisDirY : 0.0f);
+        const __m128 axisZ = _mm_set1_ps(model ? model->axisDirZ : 0.0f);
         for (; c <= walk.last - 3; c += 4) {
             alignas(16) float tc[4], qc[4], lc[4];
             for (int l = 0; l < 4; ++l) {
@@ -233,11 +318,51 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
             const int kept = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bigX, _mm_setzero_si128()))) ^ 15;
             if (kept == 0)
                 continue;
+            const __m128i bigZ =
+                SaturatingTruncLanes(_mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv));
+            const __m128i bigY = SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist));
+            __m128i hs, vs, uOwn, uMirror;
+            if (pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror)) {
+                alignas(16) int32_t sv[4], su[4], sm[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(sv), vs);
+                _mm_store_si128(reinterpret_cast<__m128i*>(su), uOwn);
+                _mm_store_si128(reinterpret_cast<__m128i*>(sm), uMirror);
+                LightCell* ownCells[4] = {nullptr, nullptr, nullptr, nullptr};
+                LightCell* mirrorCells[4] = {nullptr, nullptr, nullptr, nullptr};
+                for (int l = 0; l < 4; ++l) {
+                    if (!(kept & (1 << l)))
+                        continue;
+                    const int32_t col = c + l, mirror = 2 * cc - col;
+                    if (col >= 0 && col <= maxColumn) {
+                        points[col] = {sv[l], su[l]};
+                        if (shades)
+                            ownCells[l] = &shades[col];
+                    }
+                    if (mirror <= maxColumn && mirror >= 0) {
+                        points[mirror] = {sv[l], sm[l]};
+                        if (shades)
+                            mirrorCells[l] = &shades[mirror];
+                    }
+                }
+                if (lightRun) {
+                    // The surface points and normals as the point-by-point writer makes them.
+                    const __m128 step = _mm_set1_ps(1.0f / 256.0f);
+                    const __m128 fx = _mm_mul_ps(_mm_cvtepi32_ps(bigX), step);
+                    const __m128 fy = _mm_cvtepi32_ps(bigY);
+                    const __m128 fz = _mm_mul_ps(_mm_cvtepi32_ps(bigZ), step);
+                    const __m128 fh = _mm_mul_ps(_mm_cvtepi32_ps(hs), step);
+                    const __m128 py = _mm_mul_ps(_mm_mul_ps(two, fy), step);
+                    const __m128 ny = _mm_sub_ps(_mm_mul_ps(fy, step), _mm_mul_ps(fh, axisY));
+                    const __m128 nz = _mm_sub_ps(fz, _mm_mul_ps(fh, axisZ));
+                    const __m128 mx = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_setzero_si128(), bigX)), step);
+                    lightRun->AddFour(fx, py, fz, fx, ny, nz, ownCells);
+                    lightRun->AddFour(mx, py, fz, mx, ny, nz, mirrorCells);
+                }
+                continue;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), bigX);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(iz), SaturatingTruncLanes(_mm_mul_ps(
-                _mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(iy),
-                            SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iz), bigZ);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(iy), bigY);
             for (int l = 0; l < 4; ++l) {
                 if (kept & (1 << l))
                     writePair(c + l, ix[l], iy[l], iz[l], ArcSinOfX(ix[l], arcSin), false);

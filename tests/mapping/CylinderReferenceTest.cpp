@@ -3,6 +3,7 @@
 // wraps, crops, sizes, tile modes, lights, compositing and both qualities, byte for byte.
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SampledPixWorld.h"
+#include "mapping/CylinderArcSinLanes.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "tests/mapping/CylinderFaceTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -159,6 +161,21 @@ std::vector<StageSetup> StageCases()
             }
             cases.push_back(a);
         }
+    // Untiled, lit and tilted with spins past half a turn: angles wrapped back by one or two turns.
+    for (float spin : {200.0f, 300.0f, 359.0f})
+        for (float tilt : {20.0f, -35.0f})
+            for (float wrap : {1.0f, 0.6f}) {
+                StageSetup a;
+                a.spin = spin;
+                a.tilt = tilt;
+                a.wrapAmount = wrap;
+                a.perspective = 2;
+                a.insideView = spin == 300.0f && wrap == 1.0f;
+                a.ambient = 40;
+                a.diffuse = 60;
+                a.specular = 30;
+                cases.push_back(a);
+            }
     return cases;
 }
 
@@ -229,6 +246,19 @@ TEST(CylinderReference, ArcSinMatchesThePlainDivisionAtEveryRadius)
             ASSERT_EQ(want, support.ArcSinOfX(x)) << "radius " << r << " x " << x;
             ASSERT_EQ(want, support.ArcSinOfX(x, divisor)) << "radius " << r << " x " << x << ", by the reciprocal";
         }
+        if (divisor.scale == 0)
+            continue;
+        // Four at a time, each lane a different offset.
+        for (size_t i = 0; i < xs.size(); i += 4) {
+            int32_t x[4], got[4];
+            for (size_t l = 0; l < 4; ++l)
+                x[l] = xs[std::min(i + l, xs.size() - 1)];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(got),
+                             ArcSinOfXLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), divisor));
+            for (int l = 0; l < 4; ++l)
+                ASSERT_EQ(cylinder_reference::ArcSinOfX(support, x[l]), got[l])
+                    << "radius " << r << " x " << x[l] << ", in lanes";
+        }
     }
 }
 
@@ -292,6 +322,26 @@ TEST(CylinderReference, WholeFacesMatchThePlainStages)
         faces.push_back(f);
         f.renderQuality = 1;
         faces.push_back(f);
+        // Lit from the front and a little above, wrapped short and in strong perspective: most
+        // points take the light, on both sides of the axis.
+        Face g;
+        g.tumble = -20;
+        g.spin = 40;
+        g.size = 0.8f;
+        g.vScale = 0.9f;
+        g.perspective = 4;
+        g.wrapFraction = 0.8f;
+        g.ambient = 40;
+        g.diffuse = 60;
+        g.specular = 30;
+        g.lightX = 36;
+        g.lightY = 20;
+        g.lightZ = -60;
+        g.shininess = 20;
+        faces.push_back(g);
+        g.tumble = 25;
+        g.lightZ = -300;
+        faces.push_back(g);
     }
     ReferenceRandom random(2024);
     const auto pick = [&random](int n) { return random.Next() % n; };
