@@ -140,8 +140,12 @@ int32_t BaseLight::FalloffTerm(float s) const
         s = 1.0f;
     if (!(s > 0.0f))
         s = 0.0f;
+    return FalloffAt(int32_t(100.0f * s * 65536.0f));
+}
+
+int32_t BaseLight::FalloffAt(int32_t k) const
+{
     // 16.16 position in the table: integer part the entry, the next 8 bits the blend to the next.
-    const int32_t k = int32_t(100.0f * s * 65536.0f);
     const int32_t i = k >> 16;
     const int32_t f = (k >> 8) & 255;
     int64_t t = mFalloffTable[i];
@@ -219,6 +223,31 @@ inline void NormalizeLanes(Lanes3& a)
     a.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.z, length)), _mm_andnot_ps(keep, a.z));
 }
 
+// Four pixels' B, G, R rewritten as clamp(((x * c) >> 16) + s) from each pixel's factor x, in
+// [-2^23, 2^23), and term s, a 16-bit value; the alpha kept. With x = hi * 2^16 + lo, lo the
+// unsigned low half, (x * c) >> 16 is hi * c + ((lo * c) >> 16) exactly, and both fit 16 bits.
+inline __m128i ScaleChannels(__m128i pixels, __m128i x, __m128i s)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i hi = _mm_srai_epi32(x, 16);
+    const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+    // Each pixel's value in its four 16-bit lanes: pixels 0 and 1 in the first, 2 and 3 in the second.
+    const __m128i hiPairs = _mm_unpacklo_epi16(_mm_packs_epi32(hi, hi), _mm_packs_epi32(hi, hi));
+    const __m128i loPairs = _mm_unpacklo_epi16(_mm_packs_epi32(lo, lo), _mm_packs_epi32(lo, lo));
+    const __m128i sPairs = _mm_unpacklo_epi16(_mm_packs_epi32(s, s), _mm_packs_epi32(s, s));
+    const __m128i c01 = _mm_unpacklo_epi8(pixels, zero);
+    const __m128i c23 = _mm_unpackhi_epi8(pixels, zero);
+    const __m128i v01 = _mm_adds_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi32(hiPairs, hiPairs), c01),
+                                                     _mm_mulhi_epu16(_mm_unpacklo_epi32(loPairs, loPairs), c01)),
+                                       _mm_unpacklo_epi32(sPairs, sPairs));
+    const __m128i v23 = _mm_adds_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi32(hiPairs, hiPairs), c23),
+                                                     _mm_mulhi_epu16(_mm_unpackhi_epi32(loPairs, loPairs), c23)),
+                                       _mm_unpackhi_epi32(sPairs, sPairs));
+    // Saturation past 16 bits still lands on the same side of the 0..255 clamp.
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    return _mm_or_si128(_mm_and_si128(alpha, pixels), _mm_andnot_si128(alpha, _mm_packus_epi16(v01, v23)));
+}
+
 } // namespace
 
 void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, const float* z, int count,
@@ -228,28 +257,72 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     const bool hasSpecular = effectFlags[kHasSpecular] != 0;
     if (!hasDiffuse && !hasSpecular)
         return;
+    const bool falloff = hasSpecular && mFalloffTable != nullptr;
+    // Untinted, every channel's value is ((x * c) >> 16) + s with one x per pixel: diffuse and
+    // specular x = 255 d + 256 ambient; diffuse alone (c (ambient + d)) >> 8, x = 256 (ambient + d);
+    // specular alone (c ambient + 256 s) >> 8, x = 256 ambient.
+    const bool lanes = !mTinted;
+    const __m128i ambient = _mm_set1_epi32(mAmbient);
+    const __m128i shifted = _mm_set1_epi32(mAmbientShifted);
+    const __m128i low = _mm_set1_epi32(-(1 << 23));
+    const __m128i high = _mm_set1_epi32((1 << 23) - 1);
+    const __m128 diffuse = _mm_set1_ps(float(mDiffuse));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        float scaled[4] = {0, 0, 0, 0}, length[4] = {0, 0, 0, 0}, half[4] = {0, 0, 0, 0};
+        const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
+        const __m128 length = LengthLanes(toPoint);
+        __m128 scaled = _mm_setzero_ps();
+        __m128i d = _mm_setzero_si128();
+        bool exact = lanes;
         if (hasDiffuse) {
-            const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
-            const __m128 l = LengthLanes(toPoint);
-            _mm_storeu_ps(length, l);
-            _mm_storeu_ps(scaled, _mm_mul_ps(AbsLanes(_mm_div_ps(DotLanes(n, toPoint), l)), _mm_set1_ps(float(mDiffuse))));
+            scaled = _mm_mul_ps(AbsLanes(_mm_div_ps(DotLanes(n, toPoint), length)), diffuse);
+            // Truncation where it is exact; a lit point whose term is NaN or far out goes the long way.
+            const __m128 lit = _mm_cmpgt_ps(length, _mm_setzero_ps());
+            const __m128 inRange = _mm_cmplt_ps(AbsLanes(scaled), _mm_set1_ps(32768.0f));
+            exact = exact && _mm_movemask_ps(_mm_andnot_ps(inRange, lit)) == 0;
+            d = _mm_and_si128(_mm_castps_si128(lit), _mm_cvttps_epi32(_mm_and_ps(inRange, scaled)));
         }
-        if (hasSpecular && mFalloffTable != nullptr) {
-            Lanes3 l = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
+        int32_t k[4] = {0, 0, 0, 0};
+        if (falloff) {
+            // l is toPoint normalized: the same differences and length.
+            Lanes3 l = toPoint;
+            const __m128 keep = _mm_cmpgt_ps(length, _mm_setzero_ps());
+            l.x = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.x, length)), _mm_andnot_ps(keep, l.x));
+            l.y = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.y, length)), _mm_andnot_ps(keep, l.y));
+            l.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.z, length)), _mm_andnot_ps(keep, l.z));
             Lanes3 v = FromLanes(x + i, y + i, z + i, cameraPosition, mFieldRendering);
-            NormalizeLanes(l);
             NormalizeLanes(v);
             const Lanes3 h = {_mm_add_ps(l.x, v.x), _mm_add_ps(l.y, v.y), _mm_add_ps(l.z, v.z)};
-            _mm_storeu_ps(half, _mm_mul_ps(AbsLanes(DotLanes(n, h)), _mm_set1_ps(0.5f)));
+            __m128 half = _mm_mul_ps(AbsLanes(DotLanes(n, h)), _mm_set1_ps(0.5f));
+            // FalloffTerm's clamp: 1 at and past 1 (the operand order keeps a NaN), then 0 for NaN
+            // and all not above 0.
+            half = _mm_max_ps(_mm_min_ps(_mm_set1_ps(1.0f), half), _mm_setzero_ps());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(_mm_mul_ps(
+                                                               _mm_mul_ps(_mm_set1_ps(100.0f), half),
+                                                               _mm_set1_ps(65536.0f))));
         }
-        for (int k = 0; k < 4; ++k) {
-            const int64_t d = hasDiffuse ? DiffuseTerm(scaled[k], length[k]) : 0;
-            const int64_t s = hasSpecular && mFalloffTable != nullptr ? FalloffTerm(half[k]) : 0;
-            CombineTerms(pixels + i + k, d, s);
+        int32_t s[4] = {0, 0, 0, 0};
+        for (int j = 0; falloff && j < 4; ++j)
+            s[j] = FalloffAt(k[j]);
+        const __m128i sLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        __m128i factor;
+        if (hasDiffuse && hasSpecular)
+            factor = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(d, 8), d), shifted);
+        else if (hasDiffuse)
+            factor = _mm_slli_epi32(_mm_add_epi32(ambient, d), 8);
+        else
+            factor = shifted;
+        exact = exact && _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi32(factor, low), _mm_cmpgt_epi32(factor, high))) == 0;
+        if (exact) {
+            __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+            _mm_storeu_si128(at, ScaleChannels(_mm_loadu_si128(at), factor, sLanes));
+            continue;
         }
+        float scaledLanes[4], lengthLanes[4];
+        _mm_storeu_ps(scaledLanes, scaled);
+        _mm_storeu_ps(lengthLanes, length);
+        for (int j = 0; j < 4; ++j)
+            CombineTerms(pixels + i + j, hasDiffuse ? DiffuseTerm(scaledLanes[j], lengthLanes[j]) : 0, s[j]);
     }
     for (; i < count; ++i)
         ShadeSurface(pixels + i, Vector3(x[i], y[i], z[i]), n, lightPosition, cameraPosition);

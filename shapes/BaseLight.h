@@ -77,6 +77,8 @@ private:
                          const Vector3& cameraPosition) const;
     // The specular term from |n . half| / 2, before its clamp to [0, 1].
     int32_t FalloffTerm(float s) const;
+    // The same from the clamped value's 16.16 table position k = 100 x 65536 x s, 0 to 100 x 65536.
+    int32_t FalloffAt(int32_t k) const;
     // The diffuse term from |n . toPoint / length| x diffuse and the length.
     static int64_t DiffuseTerm(float scaled, float length);
     // The pixel's channels from the diffuse and specular terms.

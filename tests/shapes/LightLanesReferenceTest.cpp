@@ -144,7 +144,7 @@ TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
         Scene scene(fields);
         KeyFrame& p = scene.params;
         // Coefficients far past the usual ones make a last-bit change of a term reach the pixel.
-        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 35, 100, 180, -5000}));
+        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 35, 100, 180, -5000, 12000}));
         p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, 300, uniform(0, 200), 12000}));
         p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 40, 100, 250, uniform(0, 200), 12000}));
         p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, 60, uniform(0, 100), 400}));
@@ -198,7 +198,7 @@ TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
         const bool fields = round % 4 == 3;
         Scene scene(fields, uniform(-40, 40));
         KeyFrame& p = scene.params;
-        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 60, 150, -5000}));
+        p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 60, 150, -5000, 12000}));
         p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, uniform(0, 300), 12000}));
         p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 50, 100, uniform(0, 300), 12000}));
         p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, uniform(0, 100)}));
