@@ -17,6 +17,9 @@ struct BoxTotals {
     uint64_t alphaSum = 0;
     uint64_t alphaWeight = 0;
     uint64_t area = 0;
+    // Opaque corners' colour sums (B G R A) and area, kept apart by Corners.
+    __m128i opaqueColours = _mm_setzero_si128();
+    uint64_t opaqueArea = 0;
 
     void Colour(uint32_t p, uint32_t w)
     {
@@ -39,22 +42,28 @@ struct BoxTotals {
     }
     // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
     // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
-    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once.
+    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once. The
+    // pixels are read two by two, their weights made in lanes and their sums kept in 32 bits until
+    // AddTo: a box adds less than 2^19 to a lane.
     inline __attribute__((always_inline)) void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
     {
-        const uint32_t p00 = t[0], p01 = t[1], p10 = b[0], p11 = b[1];
-        const uint32_t a00 = wl * wt, a01 = wr * wt, a10 = wl * wb, a11 = wr * wb;
-        if ((p00 & p01 & p10 & p11) < 0xFF000000u) {
-            Corner(p00, a00);
-            Corner(p01, a01);
-            Corner(p10, a10);
-            Corner(p11, a11);
+        const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_or_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), ones);
+        if (_mm_movemask_epi8(opaque) != 0xFFFF) {
+            Corner(t[0], wl * wt);
+            Corner(t[1], wr * wt);
+            Corner(b[0], wl * wb);
+            Corner(b[1], wr * wb);
             return;
         }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i pixels = _mm_set_epi32(int32_t(p11), int32_t(p10), int32_t(p01), int32_t(p00));
-        const __m128i w = _mm_set_epi32(int32_t(a11 * 257u), int32_t(a10 * 257u), int32_t(a01 * 257u),
-                                        int32_t(a00 * 257u));
+        // wl wr wl wr times wt wt wb wb, each below 2^9, by madd of 16-bit halves.
+        const __m128i across = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(wl | wr << 16)), zero);
+        const __m128i down = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(wt | wb << 16)), zero);
+        const __m128i areas = _mm_madd_epi16(_mm_unpacklo_epi64(across, across), _mm_unpacklo_epi32(down, down));
+        const __m128i w = _mm_add_epi32(_mm_slli_epi32(areas, 8), areas);  // a x 257
         // A pixel's weight in each of its four channel lanes: low halves, then high halves.
         const __m128i wTop = _mm_unpacklo_epi32(w, w), wBottom = _mm_unpackhi_epi32(w, w);
         const __m128i lowTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wTop, 0x00), 0x00);
@@ -64,15 +73,11 @@ struct BoxTotals {
         const __m128i top = _mm_unpacklo_epi8(pixels, zero), bottom = _mm_unpackhi_epi8(pixels, zero);
         const __m128i sTop = _mm_add_epi16(_mm_mullo_epi16(top, highTop), _mm_mulhi_epu16(top, lowTop));
         const __m128i sBottom = _mm_add_epi16(_mm_mullo_epi16(bottom, highBottom), _mm_mulhi_epu16(bottom, lowBottom));
-        const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
-                                        _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
-                                                      _mm_unpackhi_epi16(sBottom, zero)));  // B G R A
-        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(s, _mm_set_epi32(0, -1, 0, -1)));
-        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(s, 32));
-        const uint32_t a = a00 + a01 + a10 + a11;
-        alphaSum += a;
-        alphaWeight += a;
-        area += a;
+        opaqueColours = _mm_add_epi32(
+            opaqueColours, _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                                         _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
+                                                       _mm_unpackhi_epi16(sBottom, zero))));  // B G R A
+        opaqueArea += (wl + wr) * (wt + wb);
     }
     // Colour sums of two opaque pixels of area weights ap and aq (at most 65536, so that no pixel
     // is whole), B G R A in 32-bit lanes; the products as in Corners.
@@ -146,6 +151,14 @@ struct BoxTotals {
     }
     void AddTo(CoverageSum* sum) const
     {
+        uint32_t opaque[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(opaque), opaqueColours);
+        sum->blue += opaque[0];
+        sum->green += opaque[1];
+        sum->red += opaque[2];
+        sum->alphaSum += opaqueArea;
+        sum->area += opaqueArea;
+        sum->alphaWeight += opaqueArea;
         uint64_t lanes[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), blueRed);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), greenAlpha);

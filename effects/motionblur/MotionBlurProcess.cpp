@@ -4,6 +4,37 @@
 #include "port/TryAllocate.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// What a row costs beyond its pixels, in pixels: the per-row set-up of the sub-frames or of the
+// corner row below.
+constexpr int64_t kRowOverhead = 16;
+
+// The columns a convex quad touches in the band of rows [y, y + 1), as [low, high); low > high
+// when it misses the band.
+void QuadBandColumns(const FloatPoint* q, float y, float* low, float* high)
+{
+    float lo = 1e30f, hi = -1e30f;
+    for (int32_t i = 0; i < 4; ++i) {
+        const FloatPoint a = q[i], b = q[(i + 1) & 3];
+        const float top = std::max(std::min(a.v, b.v), y), bottom = std::min(std::max(a.v, b.v), y + 1.0f);
+        if (top > bottom)
+            continue;
+        const float dv = b.v - a.v;
+        for (float v : {top, bottom}) {
+            const float h = dv != 0.0f ? a.h + (b.h - a.h) * (v - a.v) / dv : (v == top ? a.h : b.h);
+            lo = std::min(lo, h);
+            hi = std::max(hi, h);
+        }
+    }
+    *low = lo;
+    *high = hi;
+}
+
+}  // namespace
 
 MotionBlurProcess::MotionBlurProcess(Host* host, PixWorld* destinationWorld, PixWorld* sourceWorld,
                                      const MeshGrid* start, const MeshGrid* end, int32_t exponent, uint8_t q)
@@ -71,12 +102,59 @@ void MotionBlurProcess::BuildRowSpans()
     spanEnds[H] = 0;
 }
 
+void MotionBlurProcess::CutGroupsByWork()
+{
+    const int32_t H = destination->Height(), W = destination->Width();
+    const int32_t groups = groupCount;
+    if (groups <= 1 || H < groups)
+        return;
+    // Each row's share of the work: the columns rendered, plus what the row costs on its own.
+    std::vector<int64_t> work(size_t(H), 1);
+    for (int32_t r = 0; r < H; ++r) {
+        if (quadMode) {
+            // The columns between the first and the last placement, as the rows render them.
+            float lo = 1e30f, hi = -1e30f;
+            for (const FloatPoint* q : {startQuad, endQuad}) {
+                float a, b;
+                QuadBandColumns(q, float(r), &a, &b);
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+            lo = std::max(lo, 0.0f);
+            hi = std::min(hi, float(W));
+            work[size_t(r)] = kRowOverhead + (hi > lo ? int64_t(std::ceil(hi) - std::floor(lo)) : 0);
+        } else if (rowFlags[r]) {
+            work[size_t(r)] = kRowOverhead + (spanEnds[r] - spanStarts[r]);
+        }
+    }
+    int64_t total = 0;
+    for (int64_t w : work)
+        total += w;
+    // Group k ends where the work so far comes nearest to k + 1 parts of the whole, leaving at
+    // least a row for every group after it.
+    int32_t first = 0;
+    int64_t done = 0;
+    for (int32_t k = 0; k < groups - 1; ++k) {
+        const int64_t target = total * (k + 1) / groups;
+        int32_t last = first;
+        done += work[size_t(last)];
+        while (last + 1 < H - (groups - 1 - k) && done + work[size_t(last + 1)] / 2 < target)
+            done += work[size_t(++last)];
+        firstLine[k] = first;
+        lastLine[k] = last;
+        first = last + 1;
+    }
+    firstLine[groups - 1] = first;
+    lastLine[groups - 1] = H - 1;
+}
+
 void MotionBlurProcess::Process()
 {
     aborted = 0;
     jobAborted.store(0);
     if (!ok || !destination->HasPixels() || !source->HasPixels())
         return;
+    CutGroupsByWork();
     RunWorkers<MotionBlurLineSequence>([this](MotionBlurLineSequence& job, int32_t) {
         job.Init(this);
         return true;

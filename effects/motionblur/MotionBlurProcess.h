@@ -46,6 +46,8 @@ public:
 
 private:
     void BuildRowSpans();
+    // The groups cut at equal shares of the rows' work in place of equal numbers of rows.
+    void CutGroupsByWork();
 };
 
 class MotionBlurLineSequence : public FilterLineSequence {

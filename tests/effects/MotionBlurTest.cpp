@@ -264,6 +264,51 @@ TEST(MotionBlurMesh, PooledJobsGiveTheBytesOfOneInline)
     EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target));
 }
 
+TEST(MotionBlurProcess, PooledGroupsShareOutTheRenderedRowsAndCoverEveryRow)
+{
+    TestHost single;
+    TestHost multi(4);
+    ASSERT_NE(nullptr, multi.GetWorkerPool());
+    // The source only on the bottom rows (quad mode), or only the bottom rows valid (mesh mode):
+    // the groups there are shorter than those over the empty rows above.
+    auto checkGroups = [](const MotionBlurProcess& p, int32_t height) {
+        ASSERT_EQ(4, p.groupCount);
+        EXPECT_EQ(0, p.firstLine[0]);
+        EXPECT_EQ(height - 1, p.lastLine[3]);
+        for (int32_t k = 0; k < 4; ++k) {
+            EXPECT_LE(p.firstLine[k], p.lastLine[k]) << k;
+            if (k > 0)
+                EXPECT_EQ(p.lastLine[k - 1] + 1, p.firstLine[k]) << k;
+        }
+        EXPECT_GT(p.lastLine[0] - p.firstLine[0], 2 * (p.lastLine[3] - p.firstLine[3])) << p.lastLine[0];
+    };
+    {
+        Frame inlineRender(40, 160, 3), pooled(40, 160, 3);
+        const FloatPoint start[4] = {{100, 2}, {101, 38}, {158, 37}, {157, 1}};
+        const FloatPoint end[4] = {{104, 4}, {105, 40}, {162, 39}, {161, 3}};
+        MotionBlurProcess a(&single, inlineRender.target.get(), inlineRender.source.get(), start, end, 2, 0);
+        MotionBlurProcess b(&multi, pooled.target.get(), pooled.source.get(), start, end, 2, 0);
+        a.Process();
+        b.Process();
+        checkGroups(b, 160);
+        EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target));
+    }
+    {
+        Frame inlineRender(40, 160, 4), pooled(40, 160, 4);
+        MeshGrid start(*inlineRender.target, 0), end(*inlineRender.target, 0);
+        FillMesh(start, 5, 200);
+        FillMesh(end, 6, 200, 300, -400);
+        for (int32_t r = 0; r < 110; ++r)
+            start.rowActive[r] = 0;
+        MotionBlurProcess a(&single, inlineRender.target.get(), inlineRender.source.get(), &start, &end, 1, 0);
+        MotionBlurProcess b(&multi, pooled.target.get(), pooled.source.get(), &start, &end, 1, 0);
+        a.Process();
+        b.Process();
+        checkGroups(b, 160);
+        EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target));
+    }
+}
+
 TEST(MotionBlurMesh, QualityOneAndTwoTakeAtMostEightIntervals)
 {
     TestHost host;
