@@ -277,8 +277,9 @@ TEST(MotionBlurProcess, PooledGroupsShareOutTheRenderedRowsAndCoverEveryRow)
         EXPECT_EQ(height - 1, p.lastLine[3]);
         for (int32_t k = 0; k < 4; ++k) {
             EXPECT_LE(p.firstLine[k], p.lastLine[k]) << k;
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_EQ(p.lastLine[k - 1] + 1, p.firstLine[k]) << k;
+            }
         }
         EXPECT_GT(p.lastLine[0] - p.firstLine[0], 2 * (p.lastLine[3] - p.firstLine[3])) << p.lastLine[0];
     };
