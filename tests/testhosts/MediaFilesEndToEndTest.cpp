@@ -139,6 +139,27 @@ std::vector<uint32_t> Picture()
     return rgb;
 }
 
+// Says where two frames differ: how many pixels, the first of them, and the frame's corners,
+// so a failure shows whether the frame was empty, shifted or changed in a few pixels.
+::testing::AssertionResult SameFrame(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& expected)
+{
+    if (frame == expected)
+        return ::testing::AssertionSuccess();
+    if (frame.size() != expected.size())
+        return ::testing::AssertionFailure() << "frame of " << frame.size() << " pixels, expected " << expected.size();
+    size_t differing = 0, first = 0;
+    for (size_t i = frame.size(); i-- > 0;)
+        if (frame[i] != expected[i]) {
+            ++differing;
+            first = i;
+        }
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ; first at x " << first % kWidth << " y "
+           << first / kWidth << ": " << std::hex << frame[first] << " where " << expected[first]
+           << " was expected; corners " << frame.front() << " " << frame[kWidth - 1] << " " << frame[frame.size() - kWidth]
+           << " " << frame.back();
+}
+
 }  // namespace
 
 TEST(MediaFilesEndToEnd, ATargaStillRendersWhereverTheDefaultFolderFindsIt)
@@ -155,14 +176,14 @@ TEST(MediaFilesEndToEnd, ATargaStillRendersWhereverTheDefaultFolderFindsIt)
         FolderValue none(kDefaultMediaPathKey, nullptr);
         ASSERT_EQ(RenderSettings(run, PictureSettings(picture), "here"), 0);
         EXPECT_EQ(run.Report("render.1"), "0");
-                EXPECT_TRUE(FrameRgb(run.Folder().PathOf("here-01.bmp")) == Picture());
+        EXPECT_TRUE(SameFrame(FrameRgb(run.Folder().PathOf("here-01.bmp")), Picture()));
     }
     {
         // Moved: found again in the default media folder.
         FolderValue moved(kDefaultMediaPathKey, media.Folder());
         ASSERT_EQ(RenderSettings(run, PictureSettings("C:\\gone\\pic.tga"), "moved"), 0);
         EXPECT_EQ(run.Report("render.1"), "0");
-        EXPECT_TRUE(FrameRgb(run.Folder().PathOf("moved-01.bmp")) == Picture());
+        EXPECT_TRUE(SameFrame(FrameRgb(run.Folder().PathOf("moved-01.bmp")), Picture()));
     }
     {
         // Gone: the render goes on without the picture, and the user is told once at most.
@@ -271,8 +292,8 @@ TEST(MediaFilesEndToEnd, ASettingsFileSavedFromTheEditorRendersBackTheSame)
     ASSERT_EQ(RenderSettings(run, saved, "saved"), 0);
     const std::vector<uint32_t> before = FrameRgb(run.Folder().PathOf("original-01.bmp"));
     EXPECT_EQ(before.size(), size_t(kWidth * kHeight));
-    EXPECT_TRUE(FrameRgb(run.Folder().PathOf("saved-01.bmp")) == before);
-    EXPECT_TRUE(before == Picture());
+    EXPECT_TRUE(SameFrame(FrameRgb(run.Folder().PathOf("saved-01.bmp")), before));
+    EXPECT_TRUE(SameFrame(before, Picture()));
 }
 
 TEST(MediaFilesEndToEnd, ASettingsFileThatCannotBeWrittenIsToldAndNotSaved)
