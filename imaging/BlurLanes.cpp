@@ -1,4 +1,5 @@
 #include "imaging/BlurLanes.h"
+#include "port/ProcessorFeatures.h"
 
 #include <atomic>
 
@@ -6,14 +7,9 @@ namespace {
 
 std::atomic<int32_t> gLaneLimit{8};
 
-// The processor has the instructions and the system saves their registers (the check reads both).
 int32_t ProcessorLanes()
 {
-    static const int32_t lanes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? 8 : 4;
-    }();
-    return lanes;
+    return ProcessorHasAvx2() ? 8 : 4;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "imaging/HslModeRows.h"
+#include "port/ProcessorFeatures.h"
 
 #include "imaging/HslVectors.h"
 
@@ -11,17 +12,9 @@ using Modes = hsl_vectors::HslModes<hsl_vectors::Sse2Lanes>;
 
 std::atomic<int32_t> gLaneLimit{16};
 
-// The processor has the instructions and the system saves their registers (the checks read
-// both).
 int32_t ProcessorLanes()
 {
-    static const int32_t lanes = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-            return 16;
-        return __builtin_cpu_supports("avx2") ? 8 : 4;
-    }();
-    return lanes;
+    return ProcessorHasAvx512() ? 16 : ProcessorHasAvx2() ? 8 : 4;
 }
 
 void Sse2Row(int32_t mode, const uint32_t* src, const uint32_t* layer, uint32_t* out, int32_t count,

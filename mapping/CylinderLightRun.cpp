@@ -1,4 +1,5 @@
 #include "mapping/CylinderLightRun.h"
+#include "port/ProcessorFeatures.h"
 
 #include "mapping/CylinderLightFinish.h"
 #include "shapes/ShadingModel.h"
@@ -13,11 +14,7 @@ std::atomic<int32_t> gLaneLimit{4};
 
 int32_t ProcessorLanes()
 {
-    static const int32_t lanes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? 4 : 2;
-    }();
-    return lanes;
+    return ProcessorHasAvx2() ? 4 : 2;
 }
 
 }  // namespace

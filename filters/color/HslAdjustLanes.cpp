@@ -1,4 +1,5 @@
 #include "filters/color/HslAdjustLanes.h"
+#include "port/ProcessorFeatures.h"
 
 #include "filters/color/HslAdjustVectors.h"
 #include "port/TryAllocate.h"
@@ -27,14 +28,9 @@ struct KeptBlockRelease {
     ~KeptBlockRelease() { delete gKeptBlock.exchange(nullptr); }
 } gKeptBlockRelease;
 
-// The processor has the instructions and the system saves their registers (the check reads both).
 int32_t ProcessorLanes()
 {
-    static const int32_t lanes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? 4 : 2;
-    }();
-    return lanes;
+    return ProcessorHasAvx2() ? 4 : 2;
 }
 
 template <HslAdjustment kind>
