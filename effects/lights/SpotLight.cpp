@@ -87,25 +87,8 @@ inline __m128i NegateWhere(__m128i v, __m128i mask)
     return _mm_sub_epi32(_mm_xor_si128(v, mask), mask);
 }
 
-// The low 32 bits of each lane's product, as the integer multiply gives them.
-inline __m128i MultiplyLow(__m128i a, __m128i b)
-{
-    const __m128i even = _mm_mul_epu32(a, b);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
-}
-
-// int32 (((int64) a * b) >> 16) in each lane: the unsigned product's bits 16 .. 47, less the signed
-// product's correction of its upper half, b for a negative a and a for a negative b.
-inline __m128i MultiplyShift16(__m128i a, __m128i b)
-{
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, b), 16);
-    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32)), 16);
-    const __m128i unsignedBits = _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
-    const __m128i correction =
-        _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b), _mm_and_si128(_mm_srai_epi32(b, 31), a));
-    return _mm_sub_epi32(unsignedBits, _mm_slli_epi32(correction, 16));
-}
+using spot_pattern_lanes::MultiplyLow;
+using spot_pattern_lanes::MultiplyShift;
 
 // A per-degree table read at each lane's 24.8 position p >= 0: entry p >> 8 and the step to the
 // next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
@@ -841,7 +824,7 @@ void SpotLight::ValuesLanes(int32_t c, const int32_t* F, const RowTerms& terms, 
             if (kModulated)
                 factor = _mm_srli_epi32(MultiplyLow(factor, _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + k))), 16);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                             MultiplyShift16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k)), factor));
+                             MultiplyShift<16>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k)), factor));
         }
         return;
     }

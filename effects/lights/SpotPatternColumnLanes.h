@@ -25,16 +25,18 @@ inline __m128i MultiplyLow(__m128i a, __m128i b)
     return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
 }
 
-// int32 (((int64) a * b) >> 12) in each lane: the unsigned product's bits 12 .. 43, less the
-// signed product's correction of its upper half, b for a negative a and a for a negative b.
-inline __m128i MultiplyShift12(__m128i a, __m128i b)
+// int32 (((int64) a * b) >> kShift) in each lane, for 0 < kShift < 32: the unsigned product's bits
+// kShift .. kShift + 31, less the signed product's correction of its upper half, b for a negative a
+// and a for a negative b.
+template <int kShift>
+inline __m128i MultiplyShift(__m128i a, __m128i b)
 {
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, b), 12);
-    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32)), 12);
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, b), kShift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32)), kShift);
     const __m128i unsignedBits = _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
     const __m128i correction =
         _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b), _mm_and_si128(_mm_srai_epi32(b, 31), a));
-    return _mm_sub_epi32(unsignedBits, _mm_slli_epi32(correction, 20));
+    return _mm_sub_epi32(unsignedBits, _mm_slli_epi32(correction, 32 - kShift));
 }
 
 // Lanes where the fixed multiply takes its integer form: -2^19 < v < 2^19.
@@ -80,7 +82,7 @@ inline int32_t SpotPatternLuminanceByColumnSse2(const SpotPatternLaneTerms& t, c
     const __m128i row = _mm_or_si128(_mm_and_si128(onRows, pr), _mm_andnot_si128(onRows, Splat(1)));
     const __m128i across =
         _mm_sub_epi32(Splat(acrossAtRow), _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.acrossColumn + c)));
-    const __m128i s = MultiplyShift12(across, Splat(depthScale >> 4));
+    const __m128i s = MultiplyShift<12>(across, Splat(depthScale >> 4));
 
     // The row scale at each lane's row: items[i] and items[i + 1] read as one pair.
     alignas(16) int32_t index[4];
@@ -91,7 +93,7 @@ inline int32_t SpotPatternLuminanceByColumnSse2(const SpotPatternLaneTerms& t, c
     const __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(row, Splat(255)));
     const __m128i u = _mm_add_epi32(at, _mm_srai_epi32(step, 8));
 
-    const __m128i offset = MultiplyShift12(s, _mm_srai_epi32(u, 4));
+    const __m128i offset = MultiplyShift<12>(s, _mm_srai_epi32(u, 4));
     const __m128i centre = Splat(t.centreColumn);
     const __m128i pc = _mm_add_epi32(centre, offset);
     const __m128i overflow =
