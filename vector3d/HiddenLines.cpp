@@ -247,6 +247,9 @@ void HideStrokes(const SpaceTree* tree, const StrokeList& strokes, int32_t first
 
 // Strokes hidden by one share at a time; the helpers take part from two blocks on.
 const int32_t kHidingBlock = 32;
+// Segments hidden by one share at a time when the strokes are too few to share out: a frame's
+// outlines are a few long strokes.
+const int32_t kSegmentBlock = 16;
 
 }  // namespace
 
@@ -255,6 +258,11 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
 {
     StrokeList output;
     const int32_t strokeCount = strokes.count;
+    // Where each stroke's segments start in the run of all the strokes' segments.
+    std::vector<int32_t> firstSegment(size_t(strokeCount) + 1, 0);
+    for (int32_t k = 0; k < strokeCount; ++k)
+        firstSegment[size_t(k) + 1] = firstSegment[size_t(k)] + std::max(0, strokes[k].count - 1);
+    const int32_t segmentCount = firstSegment.back();
     const auto alone = [&] {
         OcclusionContext context;
         for (int32_t k = 0; k < strokeCount; ++k) {
@@ -288,11 +296,54 @@ bool RemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressState
         }
         return true;
     };
-    // Outlines, highlights and intersection lines differ in their strokes' lengths: a gate each.
+    // Few strokes: their segments are shared out instead, each block's visible pieces kept in
+    // segment order with each segment's count, and every stroke joined here from its segments'
+    // pieces, as alone.
+    const auto sharedSegments = [&] {
+        const int32_t blocks = (segmentCount + kSegmentBlock - 1) / kSegmentBlock;
+        std::unique_ptr<PieceList[]> found(new PieceList[size_t(blocks)]);
+        std::vector<int32_t> pieceCounts(size_t(segmentCount), 0);
+        std::unique_ptr<OcclusionContext[]> contexts(new OcclusionContext[size_t(crew->Shares())]);
+        if (!RunBlocks(*crew, segmentCount, kSegmentBlock, progress, slot,
+                       [&](int32_t block, int32_t first, int32_t end, int32_t share) {
+                           PieceList& pieces = found[size_t(block)];
+                           int32_t k = int32_t(std::upper_bound(firstSegment.begin(), firstSegment.end(), first) -
+                                               firstSegment.begin()) - 1;
+                           for (int32_t g = first; g < end; ++g) {
+                               while (firstSegment[size_t(k) + 1] <= g)
+                                   ++k;
+                               const int32_t before = pieces.count;
+                               HideSegment(tree, strokes[k], g - firstSegment[size_t(k)], contexts[share], pieces);
+                               pieceCounts[size_t(g)] = pieces.count - before;
+                           }
+                       }))
+            return false;
+        int32_t taken = 0;
+        for (int32_t k = 0; k < strokeCount; ++k) {
+            PieceList visible;
+            for (int32_t g = firstSegment[size_t(k)]; g < firstSegment[size_t(k) + 1]; ++g) {
+                if (g % kSegmentBlock == 0)
+                    taken = 0;
+                PieceList& pieces = found[size_t(g / kSegmentBlock)];
+                for (int32_t n = 0; n < pieceCounts[size_t(g)]; ++n) {
+                    // Out of the block's list first: a failed adoption deletes the piece.
+                    StrokePiece* piece = pieces.items[taken];
+                    pieces.items[taken++] = nullptr;
+                    visible.Adopt(piece);
+                }
+            }
+            JoinVisiblePieces(strokes[k], visible, output);
+        }
+        return true;
+    };
+    const bool byStrokes = strokeCount >= 2 * kHidingBlock;
+    const auto sharedAny = [&] { return byStrokes ? shared() : sharedSegments(); };
+    // Outlines, highlights and intersection lines differ in their strokes' lengths: a gate each,
+    // its figures per segment.
     StageGate& gate = GateOf(slot == kSlotIntersectionHiding
                                  ? kGatedIntersectionHiding
                                  : (slot == kSlotHighlightHiding ? kGatedHighlightHiding : kGatedOutlineHiding));
-    if (!RunGated(gate, crew, strokeCount, 2 * kHidingBlock, alone, shared))
+    if (!RunGated(gate, crew, segmentCount, byStrokes ? 0 : 2 * kSegmentBlock, alone, sharedAny))
         return false;
     strokes.Swap(output);
     progress.Set(slot, 100);

@@ -26,6 +26,22 @@ bool Near(const Vec3& a, const Vec3& b)
     return std::fabs(a.x - b.x) < 0.0001f && std::fabs(a.y - b.y) < 0.0001f && std::fabs(a.z - b.z) < 0.0001f;
 }
 
+// Whether one triangle's corners all lie on one side of the other's plane, either way round: the
+// first test of CrossingSegment, worked the same way, so that most pairs of a surface are passed
+// by before their corners are compared.
+bool OneSideOfAPlane(const ScreenPolygon& a, const ScreenPolygon& b)
+{
+    const bool b0 = Dot(Subtract(b.p0, a.p0), a.normal) > 0.0f;
+    const bool b1 = Dot(Subtract(b.p1, a.p0), a.normal) > 0.0f;
+    const bool b2 = Dot(Subtract(b.p2, a.p0), a.normal) > 0.0f;
+    if (b0 == b1 && b1 == b2)
+        return true;
+    const bool a0 = Dot(Subtract(a.p0, b.p0), b.normal) > 0.0f;
+    const bool a1 = Dot(Subtract(a.p1, b.p0), b.normal) > 0.0f;
+    const bool a2 = Dot(Subtract(a.p2, b.p0), b.normal) > 0.0f;
+    return a0 == a1 && a1 == a2;
+}
+
 bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
 {
     PairContext& context = *static_cast<PairContext*>(contextPointer);
@@ -38,6 +54,8 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
             break;
         if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
               a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
+            continue;
+        if (OneSideOfAPlane(a, *b))
             continue;
         const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};
         const Vec3* cb[3] = {&b->p0, &b->p1, &b->p2};

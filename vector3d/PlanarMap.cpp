@@ -84,11 +84,14 @@ void ResetMap(PlanarMap& map)
     LayFrame(map);
 }
 
-void InsertSegment(PlanarMap& map, const Vec2& p, const Vec2& q, int32_t start, int32_t segmentId)
+namespace {
+
+// `pending` is the caller's, empty, so that a run of segments reuses one array.
+void InsertSegmentWith(PlanarMap& map, const Vec2& p, const Vec2& q, int32_t start, int32_t segmentId,
+                       std::vector<int32_t>& pending)
 {
     // The outside subtree is searched before the inside one, as a recursive descent would; an
     // explicit stack keeps a deep, never rebalanced tree off the thread's stack.
-    std::vector<int32_t> pending;
     pending.push_back(start);
     while (!pending.empty()) {
         int32_t index = pending.back();
@@ -143,6 +146,14 @@ void InsertSegment(PlanarMap& map, const Vec2& p, const Vec2& q, int32_t start, 
             index = node.outside;
         }
     }
+}
+
+}  // namespace
+
+void InsertSegment(PlanarMap& map, const Vec2& p, const Vec2& q, int32_t start, int32_t segmentId)
+{
+    std::vector<int32_t> pending;
+    InsertSegmentWith(map, p, q, start, segmentId, pending);
 }
 
 bool SplitCell(PlanarMap& map, int32_t leaf, const Vec2& p, const Vec2& q, int32_t cell, int32_t outsidePart,
@@ -205,6 +216,7 @@ bool InsertStrokes(PlanarMap& map, const StrokeList& outlines, const StrokeList&
     const int32_t total = outlines.count + intersections.count;
     int32_t done = 0;
     const StrokeList* lists[2] = {&outlines, &intersections};
+    std::vector<int32_t> pending;
     for (const StrokeList* list : lists) {
         for (int32_t k = 0; k < list->count; ++k) {
             const Stroke& stroke = (*list)[k];
@@ -223,7 +235,7 @@ bool InsertStrokes(PlanarMap& map, const StrokeList& outlines, const StrokeList&
                 // that earlier point.
                 if (std::fabs(point.x - previous.x) <= 0.001f && std::fabs(point.y - previous.y) <= 0.001f)
                     continue;
-                InsertSegment(map, previous, point, 0, map.nextSegmentId++);
+                InsertSegmentWith(map, previous, point, 0, map.nextSegmentId++, pending);
                 previous = point;
             }
             ++done;

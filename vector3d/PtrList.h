@@ -3,6 +3,8 @@
 // A large array is kept when the list is cleared and serves its next growth: the engine clears its
 // lists every frame, and an array that size came back as fresh pages, dear to touch.
 #pragma once
+#include "vector3d/RecordPool.h"
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -55,6 +57,8 @@ public:
             biggerRoom = spareRoom;
             spare = nullptr;
             spareRoom = 0;
+        } else if (grown == kFirstRoom) {
+            bigger = static_cast<T**>(FirstPointerArrays().Take());
         } else {
             bigger = new T*[size_t(grown)];
         }
@@ -147,10 +151,17 @@ public:
 private:
     // Arrays of this many bytes or more are kept as the spare.
     static const size_t kKeptBytes = 64 * 1024;
+    // A list's first array, and only that, has this room: such arrays come from a pool shared by
+    // every list, as a frame's map makes and drops one for each of its thousands of cells.
+    static const int32_t kFirstRoom = kFirstPointerArrayRoom;
 
     // Keeps a large array as the spare (the larger of the two), frees the rest.
     void Drop(T** array, int32_t arrayRoom)
     {
+        if (array != nullptr && arrayRoom == kFirstRoom) {
+            FirstPointerArrays().Give(array);
+            return;
+        }
         if (array != nullptr && size_t(arrayRoom) * sizeof(T*) >= kKeptBytes && arrayRoom > spareRoom) {
             delete[] spare;
             spare = array;

@@ -73,3 +73,10 @@ void RecordPool::Release()
         list = next;
     }
 }
+
+RecordPool& FirstPointerArrays()
+{
+    // Made on first use; an array freed after it is gone goes straight back to the heap.
+    static RecordPool pool(size_t(kFirstPointerArrayRoom) * sizeof(void*), 1 << 14);
+    return pool;
+}

@@ -43,6 +43,11 @@ private:
     int32_t keptCount = 0;
 };
 
+// The room of a pointer list's first array, and the pool those arrays share (pointer lists of
+// every item type: the arrays differ in nothing but their items' type).
+const int32_t kFirstPointerArrayRoom = 64;
+RecordPool& FirstPointerArrays();
+
 // Class operators for a record type T kept in one pool; a type derived from T with a larger size
 // takes the heap as usual.
 #define ZFX_POOLED_RECORD(T)                        \

@@ -1,6 +1,7 @@
 // Clipping strokes against the polygons in front of them.
 #include "VectorTestSupport.h"
 #include "vector3d/HiddenLines.h"
+#include "vector3d/StageGate.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,50 @@ TEST(RemoveHiddenLinesTest, AnAbortLeavesTheStrokesAsTheyWere)
     EXPECT_FALSE(RemoveHiddenLines(index.tree.get(), strokes, progress, kSlotOutlineHiding));
     ASSERT_EQ(8, strokes.count);
     EXPECT_EQ(10.0f, strokes[7].points[0].z);
+}
+
+// A few long strokes go to the helpers segment by segment: an abort leaves them as they were, and
+// otherwise each stroke is cut where the blocker lies over it, joined from its segments in order.
+TEST(RemoveHiddenLinesTest, LongStrokesSharedBySegments)
+{
+    Index index({Blocker(5)});
+    PassCrew crew(3);
+    SetStageGateMode(kStageGatesAlwaysShare);
+    for (const bool abort : {true, false}) {
+        StrokeList strokes;
+        for (int i = 0; i < 2; ++i) {
+            // 40 segments of 5 pixels from x = -100 to 100 at y = i + 1, clear of the blocker's tip.
+            std::vector<Vec3> points;
+            for (int k = 0; k <= 40; ++k)
+                points.push_back(Vec3{-100.0f + 5.0f * float(k), float(i + 1), 10.0f});
+            AddStroke(strokes, points);
+        }
+        ProgressState progress;
+        progress.SetAbort(abort);
+        const bool done = RemoveHiddenLines(index.tree.get(), strokes, progress, kSlotOutlineHiding, &crew);
+        EXPECT_EQ(!abort, done);
+        if (abort) {
+            ASSERT_EQ(2, strokes.count);
+            EXPECT_EQ(41, strokes[1].count);
+            EXPECT_EQ(10.0f, strokes[1].points[40].z);
+            continue;
+        }
+        // Each line: from its start to 0.0005 of the segment (0.0025) short of the blocker's edge
+        // at x = -20, and from as far past its slanted edge (x = 20 - 0.4 y) to its end, in order.
+        ASSERT_EQ(4, strokes.count);
+        for (int i = 0; i < 2; ++i) {
+            const Stroke& left = strokes[2 * i];
+            const Stroke& right = strokes[2 * i + 1];
+            ASSERT_GE(left.count, 2);
+            ASSERT_GE(right.count, 2);
+            EXPECT_NEAR(-100.0, left.points[0].x, 1e-3);
+            EXPECT_NEAR(-20.0025, left.points[left.count - 1].x, 1e-3);
+            EXPECT_NEAR(float(i + 1), left.points[0].y, 1e-6);
+            EXPECT_NEAR(20.0 - 0.4 * (i + 1) + 0.0025, right.points[0].x, 1e-3);
+            EXPECT_NEAR(100.0, right.points[right.count - 1].x, 1e-3);
+        }
+    }
+    SetStageGateMode(kStageGatesMeasured);
 }
 
 TEST(ClipPieceByPolygonTest, HiddenIntervalsWithTheirMargins)
