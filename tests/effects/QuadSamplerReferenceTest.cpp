@@ -511,7 +511,7 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         // Sources two and three pixels wide: the boxes at the right border read the source's last
         // two pixels, and a one-pixel source reads no pairs at all.
         {"two pixels wide", 2, 30, 16, 20, 80, 30, 0, 20, 10, 10, 0},
-        {"three pixels wide", 3, 30, 16, 20, 100, 45, 0, 30, 20, 20, 0},
+        {"three pixels wide", 3, 30, 16, 20, 100, 20, 0, 150, 300, 300, 0},
         {"one pixel wide", 1, 20, 16, 15, 60, 14, 0, 10, 10, 10, 0},
     };
     // Eight lanes where the processor has them, and the four-lane form alone.
