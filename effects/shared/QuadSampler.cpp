@@ -540,9 +540,10 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     const ptrdiff_t step = s->source->RowStep();
     BoxPlan plan;
     int32_t x = from;
-    // Eight lanes while every pixel's offset from row 0 fits the gathers' 32 bits.
+    // Eight lanes while every pixel's offset from row 0 fits the loads' 32 bits, over a source at
+    // least two pixels wide (their loads read pixels in pairs).
     const int64_t span = int64_t(step < 0 ? -step : step) * int64_t(s->rowCount + 1);
-    if (to - x >= 8 && span < INT32_MAX && QuadSamplerLanesInUse() >= 8) {
+    if (to - x >= 8 && span < INT32_MAX && s->right >= 512 && QuadSamplerLanesInUse() >= 8) {
         const QuadLaneTerms terms{a, b, out, s->columnMin, s->columnMax, next, origin, int32_t(step), s->bottom,
                                   s->right};
         for (; x + 8 <= to; x += 8) {

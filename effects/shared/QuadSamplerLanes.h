@@ -17,7 +17,7 @@ struct QuadLaneTerms {
     uint8_t* next;          // the lower points' inside flags
     const uint8_t* origin;  // the source's row 0
     int32_t step;           // its row step in bytes, small enough that every pixel's offset fits 32 bits
-    int32_t bottom, right;  // 24.8
+    int32_t bottom, right;  // 24.8; the source at least two pixels wide
 };
 
 // Bit k of each for lane k (column x + k).

@@ -43,93 +43,74 @@ inline void BalanceLanes(__m256i* lo, __m256i* ext, __m256i limit)
     *ext = _mm256_add_epi32(ext0, _mm256_add_epi32(back, forward));
 }
 
-// The boxes' slots: byte offsets of their pixels from the source's row 0 (later slots pinned to
-// the box's last pixel, so nothing beyond the box is read) and the part of each pixel covered.
+// The boxes' slots: byte offsets of their pixels from the source's row 0 (later row slots pinned
+// to the box's last row, so nothing beyond the box is read) and the part of each pixel covered.
+// Columns go in pairs, each read by one 8-byte load: a pair that would pass the source's last
+// column starts one pixel earlier with its weights moved up, as the box then covers only the
+// pair's first pixel (pixels past the box weigh 0, so the pair reads no more than the source).
 struct Slots {
-    __m256i column[4];       // byte offsets within a row
-    __m256i row[3];          // byte offsets of the rows
-    __m256i columnWeight[4];
+    __m256i pair[2];        // byte offsets within a row of each pair's first pixel
+    __m256i row[3];         // byte offsets of the rows
+    __m256i pairWeight[2];  // words (first pixel's cover, second's) of each pair
     __m256i rowWeight[3];
 };
 
-// Eight pixels at the lanes' byte offsets from the source's row 0. Loads one by one: they cost
-// less than a gather of eight on processors that split gathers into many steps.
-inline __m256i Gather(const uint8_t* origin, const int32_t* offsets)
+// The lanes m and m + 4 of a register of eight, each spread over its own half.
+inline __m256i LanePair(__m256i lanes, int m)
 {
-    auto at = [&](int k) {
-        int32_t p;
-        std::memcpy(&p, origin + offsets[k], 4);
-        return p;
-    };
-    __m128i low = _mm_cvtsi32_si128(at(0));
-    __m128i high = _mm_cvtsi32_si128(at(4));
-    low = _mm_insert_epi32(low, at(1), 1);
-    high = _mm_insert_epi32(high, at(5), 1);
-    low = _mm_insert_epi32(low, at(2), 2);
-    high = _mm_insert_epi32(high, at(6), 2);
-    low = _mm_insert_epi32(low, at(3), 3);
-    high = _mm_insert_epi32(high, at(7), 3);
-    return _mm256_set_m128i(high, low);
+    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(m, m, m, m, m + 4, m + 4, m + 4, m + 4));
 }
 
-// The four channels' sums of the boxes over their first `rows` row slots and `columns` column
-// slots, each row's sum weighed by its row's cover as the four-lane form does: (sum x w) >> 8.
-template <int rows, int columns>
-inline __attribute__((always_inline)) void SumSlots(const Slots& slots, const uint8_t* origin, __m256i total[4])
+// The B, G, R, A sums of each box over its first `rows` row slots and `pairs` column pairs, each
+// row's sum weighed by its row's cover as the four-lane form does: (sum x w) >> 8. total[m] holds
+// lane m's in its low half and lane m + 4's in its high half.
+template <int rows, int pairs>
+inline __attribute__((always_inline)) void SumPairs(const Slots& slots, const uint8_t* origin, __m256i total[4])
 {
-    const __m256i low = Splat(0x00FF00FF);
-    alignas(32) int32_t offsets[columns][8];
+    // Bytes (B, G, R, A) of two pixels as words (B, B', G, G', R, R', A, A'): one multiply-add
+    // against the pair's two weights gives the four channels' sums.
+    const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1,
+                                            1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    __m256i weight[pairs][4];
+    for (int q = 0; q < pairs; ++q)
+        for (int m = 0; m < 4; ++m)
+            weight[q][m] = LanePair(slots.pairWeight[q], m);
+    alignas(32) int32_t offsets[pairs][8];
     for (int j = 0; j < rows; ++j) {
-        for (int i = 0; i < columns; ++i)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[i]), _mm256_add_epi32(slots.row[j], slots.column[i]));
-        __m256i blue = _mm256_setzero_si256(), green = blue, red = blue, alpha = blue;
-        for (int i = 0; i < columns; ++i) {
-            const __m256i pixel = Gather(origin, offsets[i]);
-            // Words (B, R) and (G, A) against the weight in the low or the high word.
-            const __m256i br = _mm256_and_si256(pixel, low);
-            const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(pixel, 8), low);
-            const __m256i w = slots.columnWeight[i];
-            const __m256i wHigh = _mm256_slli_epi32(w, 16);
-            blue = _mm256_add_epi32(blue, _mm256_madd_epi16(br, w));
-            red = _mm256_add_epi32(red, _mm256_madd_epi16(br, wHigh));
-            green = _mm256_add_epi32(green, _mm256_madd_epi16(ga, w));
-            alpha = _mm256_add_epi32(alpha, _mm256_madd_epi16(ga, wHigh));
+        for (int q = 0; q < pairs; ++q)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[q]), _mm256_add_epi32(slots.row[j], slots.pair[q]));
+        for (int m = 0; m < 4; ++m) {
+            __m256i sum = _mm256_setzero_si256();
+            for (int q = 0; q < pairs; ++q) {
+                const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(origin + offsets[q][m]));
+                const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(origin + offsets[q][m + 4]));
+                const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(both, spread), weight[q][m]));
+            }
+            const __m256i w = LanePair(slots.rowWeight[j], m);
+            total[m] = _mm256_add_epi32(total[m], _mm256_srli_epi32(_mm256_mullo_epi32(sum, w), 8));
         }
-        const __m256i w = slots.rowWeight[j];
-        total[0] = _mm256_add_epi32(total[0], _mm256_srli_epi32(_mm256_mullo_epi32(blue, w), 8));
-        total[1] = _mm256_add_epi32(total[1], _mm256_srli_epi32(_mm256_mullo_epi32(green, w), 8));
-        total[2] = _mm256_add_epi32(total[2], _mm256_srli_epi32(_mm256_mullo_epi32(red, w), 8));
-        total[3] = _mm256_add_epi32(total[3], _mm256_srli_epi32(_mm256_mullo_epi32(alpha, w), 8));
     }
 }
 
 template <int rows>
-inline void SumSlotsOfRows(const Slots& slots, int columns, const uint8_t* origin, __m256i total[4])
+inline void SumPairsOfRows(const Slots& slots, int pairs, const uint8_t* origin, __m256i total[4])
 {
-    switch (columns) {
-    case 1:
-        SumSlots<rows, 1>(slots, origin, total);
-        break;
-    case 2:
-        SumSlots<rows, 2>(slots, origin, total);
-        break;
-    case 3:
-        SumSlots<rows, 3>(slots, origin, total);
-        break;
-    default:
-        SumSlots<rows, 4>(slots, origin, total);
-        break;
-    }
+    if (pairs == 1)
+        SumPairs<rows, 1>(slots, origin, total);
+    else
+        SumPairs<rows, 2>(slots, origin, total);
 }
 
-// floor(n x factor) of eight lanes, the factors of lanes 0..3 and 4..7 in two registers.
-inline __m256i FloorQuotients(__m256i n, __m256d factorLow, __m256d factorHigh)
+// floor(n x factor) of the channels of lanes m (low half) and m + 4 (high half), given their
+// factors, as double words.
+inline __m256i FloorQuotients(__m256i n, const double* factors, int m)
 {
-    const __m128i low = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), factorLow));
-    const __m128i high =
-        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), factorHigh));
-    // The quotients are 0..256 or so: limited to a byte as the saturating packs do.
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_set_m128i(high, low), _mm256_setzero_si256()), Splat(255));
+    const __m128i low = _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), _mm256_broadcast_sd(factors + m)));
+    const __m128i high = _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)), _mm256_broadcast_sd(factors + m + 4)));
+    return _mm256_set_m128i(high, low);
 }
 
 }  // namespace
@@ -197,18 +178,10 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
 
     Slots slots;
     const __m256i c0 = _mm256_srai_epi32(left, 8);
-    const __m256i cLast = _mm256_srai_epi32(_mm256_add_epi32(left, width), 8);
     const __m256i r0 = _mm256_srai_epi32(top, 8);
     const __m256i rLast = _mm256_srai_epi32(_mm256_add_epi32(top, height), 8);
-    const __m256i c1 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(1)), cLast);
-    const __m256i c2 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(2)), cLast);
-    const __m256i c3 = _mm256_min_epi32(_mm256_add_epi32(c0, Splat(3)), cLast);
     const __m256i r1 = _mm256_min_epi32(_mm256_add_epi32(r0, Splat(1)), rLast);
     const __m256i r2 = _mm256_min_epi32(_mm256_add_epi32(r0, Splat(2)), rLast);
-    slots.column[0] = _mm256_slli_epi32(c0, 2);
-    slots.column[1] = _mm256_slli_epi32(c1, 2);
-    slots.column[2] = _mm256_slli_epi32(c2, 2);
-    slots.column[3] = _mm256_slli_epi32(c3, 2);
     const __m256i step = Splat(terms.step);
     slots.row[0] = _mm256_mullo_epi32(r0, step);
     slots.row[1] = _mm256_mullo_epi32(r1, step);
@@ -224,13 +197,24 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
         return _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, Splat(256 * (slot + 1))), Splat(256 * slot)),
                                 zero);
     };
-    slots.columnWeight[0] = _mm256_sub_epi32(_mm256_min_epi32(hiC, Splat(256)), loC);
-    slots.columnWeight[1] = cover(hiC, 1);
-    slots.columnWeight[2] = cover(hiC, 2);
-    slots.columnWeight[3] = _mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero);
+    const __m256i w0 = _mm256_sub_epi32(_mm256_min_epi32(hiC, Splat(256)), loC);
+    const __m256i w2 = cover(hiC, 2);
     slots.rowWeight[0] = _mm256_sub_epi32(_mm256_min_epi32(hiR, Splat(256)), loR);
     slots.rowWeight[1] = cover(hiR, 1);
     slots.rowWeight[2] = cover(hiR, 2);
+
+    // Pairs from columns c0 and c0 + 2, held to start by the source's last two pixels. Where
+    // held, the box's last pixel is the pair's first: its second weighs 0, or both do.
+    const __m256i lastPair = Splat((terms.right >> 8) - 2);
+    const __m256i start1 = _mm256_add_epi32(c0, Splat(2));
+    const __m256i p0 = _mm256_min_epi32(c0, lastPair);
+    const __m256i p1 = _mm256_min_epi32(start1, lastPair);
+    slots.pair[0] = _mm256_slli_epi32(p0, 2);
+    slots.pair[1] = _mm256_slli_epi32(p1, 2);
+    const __m256i words0 = _mm256_or_si256(w0, _mm256_slli_epi32(cover(hiC, 1), 16));
+    const __m256i words1 = _mm256_or_si256(w2, _mm256_slli_epi32(_mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero), 16));
+    slots.pairWeight[0] = _mm256_blendv_epi8(words0, _mm256_slli_epi32(w0, 16), LessThan(p0, c0));
+    slots.pairWeight[1] = _mm256_blendv_epi8(words1, _mm256_slli_epi32(w2, 16), LessThan(p1, start1));
 
     // The divisions' latency hides behind the sums. The area is below 2^24 here.
     const __m256i area = _mm256_mullo_epi32(width, height);
@@ -239,34 +223,30 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
     const __m256i divisor = _mm256_blendv_epi8(Splat(1), scaled, usable);
     const __m256d scale = _mm256_set1_pd(256.0);
     const __m256i up = _mm256_set1_epi64x(1);
-    const __m256d factorLow = _mm256_castsi256_pd(_mm256_add_epi64(
-        _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))), up));
-    const __m256d factorHigh = _mm256_castsi256_pd(_mm256_add_epi64(
-        _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))), up));
+    alignas(32) double factors[8];
+    _mm256_store_pd(factors, _mm256_castsi256_pd(_mm256_add_epi64(
+                                 _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))), up)));
+    _mm256_store_pd(factors + 4, _mm256_castsi256_pd(_mm256_add_epi64(
+                                     _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))), up)));
 
     // A slot of weight 0 in every lane adds exactly 0 and is skipped.
     const int rows = !_mm256_testz_si256(slots.rowWeight[2], slots.rowWeight[2])   ? 3
                      : !_mm256_testz_si256(slots.rowWeight[1], slots.rowWeight[1]) ? 2
                                                                                    : 1;
-    const int columns = !_mm256_testz_si256(slots.columnWeight[3], slots.columnWeight[3])   ? 4
-                        : !_mm256_testz_si256(slots.columnWeight[2], slots.columnWeight[2]) ? 3
-                        : !_mm256_testz_si256(slots.columnWeight[1], slots.columnWeight[1]) ? 2
-                                                                                             : 1;
+    const int pairs = !_mm256_testz_si256(slots.pairWeight[1], slots.pairWeight[1]) ? 2 : 1;
     __m256i total[4] = {zero, zero, zero, zero};
     if (rows == 1)
-        SumSlotsOfRows<1>(slots, columns, terms.origin, total);
+        SumPairsOfRows<1>(slots, pairs, terms.origin, total);
     else if (rows == 2)
-        SumSlotsOfRows<2>(slots, columns, terms.origin, total);
+        SumPairsOfRows<2>(slots, pairs, terms.origin, total);
     else
-        SumSlotsOfRows<3>(slots, columns, terms.origin, total);
+        SumPairsOfRows<3>(slots, pairs, terms.origin, total);
 
-    const __m256i blue = FloorQuotients(total[0], factorLow, factorHigh);
-    const __m256i green = FloorQuotients(total[1], factorLow, factorHigh);
-    const __m256i red = FloorQuotients(total[2], factorLow, factorHigh);
-    const __m256i alpha = FloorQuotients(total[3], factorLow, factorHigh);
-    const __m256i pixels = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)),
-                                           _mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(alpha, 24)));
+    // The quotients are 0..256 or so: the saturating packs limit them to a byte. Lanes 0..3 land
+    // in the low half, 4..7 in the high.
+    const __m256i q01 = _mm256_packs_epi32(FloorQuotients(total[0], factors, 0), FloorQuotients(total[1], factors, 1));
+    const __m256i q23 = _mm256_packs_epi32(FloorQuotients(total[2], factors, 2), FloorQuotients(total[3], factors, 3));
     // Every lane is stored: the caller writes the others' pixels after.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms.out + x), pixels);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms.out + x), _mm256_packus_epi16(q01, q23));
     return masks;
 }
