@@ -34,7 +34,8 @@ struct FewColumns {
     __m128i pair01 = _mm_setzero_si128();
     __m128i pair23 = _mm_setzero_si128();
 
-    FewColumns(int width, int32_t hStart, int32_t hEnd)
+    // Inlined always: made once a footprint, its call cost as much as its work.
+    __attribute__((always_inline)) FewColumns(int width, int32_t hStart, int32_t hEnd)
     {
         const int32_t first = hStart >> 16;
         const int32_t last = hEnd >> 16;
