@@ -16,6 +16,13 @@ inline uint32_t Frac(int32_t x)
     return uint32_t(x >> 8) & 255u;
 }
 
+// x in all eight 16-bit lanes, built from a 32-bit move: a 16-bit store read back as 32 bits
+// stalls the load.
+inline __m128i Broadcast16(int32_t x)
+{
+    return _mm_shuffle_epi32(_mm_cvtsi32_si128(int32_t((uint32_t(x) & 0xFFFFu) * 0x10001u)), 0);
+}
+
 // A row's sum over a footprint of at most four columns, as RowSumLanes gives it: the columns'
 // weights and places are worked out once for all the footprint's rows, and two columns go through
 // each multiply-add (a pixel's channels interleaved with its neighbour's, times the pair of
@@ -27,7 +34,8 @@ struct FewColumns {
     __m128i pair01 = _mm_setzero_si128();
     __m128i pair23 = _mm_setzero_si128();
 
-    FewColumns(int width, int32_t hStart, int32_t hEnd)
+    // Inlined always: made once a footprint, its call cost as much as its work.
+    __attribute__((always_inline)) FewColumns(int width, int32_t hStart, int32_t hEnd)
     {
         const int32_t first = hStart >> 16;
         const int32_t last = hEnd >> 16;
@@ -36,8 +44,8 @@ struct FewColumns {
         // In 1/256 from the first column's left side, both ends fit 16 bits: column j's weight is
         // the overlap of [start, end) with [256 j, 256 (j + 1)), which is each partial or whole
         // weight above and 0 past the last column.
-        const __m128i start = _mm_set1_epi16(int16_t(Frac(hStart)));
-        const __m128i end = _mm_set1_epi16(int16_t(((last - first) << 8) + int32_t(Frac(hEnd))));
+        const __m128i start = Broadcast16(int32_t(Frac(hStart)));
+        const __m128i end = Broadcast16(((last - first) << 8) + int32_t(Frac(hEnd)));
         const __m128i left = _mm_setr_epi16(0, 256, 512, 768, 0, 256, 512, 768);
         const __m128i right = _mm_setr_epi16(256, 512, 768, 1024, 256, 512, 768, 1024);
         __m128i weights = _mm_max_epi16(
@@ -46,8 +54,8 @@ struct FewColumns {
         const int32_t validFrom = std::min(std::max(-first, 0), 4);
         const int32_t validTo = std::min(std::max(width - first, 0), 4);
         const __m128i j = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
-        const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validFrom))),
-                                               _mm_cmplt_epi16(j, _mm_set1_epi16(int16_t(validTo))));
+        const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi16(j, Broadcast16(validFrom)),
+                                               _mm_cmplt_epi16(j, Broadcast16(validTo)));
         weights = _mm_and_si128(weights, valid);
         // Lanes of 32 bits holding (w0, w1) and (w2, w3), for the multiply-adds.
         pair01 = _mm_shuffle_epi32(weights, 0x00);

@@ -241,12 +241,20 @@ void LineArea::Run()
                           const int32_t coverage = CoverageOf(d.opacity, area);
                           if (coverage == 0)
                               return;
+                          // A column that does not start where the last one ended starts a run of
+                          // its own (a convex strip leaves no such gap, but nothing relies on it).
+                          if (run.count != 0 && (sideLeft != run.sides[run.count] || run.atRightEdge ||
+                                                 (sides & kSideAtLeftEdge) != 0))
+                              SampleAndPut(run);
                           const int k = run.count++;
+                          if (k == 0) {
+                              run.sides[0] = sideLeft;
+                              run.atLeftEdge = (sides & kSideAtLeftEdge) != 0;
+                          }
                           run.columns[k] = column;
                           run.coverages[k] = coverage;
-                          run.sideLeft[k] = sideLeft;
-                          run.sideRight[k] = sideRight;
-                          run.sides[k] = sides;
+                          run.sides[k + 1] = sideRight;
+                          run.atRightEdge = (sides & kSideAtRightEdge) != 0;
                           if (run.count == limit)
                               SampleAndPut(run);
                       });
@@ -262,39 +270,53 @@ void LineArea::SampleAndPut(Pending& run) const
     const PolygonDistorter& d = *distorter;
     // The sampling works on whole groups of four.
     const int padded = (n + 3) & ~3;
-    for (int k = n; k < padded; ++k)
-        run.sideLeft[k] = run.sideRight[k] = 0;
-    float v[4][Footprints::kRun], h[4][Footprints::kRun];
-    Footprints::SideSources(run.left, run.right, run.sideLeft, padded, v[0], h[0], v[1], h[1]);
-    Footprints::SideSources(run.left, run.right, run.sideRight, padded, v[2], h[2], v[3], h[3]);
+    // Sides 0 .. n, padded with zeros so that every group of four columns has both its sides.
+    for (int k = n + 1; k < padded + 4; ++k)
+        run.sides[k] = 0;
+    float v[2][Footprints::kRun + 4], h[2][Footprints::kRun + 4];
+    Footprints::SideSources(run.left, run.right, run.sides, padded + 4, v[0], h[0], v[1], h[1]);
     // A side on the strip's own edge takes the edge's ends.
-    for (int k = 0; k < n; ++k) {
-        if (run.sides[k] == 0)
-            continue;
-        if (run.sides[k] & kSideAtLeftEdge) {
-            v[0][k] = run.left.sourceVTop;
-            h[0][k] = run.left.sourceHTop;
-            v[1][k] = run.left.sourceVBottom;
-            h[1][k] = run.left.sourceHBottom;
-        }
-        if (run.sides[k] & kSideAtRightEdge) {
-            v[2][k] = run.right.sourceVTop;
-            h[2][k] = run.right.sourceHTop;
-            v[3][k] = run.right.sourceVBottom;
-            h[3][k] = run.right.sourceHBottom;
-        }
+    if (run.atLeftEdge) {
+        v[0][0] = run.left.sourceVTop;
+        h[0][0] = run.left.sourceHTop;
+        v[1][0] = run.left.sourceVBottom;
+        h[1][0] = run.left.sourceHBottom;
     }
-    const Footprints::Corners corners = {{v[0], v[1], v[2], v[3]}, {h[0], h[1], h[2], h[3]}};
+    if (run.atRightEdge) {
+        v[0][n] = run.right.sourceVTop;
+        h[0][n] = run.right.sourceHTop;
+        v[1][n] = run.right.sourceVBottom;
+        h[1][n] = run.right.sourceHBottom;
+    }
+    const Footprints::Corners corners = {{v[0], v[1], v[0] + 1, v[1] + 1}, {h[0], h[1], h[0] + 1, h[1] + 1}};
     Footprints::Boxes boxes;
     Footprints::Footprints(corners, padded, d.sourceWidth, d.sourceHeight, &boxes);
     uint32_t pixels[Footprints::kRun];
-    for (int k = 0; k < n; ++k)
-        pixels[k] = Footprints::Average(d.sourceRows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    Footprints::Averages(d.sourceRows, boxes, n, pixels);
     if (d.lit)
         d.light->ShadeCells(pixels, boxes.v, boxes.dv, boxes.h, boxes.dh, n);
-    for (int k = 0; k < n; ++k)
-        PutPixel(run.columns[k], pixels[k], run.coverages[k]);
+    if (d.alphaMode != 3 && d.alphaOnly == 0 && !d.useFillColour && maskRow == nullptr) {
+        // The faces' own case, PutPixel's steps without the choices that do not apply.
+        const uint32_t opaque = d.alphaMode == 0 ? 0xFF000000u : 0u;
+        const bool inverted = d.alphaMode == 2;
+        for (int k = 0; k < n; ++k) {
+            uint32_t pixel = pixels[k] | opaque;
+            if (inverted)
+                pixel = WithAlpha(pixel, 255 - AlphaOf(pixel));
+            const int32_t coverage = run.coverages[k];
+            if (AlphaOf(pixel) == 0)
+                continue;
+            if (coverage != 255)
+                pixel = WithAlpha(pixel, (AlphaOf(pixel) * uint32_t(coverage)) >> 8);
+            BlendPixelOver(destinationRow + run.columns[k], &pixel);
+        }
+    } else {
+        for (int k = 0; k < n; ++k)
+            PutPixel(run.columns[k], pixels[k], run.coverages[k]);
+    }
     run.count = 0;
+    run.atLeftEdge = false;
+    run.atRightEdge = false;
 }
 
 void LineArea::RunNearest()

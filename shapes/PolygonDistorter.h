@@ -41,16 +41,17 @@ public:
     int32_t columns = 0;     // destination columns it spans, for cutting the work into shares
 
 private:
-    // Covered columns of the strip waiting for their samples, sampled together.
+    // Side by side covered columns of the strip waiting for their samples, sampled together:
+    // column k lies between sides k and k + 1, so each side is found once.
     struct Pending {
         PolygonDistorterFootprints::Edge left;
         PolygonDistorterFootprints::Edge right;
         int count = 0;
+        bool atLeftEdge = false;   // column 0's left side is the left edge itself
+        bool atRightEdge = false;  // the last column's right side is the right edge itself
         int columns[PolygonDistorterFootprints::kRun];
         int32_t coverages[PolygonDistorterFootprints::kRun];
-        float sideLeft[PolygonDistorterFootprints::kRun];
-        float sideRight[PolygonDistorterFootprints::kRun];
-        uint8_t sides[PolygonDistorterFootprints::kRun];
+        float sides[PolygonDistorterFootprints::kRun + 4];
     };
 
     void RunNearest();

@@ -101,6 +101,15 @@ using narrow_footprint::Frac;
 using narrow_footprint::NarrowQuotients;
 using narrow_footprint::WeightedRow;
 
+// The general way, for footprints too large for the lanes: kept out of the run loop.
+__attribute__((noinline)) uint32_t WideAverage(const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart,
+                                               int32_t vSpan)
+{
+    uint32_t pixel = 0;
+    ResampleSpanFixed(&pixel, rows, hStart, hSpan, vStart, vSpan);
+    return pixel;
+}
+
 }  // namespace
 
 void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV,
@@ -162,8 +171,10 @@ void PolygonDistorterFootprints::Footprints(const Corners& c, int count, int32_t
     }
 }
 
-uint32_t PolygonDistorterFootprints::Average(const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart,
-                                             int32_t vSpan)
+namespace {
+
+// ResampleSpanFixed's result for a footprint inside the source, opaque black for an empty one.
+inline uint32_t AverageOne(const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart, int32_t vSpan)
 {
     if (hSpan == 0 || vSpan == 0)
         return 0xFF000000u;
@@ -175,11 +186,8 @@ uint32_t PolygonDistorterFootprints::Average(const PixRow& rows, int32_t hStart,
     const int32_t lastColumn = hEnd >> 16;
     // Footprints of at most four rows and columns, nearly all of them; the rest, the general way.
     if (hSpan < 0 || vSpan < 0 || vStart < 0 || rows.width <= 0 || firstRow > lastRow || lastRow - firstRow >= 4 ||
-        firstColumn > lastColumn || lastColumn - firstColumn >= 4) {
-        uint32_t pixel = 0;
-        ResampleSpanFixed(&pixel, rows, hStart, hSpan, vStart, vSpan);
-        return pixel;
-    }
+        firstColumn > lastColumn || lastColumn - firstColumn >= 4)
+        return WideAverage(rows, hStart, hSpan, vStart, vSpan);
     const FewColumns few(rows.width, hStart, hEnd);
     __m128i lanes = _mm_setzero_si128();
     const uint8_t* row = rows.address + ptrdiff_t(firstRow) * rows.step;
@@ -198,4 +206,12 @@ uint32_t PolygonDistorterFootprints::Average(const PixRow& rows, int32_t hStart,
             lanes = _mm_add_epi32(lanes, WeightedRow(few.Sum(row + rows.step), weight));
     }
     return NarrowQuotients(lanes, hSpan, vSpan);
+}
+
+}  // namespace
+
+void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
+{
+    for (int k = 0; k < count; ++k)
+        pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
 }

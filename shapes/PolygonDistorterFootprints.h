@@ -45,6 +45,6 @@ public:
     };
     static void Footprints(const Corners& corners, int count, int32_t sourceWidth, int32_t sourceHeight, Boxes* boxes);
 
-    // ResampleSpanFixed's result for a footprint inside the source, opaque black for an empty one.
-    static uint32_t Average(const PixRow& rows, int32_t hStart, int32_t hSpan, int32_t vStart, int32_t vSpan);
+    // ResampleSpanFixed's result for each of the first count boxes (opaque black for an empty one).
+    static void Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels);
 };
