@@ -3,6 +3,8 @@
 #include "imaging/KeptPixels.h"
 #include "imaging/PixWorld.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -238,17 +240,185 @@ struct Kernel {
     bool emptyStaysEmpty;  // an empty column window comes out 0
 };
 
+// One line's kernel constants: the reciprocal and bias of a full window, and which positions have
+// one. Whole radius (a = 0): window r either side, reciprocal shift 16. Fractional: n = r + 1, taps
+// at distance n weigh a, shift 23.
+struct LineKernel {
+    int64_t r, n, a;
+    uint32_t q, bias;
+    int shift;
+    int64_t interiorFirst, interiorLast;
+};
+
+LineKernel MakeLineKernel(int32_t radius, int32_t fraction, int64_t length, bool column)
+{
+    LineKernel k;
+    k.a = fraction;
+    if (fraction == 0) {
+        k.r = std::max<int32_t>(radius, 0);
+        k.n = k.r;
+        const uint64_t e = uint64_t(2 * k.r + 1);
+        k.q = uint32_t(65536 / e);
+        k.bias = uint32_t(255 * (65536 - uint64_t(k.q) * e));
+        k.shift = 16;
+        k.interiorFirst = k.r + 1;
+        // Along columns the last full window is divided exactly too.
+        k.interiorLast = column ? length - k.r - 2 : length - k.r - 1;
+    } else {
+        k.n = std::max<int32_t>(radius + 1, 1);
+        k.r = k.n - 1;
+        const uint64_t W = uint64_t(256 * (2 * k.n - 1) + 2 * k.a);
+        const uint64_t full = uint64_t(1) << 23;
+        k.q = uint32_t(full / W);
+        k.bias = uint32_t(255 * (full - std::min(full, uint64_t(k.q) * W)));
+        k.shift = 23;
+        k.interiorFirst = k.n + 1;
+        k.interiorLast = length - k.n - 1;
+    }
+    return k;
+}
+
+// A full window's value from its window sum (whole) or 256 x sum plus the weighted far taps
+// (fractional): below 2^32 for every line that has a full window, and the result at most 255.
+inline uint32_t InteriorValue(const LineKernel& k, uint32_t sum)
+{
+    return uint32_t((uint64_t(sum) * k.q + k.bias) >> k.shift);
+}
+
+// Position i of a line of `length` alphas, as the exact division at the ends works it out over
+// the part of the window inside the line: `sum` the alphas of that part, `at` reads the far taps.
+template <class At>
+uint32_t EndValue(const LineKernel& k, int64_t i, int64_t length, uint64_t sum, At at)
+{
+    const int64_t lo = std::max<int64_t>(0, i - k.r);
+    const int64_t hi = std::min<int64_t>(length - 1, i + k.r);
+    uint64_t weight = uint64_t(hi - lo + 1);
+    if (k.a != 0) {
+        sum *= 256;
+        weight *= 256;
+        if (i - k.n >= 0) {
+            sum += uint64_t(k.a) * at(i - k.n);
+            weight += uint64_t(k.a);
+        }
+        if (i + k.n <= length - 1) {
+            sum += uint64_t(k.a) * at(i + k.n);
+            weight += uint64_t(k.a);
+        }
+    }
+    return uint32_t(std::min<uint64_t>(255, sum / weight));
+}
+
+inline __m128i AlphaLanes(const uint32_t* p)
+{
+    return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
+}
+
+// 256 x the window sums plus a x the far taps' sum: a below 256 and the taps below 512, so the
+// product takes the high half of the 16-bit multiply too.
+inline __m128i WithFarTaps(__m128i sum, __m128i a, __m128i taps)
+{
+    const __m128i product = _mm_or_si128(_mm_mullo_epi16(a, taps), _mm_slli_epi32(_mm_mulhi_epu16(a, taps), 16));
+    return _mm_add_epi32(_mm_slli_epi32(sum, 8), product);
+}
+
+// Four full windows' values from their sums, each lane as InteriorValue works it out.
+inline __m128i InteriorLanes(__m128i sum, __m128i q, __m128i bias, __m128i shift)
+{
+    const __m128i even = _mm_srl_epi64(_mm_add_epi64(_mm_mul_epu32(sum, q), bias), shift);
+    const __m128i odd = _mm_srl_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), q), bias), shift);
+    return _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+}
+
+// Four pixels with their alpha replaced by the lanes' values (each at most 255).
+inline void PutAlphaLanes(uint32_t* p, __m128i values)
+{
+    __m128i* at = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), _mm_set1_epi32(0x00FFFFFF)),
+                                      _mm_slli_epi32(values, 24)));
+}
+
+inline void PutAlpha(uint32_t* p, uint32_t value)
+{
+    *p = (*p & 0x00FFFFFFu) | (value << 24);
+}
+
+// One row of the row pass, the same bytes as FilterLine / FilterLineFractional: running sums in
+// 32 bits, full windows four at a time. Answers the positions that may have come out other than 0.
+Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const LineKernel& k, bool zeroStaysZero,
+                       std::vector<uint32_t>& prefix)
+{
+    prefix.resize(size_t(length) + 1);
+    uint32_t* P = prefix.data();
+    P[0] = 0;
+    Occupied occupied = {length, -1};
+    for (int64_t i = 0; i < length; ++i) {
+        const uint32_t alpha = in[i] >> 24;
+        P[i + 1] = P[i] + alpha;
+        if (alpha != 0) {
+            occupied.first = std::min(occupied.first, i);
+            occupied.last = i;
+        }
+    }
+    int64_t begin = 0, end = length;
+    if (zeroStaysZero) {
+        const int64_t reach = k.a == 0 ? k.r : k.n;
+        if (occupied.first > occupied.last) {
+            end = 0;
+        } else {
+            begin = std::max<int64_t>(0, occupied.first - reach);
+            end = std::min<int64_t>(length, occupied.last + reach + 1);
+        }
+        for (int64_t i = 0; i < begin; ++i)
+            PutAlpha(out + i, 0);
+        for (int64_t i = end; i < length; ++i)
+            PutAlpha(out + i, 0);
+    }
+    auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
+    const int64_t first = std::max(begin, k.interiorFirst);
+    const int64_t last = std::min(end - 1, k.interiorLast);
+    int64_t i = begin;
+    auto endValue = [&](int64_t i) {
+        const uint64_t sum = P[std::min<int64_t>(length - 1, i + k.r) + 1] - P[std::max<int64_t>(0, i - k.r)];
+        PutAlpha(out + i, EndValue(k, i, length, sum, at));
+    };
+    for (; i < std::min(first, end); ++i)
+        endValue(i);
+    if (first <= last) {
+        const __m128i q = _mm_set1_epi32(int32_t(k.q));
+        const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
+        const __m128i shift = _mm_cvtsi32_si128(k.shift);
+        const __m128i a = _mm_set1_epi32(int32_t(k.a));
+        for (; i + 3 <= last; i += 4) {
+            __m128i sum = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i + k.r + 1)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i - k.r)));
+            if (k.a != 0) {
+                sum = WithFarTaps(sum, a, _mm_add_epi32(AlphaLanes(in + i - k.n), AlphaLanes(in + i + k.n)));
+            }
+            PutAlphaLanes(out + i, InteriorLanes(sum, q, bias, shift));
+        }
+        for (; i <= last; ++i) {
+            uint32_t sum = P[i + k.r + 1] - P[i - k.r];
+            if (k.a != 0)
+                sum = 256 * sum + uint32_t(k.a) * ((in[i - k.n] >> 24) + (in[i + k.n] >> 24));
+            PutAlpha(out + i, InteriorValue(k, sum));
+        }
+    }
+    for (; i < end; ++i)
+        endValue(i);
+    return Occupied{begin, end - 1};
+}
+
 // The row pass over rows [first, last): the world's alpha into the scratch's. Answers the columns
 // of the scratch that may hold alpha.
 Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int first, int last,
-                    std::vector<uint64_t>& prefix)
+                    std::vector<uint32_t>& prefix)
 {
     const int width = world.Width();
+    const LineKernel line = MakeLineKernel(k.rH, k.aH, width, false);
+    const bool zeroStaysZero = k.aH == 0 ? EmptyWindowIsZero(line.r) : EmptyWindowIsZeroFractional(line.n, line.a);
     Occupied columns = {width, -1};
     for (int y = first; y < last; ++y) {
-        const Line line = RowLine(world, scratch, y);
-        const Occupied o = k.aH == 0 ? FilterLine(line, k.rH, width - k.rH - 1, prefix)
-                                     : FilterLineFractional(line, k.rH + 1, k.aH, prefix);
+        const Occupied o = FilterRowFast(world.PixelRow(y), scratch.PixelRow(y), width, line, zeroStaysZero, prefix);
         if (o.first <= o.last) {
             columns.first = std::min(columns.first, o.first);
             columns.last = std::max(columns.last, o.last);
@@ -257,26 +427,100 @@ Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int fir
     return columns;
 }
 
+// Columns [first, last) of the column pass, the same bytes as FilterLine / FilterLineFractional
+// down each column: a running window sum per column, kept while the rows are walked top to
+// bottom, so that every row is read along its length.
+void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKernel& k, int first, int last)
+{
+    const int64_t height = world.Height();
+    const int kChunk = 256;
+    alignas(16) uint32_t sums[kChunk];
+    const __m128i q = _mm_set1_epi32(int32_t(k.q));
+    const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
+    const __m128i shift = _mm_cvtsi32_si128(k.shift);
+    const __m128i a = _mm_set1_epi32(int32_t(k.a));
+    for (int from = first; from < last; from += kChunk) {
+        const int count = std::min(kChunk, last - from);
+        const int groups = count / 4;
+        // The window of row 0: rows 0 to r.
+        std::fill(sums, sums + count, 0u);
+        for (int64_t y = 0; y <= std::min(height - 1, k.r); ++y) {
+            const uint32_t* s = scratch.PixelRow(int(y)) + from;
+            for (int x = 0; x < count; ++x)
+                sums[x] += s[x] >> 24;
+        }
+        for (int64_t i = 0; i < height; ++i) {
+            uint32_t* out = world.PixelRow(int(i)) + from;
+            if (i >= k.interiorFirst && i <= k.interiorLast) {
+                const uint32_t* above = k.a != 0 ? scratch.PixelRow(int(i - k.n)) + from : nullptr;
+                const uint32_t* below = k.a != 0 ? scratch.PixelRow(int(i + k.n)) + from : nullptr;
+                int x = 0;
+                for (int g = 0; g < groups; ++g, x += 4) {
+                    __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + x));
+                    if (k.a != 0) {
+                        sum = WithFarTaps(sum, a, _mm_add_epi32(AlphaLanes(above + x), AlphaLanes(below + x)));
+                    }
+                    PutAlphaLanes(out + x, InteriorLanes(sum, q, bias, shift));
+                }
+                for (; x < count; ++x) {
+                    uint32_t sum = sums[x];
+                    if (k.a != 0)
+                        sum = 256 * sum + uint32_t(k.a) * ((above[x] >> 24) + (below[x] >> 24));
+                    PutAlpha(out + x, InteriorValue(k, sum));
+                }
+            } else {
+                // The running sums hold the part of each window inside the column.
+                for (int x = 0; x < count; ++x) {
+                    auto at = [&](int64_t j) { return uint64_t(scratch.PixelRow(int(j))[from + x] >> 24); };
+                    PutAlpha(out + x, EndValue(k, i, height, sums[x], at));
+                }
+            }
+            // The window moves down a row: row i + r + 1 comes in, row i - r goes out.
+            const int64_t in = i + k.r + 1;
+            const int64_t gone = i - k.r;
+            const uint32_t* add = in < height ? scratch.PixelRow(int(in)) + from : nullptr;
+            const uint32_t* sub = gone >= 0 ? scratch.PixelRow(int(gone)) + from : nullptr;
+            if (add == nullptr && sub == nullptr)
+                continue;
+            int x = 0;
+            for (int g = 0; g < groups; ++g, x += 4) {
+                __m128i* at = reinterpret_cast<__m128i*>(sums + x);
+                __m128i sum = _mm_load_si128(at);
+                if (add != nullptr)
+                    sum = _mm_add_epi32(sum, AlphaLanes(add + x));
+                if (sub != nullptr)
+                    sum = _mm_sub_epi32(sum, AlphaLanes(sub + x));
+                _mm_store_si128(at, sum);
+            }
+            for (; x < count; ++x)
+                sums[x] += (add != nullptr ? add[x] >> 24 : 0u) - (sub != nullptr ? sub[x] >> 24 : 0u);
+        }
+    }
+}
+
 // The column pass over columns [first, last): the scratch's alpha back into the world's.
 void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int first, int last,
-                   std::vector<uint64_t>& prefix)
+                   std::vector<uint32_t>&)
 {
     const int height = world.Height();
-    for (int x = first; x < last; ++x) {
-        const Line line = ColumnLine(scratch, world, x);
-        // A column of the scratch that holds no alpha comes out 0 whole, when an empty window does.
-        if (k.emptyStaysEmpty && (x < columns.first || x > columns.last)) {
-            uint8_t* out = line.to;
-            for (int y = 0; y < height; ++y, out += line.toStep)
-                *out = 0;
-            continue;
+    const LineKernel line = MakeLineKernel(k.rV, k.aV, height, true);
+    int from = first, to = last;
+    // Columns of the scratch that hold no alpha come out 0 whole, when an empty window does.
+    if (k.emptyStaysEmpty) {
+        from = int(std::max<int64_t>(first, columns.first));
+        to = int(std::min<int64_t>(last, columns.last + 1));
+        if (from >= to)
+            from = to = last;
+        for (int y = 0; y < height; ++y) {
+            uint32_t* out = world.PixelRow(y);
+            for (int x = first; x < from; ++x)
+                PutAlpha(out + x, 0);
+            for (int x = to; x < last; ++x)
+                PutAlpha(out + x, 0);
         }
-        // Along columns the last full window is divided exactly too.
-        if (k.aV == 0)
-            FilterLine(line, k.rV, int64_t(height) - k.rV - 2, prefix);
-        else
-            FilterLineFractional(line, k.rV + 1, k.aV, prefix);
     }
+    if (from < to)
+        FilterColumnRange(world, scratch, line, from, to);
 }
 
 // A share of one pass on the pool: rows or columns [first, last). Its running sums are sized
@@ -289,7 +533,7 @@ struct PassShare : Job {
     int first = 0;
     int last = 0;
     Occupied columns = {0, -1};  // the row pass's answer; the column pass's input
-    std::vector<uint64_t> prefix;
+    std::vector<uint32_t> prefix;
 
     void Run() override
     {
@@ -339,7 +583,7 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
     k.emptyStaysEmpty = k.aV == 0 ? EmptyWindowIsZero(k.rV) : EmptyWindowIsZeroFractional(k.rV + 1, k.aV);
     const int64_t pixels = int64_t(width) * height;
 
-    std::vector<uint64_t> prefix;
+    std::vector<uint32_t> prefix;
     Occupied columns = {width, -1};
     {
         JobBatch batch(pool, gRowPassCost, pixels);

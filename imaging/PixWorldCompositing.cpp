@@ -9,6 +9,8 @@
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +84,39 @@ inline uint32_t AlphaOf(uint32_t pixel)
 inline uint32_t WithAlpha(uint32_t pixel, uint32_t alpha)
 {
     return (pixel & 0x00FFFFFFu) | ((alpha & 255u) << 24);
+}
+
+// The colour with its alpha scaled by the matte pixel's alpha e (first scaled by the mask pixel's,
+// (mask x e) >> 8, where there is one); e = 255 leaves the colour as it is.
+inline uint32_t ColourThroughAlpha(uint32_t colour, uint32_t mattePixel, const uint32_t* maskPixel)
+{
+    int32_t e = int32_t(AlphaOf(mattePixel));
+    if (maskPixel != nullptr)
+        e = (int32_t(AlphaOf(*maskPixel)) * e) >> 8;
+    return e == 255 ? colour : WithAlpha(colour, uint32_t((int32_t(AlphaOf(colour)) * e) >> 8));
+}
+
+// ColourThroughAlpha for `count` pixels, four at a time.
+void ColourThroughAlphaRow(uint32_t* out, uint32_t colour, const uint32_t* matte, const uint32_t* mask, int count)
+{
+    const __m128i rgb = _mm_set1_epi32(int32_t(colour & 0x00FFFFFFu));
+    const __m128i whole = _mm_set1_epi32(int32_t(colour));
+    const __m128i colourAlpha = _mm_set1_epi32(int32_t(AlphaOf(colour)));
+    const __m128i full = _mm_set1_epi32(255);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        __m128i e = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(matte + x)), 24);
+        // Products of two alphas stay below 2^16: the 16-bit multiply gives them whole.
+        if (mask != nullptr)
+            e = _mm_srli_epi32(
+                _mm_mullo_epi16(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + x)), 24), e), 8);
+        const __m128i scaled = _mm_or_si128(rgb, _mm_slli_epi32(_mm_srli_epi32(_mm_mullo_epi16(colourAlpha, e), 8), 24));
+        const __m128i keep = _mm_cmpeq_epi32(e, full);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(keep, whole), _mm_andnot_si128(keep, scaled)));
+    }
+    for (; x < count; ++x)
+        out[x] = ColourThroughAlpha(colour, matte[x], mask != nullptr ? mask + x : nullptr);
 }
 
 // Float to int, truncating toward zero; values beyond the int32 range saturate, NaN gives 0.
@@ -347,20 +382,28 @@ void PixWorld::PaintColorThroughAlpha(PixWorld* destination, PixWorld* mask, uin
     ClipArea area;
     if (!ClipToWorlds(*this, *destination, mask, origin, placed, &area))
         return;
-    const int32_t colourAlpha = int32_t(AlphaOf(colour));
+    // Each pixel is the colour at the matte's (and mask's) share of its alpha, laid over the
+    // destination: a piece of a row of those pixels at a time, then the rows' "over".
+    const int kPiece = 256;
+    alignas(16) uint32_t painted[kPiece];
     for (int y = 0; y < area.rows; ++y) {
         const int row = area.top + y;
         const uint32_t* matte = PixelRow(area.sourceRow + y) + area.sourceColumn;
         uint32_t* d = destination->PixelRow(row) + area.left;
         const uint32_t* m = mask != nullptr ? mask->PixelRow(row) + area.left : nullptr;
-        for (int x = 0; x < area.columns; ++x) {
-            int32_t e = int32_t(AlphaOf(matte[x]));
-            if (m != nullptr)
-                e = (int32_t(AlphaOf(m[x])) * e) >> 8;
-            uint32_t p = colour;
-            if (e != 255)
-                p = WithAlpha(p, uint32_t((colourAlpha * e) >> 8));
-            BlendPixelOver(d + x, &p);
+        // A matte or mask in the destination's own row, further left, goes one pixel at a time.
+        const bool inPlace = ReadsAfterWrite(matte, d, area.columns) || ReadsAfterWrite(m, d, area.columns);
+        for (int start = 0; start < area.columns; start += kPiece) {
+            const int count = inPlace ? area.columns : std::min(kPiece, area.columns - start);
+            if (inPlace) {
+                for (int x = 0; x < count; ++x) {
+                    uint32_t p = ColourThroughAlpha(colour, matte[x], m != nullptr ? m + x : nullptr);
+                    BlendPixelOver(d + x, &p);
+                }
+                break;
+            }
+            ColourThroughAlphaRow(painted, colour, matte + start, m != nullptr ? m + start : nullptr, count);
+            CompositeOverRow(d + start, painted, nullptr, count, 255);
         }
     }
 }

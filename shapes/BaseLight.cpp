@@ -143,15 +143,25 @@ int32_t BaseLight::FalloffTerm(float s) const
     return FalloffAt(int32_t(100.0f * s * 65536.0f));
 }
 
-int32_t BaseLight::FalloffAt(int32_t k) const
+namespace {
+
+// The specular term at 16.16 table position k: integer part the entry, the next 8 bits the blend
+// to the next. Inline, as the lanes look up four a group.
+inline int32_t FalloffFromTable(const int32_t* table, int32_t specular, int32_t k)
 {
-    // 16.16 position in the table: integer part the entry, the next 8 bits the blend to the next.
     const int32_t i = k >> 16;
     const int32_t f = (k >> 8) & 255;
-    int64_t t = mFalloffTable[i];
-    if (i < kFalloffEntries - 1)
-        t += ((int64_t(mFalloffTable[i + 1]) - mFalloffTable[i]) * f) >> 8;
-    return int32_t((t * mSpecular) >> 16);
+    int64_t t = table[i];
+    if (i < BaseLight::kFalloffEntries - 1)
+        t += ((int64_t(table[i + 1]) - table[i]) * f) >> 8;
+    return int32_t((t * specular) >> 16);
+}
+
+} // namespace
+
+int32_t BaseLight::FalloffAt(int32_t k) const
+{
+    return FalloffFromTable(mFalloffTable, mSpecular, k);
 }
 
 int64_t BaseLight::DiffuseTerm(float scaled, float length)
@@ -303,7 +313,7 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
         }
         int32_t s[4] = {0, 0, 0, 0};
         for (int j = 0; falloff && j < 4; ++j)
-            s[j] = FalloffAt(k[j]);
+            s[j] = FalloffFromTable(mFalloffTable, mSpecular, k[j]);
         const __m128i sLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         __m128i factor;
         if (hasDiffuse && hasSpecular)

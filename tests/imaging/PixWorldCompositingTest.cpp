@@ -603,3 +603,69 @@ TEST_F(PolygonPainting, WithoutServicesThePaintersDrawNothing)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(target.PixelRow(y)[x], Pixel(1, 2, 3, 255));
 }
+
+namespace {
+
+// The paint through a matte as it was first written: one pixel at a time, each the colour at the
+// matte's (and mask's) share of its alpha, laid over the destination. Matte, mask and destination
+// of one size here.
+void SlowPaintColorThroughAlpha(const PixWorld& matte, PixWorld& destination, const PixWorld* mask, uint32_t colour)
+{
+    const int32_t colourAlpha = int32_t(colour >> 24);
+    for (int y = 0; y < destination.Height(); ++y) {
+        for (int x = 0; x < destination.Width(); ++x) {
+            int32_t e = int32_t(matte.PixelRow(y)[x] >> 24);
+            if (mask != nullptr)
+                e = (int32_t(mask->PixelRow(y)[x] >> 24) * e) >> 8;
+            uint32_t p = colour;
+            if (e != 255)
+                p = (p & 0x00FFFFFFu) | (uint32_t((colourAlpha * e) >> 8) & 255u) << 24;
+            BlendPixelOver(destination.PixelRow(y) + x, &p);
+        }
+    }
+}
+
+}  // namespace
+
+// Random mattes (mostly clear, mostly full, or anything), masks, colours and destinations of every
+// alpha, widths that leave a tail past the groups of four: the same bytes as the slow copy.
+TEST(PaintColorThroughAlpha, EqualsTheSlowPaintOverRandomImages)
+{
+    uint32_t seed = 20261215u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto alpha = [&next](int kind) -> uint32_t {
+        const uint32_t r = next();
+        if (kind == 0)
+            return r % 4 == 0 ? r % 256 : 0;
+        if (kind == 1)
+            return r % 4 == 0 ? r % 256 : 255;
+        return r % 3 == 0 ? (r % 2 == 0 ? 0 : 255) : r % 256;
+    };
+    const int widths[] = {1, 3, 4, 7, 13, 300, 517};
+    for (int round = 0; round < 42; ++round) {
+        const int width = widths[round % 7];
+        const int height = 1 + int(next() % 9);
+        const Rect bounds = Frame(width, height);
+        PixWorld matte(&bounds), mask(&bounds), destination(&bounds), expected(&bounds);
+        const int kind = round % 3;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                matte.PixelRow(y)[x] = alpha(kind) << 24 | (next() & 0x00FFFFFFu);
+                mask.PixelRow(y)[x] = alpha(2) << 24 | (next() & 0x00FFFFFFu);
+                destination.PixelRow(y)[x] = alpha(2) << 24 | (next() & 0x00FFFFFFu);
+                expected.PixelRow(y)[x] = destination.PixelRow(y)[x];
+            }
+        }
+        const uint32_t colour = (round % 2 == 0 ? 255u : alpha(2)) << 24 | (next() & 0x00FFFFFFu);
+        PixWorld* m = round % 4 < 2 ? &mask : nullptr;
+        SlowPaintColorThroughAlpha(matte, expected, m, colour);
+        matte.PaintColorThroughAlpha(&destination, m, colour);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(expected.PixelRow(y)[x], destination.PixelRow(y)[x])
+                    << "round " << round << " at " << x << "," << y;
+    }
+}
