@@ -15,8 +15,9 @@ inline __m128i MulLow32Lanes(__m128i a, __m128i b)
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// Only for a divisor with a scale (a radius inside the banded ranges).
-inline __m128i ArcSinOfXLanes(__m128i x, const CylinderSupport::ArcSinDivisor& divisor)
+// Only for a divisor with a scale (a radius inside the banded ranges). Always inlined: a call
+// passes its vectors through memory and saves the caller's vector registers around it.
+inline __attribute__((always_inline)) __m128i ArcSinOfXLanes(__m128i x, const CylinderSupport::ArcSinDivisor& divisor)
 {
     const __m128i radius = _mm_set1_epi32(divisor.radius256);
     const __m128i low = _mm_cmpgt_epi32(x, _mm_sub_epi32(_mm_setzero_si128(), radius));
