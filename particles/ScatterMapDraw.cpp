@@ -101,10 +101,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             ParticleStageTimer timer(kParticleStageMove);
             static WorkCost cost;
             JobBatch batch(pool, cost, cellCount);
-            // On the pool more runs than shares, so that threads that wake late take fewer; but a
-            // run along a sweep order first walks the order up to its start.
-            const int32_t runs = swept ? jobCount : jobCount * 4;
-            const int32_t n = batch.HasPool() ? std::max(std::min(runs, cellCount), 1) : 1;
+            const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
             std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
             if (!jobs)
                 throw LException(memFullErr);
@@ -113,7 +110,12 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 PassRange(cellCount, n, i, &first, &last);
                 jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
             }
-            batch.RunChunks(jobCount, n, [&jobs](int32_t, int32_t i) { jobs[i].Run(); });
+            // The first job is this thread's share.
+            for (int32_t i = 1; i < n; ++i)
+                if (!batch.Post(&jobs[i]))
+                    batch.RunHere(&jobs[i]);
+            batch.RunHere(&jobs[0]);
+            batch.Wait();
             for (int32_t i = 0; i < n; ++i) {
                 if (!jobs[i].ok)
                     throw LException(1);
@@ -197,9 +199,11 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             // Code reached from a draw job finds no pool and works on the job's own thread; the
             // first job is this thread's share.
             ParkedPool parked(GetHost());
-            // Each thread that wakes runs its job once: a job takes runs and bands from the
-            // queue, so one woken too late finds none left and is not waited for.
-            batch.RunChunks(n, n, [&jobs](int32_t share, int32_t) { jobs[share].Run(); });
+            for (int32_t i = 1; i < n; ++i)
+                if (!batch.Post(&jobs[i]))
+                    batch.RunHere(&jobs[i]);
+            batch.RunHere(&jobs[0]);
+            batch.Wait();
         }
         GiveBackRecycledBlock(room);
         room = nullptr;
