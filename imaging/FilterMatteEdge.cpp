@@ -544,10 +544,13 @@ struct PassShare : Job {
     }
 };
 
-// Lines [0, lines) of one pass cut into `shares` shares like `pass`, run on the batch's pool and
-// here (the first), each with running sums for lines of `length`; answers them when all are done.
+// Lines [0, lines) of one pass cut into pieces like `pass`, four a share, taken by the batch's
+// pool and this thread as they come, each with running sums for lines of `length`; answers them
+// when all are done.
 std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int length, const PassShare& pass)
 {
+    const int threads = shares;
+    shares = std::min(4 * shares, lines);
     std::vector<PassShare> jobs(static_cast<size_t>(shares), pass);
     for (int s = 0; s < shares; ++s) {
         PassShare& j = jobs[size_t(s)];
@@ -555,11 +558,7 @@ std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int len
         j.last = int(int64_t(lines) * (s + 1) / shares);
         j.prefix.reserve(size_t(length) + 1);
     }
-    for (int s = 1; s < shares; ++s)
-        if (!batch.Post(&jobs[size_t(s)]))
-            batch.RunHere(&jobs[size_t(s)]);
-    batch.RunHere(&jobs[0]);
-    batch.Wait();
+    batch.RunChunks(threads, shares, [&jobs](int32_t, int32_t s) { jobs[size_t(s)].Run(); });
     return jobs;
 }
 

@@ -1,5 +1,7 @@
 #include "imaging/JobBatch.h"
 
+#include "port/XSpinWait.h"
+
 #include <atomic>
 
 namespace {
@@ -21,7 +23,91 @@ void SetJobPostFailuresForTest(int count)
     gPostFailures.store(count > 0 ? count : 0);
 }
 
+void ChunkedWork::Run()
+{
+    const LONG share = InterlockedIncrement(&mNextShare);
+    // Nothing may unwind into the pool's loop with the record still counted as in use.
+    if (share < mShares) {
+        try {
+            Drain(int32_t(share));
+        } catch (...) {
+            Stop();
+        }
+    }
+    // The last touch of this record: the poster may free it from here on.
+    InterlockedIncrement(&mFinished);
+}
+
+int32_t ChunkedWork::Drain(int32_t share)
+{
+    int32_t ran = 0;
+    for (;;) {
+        const LONG chunk = InterlockedIncrement(&mNextChunk) - 1;
+        if (chunk >= mChunks)
+            return ran;
+        RunChunk(share, int32_t(chunk));
+        InterlockedIncrement(&mChunksDone);
+        ++ran;
+    }
+}
+
 JobBatch::JobBatch(WorkerPool* pool) : mPool(pool) {}
+
+void JobBatch::RunChunked(ChunkedWork& job, int32_t helpers)
+{
+    // Each run of chunks is weighed on its own, as a batch of its own would be.
+    if (mPool != nullptr && mPosted == 0 && mCost != nullptr)
+        mPool->ResetRunTimes();
+    int posted = 0;
+    for (int32_t i = 0; i < helpers; ++i) {
+        if (!Post(&job))
+            break;
+        ++posted;
+    }
+    try {
+        int32_t ran = 0;
+        const LONGLONG start = CounterNow();
+        DoHere([&job, &ran] { ran = job.Drain(0); });
+        // Chunks still running on pool threads end within about a chunk's time: this thread
+        // waits for them awake, as blocking would cost it a wake-up that may take longer than
+        // the chunk on some systems.
+        if (posted > 0 && job.ChunksDone() < job.Chunks()) {
+            const LONGLONG took = CounterNow() - start;
+            const LONGLONG chunk = ran > 0 ? took / ran : 0;
+            const LONGLONG deadline = CounterNow() + 2 * chunk;
+            int rounds = 0;
+            while (job.ChunksDone() < job.Chunks()) {
+                YieldProcessor();
+                if ((++rounds & 15) == 0 && CounterNow() > deadline)
+                    break;
+            }
+        }
+    } catch (...) {
+        job.Stop();
+        SettleChunked(job, posted);
+        throw;
+    }
+    SettleChunked(job, posted);
+}
+
+void JobBatch::SettleChunked(ChunkedWork& job, int posted)
+{
+    if (posted > 0) {
+        // Threads not awake yet would only make this thread wait for them.
+        const int back = int(mPool->WithdrawJob(&job));
+        mPosted -= back;
+        mSent -= back;
+        posted -= back;
+    }
+    Wait();
+    // Acknowledgements are counted, not matched to jobs: another poster's may have ended the
+    // wait. The record itself says when the last thread has let go of it.
+    XSpinWait spin(false);
+    while (job.Finished() < posted) {
+        if (!spin.Pause())
+            Sleep(0);
+    }
+}
 
 JobBatch::JobBatch(WorkerPool* pool, WorkCost& cost, int64_t units) : mPool(nullptr), mUnits(units)
 {

@@ -6,11 +6,44 @@
 // (imaging/WorkCost.h): when it does not, the batch has no pool and everything runs here. The
 // work is then cut into Shares() pieces, all but one posted and the last run here with RunHere,
 // which times it; the wait learns from the batch what the work and the hand-over cost.
+//
+// Work of independent rows may instead be cut into chunks with RunChunks: this thread starts on
+// them at once and each pool thread that wakes takes what is left, a chunk at a time, so that a
+// thread woken late costs only the chunks it did not take. What is still queued when the last
+// chunk is done is taken back unrun.
 #pragma once
 #include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
 
 #include <cstdint>
+
+// The job RunChunks posts once per helping thread: each run claims a share, then chunks.
+class ChunkedWork : public Job {
+public:
+    ChunkedWork(int32_t shares, int32_t chunks) : mShares(shares), mChunks(chunks) {}
+    // On a pool thread: the next share, then chunks while any are left.
+    void Run() override;
+    // Chunks while any are left, as `share`; how many it ran.
+    int32_t Drain(int32_t share);
+    // Chunks run to their end.
+    LONG ChunksDone() const { return mChunksDone; }
+    int32_t Chunks() const { return mChunks; }
+    // No chunk is handed out any more.
+    void Stop() { InterlockedExchange(&mNextChunk, mChunks); }
+    // Runs on pool threads that have let go of this record.
+    LONG Finished() const { return mFinished; }
+
+protected:
+    virtual void RunChunk(int32_t share, int32_t chunk) = 0;
+
+private:
+    const int32_t mShares;
+    const int32_t mChunks;
+    volatile LONG mNextShare = 0;  // share 0 is the poster's
+    volatile LONG mNextChunk = 0;
+    volatile LONG mChunksDone = 0;
+    volatile LONG mFinished = 0;
+};
 
 class JobBatch {
 public:
@@ -42,6 +75,29 @@ public:
         mHereTicks += CounterNow() - start;
         mTimed = true;
     }
+    // Runs work(share, chunk) for every chunk in [0, chunks), each exactly once, on this thread
+    // and on up to shares - 1 pool threads (shares at most Shares()), then waits. Every chunk
+    // one thread runs has the same share, 0 on this thread: scratch indexed by it is that
+    // thread's alone. The chunks must not depend on one another nor on which thread runs them.
+    template <class Work>
+    void RunChunks(int32_t shares, int32_t chunks, Work work)
+    {
+        struct Chunks : ChunkedWork {
+            Chunks(int32_t s, int32_t c, Work& w) : ChunkedWork(s, c), work(w) {}
+            void RunChunk(int32_t share, int32_t chunk) override { work(share, chunk); }
+            Work& work;
+        };
+        if (chunks <= 0)
+            return;
+        if (shares > Shares())
+            shares = Shares();
+        if (shares > chunks)
+            shares = chunks;
+        if (shares < 1)
+            shares = 1;
+        Chunks job(shares, chunks, work);
+        RunChunked(job, shares - 1);
+    }
     // Waits for every job posted since the last wait.
     void Wait();
     // Waits for one of the jobs still out; false when none is.
@@ -54,6 +110,12 @@ public:
     JobBatch& operator=(const JobBatch&) = delete;
 
 private:
+    // Posts `job` for up to `helpers` pool threads, drains it here, takes back the posts no thread
+    // took and waits for the rest.
+    void RunChunked(ChunkedWork& job, int32_t helpers);
+    // After the last chunk: the posts still queued back, and the others' runs over.
+    void SettleChunked(ChunkedWork& job, int posted);
+
     WorkerPool* mPool;
     int mPosted = 0;  // still out
     int mSent = 0;    // posted since the last Wait, whether or not WaitOne saw them back

@@ -138,7 +138,8 @@ void NudgePixWorld::Run()
     static WorkCost cost;
     JobBatch batch(GetHostCalls().workerPool(GetHost()), cost, int64_t(lineCount) * target->Width());
     if (batch.HasPool()) {
-        SetLineCountAndGroups(lineCount, batch.Shares());
+        // More groups than shares, taken as threads come: one that wakes late takes fewer.
+        SetLineCountAndGroups(lineCount, kMaxGroups);
         std::unique_ptr<NudgeLineSequence[]> jobs(new (std::nothrow) NudgeLineSequence[size_t(groupCount)]);
         if (jobs) {
             for (int32_t g = 0; g < groupCount; ++g) {
@@ -147,11 +148,7 @@ void NudgePixWorld::Run()
                 job.firstLine = firstLine[g];
                 job.lastLine = lastLine[g];
             }
-            for (int32_t g = 1; g < groupCount; ++g)
-                if (!batch.Post(&jobs[g]))
-                    batch.RunHere(&jobs[g]);
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
+            batch.RunChunks(batch.Shares(), groupCount, [&jobs](int32_t, int32_t g) { jobs[g].Run(); });
             return;
         }
     }

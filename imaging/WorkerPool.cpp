@@ -147,6 +147,32 @@ bool JobQueue::TryTake(int32_t* message, void** data)
     return true;
 }
 
+int32_t JobQueue::Withdraw(int32_t message, void* data)
+{
+    Node* gone = nullptr;
+    int32_t count = 0;
+    LockList();
+    for (Node* volatile* link = &mHead; *link != nullptr;) {
+        Node* node = *link;
+        if (node->message == message && node->data == data) {
+            *link = node->next;
+            node->next = gone;
+            gone = node;
+            ++count;
+        } else {
+            link = &node->next;
+        }
+    }
+    UnlockList();
+    // Freed outside the lock, which takers spin on.
+    while (gone != nullptr) {
+        Node* next = gone->next;
+        delete gone;
+        gone = next;
+    }
+    return count;
+}
+
 OSErr JobQueue::Take(int32_t* message, void** data)
 {
     if (!mReady.IsValid())
@@ -288,6 +314,11 @@ void WorkerPool::ResetRunTimes()
 OSErr WorkerPool::PostJob(Job* job)
 {
     return jobs.Post(kJobMessageRun, job);
+}
+
+int32_t WorkerPool::WithdrawJob(Job* job)
+{
+    return job != nullptr ? jobs.Withdraw(kJobMessageRun, job) : 0;
 }
 
 void WorkerPool::WaitForJobs(int count)

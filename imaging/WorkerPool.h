@@ -22,6 +22,8 @@ public:
     OSErr Post(int32_t message, void* data);
     // Blocks until a message is there and removes it; non-zero only when the queue is unusable.
     OSErr Take(int32_t* message, void** data);
+    // Removes every message still queued that carries `message` and `data`; how many it removed.
+    int32_t Withdraw(int32_t message, void* data);
 
     // False when its event could not be made; such a queue must not be used.
     bool IsValid() const;
@@ -93,6 +95,9 @@ public:
     ~WorkerPool();
 
     OSErr PostJob(Job* job);
+    // Takes back the posts of `job` that no thread has taken yet: they will neither run nor be
+    // acknowledged. How many it took back.
+    int32_t WithdrawJob(Job* job);
     // Counts acknowledgements, not particular jobs.
     void WaitForJobs(int count);
     void WaitOneDone();

@@ -23,7 +23,9 @@ void CylinderGeometryProcess::Process()
     static WorkCost cost;
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(support->mesh->rows) * support->mesh->cols);
     const bool multiprocessor = batch.HasPool();
-    SetLineCountAndGroups(support->mesh->rows, batch.Shares());
+    // On the pool the groups are chunks, more than the shares: threads that wake late take less.
+    SetLineCountAndGroups(support->mesh->rows, multiprocessor ? kMaxGroups : 1);
+    const int32_t shares = std::min(batch.Shares(), groupCount);
     ready = 1;
     // A tilted cylinder crosses only some rows, and those at different widths: each group gets an
     // equal part of the columns mapped, not of the rows. Every row clears its light entries.
@@ -39,31 +41,22 @@ void CylinderGeometryProcess::Process()
         });
     }
     std::unique_ptr<CylinderGeometryLineSequence[]> jobs(
-        TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[groupCount > 0 ? groupCount : 1]
+        TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[shares > 0 ? shares : 1]
                                : nullptr);
     if (!jobs) {
         host->ShowOutOfMemoryAlert();
         ready = 0;
         return;
     }
-    for (int32_t g = 0; g < groupCount; ++g) {
-        CylinderGeometryLineSequence& job = jobs[g];
-        // Only a job on a pool thread keeps from polling the host.
-        job.Init(support, multiprocessor && g != 0);
-        job.firstLine = firstLine[g];
-        job.lastLine = lastLine[g];
-    }
-    for (int32_t g = 1; g < groupCount; ++g) {
-        CylinderGeometryLineSequence& job = jobs[g];
-        if (!batch.Post(&job)) {
-            // Run here, where polling the host is allowed.
-            job.multiprocessor = false;
-            batch.RunHere(&job);
-        }
-    }
-    if (groupCount > 0)
-        batch.RunHere(&jobs[0]);
-    batch.Wait();
+    // Only a job on a pool thread keeps from polling the host; share 0 is this thread's.
+    for (int32_t k = 0; k < shares; ++k)
+        jobs[k].Init(support, multiprocessor && k != 0);
+    batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
+        CylinderGeometryLineSequence& job = jobs[share];
+        job.firstLine = firstLine[chunk];
+        job.lastLine = lastLine[chunk];
+        job.Run();
+    });
 }
 
 void CylinderGeometryLineSequence::Run()

@@ -108,6 +108,10 @@ void CylinderResampleProcess::Process()
                    int64_t(lineCount) * destination->Width());
     if (!batch.HasPool() && groupCount > 1)
         SetLineCountAndGroups(lineCount, 1);
+    // On the pool the groups are chunks, more than the shares: threads that wake late take less.
+    if (batch.HasPool())
+        SetLineCountAndGroups(lineCount, kMaxGroups);
+    const int32_t shares = batch.HasPool() ? std::min(batch.Shares(), groupCount) : 1;
     // A row's cost is the part of it the mesh maps; the rest is a fill. Rows above and below the
     // cylinder would otherwise leave the groups that hold them idle.
     const int32_t rowWidth = destination->Width();
@@ -122,13 +126,13 @@ void CylinderResampleProcess::Process()
     bool complete = true;
     {
         std::unique_ptr<CylinderResampleLineSequence[]> jobs(
-            TryAllocationAllowed() ? new (std::nothrow) CylinderResampleLineSequence[groupCount] : nullptr);
+            TryAllocationAllowed() ? new (std::nothrow) CylinderResampleLineSequence[shares] : nullptr);
         if (!jobs) {
             Fail();
             return;
         }
         const int32_t width = destination->Width();
-        for (int32_t k = 0; k < groupCount && complete; ++k) {
+        for (int32_t k = 0; k < shares && complete; ++k) {
             CylinderResampleLineSequence& job = jobs[k];
             job.support = support;
             job.mesh = mesh;
@@ -146,23 +150,15 @@ void CylinderResampleProcess::Process()
             complete = job.ok != 0;
         }
         if (complete) {
-            for (int32_t k = 0; k < groupCount; ++k) {
-                jobs[k].firstLine = firstLine[k];
-                jobs[k].lastLine = lastLine[k];
-                jobs[k].onPool = false;
-            }
-            // Every group but the first to the pool; the first, and any the pool cannot take, here.
-            for (int32_t k = 1; k < groupCount; ++k) {
-                CylinderResampleLineSequence& job = jobs[k];
-                // Set before the post: the thread that takes the job reads it.
-                job.onPool = batch.HasPool();
-                if (!batch.Post(&job)) {
-                    job.onPool = false;
-                    batch.RunHere(&job);
-                }
-            }
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
+            // Share 0 is this thread's, where polling the host is allowed.
+            for (int32_t k = 0; k < shares; ++k)
+                jobs[k].onPool = k != 0;
+            batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
+                CylinderResampleLineSequence& job = jobs[share];
+                job.firstLine = firstLine[chunk];
+                job.lastLine = lastLine[chunk];
+                job.Run();
+            });
             drawn = true;
         }
     }

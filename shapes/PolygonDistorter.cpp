@@ -188,9 +188,9 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
     }
     // Consecutive strips cut at even shares of their columns, not of their count: a turned
     // quad's rows differ widely in width, and the share with the widest rows held everyone up.
-    // The first group is this thread's share.
+    // More groups than shares: threads that wake late take fewer.
     StripGroup groups[LineGroup::kMaxGroups];
-    const int count = std::min<int>(shares, LineGroup::kMaxGroups);
+    const int count = std::min<int>(used, LineGroup::kMaxGroups);
     int first = 0;
     int64_t done = 0;
     for (int g = 0; g < count; ++g) {
@@ -202,11 +202,7 @@ void PolygonDistorter::Draw(const FloatPoint* sourceQuad, const FloatPoint* dest
         groups[g].count = end - first;
         first = end;
     }
-    for (int g = 1; g < count; ++g)
-        if (!batch.Post(&groups[g]))
-            batch.RunHere(&groups[g]);
-    batch.RunHere(&groups[0]);
-    batch.Wait();
+    batch.RunChunks(shares, count, [&groups](int32_t, int32_t g) { groups[g].Run(); });
     jobs = nullptr;
 }
 
