@@ -141,15 +141,3 @@ void FilterProcess::RunGroups(FilterLineSequence* const* workers, JobBatch& batc
             batch.RunHere(workers[k]);
     batch.Wait();
 }
-
-void FilterProcess::RunGroupChunks(FilterLineSequence* const* workers, int32_t count, JobBatch& batch)
-{
-    for (int32_t k = 0; k < count; ++k)
-        workers[k]->onPool = k != 0;
-    batch.RunChunks(count, groupCount, [this, workers](int32_t share, int32_t chunk) {
-        FilterLineSequence* worker = workers[share];
-        worker->firstLine = firstLine[chunk];
-        worker->lastLine = lastLine[chunk];
-        worker->Run();
-    });
-}

@@ -10,7 +10,6 @@
 #include "imaging/SamplerScratch.h"
 #include "imaging/WorkCost.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -77,15 +76,8 @@ protected:
     // produced; a worker that is not ok stops the process before any row is produced.
     template <class Worker, class SetUp>
     void RunWorkers(SetUp setUp);
-    // Set before RunWorkers when the groups are chunks (up to 16) rather than shares: then there
-    // is one worker per share of the pool, and each runs the groups it takes as it comes, so that
-    // a thread that wakes late takes fewer. Only for workers whose rows do not depend on the
-    // rows the worker ran before.
-    bool groupsAreChunks = false;
 
 private:
-    // Groups taken as chunks by `count` workers, the first of them this thread's.
-    void RunGroupChunks(FilterLineSequence* const* workers, int32_t count, JobBatch& batch);
     // Posts every group but the first to the batch's pool and runs the first here; a group the
     // pool cannot take runs here too.
     void RunGroups(FilterLineSequence* const* workers, JobBatch& batch);
@@ -114,21 +106,16 @@ void FilterProcess::RunWorkers(SetUp setUp)
                    int64_t(lineCount) * destination->Width());
     if (!batch.HasPool() && groupCount > 1)
         SetLineCountAndGroups(lineCount, 1);
-    const bool chunks = groupsAreChunks && batch.HasPool();
-    const int32_t count = chunks ? std::min(batch.Shares(), groupCount) : groupCount;
-    std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[count]);
+    std::unique_ptr<Worker[]> workers(new (std::nothrow) Worker[groupCount]);
     if (!workers) {
         GetHostCalls().showOutOfMemoryAlert(GetHost());
         return;
     }
     FilterLineSequence* order[kMaxGroups] = {};
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = 0; k < groupCount; ++k) {
         if (!setUp(workers[k], k) || !workers[k].ok)
             return;
         order[k] = &workers[k];
     }
-    if (chunks)
-        RunGroupChunks(order, count, batch);
-    else
-        RunGroups(order, batch);
+    RunGroups(order, batch);
 }
