@@ -106,19 +106,13 @@ TEST(JobBatchChunksTest, EveryChunkRunsOnceWhenTwoPostersShareThePool)
     // Both posters' acknowledgements go through one done queue: each may end the other's wait,
     // and no chunk record may be freed while a thread still runs it.
     std::unique_ptr<ChunkTally[]> tallies(new ChunkTally[2]);
-    HANDLE threads[2];
     for (int t = 0; t < 2; ++t) {
         tallies[t].pool = pool.get();
         tallies[t].go = go;
         tallies[t].batches = 300;
         tallies[t].chunks = 37;
-        threads[t] = CreateThread(nullptr, 0, PostChunkBatches, &tallies[t], 0, nullptr);
     }
-    ASSERT_TRUE(threads[0] != nullptr && threads[1] != nullptr);
-    SetEvent(go);
-    const bool finished = WaitForMultipleObjects(2, threads, TRUE, 60000) == WAIT_OBJECT_0;
-    for (HANDLE h : threads)
-        CloseHandle(h);
+    const bool finished = bounded_run::BothFinishWithin(60000, PostChunkBatches, &tallies[0], &tallies[1], go);
     if (!finished) {
         // Left to the threads still using them.
         tallies.release();

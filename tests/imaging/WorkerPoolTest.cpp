@@ -319,14 +319,7 @@ TEST_F(WorkerPoolTest, TwoPostersAtOnceLoseNoneOfAHundredThousandTinyJobs)
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::unique_ptr<Poster[]> posters(new Poster[2]{{pool.get(), jobs.get(), 0, kJobs / 2, go},
                                                     {pool.get(), jobs.get(), kJobs / 2, kJobs, go}});
-    HANDLE threads[2];
-    for (int t = 0; t < 2; ++t)
-        threads[t] = CreateThread(nullptr, 0, PostAndWait, &posters[t], 0, nullptr);
-    ASSERT_TRUE(threads[0] != nullptr && threads[1] != nullptr);
-    SetEvent(go);
-    const bool finished = WaitForMultipleObjects(2, threads, TRUE, 60000) == WAIT_OBJECT_0;
-    for (HANDLE h : threads)
-        CloseHandle(h);
+    const bool finished = bounded_run::BothFinishWithin(60000, PostAndWait, &posters[0], &posters[1], go);
     if (!finished) {
         // Left to the threads still using them.
         posters.release();

@@ -38,4 +38,20 @@ inline bool FinishesWithin(DWORD ms, std::function<void()> body)
     return finished;
 }
 
+// Starts `routine` on two threads, with `first` and with `second`, then sets `go`, which both wait
+// on so that they start together; false unless both returned within ms. A thread that could not
+// start counts as not finished; overrunning threads are left behind on purpose.
+inline bool BothFinishWithin(DWORD ms, LPTHREAD_START_ROUTINE routine, void* first, void* second, HANDLE go)
+{
+    HANDLE threads[2] = {CreateThread(nullptr, 0, routine, first, 0, nullptr),
+                         CreateThread(nullptr, 0, routine, second, 0, nullptr)};
+    SetEvent(go);
+    const bool finished = threads[0] != nullptr && threads[1] != nullptr &&
+                          WaitForMultipleObjects(2, threads, TRUE, ms) == WAIT_OBJECT_0;
+    for (HANDLE h : threads)
+        if (h != nullptr)
+            CloseHandle(h);
+    return finished;
+}
+
 }  // namespace bounded_run
