@@ -38,6 +38,12 @@ void ChunkedWork::Run()
     InterlockedIncrement(&mFinished);
 }
 
+void ChunkedWork::RunFirst()
+{
+    RunChunk(0, 0);
+    InterlockedIncrement(&mChunksDone);
+}
+
 int32_t ChunkedWork::Drain(int32_t share)
 {
     int32_t ran = 0;
@@ -67,7 +73,10 @@ void JobBatch::RunChunked(ChunkedWork& job, int32_t helpers)
     try {
         int32_t ran = 0;
         const LONGLONG start = CounterNow();
-        DoHere([&job, &ran] { ran = job.Drain(0); });
+        DoHere([&job, &ran] {
+            job.RunFirst();
+            ran = 1 + job.Drain(0);
+        });
         // Chunks still running on pool threads end within about a chunk's time: this thread
         // waits for them awake, as blocking would cost it a wake-up that may take longer than
         // the chunk on some systems.

@@ -23,6 +23,9 @@ public:
     ChunkedWork(int32_t shares, int32_t chunks) : mShares(shares), mChunks(chunks) {}
     // On a pool thread: the next share, then chunks while any are left.
     void Run() override;
+    // Chunk 0, which is the poster's, so that the rows a render starts with are the ones its
+    // own thread polls the host on, whichever thread wakes first.
+    void RunFirst();
     // Chunks while any are left, as `share`; how many it ran.
     int32_t Drain(int32_t share);
     // Chunks run to their end.
@@ -40,7 +43,7 @@ private:
     const int32_t mShares;
     const int32_t mChunks;
     volatile LONG mNextShare = 0;  // share 0 is the poster's
-    volatile LONG mNextChunk = 0;
+    volatile LONG mNextChunk = 1;  // chunk 0 is the poster's
     volatile LONG mChunksDone = 0;
     volatile LONG mFinished = 0;
 };
