@@ -10,61 +10,11 @@
 
 namespace {
 
-// One line of alphas: in[i] is read at `from + i * step` bytes, out[i] written likewise.
-struct Line {
-    const uint8_t* from;
-    uint8_t* to;
-    ptrdiff_t fromStep;
-    ptrdiff_t toStep;
-    int64_t length;
-};
-
 // Where a line's alphas are not 0: first and last index, first > last when all are.
 struct Occupied {
     int64_t first;
     int64_t last;
 };
-
-// Running sums of the line's alphas: prefix[i] = s[0] + ... + s[i - 1].
-Occupied PrefixSums(const Line& line, std::vector<uint64_t>& prefix)
-{
-    prefix.resize(size_t(line.length) + 1);
-    prefix[0] = 0;
-    Occupied occupied = {line.length, -1};
-    const uint8_t* p = line.from;
-    for (int64_t i = 0; i < line.length; ++i, p += line.fromStep) {
-        prefix[size_t(i) + 1] = prefix[size_t(i)] + *p;
-        if (*p != 0) {
-            occupied.first = std::min(occupied.first, i);
-            occupied.last = i;
-        }
-    }
-    return occupied;
-}
-
-// Positions whose whole window, `reach` either side, holds only alphas of 0: they come out 0 when
-// the rounding bias alone rounds down to 0 (it does not for very wide windows). Writes those 0s
-// and narrows [begin, end) to the positions left to work out.
-void SkipEmptyWindows(const Line& line, const Occupied& occupied, int64_t reach, bool zeroStaysZero,
-                      int64_t* begin, int64_t* end)
-{
-    *begin = 0;
-    *end = line.length;
-    if (!zeroStaysZero)
-        return;
-    if (occupied.first > occupied.last) {
-        *end = 0;
-    } else {
-        *begin = std::max<int64_t>(0, occupied.first - reach);
-        *end = std::min<int64_t>(line.length, occupied.last + reach + 1);
-    }
-    uint8_t* out = line.to;
-    for (int64_t i = 0; i < *begin; ++i, out += line.toStep)
-        *out = 0;
-    out = line.to + *end * line.toStep;
-    for (int64_t i = *end; i < line.length; ++i, out += line.toStep)
-        *out = 0;
-}
 
 // Whether a window of alphas all 0 comes out 0: the rounding bias alone rounds down to 0 except
 // for very wide windows.
@@ -80,159 +30,6 @@ bool EmptyWindowIsZeroFractional(int64_t n, int64_t a)
     const uint64_t full = uint64_t(1) << 23;
     return ((255 * (full - std::min(full, (full / W) * W))) >> 23) == 0;
 }
-
-inline uint64_t Alpha(const Line& line, int64_t i)
-{
-    return line.from[i * line.fromStep];
-}
-
-// Whole radius r: windows that lie fully inside the line and start after r use the fixed-point
-// reciprocal up to interiorLast; every other position (the ends, and all of a line shorter than
-// the window) divides exactly over the part of the window inside the line.
-// Both return the positions that may have come out other than 0 (first > last: none).
-Occupied FilterLine(const Line& line, int64_t r, int64_t interiorLast, std::vector<uint64_t>& prefix)
-{
-    const Occupied occupied = PrefixSums(line, prefix);
-    const int64_t L = line.length;
-    const uint64_t e = uint64_t(2 * r + 1);
-    const uint64_t q = 65536 / e;
-    const uint64_t bias = 255 * (65536 - q * e);
-    int64_t begin, end;
-    SkipEmptyWindows(line, occupied, r, EmptyWindowIsZero(r), &begin, &end);
-    uint8_t* out = line.to + begin * line.toStep;
-    for (int64_t i = begin; i < end; ++i, out += line.toStep) {
-        uint64_t value;
-        if (i >= r + 1 && i <= interiorLast) {
-            const uint64_t sum = prefix[size_t(i + r + 1)] - prefix[size_t(i - r)];
-            value = (sum * q + bias) >> 16;
-        } else {
-            const int64_t lo = std::max<int64_t>(0, i - r);
-            const int64_t hi = std::min<int64_t>(L - 1, i + r);
-            value = (prefix[size_t(hi + 1)] - prefix[size_t(lo)]) / uint64_t(hi - lo + 1);
-        }
-        *out = uint8_t(std::min<uint64_t>(255, value));
-    }
-    return Occupied{begin, end - 1};
-}
-
-// Fractional radius: taps at distance up to n - 1 weigh 256, the two at distance n weigh a.
-Occupied FilterLineFractional(const Line& line, int64_t n, int64_t a, std::vector<uint64_t>& prefix)
-{
-    const Occupied occupied = PrefixSums(line, prefix);
-    const int64_t L = line.length;
-    const int64_t r = n - 1;
-    const uint64_t W = uint64_t(256 * (2 * n - 1) + 2 * a);
-    const uint64_t full = uint64_t(1) << 23;
-    const uint64_t q = full / W;
-    const uint64_t bias = 255 * (full - std::min(full, q * W));
-    int64_t begin, end;
-    SkipEmptyWindows(line, occupied, n, EmptyWindowIsZeroFractional(n, a), &begin, &end);
-    uint8_t* out = line.to + begin * line.toStep;
-    for (int64_t i = begin; i < end; ++i, out += line.toStep) {
-        uint64_t value;
-        if (i >= n + 1 && i <= L - n - 1) {
-            const uint64_t sum = 256 * (prefix[size_t(i + r + 1)] - prefix[size_t(i - r)]) +
-                                 uint64_t(a) * (Alpha(line, i - n) + Alpha(line, i + n));
-            value = (sum * q + bias) >> 23;
-        } else {
-            const int64_t lo = std::max<int64_t>(0, i - r);
-            const int64_t hi = std::min<int64_t>(L - 1, i + r);
-            uint64_t sum = 256 * (prefix[size_t(hi + 1)] - prefix[size_t(lo)]);
-            uint64_t weight = 256 * uint64_t(hi - lo + 1);
-            if (i - n >= 0) {
-                sum += uint64_t(a) * Alpha(line, i - n);
-                weight += uint64_t(a);
-            }
-            if (i + n <= L - 1) {
-                sum += uint64_t(a) * Alpha(line, i + n);
-                weight += uint64_t(a);
-            }
-            value = sum / weight;
-        }
-        *out = uint8_t(std::min<uint64_t>(255, value));
-    }
-    return Occupied{begin, end - 1};
-}
-
-Line RowLine(const PixWorld& from, PixWorld& to, int y)
-{
-    return Line{reinterpret_cast<const uint8_t*>(from.PixelRow(y)) + 3, reinterpret_cast<uint8_t*>(to.PixelRow(y)) + 3,
-                4, 4, from.Width()};
-}
-
-Line ColumnLine(const PixWorld& from, PixWorld& to, int x)
-{
-    const int height = from.Height();
-    return Line{reinterpret_cast<const uint8_t*>(from.PixelRow(0)) + 4 * x + 3,
-                reinterpret_cast<uint8_t*>(to.PixelRow(0)) + 4 * x + 3, from.RowStep(), to.RowStep(), height};
-}
-
-// Both images hold pixels of the same size.
-bool CanPass(const PixWorld& a, const PixWorld& b)
-{
-    return a.HasPixels() && b.HasPixels() && a.Width() > 0 && a.Height() > 0 && a.Width() == b.Width() &&
-           a.Height() == b.Height();
-}
-
-}  // namespace
-
-void MatteEdgeRows(PixWorld& scratch, const PixWorld& world, int32_t r)
-{
-    if (!CanPass(scratch, world))
-        return;
-    r = std::max<int32_t>(r, 0);
-    std::vector<uint64_t> prefix;
-    const int64_t width = world.Width();
-    for (int y = 0, height = world.Height(); y < height; ++y)
-        FilterLine(RowLine(world, scratch, y), r, width - r - 1, prefix);
-}
-
-void MatteEdgeRowsFractional(PixWorld& scratch, const PixWorld& world, int32_t n, int32_t a)
-{
-    if (!CanPass(scratch, world))
-        return;
-    n = std::max<int32_t>(n, 1);
-    std::vector<uint64_t> prefix;
-    for (int y = 0, height = world.Height(); y < height; ++y)
-        FilterLineFractional(RowLine(world, scratch, y), n, a, prefix);
-}
-
-void MatteEdgeColumn(const PixWorld& scratch, PixWorld& world, int32_t r, int32_t x)
-{
-    if (!CanPass(scratch, world) || x < 0 || x >= world.Width())
-        return;
-    r = std::max<int32_t>(r, 0);
-    std::vector<uint64_t> prefix;
-    // Along columns the last full window is divided exactly too.
-    FilterLine(ColumnLine(scratch, world, x), r, int64_t(world.Height()) - r - 2, prefix);
-}
-
-void MatteEdgeColumnFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a, int32_t x)
-{
-    if (!CanPass(scratch, world) || x < 0 || x >= world.Width())
-        return;
-    n = std::max<int32_t>(n, 1);
-    std::vector<uint64_t> prefix;
-    FilterLineFractional(ColumnLine(scratch, world, x), n, a, prefix);
-}
-
-void MatteEdgeColumns(const PixWorld& scratch, PixWorld& world, int32_t r)
-{
-    if (!CanPass(scratch, world))
-        return;
-    for (int x = 0, width = world.Width(); x < width; ++x)
-        MatteEdgeColumn(scratch, world, r, x);
-}
-
-void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a)
-{
-    if (!CanPass(scratch, world))
-        return;
-    for (int x = 0, width = world.Width(); x < width; ++x)
-        MatteEdgeColumnFractional(scratch, world, n, a, x);
-}
-
-namespace {
 
 // The filter's radii split into whole pixels and a 1/256 remainder, per direction.
 struct Kernel {
@@ -342,8 +139,8 @@ inline void PutAlpha(uint32_t* p, uint32_t value)
     *p = (*p & 0x00FFFFFFu) | (value << 24);
 }
 
-// One row of the row pass, the same bytes as FilterLine / FilterLineFractional: running sums in
-// 32 bits, full windows four at a time. Answers the positions that may have come out other than 0.
+// One row of the row pass: running sums in 32 bits, full windows four at a time; the ends divide
+// exactly over the part of the window inside the row. Answers the positions that may have come out other than 0.
 Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const LineKernel& k, bool zeroStaysZero,
                        std::vector<uint32_t>& prefix)
 {
@@ -427,8 +224,8 @@ Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int fir
     return columns;
 }
 
-// Columns [first, last) of the column pass, the same bytes as FilterLine / FilterLineFractional
-// down each column: a running window sum per column, kept while the rows are walked top to
+// Columns [first, last) of the column pass, each column worked out as a row is: a running window
+// sum per column, kept while the rows are walked top to
 // bottom, so that every row is read along its length.
 void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKernel& k, int first, int last)
 {
@@ -499,8 +296,7 @@ void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKerne
 }
 
 // The column pass over columns [first, last): the scratch's alpha back into the world's.
-void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int first, int last,
-                   std::vector<uint32_t>&)
+void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int first, int last)
 {
     const int height = world.Height();
     const LineKernel line = MakeLineKernel(k.rV, k.aV, height, true);
@@ -523,8 +319,8 @@ void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Oc
         FilterColumnRange(world, scratch, line, from, to);
 }
 
-// A share of one pass on the pool: rows or columns [first, last). Its running sums are sized
-// before it is posted, so that the share allocates nothing on the pool's thread.
+// A share of one pass on the pool: rows or columns [first, last). A row share's running sums are
+// sized before the batch runs, so that the share allocates nothing on the pool's thread.
 struct PassShare : Job {
     PixWorld* world = nullptr;
     PixWorld* scratch = nullptr;
@@ -540,13 +336,13 @@ struct PassShare : Job {
         if (rows)
             columns = FilterRows(*world, *scratch, *kernel, first, last, prefix);
         else
-            FilterColumns(*world, *scratch, *kernel, columns, first, last, prefix);
+            FilterColumns(*world, *scratch, *kernel, columns, first, last);
     }
 };
 
 // Lines [0, lines) of one pass cut into pieces like `pass`, four a share, taken by the batch's
-// pool and this thread as they come, each with running sums for lines of `length`; answers them
-// when all are done.
+// pool and this thread as they come, row shares with running sums for rows of `length`; answers
+// them when all are done.
 std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int length, const PassShare& pass)
 {
     const int threads = shares;
@@ -556,7 +352,8 @@ std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int len
         PassShare& j = jobs[size_t(s)];
         j.first = int(int64_t(lines) * s / shares);
         j.last = int(int64_t(lines) * (s + 1) / shares);
-        j.prefix.reserve(size_t(length) + 1);
+        if (j.rows)
+            j.prefix.reserve(size_t(length) + 1);
     }
     batch.RunChunks(threads, shares, [&jobs](int32_t, int32_t s) { jobs[size_t(s)].Run(); });
     return jobs;
@@ -605,7 +402,7 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
     JobBatch batch(pool, gColumnPassCost, pixels);
     const int shares = std::min(batch.Shares(), width);
     if (shares <= 1) {
-        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, width, prefix); });
+        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, width); });
         return;
     }
     PassShare cols;

@@ -23,12 +23,3 @@ int32_t MatteEdgeReach(int32_t radius);
 
 // The same for the imaging core's polygon operations; a null matte is left alone.
 void FilterMatteEdgeOf(PixWorld* matte, int radiusH, int radiusV, bool fieldRendering);
-
-// The passes: rows from the world's alpha into the scratch's, columns from the scratch's back into
-// the world's. r is a whole radius; n = r + 1 and a (1 ... 255) the fractional kernel.
-void MatteEdgeRows(PixWorld& scratch, const PixWorld& world, int32_t r);
-void MatteEdgeRowsFractional(PixWorld& scratch, const PixWorld& world, int32_t n, int32_t a);
-void MatteEdgeColumns(const PixWorld& scratch, PixWorld& world, int32_t r);
-void MatteEdgeColumnsFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a);
-void MatteEdgeColumn(const PixWorld& scratch, PixWorld& world, int32_t r, int32_t x);
-void MatteEdgeColumnFractional(const PixWorld& scratch, PixWorld& world, int32_t n, int32_t a, int32_t x);
