@@ -331,17 +331,28 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const __m128 axisY = _mm_set1_ps(model ? model->axisDirY : 0.0f);
         const __m128 axisZ = _mm_set1_ps(model ? model->axisDirZ : 0.0f);
         for (; c <= walk.last - 3; c += 4) {
-            alignas(16) float tc[4], qc[4], lc[4];
-            for (int l = 0; l < 4; ++l) {
-                const int32_t i = coeff(c + l);
-                tc[l] = tiltCoeff[i];
-                qc[l] = quadCoeff[i];
-                lc[l] = linearCoeff[i];
+            // The coefficients run down the tables: four loaded at once and turned round where none is
+            // clamped (four scalars stored and reloaded as one would hold the load up).
+            __m128 tcv, qcv, lcv;
+            const int32_t top = coeffOrigin - (c - cc);
+            if (top - 3 >= 0 && top <= columns - 1) {
+                const auto reversed = [top](const float* table) {
+                    const __m128 four = _mm_loadu_ps(table + top - 3);
+                    return _mm_shuffle_ps(four, four, _MM_SHUFFLE(0, 1, 2, 3));
+                };
+                tcv = reversed(tiltCoeff);
+                qcv = reversed(quadCoeff);
+                lcv = reversed(linearCoeff);
+            } else {
+                const int32_t i0 = coeff(c), i1 = coeff(c + 1), i2 = coeff(c + 2), i3 = coeff(c + 3);
+                tcv = _mm_setr_ps(tiltCoeff[i0], tiltCoeff[i1], tiltCoeff[i2], tiltCoeff[i3]);
+                qcv = _mm_setr_ps(quadCoeff[i0], quadCoeff[i1], quadCoeff[i2], quadCoeff[i3]);
+                lcv = _mm_setr_ps(linearCoeff[i0], linearCoeff[i1], linearCoeff[i2], linearCoeff[i3]);
             }
             const __m128 dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
-            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, _mm_load_ps(tc)), one), _mm_load_ps(qc)),
+            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, tcv), one), qcv),
                                         _mm_div_ps(kv, _mm_mul_ps(dist, dist)));
-            const __m128 b = _mm_sub_ps(_mm_load_ps(lc), _mm_div_ps(kv, dist));
+            const __m128 b = _mm_sub_ps(lcv, _mm_div_ps(kv, dist));
             const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(four, a), excess));
             const __m128 minusB = _mm_xor_ps(b, sign);
             const __m128 twoA = _mm_mul_ps(two, a);
