@@ -2,7 +2,8 @@
 // shading set-up, outline rows, every mesh row mapped and lit), upright and tilted, and of whole
 // faces (every stage and the way out: straight, shifted by a fractional centre, turned), on the
 // calling thread and with the host's worker pool: the mean and the best frame of each. Each line
-// also prints a checksum of the mesh and its shading entries, or of the frame, the same on both.
+// also prints a checksum of the mesh and its shading entries, or of the frame, taken after the timed
+// frames, the same on both.
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderLightRun.h"
 #include "mapping/CylinderSupport.h"
@@ -39,7 +40,9 @@ uint32_t Mix(uint32_t h, uint32_t v)
     return (h ^ v) * 16777619u;
 }
 
-uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
+// One frame of the stages; with `sum`, the checksum of what they made (not timed: summing every
+// cell took about a quarter of the tilted line).
+uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt, bool sum)
 {
     const Point anchor = {kHeight / 2, kWidth / 2};
     CylinderSupport s(&host, nullptr, anchor, true, &source, &target, 0, tilt, 30, 0.8f, 4, 0, 1, false, 0, 40, 60,
@@ -55,7 +58,7 @@ uint32_t RenderOnce(Host& host, PixWorld& source, PixWorld& target, float tilt)
     CylinderGeometryProcess process(&host, &s);
     process.Process();
     uint32_t h = 2166136261u;
-    for (int32_t y = 0; y < s.meshRows; ++y) {
+    for (int32_t y = 0; sum && y < s.meshRows; ++y) {
         if (!s.mesh->rowActive[y])
             continue;
         for (int32_t c = s.mesh->rowFirst[y]; c <= s.mesh->rowLast[y]; ++c) {
@@ -83,13 +86,14 @@ Timing Time(Host& host, PixWorld& source, PixWorld& target, float tilt, int fram
 {
     // Warm-up: the pool's weighing times new work once on the pool and once here before it decides.
     for (int i = 0; i < 3; ++i)
-        RenderOnce(host, source, target, tilt);
+        RenderOnce(host, source, target, tilt, false);
     Timing t;
     for (int i = 0; i < frames; ++i) {
         const double start = Now();
-        *sum = RenderOnce(host, source, target, tilt);
+        RenderOnce(host, source, target, tilt, false);
         t.Add(Now() - start, frames);
     }
+    *sum = RenderOnce(host, source, target, tilt, true);
     return t;
 }
 

@@ -136,6 +136,44 @@ private:
     CylinderSupport::ArcSinDivisor arcSin_;
 };
 
+// Four columns c .. c + 3 of an upright cylinder and their mirrors, all on the mesh, as the
+// column-by-column pair writes them: the same single-precision operations, lane by lane, and the
+// same points given to the light run. False, with nothing written, when a row offset needs
+// FixedScaleSat's long path.
+inline __attribute__((always_inline)) bool MapUntiltedFour(const CylinderSupport& s, int32_t c, float dy,
+                                                           MappedPoint* points, LightCell* shades,
+                                                           CylinderLightRun* lightRun)
+{
+    const CylinderColumn* t = s.columnTable;
+    const int32_t cc = s.centreColumn, m = 2 * cc - c;
+    const __m128 x = _mm_setr_ps(t[c].x, t[c + 1].x, t[c + 2].x, t[c + 3].x);
+    const __m128 dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
+    const __m128 y = _mm_div_ps(_mm_mul_ps(x, _mm_set1_ps(dy)), dist);
+    const __m128i h = SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(256.0f), y));
+    const __m128i a = _mm_sub_epi32(h, _mm_set1_epi32(s.vOffset256));
+    if (LanesWithin(a, 262144) != 15)
+        return false;
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v),
+                    _mm_add_epi32(_mm_set1_epi32(s.vOrigin),
+                                  _mm_srai_epi32(MulLow32Lanes(_mm_srai_epi32(a, 4), _mm_set1_epi32(s.vStep4096)), 8)));
+    for (int l = 0; l < 4; ++l) {
+        points[c + l] = {v[l], t[c + l].sourceU};
+        points[m - l] = {v[l], t[m - l].sourceU};
+    }
+    if (lightRun == nullptr)
+        return true;
+    const __m128 depth = _mm_setr_ps(t[c].depth, t[c + 1].depth, t[c + 2].depth, t[c + 3].depth);
+    const __m128 xm = _mm_setr_ps(t[m].x, t[m - 1].x, t[m - 2].x, t[m - 3].x);
+    const __m128 depthM = _mm_setr_ps(t[m].depth, t[m - 1].depth, t[m - 2].depth, t[m - 3].depth);
+    LightCell* const own[4] = {&shades[c], &shades[c + 1], &shades[c + 2], &shades[c + 3]};
+    LightCell* const mirror[4] = {&shades[m], &shades[m - 1], &shades[m - 2], &shades[m - 3]};
+    const __m128 zero = _mm_setzero_ps();
+    lightRun->AddFour(x, y, depth, x, zero, depth, own);
+    lightRun->AddFour(xm, y, depthM, xm, zero, depthM, mirror);
+    return true;
+}
+
 }  // namespace
 
 void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const
@@ -293,17 +331,28 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const __m128 axisY = _mm_set1_ps(model ? model->axisDirY : 0.0f);
         const __m128 axisZ = _mm_set1_ps(model ? model->axisDirZ : 0.0f);
         for (; c <= walk.last - 3; c += 4) {
-            alignas(16) float tc[4], qc[4], lc[4];
-            for (int l = 0; l < 4; ++l) {
-                const int32_t i = coeff(c + l);
-                tc[l] = tiltCoeff[i];
-                qc[l] = quadCoeff[i];
-                lc[l] = linearCoeff[i];
+            // The coefficients run down the tables: four loaded at once and turned round where none is
+            // clamped (four scalars stored and reloaded as one would hold the load up).
+            __m128 tcv, qcv, lcv;
+            const int32_t top = coeffOrigin - (c - cc);
+            if (top - 3 >= 0 && top <= columns - 1) {
+                const auto reversed = [top](const float* table) {
+                    const __m128 four = _mm_loadu_ps(table + top - 3);
+                    return _mm_shuffle_ps(four, four, _MM_SHUFFLE(0, 1, 2, 3));
+                };
+                tcv = reversed(tiltCoeff);
+                qcv = reversed(quadCoeff);
+                lcv = reversed(linearCoeff);
+            } else {
+                const int32_t i0 = coeff(c), i1 = coeff(c + 1), i2 = coeff(c + 2), i3 = coeff(c + 3);
+                tcv = _mm_setr_ps(tiltCoeff[i0], tiltCoeff[i1], tiltCoeff[i2], tiltCoeff[i3]);
+                qcv = _mm_setr_ps(quadCoeff[i0], quadCoeff[i1], quadCoeff[i2], quadCoeff[i3]);
+                lcv = _mm_setr_ps(linearCoeff[i0], linearCoeff[i1], linearCoeff[i2], linearCoeff[i3]);
             }
             const __m128 dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
-            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, _mm_load_ps(tc)), one), _mm_load_ps(qc)),
+            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, tcv), one), qcv),
                                         _mm_div_ps(kv, _mm_mul_ps(dist, dist)));
-            const __m128 b = _mm_sub_ps(_mm_load_ps(lc), _mm_div_ps(kv, dist));
+            const __m128 b = _mm_sub_ps(lcv, _mm_div_ps(kv, dist));
             const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(four, a), excess));
             const __m128 minusB = _mm_xor_ps(b, sign);
             const __m128 twoA = _mm_mul_ps(two, a);
@@ -515,6 +564,17 @@ void CylinderSupport::MapUntiltedLine(int32_t r)
     if (edgeInside) {
         pair(c, leftEdgeOffset);
         ++c;
+    }
+    // Columns whose own point or mirror lies off the mesh go one by one; those after them, while both
+    // lie on it, four at a time.
+    for (; c <= walk.last && (c < 0 || 2 * cc - c > maxColumn); ++c)
+        pair(c, float(c - cc));
+    const int32_t laneEnd = std::min(std::min(walk.last, maxColumn), 2 * cc);
+    for (; c + 3 <= laneEnd; c += 4) {
+        if (!MapUntiltedFour(*this, c, dy, points, lit ? shades : nullptr, lightRun ? &*lightRun : nullptr)) {
+            for (int32_t l = 0; l < 4; ++l)
+                pair(c + l, float(c + l - cc));
+        }
     }
     for (; c <= walk.last; ++c)
         pair(c, float(c - cc));

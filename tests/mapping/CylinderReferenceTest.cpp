@@ -51,6 +51,7 @@ struct StageSetup {
     bool compositeOver = false;
     uint16_t opacity = 255;
     float centreOffsetH = 0;
+    float vOffset = 0;  // rows
 };
 
 std::string Describe(const StageSetup& a)
@@ -59,7 +60,8 @@ std::string Describe(const StageSetup& a)
     o << a.destWidth << "x" << a.destHeight << " mesh " << a.meshSampling << " tile " << int(a.tileMode) << " tilt "
       << a.tilt << " spin " << a.spin << " size " << a.size << " wrap " << a.wrapAmount << " inside "
       << a.insideView << " light " << a.ambient << "/" << a.diffuse << "/" << a.specular << " crop " << a.cropLeft
-      << "," << a.cropTop << "," << a.cropRight << "," << a.cropBottom << " over " << a.compositeOver;
+      << "," << a.cropTop << "," << a.cropRight << "," << a.cropBottom << " over " << a.compositeOver << " centre "
+      << a.centreOffsetH << " v " << a.vOffset;
     return o.str();
 }
 
@@ -71,7 +73,7 @@ struct Stages {
         const Point anchor = {int16_t(a.destHeight / 2), int16_t(a.destWidth / 2)};
         support = std::make_unique<CylinderSupport>(
             host, &sampler, anchor, a.meshSampling, source.get(), destination.get(), a.tileMode, a.tilt, a.spin,
-            a.size, a.vScale, a.perspective, a.wrapAmount, a.insideView, 0, a.ambient, a.diffuse, a.specular,
+            a.size, a.vScale, a.perspective, a.wrapAmount, a.insideView, a.vOffset, a.ambient, a.diffuse, a.specular,
             0xFFC08040, 30, 20, -150, 12, a.specularMode, a.centreOffsetH, 0, a.cropLeft, a.cropTop, a.cropRight,
             a.cropBottom, a.compositeOver, a.opacity, 0);
         CylinderSupport& s = *support;
@@ -176,6 +178,30 @@ std::vector<StageSetup> StageCases()
                 a.specular = 30;
                 cases.push_back(a);
             }
+    // Lit and off centre, so that one side's mirrors fall off the mesh; and moved up or down by
+    // about 1024 rows, where a row offset needs the long scaling on some columns of a row or on all.
+    for (float tilt : {0.0f, 20.0f}) {
+        for (float offset : {-45.0f, 38.0f})
+            for (float size : {1.0f, 1.7f}) {
+                StageSetup a;
+                a.tilt = tilt;
+                a.centreOffsetH = offset;
+                a.size = size;
+                a.perspective = 1;
+                a.ambient = 40;
+                a.diffuse = 60;
+                a.specular = 30;
+                cases.push_back(a);
+            }
+        for (float vOffset : {1010.0f, -1030.0f, 3000.0f}) {
+            StageSetup a;
+            a.tilt = tilt;
+            a.vOffset = vOffset;
+            a.ambient = 40;
+            a.diffuse = 60;
+            cases.push_back(a);
+        }
+    }
     return cases;
 }
 
