@@ -42,19 +42,25 @@ bool OneSideOfAPlane(const ScreenPolygon& a, const ScreenPolygon& b)
     return a0 == a1 && a1 == a2;
 }
 
-bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
+bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
 {
     PairContext& context = *static_cast<PairContext*>(contextPointer);
     const ScreenPolygon* base = context.list->polygons;
     const ScreenPolygon& a = base[context.index];
-    for (const ScreenPolygon* b : leaf) {
-        const int32_t j = int32_t(b - base);
+    const Vec3 aMin = a.boxMin, aMax = a.boxMax;
+    const size_t n = leaf.polygons.size();
+    const ScreenPolygon* const* polygons = leaf.polygons.data();
+    const LeafBox* boxes = leaf.boxes.data();
+    for (size_t k = 0; k < n; ++k) {
         // A leaf keeps its polygons in list order: the rest come after the one searched too.
-        if (j >= context.index)
+        if (polygons[k] >= &a)
             break;
-        if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
-              a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
+        const LeafBox& box = boxes[k];
+        if (!(aMin.x <= box.boxMax.x && aMax.x >= box.boxMin.x && aMin.y <= box.boxMax.y &&
+              aMax.y >= box.boxMin.y && aMin.z <= box.boxMax.z && aMax.z >= box.boxMin.z))
             continue;
+        const ScreenPolygon* b = polygons[k];
+        const int32_t j = int32_t(b - base);
         if (OneSideOfAPlane(a, *b))
             continue;
         const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};

@@ -90,6 +90,9 @@ bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high)
         }
     }
     node->polygons = std::move(work.list);
+    node->boxes.resize(node->polygons.size());
+    for (size_t i = 0; i < node->polygons.size(); ++i)
+        node->boxes[i] = LeafBox{node->polygons[i]->boxMin, node->polygons[i]->boxMax};
     return false;
 }
 
@@ -381,7 +384,10 @@ private:
 
 }  // namespace
 
-bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+namespace {
+
+template <class Visit>
+bool WalkBox(const SpaceTree* node, Vec3& boxMin, Vec3& boxMax, const Visit& visit)
 {
     // Depth first, the high child before the low one, as a recursive walk would go.
     NodeStack stack(node);
@@ -390,7 +396,7 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
         if (n == nullptr)
             continue;
         if (!n->isSplit) {
-            if (!visitor(context, boxMin, boxMax, n->polygons))
+            if (!visit(*n))
                 return false;
             continue;
         }
@@ -406,8 +412,9 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
     return true;
 }
 
-bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
-                     bool bothDepths, const ScreenPolygon* before)
+template <class Visit>
+bool WalkBoxMeeting(const SpaceTree* node, Vec3& boxMin, Vec3& boxMax, bool bothDepths, const ScreenPolygon* before,
+                    const Visit& visit)
 {
     NodeStack stack(node);
     while (!stack.Empty()) {
@@ -421,7 +428,7 @@ bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& b
         if (!meets || n->firstPolygon == nullptr || (before != nullptr && n->firstPolygon >= before))
             continue;
         if (!n->isSplit) {
-            if (!visitor(context, boxMin, boxMax, n->polygons))
+            if (!visit(*n))
                 return false;
             continue;
         }
@@ -433,6 +440,33 @@ bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& b
             stack.Push(n->high);
     }
     return true;
+}
+
+}  // namespace
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+{
+    return WalkBox(node, boxMin, boxMax,
+                   [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
+}
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor)
+{
+    return WalkBox(node, boxMin, boxMax, [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
+}
+
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before)
+{
+    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
+                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
+}
+
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before)
+{
+    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
+                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
 }
 
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor)
