@@ -3,6 +3,8 @@
 #include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -47,7 +49,9 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
     PairContext& context = *static_cast<PairContext*>(contextPointer);
     const ScreenPolygon* base = context.list->polygons;
     const ScreenPolygon& a = base[context.index];
-    const Vec3 aMin = a.boxMin, aMax = a.boxMax;
+    // The boxes' overlap in one go, lane by lane as a <= and a >= each, so that a NaN fails.
+    const __m128 aMin = _mm_setr_ps(a.boxMin.x, a.boxMin.y, a.boxMin.z, 0.0f);
+    const __m128 aMax = _mm_setr_ps(a.boxMax.x, a.boxMax.y, a.boxMax.z, 0.0f);
     const size_t n = leaf.polygons.size();
     const ScreenPolygon* const* polygons = leaf.polygons.data();
     const LeafBox* boxes = leaf.boxes.data();
@@ -55,9 +59,9 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
         // A leaf keeps its polygons in list order: the rest come after the one searched too.
         if (polygons[k] >= &a)
             break;
-        const LeafBox& box = boxes[k];
-        if (!(aMin.x <= box.boxMax.x && aMax.x >= box.boxMin.x && aMin.y <= box.boxMax.y &&
-              aMax.y >= box.boxMin.y && aMin.z <= box.boxMax.z && aMax.z >= box.boxMin.z))
+        const __m128 bMin = _mm_loadu_ps(&boxes[k].boxMin.x);
+        const __m128 bMax = _mm_loadu_ps(&boxes[k].boxMax.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(aMin, bMax), _mm_cmpge_ps(aMax, bMin))) & 7) != 7)
             continue;
         const ScreenPolygon* b = polygons[k];
         const int32_t j = int32_t(b - base);

@@ -13,8 +13,12 @@ typedef std::vector<const ScreenPolygon*> LeafPolygons;
 
 // A leaf polygon's box, kept beside the pointers: the searches test many boxes for each polygon
 // they go on with, and 24 bytes in a row cost far less to read than a 100-byte record each.
+// Each corner fills four floats, so that the tests read a corner in one load; the fourth is 0.
 struct LeafBox {
-    Vec3 boxMin, boxMax;
+    Vec3 boxMin;
+    float padMin;
+    Vec3 boxMax;
+    float padMax;
 };
 
 struct SpaceTree {
