@@ -17,14 +17,17 @@ struct ProbeContext {
     ColourWord owner;
 };
 
-bool ProbeVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf)
+bool ProbeVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const SpaceTree& leaf)
 {
     ProbeContext& c = *static_cast<ProbeContext*>(contextPointer);
-    for (const ScreenPolygon* p : leaf) {
-        if (!(c.cx >= p->boxMin.x && c.cx <= p->boxMax.x && c.cy >= p->boxMin.y && c.cy <= p->boxMax.y))
+    const size_t n = leaf.polygons.size();
+    for (size_t k = 0; k < n; ++k) {
+        const LeafBox& box = leaf.boxes[k];
+        if (!(c.cx >= box.boxMin.x && c.cx <= box.boxMax.x && c.cy >= box.boxMin.y && c.cy <= box.boxMax.y))
             continue;
-        if (c.bestDepth < p->boxMin.z)
+        if (c.bestDepth < box.boxMin.z)
             continue;
+        const ScreenPolygon* p = leaf.polygons[k];
         if (!PointInPolygon(*p, c.cx, c.cy))
             continue;
         float depth;

@@ -135,16 +135,19 @@ ClipResult ClipPieceByPolygon(const ScreenPolygon& polygon, const Vec3& s, const
     return Finish(s, d, tmin, tmax, out1Start, out1Dir, out2Start, out2Dir);
 }
 
-bool OcclusionVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf)
+bool OcclusionVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const SpaceTree& leaf)
 {
     OcclusionContext& context = *static_cast<OcclusionContext*>(contextPointer);
     PieceList& pieces = context.pieces;
-    for (const ScreenPolygon* polygon : leaf) {
-        if (!OverlapsXY(polygon->boxMin, polygon->boxMax, context.boxMin, context.boxMax))
+    const size_t n = leaf.polygons.size();
+    for (size_t k = 0; k < n; ++k) {
+        const LeafBox& box = leaf.boxes[k];
+        if (!OverlapsXY(box.boxMin, box.boxMax, context.boxMin, context.boxMax))
             continue;
         // This polygon and every later one of the leaf lie wholly behind the pieces.
-        if (context.boxMax.z < polygon->boxMin.z)
+        if (context.boxMax.z < box.boxMin.z)
             return true;
+        const ScreenPolygon* polygon = leaf.polygons[k];
         for (int32_t k = pieces.count - 1; k >= 0; --k) {
             StrokePiece& piece = pieces[k];
             if (!OverlapsXY(piece.boxMin, piece.boxMax, polygon->boxMin, polygon->boxMax) ||

@@ -50,7 +50,7 @@ struct OcclusionContext {
 
 // The clip callback of the index query: clips the context's pieces by a leaf's polygons, nearest
 // first; false once no piece is left.
-bool OcclusionVisitor(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf);
+bool OcclusionVisitor(void* context, Vec3& boxMin, Vec3& boxMax, const SpaceTree& leaf);
 
 // Joins the visible pieces of one stroke, in order, into strokes of its style: a piece continues
 // a stroke when its start lies within 0.01 of the stroke's end on every axis, the nearest first.

@@ -3,6 +3,8 @@
 #include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,19 +44,27 @@ bool OneSideOfAPlane(const ScreenPolygon& a, const ScreenPolygon& b)
     return a0 == a1 && a1 == a2;
 }
 
-bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const LeafPolygons& leaf)
+bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
 {
     PairContext& context = *static_cast<PairContext*>(contextPointer);
     const ScreenPolygon* base = context.list->polygons;
     const ScreenPolygon& a = base[context.index];
-    for (const ScreenPolygon* b : leaf) {
-        const int32_t j = int32_t(b - base);
+    // The boxes' overlap in one go, lane by lane as a <= and a >= each, so that a NaN fails.
+    const __m128 aMin = _mm_setr_ps(a.boxMin.x, a.boxMin.y, a.boxMin.z, 0.0f);
+    const __m128 aMax = _mm_setr_ps(a.boxMax.x, a.boxMax.y, a.boxMax.z, 0.0f);
+    const size_t n = leaf.polygons.size();
+    const ScreenPolygon* const* polygons = leaf.polygons.data();
+    const LeafBox* boxes = leaf.boxes.data();
+    for (size_t k = 0; k < n; ++k) {
         // A leaf keeps its polygons in list order: the rest come after the one searched too.
-        if (j >= context.index)
+        if (polygons[k] >= &a)
             break;
-        if (!(a.boxMin.x <= b->boxMax.x && a.boxMax.x >= b->boxMin.x && a.boxMin.y <= b->boxMax.y &&
-              a.boxMax.y >= b->boxMin.y && a.boxMin.z <= b->boxMax.z && a.boxMax.z >= b->boxMin.z))
+        const __m128 bMin = _mm_loadu_ps(&boxes[k].boxMin.x);
+        const __m128 bMax = _mm_loadu_ps(&boxes[k].boxMax.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(aMin, bMax), _mm_cmpge_ps(aMax, bMin))) & 7) != 7)
             continue;
+        const ScreenPolygon* b = polygons[k];
+        const int32_t j = int32_t(b - base);
         if (OneSideOfAPlane(a, *b))
             continue;
         const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 template <class T>
 class PtrList {
@@ -102,8 +103,11 @@ public:
 
     void Clear()
     {
-        for (int32_t i = 0; i < count; ++i)
-            delete items[i];
+        if constexpr (decltype(DeletesAll<T>(0))::value)
+            T::DeleteAll(items, count);
+        else
+            for (int32_t i = 0; i < count; ++i)
+                delete items[i];
         Drop(items, room);
         items = nullptr;
         room = 0;
@@ -149,6 +153,12 @@ public:
     float growth;
 
 private:
+    // Whether U's records go back to their pool in one go.
+    template <class U>
+    static auto DeletesAll(int) -> decltype(U::DeleteAll(static_cast<U* const*>(nullptr), 0), std::true_type());
+    template <class U>
+    static std::false_type DeletesAll(...);
+
     // Arrays of this many bytes or more are kept as the spare.
     static const size_t kKeptBytes = 64 * 1024;
     // A list's first array, and only that, has this room: such arrays come from a pool shared by

@@ -60,6 +60,25 @@ void RecordPool::Give(void* p)
     ::operator delete(p);
 }
 
+void RecordPool::GiveAll(void* const* records, int32_t n)
+{
+    int32_t i = 0;
+    if (closed.load() == 0) {
+        Lock();
+        for (; i < n && keptCount < mostKept; ++i) {
+            if (records[i] == nullptr)
+                continue;
+            FreeRecord* record = static_cast<FreeRecord*>(records[i]);
+            record->next = kept;
+            kept = record;
+            ++keptCount;
+        }
+        Unlock();
+    }
+    for (; i < n; ++i)
+        ::operator delete(records[i]);
+}
+
 void RecordPool::Release()
 {
     Lock();

@@ -22,6 +22,9 @@ public:
     void* Take();
     // Keeps the record, or frees it when the pool holds enough already. Null is allowed.
     void Give(void* record);
+    // Give for each of n records in turn, under one lock: a frame's map drops its records by the
+    // ten thousand.
+    void GiveAll(void* const* records, int32_t n);
     // Frees every kept record.
     void Release();
 
@@ -49,10 +52,12 @@ const int32_t kFirstPointerArrayRoom = 64;
 RecordPool& FirstPointerArrays();
 
 // Class operators for a record type T kept in one pool; a type derived from T with a larger size
-// takes the heap as usual.
+// takes the heap as usual. DeleteAll deletes n records made as T itself (nulls allowed), given back
+// in one go; a pointer list of T clears itself through it.
 #define ZFX_POOLED_RECORD(T)                        \
     static void* operator new(size_t size);         \
-    static void operator delete(void* p, size_t size);
+    static void operator delete(void* p, size_t size); \
+    static void DeleteAll(T* const* items, int32_t n);
 
 // The definitions, in one source file: the pool keeps at most `mostKept` records of T.
 #define ZFX_POOLED_RECORD_DEFINITIONS(T, mostKept)                   \
@@ -73,4 +78,11 @@ RecordPool& FirstPointerArrays();
             PoolOf##T().Give(p);                                     \
         else                                                         \
             ::operator delete(p);                                    \
+    }                                                                \
+    void T::DeleteAll(T* const* items, int32_t n)                    \
+    {                                                                \
+        for (int32_t i = 0; i < n; ++i)                              \
+            if (items[i] != nullptr)                                 \
+                items[i]->~T();                                      \
+        PoolOf##T().GiveAll(reinterpret_cast<void* const*>(items), n); \
     }

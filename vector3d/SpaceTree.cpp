@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -90,6 +92,9 @@ bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high)
         }
     }
     node->polygons = std::move(work.list);
+    node->boxes.resize(node->polygons.size());
+    for (size_t i = 0; i < node->polygons.size(); ++i)
+        node->boxes[i] = LeafBox{node->polygons[i]->boxMin, 0.0f, node->polygons[i]->boxMax, 0.0f};
     return false;
 }
 
@@ -381,7 +386,10 @@ private:
 
 }  // namespace
 
-bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+namespace {
+
+template <class Visit>
+bool WalkBox(const SpaceTree* node, Vec3& boxMin, Vec3& boxMax, const Visit& visit)
 {
     // Depth first, the high child before the low one, as a recursive walk would go.
     NodeStack stack(node);
@@ -390,7 +398,7 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
         if (n == nullptr)
             continue;
         if (!n->isSplit) {
-            if (!visitor(context, boxMin, boxMax, n->polygons))
+            if (!visit(*n))
                 return false;
             continue;
         }
@@ -406,23 +414,36 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
     return true;
 }
 
-bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
-                     bool bothDepths, const ScreenPolygon* before)
+// The fourth float read with reachMax is the next field's: its lane is left out.
+static_assert(offsetof(SpaceTree, reachMax) == offsetof(SpaceTree, reachMin) + 12 &&
+                  offsetof(SpaceTree, reachMax) + 16 <= sizeof(SpaceTree),
+              "a node's reach is read four floats at a time");
+
+template <class Visit>
+bool WalkBoxMeeting(const SpaceTree* node, Vec3& boxMin, Vec3& boxMax, bool bothDepths, const ScreenPolygon* before,
+                    const Visit& visit)
 {
+    // The reach against the box in one go, the lanes past z left out: each lane is the visitors'
+    // own overlap test, so that a NaN passes by as it fails there.
+    const int lowSides = bothDepths ? 7 : 3;
+    __m128 lo = _mm_setr_ps(boxMin.x, boxMin.y, boxMin.z, 0.0f);
+    __m128 hi = _mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f);
     NodeStack stack(node);
     while (!stack.Empty()) {
         const SpaceTree* n = stack.Pop();
         if (n == nullptr)
             continue;
-        // Written as the visitors' own overlap tests, so that a NaN passes by as it fails there.
-        const bool meets = n->reachMin.x <= boxMax.x && n->reachMax.x >= boxMin.x && n->reachMin.y <= boxMax.y &&
-                           n->reachMax.y >= boxMin.y && n->reachMin.z <= boxMax.z &&
-                           (!bothDepths || n->reachMax.z >= boxMin.z);
+        const int below = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(&n->reachMin.x), hi));
+        const int above = _mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(&n->reachMax.x), lo));
+        const bool meets = (below & 7) == 7 && (above & lowSides) == lowSides;
         if (!meets || n->firstPolygon == nullptr || (before != nullptr && n->firstPolygon >= before))
             continue;
         if (!n->isSplit) {
-            if (!visitor(context, boxMin, boxMax, n->polygons))
+            if (!visit(*n))
                 return false;
+            // A visitor may have narrowed the box.
+            lo = _mm_setr_ps(boxMin.x, boxMin.y, boxMin.z, 0.0f);
+            hi = _mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f);
             continue;
         }
         if (n->high == nullptr || n->low == nullptr)
@@ -433,6 +454,33 @@ bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& b
             stack.Push(n->high);
     }
     return true;
+}
+
+}  // namespace
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
+{
+    return WalkBox(node, boxMin, boxMax,
+                   [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
+}
+
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor)
+{
+    return WalkBox(node, boxMin, boxMax, [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
+}
+
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before)
+{
+    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
+                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
+}
+
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before)
+{
+    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
+                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
 }
 
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor)

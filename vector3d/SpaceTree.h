@@ -11,6 +11,16 @@
 
 typedef std::vector<const ScreenPolygon*> LeafPolygons;
 
+// A leaf polygon's box, kept beside the pointers: the searches test many boxes for each polygon
+// they go on with, and 24 bytes in a row cost far less to read than a 100-byte record each.
+// Each corner fills four floats, so that the tests read a corner in one load; the fourth is 0.
+struct LeafBox {
+    Vec3 boxMin;
+    float padMin;
+    Vec3 boxMax;
+    float padMax;
+};
+
 struct SpaceTree {
     SpaceTree() {}
     ~SpaceTree();
@@ -18,21 +28,24 @@ struct SpaceTree {
     SpaceTree(const SpaceTree&) = delete;
     SpaceTree& operator=(const SpaceTree&) = delete;
 
-    bool isSplit = false;
-    SpaceTree* high = nullptr;
-    SpaceTree* low = nullptr;
-    // 1 x, 2 y (3 z is never chosen).
-    int32_t axis = 0;
-    float split = 0.0f;
-    // The low child's extent reaches down to lowMin, the high child's up to highMax.
-    float lowMin = 0.0f;
-    float highMax = 0.0f;
-    LeafPolygons polygons;
+    // What a walk reads comes first, within one cache line.
     // The union of the boxes of the polygons below this node and the first of them in list order,
     // so that a walk may pass by a node none of whose polygons can meet its box.
     Vec3 reachMin = Vec3{1e30f, 1e30f, 1e30f};
     Vec3 reachMax = Vec3{-1e30f, -1e30f, -1e30f};
     const ScreenPolygon* firstPolygon = nullptr;
+    SpaceTree* high = nullptr;
+    SpaceTree* low = nullptr;
+    // 1 x, 2 y (3 z is never chosen).
+    int32_t axis = 0;
+    // The low child's extent reaches down to lowMin, the high child's up to highMax.
+    float lowMin = 0.0f;
+    float highMax = 0.0f;
+    bool isSplit = false;
+    float split = 0.0f;
+    LeafPolygons polygons;
+    // A leaf's polygons' boxes, in the same order.
+    std::vector<LeafBox> boxes;
 };
 
 // Leaves hold at most this many polygons unless their centres are too close to split.
@@ -44,6 +57,8 @@ SpaceTree* BuildSpaceTree(const PolygonList& list, PassCrew* crew = nullptr);
 // Called for every leaf whose region may meet the box; it may lower boxMax.z, and it stops the
 // whole query by answering false.
 typedef bool (*LeafVisitor)(void* context, Vec3& boxMin, Vec3& boxMax, const LeafPolygons& leaf);
+// The same for a visitor that reads the leaf's boxes too.
+typedef bool (*LeafNodeVisitor)(void* context, Vec3& boxMin, Vec3& boxMax, const SpaceTree& leaf);
 
 // False when a visitor asked to stop.
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor);
@@ -53,6 +68,9 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
 // matter are passed by. The visitor sees the same leaves as under QueryBox but for those, in the
 // same order.
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
+                     bool bothDepths, const ScreenPolygon* before);
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor);
+bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before);
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor);
 

@@ -1,5 +1,7 @@
 #include "vector3d/RecordPool.h"
 
+#include "vector3d/PtrList.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -83,4 +85,61 @@ TEST(RecordPool, ThreadsSharingOnePoolNeverGetTheSameRecord)
         CloseHandle(t);
     EXPECT_EQ(0, s.clash);
     EXPECT_LE(pool.Kept(), 100);
+}
+
+TEST(RecordPool, GivingManyAtOnceKeepsWhatGivingThemInTurnWould)
+{
+    RecordPool pool(40, 4);
+    void* r[6];
+    for (void*& p : r)
+        p = pool.Take();
+    void* const given[7] = {r[0], nullptr, r[1], r[2], r[3], r[4], r[5]};
+    pool.GiveAll(given, 7);
+    EXPECT_EQ(4, pool.Kept());  // r[4] and r[5] went back to the heap
+    for (int i = 3; i >= 0; --i)
+        EXPECT_EQ(r[i], pool.Take()) << i;
+    EXPECT_EQ(0, pool.Kept());
+    pool.GiveAll(r, 4);
+    pool.Release();
+}
+
+namespace {
+
+int gCountedDestroyed = 0;
+
+struct Counted {
+    ZFX_POOLED_RECORD(Counted)
+    int32_t value = 7;
+    ~Counted() { ++gCountedDestroyed; }
+};
+
+}  // namespace
+
+ZFX_POOLED_RECORD_DEFINITIONS(Counted, 8)
+
+TEST(RecordPool, APointerListOfPooledRecordsGivesThemBackInOneGoWhenCleared)
+{
+    PtrList<Counted> list(2.0f);
+    std::vector<Counted*> made;
+    for (int i = 0; i < 10; ++i) {
+        list.Append();
+        made.push_back(list.items[i]);
+    }
+    list.items[3] = nullptr;  // taken out by its user
+    delete made[3];
+    gCountedDestroyed = 0;
+    list.Clear();
+    EXPECT_EQ(9, gCountedDestroyed);
+    EXPECT_EQ(0, list.count);
+    // The pool keeps 8: made[3], given back first, and then the list's first seven in its order,
+    // handed out last first; the last two went back to the heap.
+    const int expected[] = {7, 6, 5, 4, 2, 1, 0, 3};
+    for (int i : expected) {
+        Counted* c = new Counted();
+        EXPECT_EQ(made[size_t(i)], c) << i;
+        EXPECT_EQ(7, c->value);
+        made[size_t(i)] = c;
+    }
+    for (int i : expected)
+        delete made[size_t(i)];
 }

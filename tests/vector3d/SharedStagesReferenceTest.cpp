@@ -394,6 +394,12 @@ void ExpectSameTree(const SpaceTree* e, const SpaceTree* a)
         EXPECT_EQ(0, std::memcmp(&x->reachMax, &y->reachMax, sizeof(Vec3))) << "node " << nodes;
         EXPECT_EQ(x->firstPolygon, y->firstPolygon) << "node " << nodes;
         ASSERT_TRUE(x->polygons == y->polygons) << "node " << nodes;
+        // A leaf's boxes are its polygons' own, bit for bit and in their order.
+        ASSERT_EQ(y->polygons.size(), y->boxes.size()) << "node " << nodes;
+        for (size_t k = 0; k < y->boxes.size(); ++k) {
+            EXPECT_EQ(0, std::memcmp(&y->boxes[k].boxMin, &y->polygons[k]->boxMin, sizeof(Vec3))) << "node " << nodes;
+            EXPECT_EQ(0, std::memcmp(&y->boxes[k].boxMax, &y->polygons[k]->boxMax, sizeof(Vec3))) << "node " << nodes;
+        }
         stack.push_back({x->high, y->high});
         stack.push_back({x->low, y->low});
     }

@@ -403,6 +403,54 @@ bool SlowRemoveHiddenLines(const SpaceTree* tree, StrokeList& strokes, ProgressS
     return true;
 }
 
+// A cell's owner as the probe found it, reading every box from the polygon itself.
+struct SlowProbe {
+    float cx, cy;
+    float bestDepth;
+    ColourWord owner;
+};
+
+bool SlowProbeVisitor(void* contextPointer, Vec3&, Vec3& boxMax, const LeafPolygons& leaf)
+{
+    SlowProbe& c = *static_cast<SlowProbe*>(contextPointer);
+    for (const ScreenPolygon* p : leaf) {
+        if (!(c.cx >= p->boxMin.x && c.cx <= p->boxMax.x && c.cy >= p->boxMin.y && c.cy <= p->boxMax.y))
+            continue;
+        if (c.bestDepth < p->boxMin.z)
+            continue;
+        if (!PointInPolygon(*p, c.cx, c.cy))
+            continue;
+        float depth;
+        if (std::fabs(p->normal.z) <= 0.0001f)
+            depth = (p->p0.z + p->p1.z + p->p2.z) * 0.33333334f;
+        else
+            depth = p->p0.z - ((c.cy - p->p0.y) * p->normal.y + (c.cx - p->p0.x) * p->normal.x) / p->normal.z;
+        if (depth < c.bestDepth) {
+            c.bestDepth = depth;
+            c.owner = p->colour;
+            boxMax.z = depth;
+        }
+    }
+    return true;
+}
+
+ColourWord SlowCellOwner(const MapCell& cell, const SpaceTree* tree)
+{
+    const int32_t n = cell.vertices.count;
+    if (n < 3)
+        return cell.owner;
+    float sx = 0.0f, sy = 0.0f;
+    for (int32_t k = 0; k < n; ++k) {
+        sx += cell.vertices[k].x;
+        sy += cell.vertices[k].y;
+    }
+    SlowProbe context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
+    Vec3 boxMin{context.cx, context.cy, -1e20f};
+    Vec3 boxMax{context.cx, context.cy, 1e20f};
+    SlowQueryBox(tree, &context, boxMin, boxMax, SlowProbeVisitor);
+    return context.owner;
+}
+
 // The cell merge as it was before it could be shared.
 bool SlowMergeCells(PlanarMap& map, ProgressState& progress)
 {
@@ -757,7 +805,16 @@ TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
         RunFills(reference, progress);
         ResetMap(reference.map);
         ASSERT_TRUE(InsertStrokes(reference.map, reference.outlines, reference.intersections, progress));
+        std::vector<ColourWord> owners;
+        for (int32_t i = 0; i < reference.map.cells.count; ++i)
+            owners.push_back(reference_vector::SlowCellOwner(reference.map.cells[i], reference.tree));
         ASSERT_TRUE(ColourCells(reference.map, reference.tree, progress));
+        int32_t coloured = 0;
+        for (int32_t i = 0; i < reference.map.cells.count; ++i) {
+            ASSERT_EQ(owners[size_t(i)], reference.map.cells[i].owner) << "cell " << i;
+            coloured += owners[size_t(i)] != kNoColourOwner ? 1 : 0;
+        }
+        EXPECT_GT(coloured, reference.map.cells.count / 10);
         ASSERT_TRUE(reference_vector::SlowMergeCells(reference.map, progress));
         DropUncoloured(reference.map);
         const std::vector<uint8_t> expected = CellBytes(reference.map);
