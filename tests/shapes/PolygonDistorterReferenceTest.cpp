@@ -339,6 +339,8 @@ TEST(PolygonDistorterReference, RunSidesAndBoxesMatchThePlainOnesInBothForms)
                   random.Uniform(-10, 100), random.Uniform(-10, 100), random.Uniform(-10, 100)};
         if (round % 5 == 0)
             l.cBottom = l.cTop;
+        if (round % 5 == 1)
+            r.cBottom = r.cTop;
         if (round % 7 == 0)
             r.cTop = l.cTop;
         float x[most];
