@@ -232,28 +232,52 @@ void LineArea::Run()
     run.right = {r.columnTop, r.columnBottom, r.sourceVTop, r.sourceHTop, r.sourceVBottom, r.sourceHBottom};
     // Where a put may change what a later sample reads, each column is sampled and put in turn.
     const int limit = d.batchSamples ? PolygonDistorterFootprints::kRun : 1;
-    CoverStripColumns(g, dv, d.destinationLeft, d.destinationRight,
-                      [&](int column, float area, float sideLeft, float sideRight, uint8_t sides) {
-                          const int32_t coverage = CoverageOf(d.opacity, area);
-                          if (coverage == 0)
-                              return;
-                          // A column that does not start where the last one ended starts a run of
-                          // its own (a convex strip leaves no such gap, but nothing relies on it).
-                          if (run.count != 0 && (sideLeft != run.sides[run.count] || run.atRightEdge ||
-                                                 (sides & kSideAtLeftEdge) != 0))
-                              SampleAndPut(run);
-                          const int k = run.count++;
-                          if (k == 0) {
-                              run.sides[0] = sideLeft;
-                              run.atLeftEdge = (sides & kSideAtLeftEdge) != 0;
-                          }
-                          run.columns[k] = column;
-                          run.coverages[k] = coverage;
-                          run.sides[k + 1] = sideRight;
-                          run.atRightEdge = (sides & kSideAtRightEdge) != 0;
-                          if (run.count == limit)
-                              SampleAndPut(run);
-                      });
+    auto put = [&](int column, float area, float sideLeft, float sideRight, uint8_t sides) {
+        const int32_t coverage = CoverageOf(d.opacity, area);
+        if (coverage == 0)
+            return;
+        // A column that does not start where the last one ended starts a run of its own (a
+        // convex strip leaves no such gap, but nothing relies on it).
+        if (run.count != 0 &&
+            (sideLeft != run.sides[run.count] || run.atRightEdge || (sides & kSideAtLeftEdge) != 0))
+            SampleAndPut(run);
+        const int k = run.count++;
+        if (k == 0) {
+            run.sides[0] = sideLeft;
+            run.atLeftEdge = (sides & kSideAtLeftEdge) != 0;
+        }
+        run.columns[k] = column;
+        run.coverages[k] = coverage;
+        run.sides[k + 1] = sideRight;
+        run.atRightEdge = (sides & kSideAtRightEdge) != 0;
+        if (run.count == limit)
+            SampleAndPut(run);
+    };
+    // The columns between the edges, as put would take them one by one.
+    auto putWhole = [&](int first, int end, float area) {
+        const int32_t coverage = CoverageOf(d.opacity, area);
+        if (coverage == 0)
+            return;
+        if (run.count != 0 && (float(first) != run.sides[run.count] || run.atRightEdge))
+            SampleAndPut(run);
+        for (int x = first; x < end;) {
+            if (run.count == 0) {
+                run.sides[0] = float(x);
+                run.atLeftEdge = false;
+            }
+            const int take = std::min(end - x, limit - run.count);
+            for (int k = run.count; k < run.count + take; ++k, ++x) {
+                run.columns[k] = x;
+                run.coverages[k] = coverage;
+                run.sides[k + 1] = float(x + 1);
+            }
+            run.count += take;
+            run.atRightEdge = false;
+            if (run.count == limit)
+                SampleAndPut(run);
+        }
+    };
+    CoverStripColumnRuns(g, dv, d.destinationLeft, d.destinationRight, put, putWhole);
     SampleAndPut(run);
 }
 

@@ -1,5 +1,7 @@
 #include "shapes/PolygonDistorterFootprints.h"
+#include "port/ProcessorFeatures.h"
 #include "shapes/NarrowFootprintLanes.h"
+#include "shapes/PolygonDistorterFootprintsAvx2.h"
 
 #include <emmintrin.h>
 
@@ -115,6 +117,13 @@ __attribute__((noinline)) uint32_t WideAverage(const PixRow& rows, int32_t hStar
 void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV,
                                              float* topH, float* bottomV, float* bottomH)
 {
+    const int done = ProcessorHasAvx2() ? SideSourcesAvx2(l, r, x, count, topV, topH, bottomV, bottomH) : 0;
+    SideSourcesSse2(l, r, x + done, count - done, topV + done, topH + done, bottomV + done, bottomH + done);
+}
+
+void PolygonDistorterFootprints::SideSourcesSse2(const Edge& l, const Edge& r, const float* x, int count, float* topV,
+                                                 float* topH, float* bottomV, float* bottomH)
+{
     for (int i = 0; i < count; i += 4) {
         const __m128 xs = _mm_loadu_ps(x + i);
         __m128 v, h;
@@ -130,12 +139,25 @@ void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const
 void PolygonDistorterFootprints::Footprints(const Corners& c, int count, int32_t sourceWidth, int32_t sourceHeight,
                                             Boxes* boxes)
 {
+    const int done = ProcessorHasAvx2() ? FootprintsAvx2(c, count, sourceWidth, sourceHeight, boxes) : 0;
+    FootprintsFrom(done, c, count, sourceWidth, sourceHeight, boxes);
+}
+
+void PolygonDistorterFootprints::FootprintsSse2(const Corners& c, int count, int32_t sourceWidth,
+                                                int32_t sourceHeight, Boxes* boxes)
+{
+    FootprintsFrom(0, c, count, sourceWidth, sourceHeight, boxes);
+}
+
+void PolygonDistorterFootprints::FootprintsFrom(int first, const Corners& c, int count, int32_t sourceWidth,
+                                                int32_t sourceHeight, Boxes* boxes)
+{
     const __m128 zero = _mm_setzero_ps();
     const __m128 width = _mm_set1_ps(float(sourceWidth));
     const __m128 height = _mm_set1_ps(float(sourceHeight));
     const __m128i widthFixed = _mm_set1_epi32(sourceWidth << 16);
     const __m128i heightFixed = _mm_set1_epi32(sourceHeight << 16);
-    for (int i = 0; i < count; i += 4) {
+    for (int i = first; i < count; i += 4) {
         __m128 hMin = zero, hMax = zero, vMin = zero, vMax = zero;
         for (int k = 0; k < 4; ++k) {
             // Kept inside the source, NaN on 0: x >= 0 ? std::min(x, size) : 0, where std::min(a, b)
@@ -211,6 +233,18 @@ inline uint32_t AverageOne(const PixRow& rows, int32_t hStart, int32_t hSpan, in
 }  // namespace
 
 void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
+{
+    if (!ProcessorHasAvx2()) {
+        AveragesSse2(rows, boxes, count, pixels);
+        return;
+    }
+    for (uint64_t left = AverageNarrowFootprintsAvx2(rows, boxes, count, pixels); left != 0; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    }
+}
+
+void PolygonDistorterFootprints::AveragesSse2(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
 {
     for (int k = 0; k < count; ++k)
         pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);

@@ -20,11 +20,16 @@ public:
         float sourceHBottom;
     };
 
+    // Each step runs on AVX2 where the processor has it, eight columns to a register; the SSE2
+    // forms are public for the tests.
+
     // Source points where the column sides x[0 .. count) meet the strip's top and bottom, between
     // the left edge l and the right edge r; count is rounded up to a multiple of 4, so every array
     // holds that many.
     static void SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV, float* topH,
                             float* bottomV, float* bottomH);
+    static void SideSourcesSse2(const Edge& l, const Edge& r, const float* x, int count, float* topV, float* topH,
+                                float* bottomV, float* bottomH);
 
     // Footprint of each column from its corners (left top, left bottom, right top, right bottom):
     // the corners kept inside the source, their bounding box in 16.16 widened towards one pixel
@@ -44,7 +49,14 @@ public:
         float dh[kRun];
     };
     static void Footprints(const Corners& corners, int count, int32_t sourceWidth, int32_t sourceHeight, Boxes* boxes);
+    static void FootprintsSse2(const Corners& corners, int count, int32_t sourceWidth, int32_t sourceHeight,
+                               Boxes* boxes);
 
     // ResampleSpanFixed's result for each of the first count boxes (opaque black for an empty one).
     static void Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels);
+    static void AveragesSse2(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels);
+
+private:
+    static void FootprintsFrom(int first, const Corners& corners, int count, int32_t sourceWidth,
+                               int32_t sourceHeight, Boxes* boxes);
 };

@@ -117,12 +117,26 @@ inline float StripColumnStep(const StripGeometry& g, float dv, int x, float hp, 
     return dv;
 }
 
+template <class PutFn, class PutWholeFn>
+void CoverStripColumnRuns(const StripGeometry& g, float dv, int left, int right, PutFn&& put, PutWholeFn&& putWhole);
+
 // Calls put(column, area, sideLeft, sideRight, sideFlags) for every column of the strip inside
 // [left, right) with a positive width; the sides are the column's left and right destination
 // positions (flags say when a side is an edge itself). Columns left of `left` are not visited,
 // so an edge far outside the destination costs nothing.
 template <class PutFn>
 void CoverStripColumns(const StripGeometry& g, float dv, int left, int right, PutFn&& put)
+{
+    CoverStripColumnRuns(g, dv, left, right, put, [&put](int first, int end, float area) {
+        for (int x = first; x < end; ++x)
+            put(x, area, float(x), float(x + 1), uint8_t(0));
+    });
+}
+
+// The same, but the whole columns between the two edges' ranges, all of area dv, go in one call
+// putWhole(first, end, dv) for columns first .. end - 1 (sides x and x + 1, no flags).
+template <class PutFn, class PutWholeFn>
+void CoverStripColumnRuns(const StripGeometry& g, float dv, int left, int right, PutFn&& put, PutWholeFn&& putWhole)
 {
     if (g.lLo >= g.rHi || left >= right)
         return;
@@ -160,7 +174,26 @@ void CoverStripColumns(const StripGeometry& g, float dv, int left, int right, Pu
         }
     }
     const int xStop = stop > float(x) ? int(stop) : x;
+    // Columns StripColumnStep finds on neither edge: right of the left edge's range (whole
+    // columns start at or right of its low end) and with their right side left of the right
+    // edge's (no side in the loop passes its high end).
+    int wholeFrom = x;
+    int wholeTo = xStop;
+    if (g.lLo != g.lHi) {
+        const float past = std::floor(g.lHi) + 1.0f;
+        wholeFrom = !(past > float(x)) ? x : past >= float(xStop) ? xStop : int(past);
+    }
+    if (g.rLo != g.rHi) {
+        const float before = std::ceil(g.rLo) - 1.0f;
+        wholeTo = !(before < float(xStop)) ? xStop : before <= float(x) ? x : int(before);
+    }
     for (; x < xStop; ++x) {
+        if (x == wholeFrom && wholeFrom < wholeTo) {
+            putWhole(wholeFrom, wholeTo, dv);
+            hp = dv;
+            x = wholeTo - 1;
+            continue;
+        }
         hp = StripColumnStep(g, dv, x, hp, &area);
         put(x, area, float(x), float(x + 1), uint8_t(0));
     }

@@ -4,6 +4,7 @@
 // pixel.
 #include "shapes/PolygonDistorter.h"
 #include "imaging/BlendPixelOver.h"
+#include "shapes/PolygonDistorterFootprints.h"
 #include "imaging/PixWorld.h"
 #include "shapes/BaseLight.h"
 #include "shapes/PixRow.h"
@@ -118,11 +119,16 @@ void Side(const Ends& l, const Ends& r, float x, Point* top, Point* bottom)
     }
 }
 
-// The area average of the corners' bounding box, widened towards a pixel, and its cell.
-uint32_t Sample(const PixWorld& source, const PixRow& rows, const Point c[4], float cell[4])
+struct Box {
+    int32_t hStart, hSpan, vStart, vSpan;
+    float cell[4];  // v, dv, h, dh
+};
+
+// The corners' bounding box inside the source, widened towards a pixel, and its cell.
+Box BoxOf(int sourceWidth, int sourceHeight, const Point c[4])
 {
-    const float width = float(source.Width());
-    const float height = float(source.Height());
+    const float width = float(sourceWidth);
+    const float height = float(sourceHeight);
     float hMin = 0, hMax = 0, vMin = 0, vMax = 0;
     for (int i = 0; i < 4; ++i) {
         const float h = c[i].h >= 0 ? std::min(c[i].h, width) : 0.0f;
@@ -147,15 +153,19 @@ uint32_t Sample(const PixWorld& source, const PixRow& rows, const Point c[4], fl
         if (int64_t(start) + span + pad < size)
             span += pad;
     };
-    widen(hStart, hSpan, source.Width() << 16);
-    widen(vStart, vSpan, source.Height() << 16);
+    widen(hStart, hSpan, sourceWidth << 16);
+    widen(vStart, vSpan, sourceHeight << 16);
+    return {hStart, hSpan, vStart, vSpan, {vMin, vMax - vMin, hMin, hMax - hMin}};
+}
+
+// The area average of the corners' bounding box, widened towards a pixel, and its cell.
+uint32_t Sample(const PixWorld& source, const PixRow& rows, const Point c[4], float cell[4])
+{
+    const Box b = BoxOf(source.Width(), source.Height(), c);
     uint32_t pixel = 0xFF000000u;
-    if (hSpan != 0 && vSpan != 0)
-        ResampleSpanFixed(&pixel, rows, hStart, hSpan, vStart, vSpan);
-    cell[0] = vMin;
-    cell[1] = vMax - vMin;
-    cell[2] = hMin;
-    cell[3] = hMax - hMin;
+    if (b.hSpan != 0 && b.vSpan != 0)
+        ResampleSpanFixed(&pixel, rows, b.hStart, b.hSpan, b.vStart, b.vSpan);
+    std::copy(b.cell, b.cell + 4, cell);
     return pixel;
 }
 
@@ -310,6 +320,195 @@ TEST(PolygonDistorterReference, AreaSamplingMatchesTheSlowCopyOverRandomQuads)
                                    o.fill, o.mask != nullptr ? &mask : nullptr, const_cast<BaseLight*>(o.light), 2);
         ASSERT_EQ(Pixels(expected), Pixels(actual)) << "round " << round;
     }
+}
+
+// Both forms of the run's first two steps (AVX2 where the processor has it, and SSE2) against the
+// plain side points and boxes above, bit for bit, over random strips and corners: runs of every
+// length in fours, sides left of, between and right of the edges, edges of no width, corners
+// outside the source and NaN.
+TEST(PolygonDistorterReference, RunSidesAndBoxesMatchThePlainOnesInBothForms)
+{
+    typedef PolygonDistorterFootprints Footprints;
+    Random random{0x1B873593u};
+    const int most = Footprints::kRun + 4;
+    for (int round = 0; round < 2000; ++round) {
+        const int count = 4 * (1 + int(random.Next() % 17u));
+        Ends l = {random.Uniform(-5, 40),  random.Uniform(-5, 40),   random.Uniform(-10, 100),
+                  random.Uniform(-10, 100), random.Uniform(-10, 100), random.Uniform(-10, 100)};
+        Ends r = {random.Uniform(-5, 40),  random.Uniform(-5, 40),   random.Uniform(-10, 100),
+                  random.Uniform(-10, 100), random.Uniform(-10, 100), random.Uniform(-10, 100)};
+        if (round % 5 == 0)
+            l.cBottom = l.cTop;
+        if (round % 5 == 1)
+            r.cBottom = r.cTop;
+        if (round % 7 == 0)
+            r.cTop = l.cTop;
+        float x[most];
+        const float first = random.Uniform(-10, 20);
+        for (int k = 0; k < count; ++k)
+            x[k] = round % 3 == 0 ? random.Uniform(-10, 50) : std::floor(first) + float(k);
+        x[0] = first;
+        if (round % 11 == 0)
+            x[count - 1] = NAN;
+        const Footprints::Edge left = {l.cTop, l.cBottom, l.vTop, l.hTop, l.vBottom, l.hBottom};
+        const Footprints::Edge right = {r.cTop, r.cBottom, r.vTop, r.hTop, r.vBottom, r.hBottom};
+        for (int form = 0; form < 2; ++form) {
+            float v[2][most], h[2][most];
+            if (form == 0)
+                Footprints::SideSources(left, right, x, count, v[0], h[0], v[1], h[1]);
+            else
+                Footprints::SideSourcesSse2(left, right, x, count, v[0], h[0], v[1], h[1]);
+            for (int k = 0; k < count; ++k) {
+                Point top, bottom;
+                Side(l, r, x[k], &top, &bottom);
+                ASSERT_EQ(Bits(top.v), Bits(v[0][k])) << "round " << round << " form " << form << " side " << k;
+                ASSERT_EQ(Bits(top.h), Bits(h[0][k])) << "round " << round << " form " << form << " side " << k;
+                ASSERT_EQ(Bits(bottom.v), Bits(v[1][k])) << "round " << round << " form " << form << " side " << k;
+                ASSERT_EQ(Bits(bottom.h), Bits(h[1][k])) << "round " << round << " form " << form << " side " << k;
+            }
+        }
+
+        const int boxes = std::min(count, int(Footprints::kRun));
+        const int sw = 1 + int(random.Next() % 120u);
+        const int sh = 1 + int(random.Next() % 90u);
+        float corner[8][Footprints::kRun];
+        for (int k = 0; k < boxes; ++k) {
+            for (int i = 0; i < 8; ++i) {
+                const float size = float(i < 4 ? sh : sw);
+                const uint32_t kind = random.Next() % 8u;
+                corner[i][k] = kind == 0 ? std::floor(random.Uniform(-2, size + 2)) : random.Uniform(-5, size + 5);
+                if (kind == 1 && i % 4 != 0)
+                    corner[i][k] = corner[i - 1][k] + random.Uniform(0, 0.01f);
+            }
+            if (round % 13 == 0 && k == boxes / 2)
+                corner[random.Next() % 8u][k] = NAN;
+        }
+        const Footprints::Corners corners = {{corner[0], corner[1], corner[2], corner[3]},
+                                             {corner[4], corner[5], corner[6], corner[7]}};
+        for (int form = 0; form < 2; ++form) {
+            Footprints::Boxes actual;
+            if (form == 0)
+                Footprints::Footprints(corners, boxes, sw, sh, &actual);
+            else
+                Footprints::FootprintsSse2(corners, boxes, sw, sh, &actual);
+            for (int k = 0; k < boxes; ++k) {
+                Point c[4];
+                for (int i = 0; i < 4; ++i)
+                    c[i] = {corner[i][k], corner[4 + i][k]};
+                const Box b = BoxOf(sw, sh, c);
+                const int32_t got[4] = {actual.hStart[k], actual.hSpan[k], actual.vStart[k], actual.vSpan[k]};
+                const int32_t want[4] = {b.hStart, b.hSpan, b.vStart, b.vSpan};
+                const float gotCell[4] = {actual.v[k], actual.dv[k], actual.h[k], actual.dh[k]};
+                for (int i = 0; i < 4; ++i) {
+                    ASSERT_EQ(want[i], got[i]) << "round " << round << " form " << form << " box " << k << " " << i;
+                    ASSERT_EQ(Bits(b.cell[i]), Bits(gotCell[i])) << "round " << round << " form " << form << " box "
+                                                                << k << " cell " << i;
+                }
+            }
+        }
+    }
+}
+
+// The strip scan as it walked every column through StripColumnStep, kept verbatim.
+template <class PutFn>
+void SlowCoverStripColumns(const StripGeometry& g, float dv, int left, int right, PutFn&& put)
+{
+    if (g.lLo >= g.rHi || left >= right)
+        return;
+    const float xEnd = std::min(g.rHi, float(right));
+    const float firstRight = std::min(std::ceil(g.lLo), g.rHi);
+    const float w = firstRight - g.lLo;
+    float hp;
+    float area;
+    if (g.lExt < w || g.lExt == 0) {
+        area = (2 * w - g.lExt) * dv * 0.5f;
+        hp = dv;
+    } else {
+        hp = dv * w / g.lExt;
+        area = hp * w * 0.5f;
+    }
+    if (w > 0 && float(left) <= g.lLo && g.lLo < float(right))
+        put(int(std::floor(g.lLo)), area, g.lLo, firstRight, uint8_t(kSideAtLeftEdge));
+    const float firstWhole = std::ceil(g.lLo);
+    const float stop = std::floor(xEnd);
+    if (firstWhole > float(right))
+        return;
+    int x;
+    if (firstWhole >= float(left)) {
+        x = int(firstWhole);
+    } else {
+        x = left;
+        if (float(x - 1) >= firstWhole) {
+            float unused;
+            hp = StripColumnStep(g, dv, x - 1, hp, &unused);
+        }
+    }
+    const int xStop = stop > float(x) ? int(stop) : x;
+    for (; x < xStop; ++x) {
+        hp = StripColumnStep(g, dv, x, hp, &area);
+        put(x, area, float(x), float(x + 1), uint8_t(0));
+    }
+    const float lastWidth = xEnd - float(x);
+    if (lastWidth > 0 && x >= left && x < right) {
+        if (g.rExt < lastWidth)
+            area = (2 * lastWidth - g.rExt) * dv * 0.5f;
+        else
+            area = hp * lastWidth * 0.5f;
+        put(x, area, float(x), xEnd, uint8_t(kSideAtRightEdge));
+    }
+}
+
+// The scan that hands the columns between the edges over in one call gives every column the
+// same area, sides and flags as the column-by-column walk: strips with edges leaning either way,
+// upright, overlapping or crossing whole columns, and destinations cutting them.
+TEST(PolygonDistorterReference, StripColumnsBetweenTheEdgesMatchTheColumnByColumnScan)
+{
+    Random random{0x68E31DA4u};
+    auto column = [&]() {
+        const uint32_t kind = random.Next() % 4u;
+        const float c = random.Uniform(-20, 70);
+        return kind == 0 ? std::floor(c) : c;
+    };
+    struct Put {
+        int column;
+        uint32_t area, sideLeft, sideRight;
+        uint8_t sides;
+        bool operator==(const Put& o) const
+        {
+            return column == o.column && area == o.area && sideLeft == o.sideLeft && sideRight == o.sideRight &&
+                   sides == o.sides;
+        }
+    };
+    int whole = 0;
+    for (int round = 0; round < 20000; ++round) {
+        float c[4] = {column(), column(), column(), column()};
+        if (round % 6 == 0)
+            c[1] = c[0];
+        if (round % 9 == 0)
+            c[3] = c[2];
+        const StripGeometry g = MakeStripGeometry(c[0], c[1], c[2], c[3]);
+        const float dv = round % 2 == 0 ? 1.0f : random.Uniform(0.01f, 1.0f);
+        const int left = round % 3 == 0 ? 0 : int(random.Next() % 40u);
+        const int right = round % 3 == 0 ? 50 : left + int(random.Next() % 40u);
+        std::vector<Put> expected, actual;
+        SlowCoverStripColumns(g, dv, left, right, [&](int x, float area, float sl, float sr, uint8_t sides) {
+            expected.push_back({x, Bits(area), Bits(sl), Bits(sr), sides});
+        });
+        CoverStripColumnRuns(
+            g, dv, left, right,
+            [&](int x, float area, float sl, float sr, uint8_t sides) {
+                actual.push_back({x, Bits(area), Bits(sl), Bits(sr), sides});
+            },
+            [&](int first, int end, float area) {
+                ASSERT_LT(first, end);
+                whole += end - first;
+                for (int x = first; x < end; ++x)
+                    actual.push_back({x, Bits(area), Bits(float(x)), Bits(float(x + 1)), uint8_t(0)});
+            });
+        ASSERT_TRUE(expected == actual) << "round " << round << " columns " << c[0] << " " << c[1] << " " << c[2]
+                                        << " " << c[3] << " dv " << dv << " in " << left << ".." << right;
+    }
+    EXPECT_GT(whole, 20000);  // the columns between the edges did go through the one call
 }
 
 }  // namespace

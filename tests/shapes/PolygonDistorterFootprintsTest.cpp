@@ -1,0 +1,84 @@
+// The distorter's run averaging, in its AVX2 form where the processor has it and in its SSE2 form,
+// against the span sampler box by box, over random runs of footprints inside the source.
+#include "shapes/PolygonDistorterFootprints.h"
+#include "imaging/PixWorld.h"
+#include "shapes/PixRow.h"
+#include "tests/support/PixWorldHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+TEST(PolygonDistorterFootprints, BothAveragingFormsMatchTheSpanSamplerOverRandomRuns)
+{
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {3, 2}, {4, 4}, {5, 9}, {37, 23}, {80, 6}};
+    std::mt19937 rng(2712);
+    auto below = [&](int64_t n) { return n > 0 ? int64_t(rng() % uint64_t(n)) : int64_t(0); };
+    for (const Size& size : sizes) {
+        for (int order = 0; order < 2; ++order) {
+            const Rect frame = pixworld_test::Frame(size.width, size.height, order == 0);
+            PixWorld source(&frame);
+            ASSERT_TRUE(source.HasPixels());
+            // Saturated pixels too: their 256/255 average must stop at 255.
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    source.PixelRow(y)[x] = below(3) == 0 ? 0xFFFFFFFFu : uint32_t(rng());
+            PixRow rows;
+            GetPixRowAddress(source, &rows, 0);
+            const int64_t w = int64_t(size.width) << 16;
+            const int64_t h = int64_t(size.height) << 16;
+            // A start anywhere, on a whole pixel, or near the far end where a four-column read
+            // would leave the row; a span of one to two pixels mostly, some whole, some wider
+            // than four pixels, some empty; footprints stay inside the source, as the
+            // distorter's do.
+            auto start = [&](int64_t size16) {
+                const int64_t kind = below(4);
+                const int64_t s = kind < 2 ? below(size16) : kind == 2 ? below((size16 >> 16) + 1) << 16
+                                                                       : size16 - below(5 << 16);
+                return std::max<int64_t>(0, std::min(s, size16));
+            };
+            auto span = [&](int64_t room) {
+                const int64_t kind = below(10);
+                int64_t s = kind < 6 ? (1 << 16) + below(1 << 16) : kind < 8 ? below(5) << 16 : below(9 << 16);
+                if (kind == 9 && below(2) == 0)
+                    s = 0;
+                return std::min(s, room);
+            };
+            for (int round = 0; round < 300; ++round) {
+                const int count = 1 + int(below(PolygonDistorterFootprints::kRun));
+                PolygonDistorterFootprints::Boxes boxes;
+                uint32_t expected[PolygonDistorterFootprints::kRun];
+                for (int k = 0; k < count; ++k) {
+                    const int64_t hStart = start(w);
+                    const int64_t vStart = start(h);
+                    boxes.hStart[k] = int32_t(hStart);
+                    boxes.hSpan[k] = int32_t(span(w - hStart));
+                    boxes.vStart[k] = int32_t(vStart);
+                    boxes.vSpan[k] = int32_t(span(h - vStart));
+                    expected[k] = 0xFF000000u;
+                    if (boxes.hSpan[k] != 0 && boxes.vSpan[k] != 0)
+                        ResampleSpanFixed(&expected[k], rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k],
+                                          boxes.vSpan[k]);
+                }
+                uint32_t fast[PolygonDistorterFootprints::kRun];
+                uint32_t sse2[PolygonDistorterFootprints::kRun];
+                PolygonDistorterFootprints::Averages(rows, boxes, count, fast);
+                PolygonDistorterFootprints::AveragesSse2(rows, boxes, count, sse2);
+                for (int k = 0; k < count; ++k) {
+                    ASSERT_EQ(expected[k], fast[k]) << size.width << "x" << size.height << " box " << k << " h "
+                                                    << boxes.hStart[k] << "+" << boxes.hSpan[k] << " v "
+                                                    << boxes.vStart[k] << "+" << boxes.vSpan[k];
+                    ASSERT_EQ(expected[k], sse2[k]) << size.width << "x" << size.height << " box " << k;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
