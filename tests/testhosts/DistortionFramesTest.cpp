@@ -1,16 +1,15 @@
 // The distortion filters end to end: the demo's saved effect with Wave, Ripple and Bulge tracks,
 // rendered by the stand-in Premiere host through the loader and the engine library, once with the
 // worker pool switched off in the preferences and once with it on.
-#include "base/IniPreferenceStore.h"
 #include "base/UserPrefs.h"
 #include "hosts/EngineServices.h"
-#include "port/IniFile.h"
 #include "testhosts/effects/EffectDescription.h"
 #include "tests/loader/EngineRegistryValue.h"
 #include "tests/support/BmpPixels.h"
 #include "tests/support/TestHost.h"
 #include "tests/testhosts/DescribedEffectFrames.h"
 #include "tests/testhosts/StandInRun.h"
+#include "tests/testhosts/StoredPreferences.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
@@ -24,30 +23,13 @@ const std::string kDemoEffects = ScratchFolder::WindowsPath(ZFX_DEMO_EFFECTS);
 using described_frames::Described;
 using described_frames::ReadText;
 
-// The engine's preferences with multiprocessing on or off while it lives; the entry it found (or
-// its absence) is put back afterwards.
-class MultiprocessingPreference {
-public:
-    explicit MultiprocessingPreference(bool on)
-    {
-        char previous[4096];
-        GetPrivateProfileStringA("Preferences", "Hex", "", previous, sizeof previous, mFile.c_str());
-        mPrevious = previous;
-        UserPrefs prefs;
-        prefs.multiProcessor = on ? 1 : 0;
-        written = IniPreferenceStore::SavePreferencesToIni(prefs) == 0;
-    }
-    ~MultiprocessingPreference()
-    {
-        WritePrivateProfileStringA("Preferences", "Hex", mPrevious.empty() ? nullptr : mPrevious.c_str(),
-                                   mFile.c_str());
-    }
-    bool written = false;
-
-private:
-    const std::string mFile = IniFile().FileName();
-    std::string mPrevious;
-};
+// The engine's preferences with multiprocessing on or off.
+UserPrefs WithMultiprocessing(bool on)
+{
+    UserPrefs prefs;
+    prefs.multiProcessor = on ? 1 : 0;
+    return prefs;
+}
 
 class DistortionFrames : public ::testing::Test {
 protected:
@@ -72,12 +54,12 @@ TEST_F(DistortionFrames, PoolOffAndPoolOnRenderTheSameFrames)
     const std::string times = "0.15,0.5,0.85";  // wave, ripple, bulge
     std::vector<BmpPixels> single, pooled;
     {
-        MultiprocessingPreference off(false);
+        StoredPreferences off(WithMultiprocessing(false));
         ASSERT_TRUE(off.written);
         single = Render(blob, times, "single");
     }
     {
-        MultiprocessingPreference on(true);
+        StoredPreferences on(WithMultiprocessing(true));
         ASSERT_TRUE(on.written);
         pooled = Render(blob, times, "pooled");
     }

@@ -23,6 +23,7 @@
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/TestHost.h"
 #include "tests/testhosts/StandInRun.h"
+#include "tests/testhosts/StoredPreferences.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
@@ -164,6 +165,9 @@ std::vector<uint32_t> Picture()
 
 TEST(MediaFilesEndToEnd, ATargaStillRendersWhereverTheDefaultFolderFindsIt)
 {
+    // The default frame size, whatever another program left in the preferences.
+    StoredPreferences prefs;
+    ASSERT_TRUE(prefs.written);
     EngineRegistryValue engine("PRM", kEngine);
     ASSERT_TRUE(engine.Written());
     ScratchDir media;
@@ -265,6 +269,8 @@ private:
 
 TEST(MediaFilesEndToEnd, ASettingsFileSavedFromTheEditorRendersBackTheSame)
 {
+    StoredPreferences prefs;
+    ASSERT_TRUE(prefs.written);
     EngineRegistryValue engine("PRM", kEngine);
     ASSERT_TRUE(engine.Written());
     ScratchDir dir;
