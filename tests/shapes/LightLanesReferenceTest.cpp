@@ -1,9 +1,11 @@
-// A flat light shading runs of a row four pixels at a time, against a copy of its one-pixel
-// arithmetic, over random lights, normals, places and pixels.
+// A flat light shading runs of a row four and eight pixels at a time, against a copy of its
+// one-pixel arithmetic, over random lights, normals, places and pixels.
 #include "shapes/CubeLight.h"
 #include "shapes/FlatLight.h"
 #include "shapes/LightArithmetic.h"
 #include "shapes/Matrix4.h"
+#include "shapes/SurfaceLightLanes.h"
+#include "port/ProcessorFeatures.h"
 #include "engine/KeyFrame.h"
 #include "tests/support/TestHost.h"
 #include <gtest/gtest.h>
@@ -130,9 +132,23 @@ struct Scene {
     KeyFrame params;
 };
 
+// Each test runs on the processor's widest lanes and again held to four.
+class LightLanesReference : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        SetSurfaceLightLaneLimitForTest(GetParam());
+        if (GetParam() == 8 && ProcessorHasAvx2())
+            ASSERT_EQ(8, SurfaceLightLanesInUse());
+        if (GetParam() == 4)
+            ASSERT_EQ(4, SurfaceLightLanesInUse());
+    }
+    void TearDown() override { SetSurfaceLightLaneLimitForTest(8); }
+};
+
 } // namespace
 
-TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
+TEST_P(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
 {
     std::mt19937 rng(3407);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -186,7 +202,7 @@ TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
     EXPECT_GT(compared, 100000);
 }
 
-TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
+TEST_P(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
 {
     std::mt19937 rng(2211);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -246,3 +262,6 @@ TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
     }
     EXPECT_GT(compared, 20000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LightLanesReference, ::testing::Values(8, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "AtMost" + std::to_string(info.param); });
