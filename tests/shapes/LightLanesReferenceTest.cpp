@@ -173,16 +173,31 @@ TEST_P(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
         p.PutFloatValue(FlatLight::kParamCameraX, uniform(-2, 2));
         p.PutFloatValue(FlatLight::kParamCameraY, uniform(-2, 2));
         p.PutFloatValue(FlatLight::kParamCameraZ, pick({0, 2, uniform(-4, 4)}));
+        // Now and then the eye sits on the light, straight over the run: the points around the
+        // highlight's peak, where the falloff is read at its last entries.
+        const bool peak = !onFace && round % 11 == 5;
+        if (peak) {
+            p.PutFloatValue(FlatLight::kParamLightX, uniform(0.5f, 1.5f));
+            p.PutFloatValue(FlatLight::kParamLightY, uniform(0.5f, 1.5f));
+            p.PutFloatValue(FlatLight::kParamLightZ, uniform(1, 3));
+            p.PutFloatValue(FlatLight::kParamCameraX, p.GetFloatValue(FlatLight::kParamLightX));
+            p.PutFloatValue(FlatLight::kParamCameraY, p.GetFloatValue(FlatLight::kParamLightY));
+            p.PutFloatValue(FlatLight::kParamCameraZ, p.GetFloatValue(FlatLight::kParamLightZ));
+        }
         Vector3 normal(0, 0, 1);
-        if (round % 3 != 0) {
+        if (round % 3 != 0 && !peak) {
             normal = Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
             normal.Normalize();
         }
         FlatLight light(&scene.host, &scene.transform, &normal, kSquare, kSquare, p);
 
         const int count = counts[rng() % (sizeof counts / sizeof counts[0])];
-        const int row = onFace ? 50 : int(rng() % 500);
-        const int column = onFace ? 20 : int(rng() % 720) - 8;
+        int row = onFace ? 50 : int(rng() % 500);
+        int column = onFace ? 20 : int(rng() % 720) - 8;
+        if (peak) {
+            row = int(p.GetFloatValue(FlatLight::kParamLightY) * 100.0f) + int(rng() % 9) - 4;
+            column = int(p.GetFloatValue(FlatLight::kParamLightX) * 100.0f) - count / 2;
+        }
         std::vector<uint32_t> pixels(size_t(count) + 1);
         for (uint32_t& pixel : pixels)
             pixel = uint32_t(rng());
