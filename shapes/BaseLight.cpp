@@ -1,6 +1,8 @@
 #include "shapes/BaseLight.h"
 
 #include "shapes/LightArithmetic.h"
+#include "shapes/LightChannelLanes.h"
+#include "shapes/SurfaceLightLanes.h"
 #include "engine/KeyFrame.h"
 #include "port/LException.h"
 #include "base/Host.h"
@@ -233,31 +235,6 @@ inline void NormalizeLanes(Lanes3& a)
     a.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.z, length)), _mm_andnot_ps(keep, a.z));
 }
 
-// Four pixels' B, G, R rewritten as clamp(((x * c) >> 16) + s) from each pixel's factor x, in
-// [-2^23, 2^23), and term s, a 16-bit value; the alpha kept. With x = hi * 2^16 + lo, lo the
-// unsigned low half, (x * c) >> 16 is hi * c + ((lo * c) >> 16) exactly, and both fit 16 bits.
-inline __m128i ScaleChannels(__m128i pixels, __m128i x, __m128i s)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i hi = _mm_srai_epi32(x, 16);
-    const __m128i lo = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
-    // Each pixel's value in its four 16-bit lanes: pixels 0 and 1 in the first, 2 and 3 in the second.
-    const __m128i hiPairs = _mm_unpacklo_epi16(_mm_packs_epi32(hi, hi), _mm_packs_epi32(hi, hi));
-    const __m128i loPairs = _mm_unpacklo_epi16(_mm_packs_epi32(lo, lo), _mm_packs_epi32(lo, lo));
-    const __m128i sPairs = _mm_unpacklo_epi16(_mm_packs_epi32(s, s), _mm_packs_epi32(s, s));
-    const __m128i c01 = _mm_unpacklo_epi8(pixels, zero);
-    const __m128i c23 = _mm_unpackhi_epi8(pixels, zero);
-    const __m128i v01 = _mm_adds_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi32(hiPairs, hiPairs), c01),
-                                                     _mm_mulhi_epu16(_mm_unpacklo_epi32(loPairs, loPairs), c01)),
-                                       _mm_unpacklo_epi32(sPairs, sPairs));
-    const __m128i v23 = _mm_adds_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi32(hiPairs, hiPairs), c23),
-                                                     _mm_mulhi_epu16(_mm_unpackhi_epi32(loPairs, loPairs), c23)),
-                                       _mm_unpackhi_epi32(sPairs, sPairs));
-    // Saturation past 16 bits still lands on the same side of the 0..255 clamp.
-    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-    return _mm_or_si128(_mm_and_si128(alpha, pixels), _mm_andnot_si128(alpha, _mm_packus_epi16(v01, v23)));
-}
-
 } // namespace
 
 void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, const float* z, int count,
@@ -278,6 +255,35 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     const __m128i high = _mm_set1_epi32((1 << 23) - 1);
     const __m128 diffuse = _mm_set1_ps(float(mDiffuse));
     int i = 0;
+    if (SurfaceLightLanesInUse() >= 8 && count >= 8) {
+        SurfaceLightLaneTerms terms;
+        const Vector3* from[3] = {&n, &lightPosition, &cameraPosition};
+        float* to[3] = {terms.normal, terms.light, terms.camera};
+        for (int j = 0; j < 3; ++j) {
+            to[j][0] = from[j]->x;
+            to[j][1] = from[j]->y;
+            to[j][2] = from[j]->z;
+        }
+        terms.fields = mFieldRendering ? 1 : 0;
+        terms.hasDiffuse = hasDiffuse ? 1 : 0;
+        terms.hasSpecular = hasSpecular ? 1 : 0;
+        terms.tinted = mTinted ? 1 : 0;
+        terms.ambient = mAmbient;
+        terms.ambientShifted = mAmbientShifted;
+        terms.diffuse = mDiffuse;
+        terms.specular = mSpecular;
+        terms.falloff = falloff ? mFalloffTable : nullptr;
+        SurfaceLightLeftovers left;
+        while (count - i >= 8) {
+            const int done = ShadeSurfaceLanesAvx2(terms, pixels + i, x + i, y + i, z + i, count - i, &left);
+            for (uint64_t rest = left.points; rest != 0; rest &= rest - 1) {
+                const int j = __builtin_ctzll(rest);
+                CombineTerms(pixels + i + j, hasDiffuse ? DiffuseTerm(left.scaled[j], left.length[j]) : 0,
+                             left.specular[j]);
+            }
+            i += done;
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
         const __m128 length = LengthLanes(toPoint);
@@ -325,7 +331,7 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
         exact = exact && _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi32(factor, low), _mm_cmpgt_epi32(factor, high))) == 0;
         if (exact) {
             __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-            _mm_storeu_si128(at, ScaleChannels(_mm_loadu_si128(at), factor, sLanes));
+            _mm_storeu_si128(at, ScaleLightChannels(_mm_loadu_si128(at), factor, sLanes));
             continue;
         }
         float scaledLanes[4], lengthLanes[4];

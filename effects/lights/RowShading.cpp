@@ -1,4 +1,7 @@
 #include "effects/lights/RowShading.h"
+#include "shapes/LightChannelLanes.h"
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -24,6 +27,37 @@ inline void ShadeSpan(uint32_t* row, const LightCell* lights, int32_t start, int
         row[x] = (p & 0xFF000000u) | f(Channel(p, 0), cb, cell) | f(Channel(p, 8), cg, cell) << 8 |
                  f(Channel(p, 16), cr, cell) << 16;
     }
+}
+
+// The white light's formulas, (ch (a + d) + (s << 8)) >> 8 (s = 0 without a highlight), four
+// pixels at a time where a + d and s both lie in 0 .. 2^15 - 1: there no unsigned product or sum
+// wraps, the shift splits as (ch (a + d)) >> 8 plus s, and that is (ch x) >> 16 with
+// x = (a + d) << 8. A group with a term outside goes pixel by pixel.
+template <bool kHighlight>
+inline void ShadeWhiteSpan(uint32_t* row, const LightCell* lights, int32_t start, int32_t end, uint32_t a)
+{
+    const auto white = [a](uint32_t ch, uint32_t, const LightCell& l) {
+        return Clamp255((ch * (a + uint32_t(l.diffuse)) + (kHighlight ? uint32_t(l.specular) << 8 : 0u)) >> 8);
+    };
+    const __m128i ambient = _mm_set1_epi32(int32_t(a));
+    const __m128i outside = _mm_set1_epi32(~0x7FFF);
+    int32_t x = start;
+    for (; x + 4 <= end; x += 4) {
+        const __m128 first = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lights + x)));
+        const __m128 second = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lights + x + 2)));
+        const __m128i factor =
+            _mm_add_epi32(ambient, _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))));
+        const __m128i s = kHighlight ? _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)))
+                                     : _mm_setzero_si128();
+        const __m128i inside = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(factor, s), outside), _mm_setzero_si128());
+        if (_mm_movemask_epi8(inside) != 0xFFFF) {
+            ShadeSpan(row, lights, x, x + 4, 0xFFFFFFFFu, white);
+            continue;
+        }
+        __m128i* at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, ScaleLightChannels(_mm_loadu_si128(at), _mm_slli_epi32(factor, 8), s));
+    }
+    ShadeSpan(row, lights, x, end, 0xFFFFFFFFu, white);
 }
 
 }  // namespace
@@ -72,9 +106,7 @@ void RowShading::ApplyShadingToRow(uint32_t* row, const LightCell* lights, int32
         }
         break;
     case kWhiteDiffuse:
-        ShadeSpan(row, lights, start, end, colour, [a](uint32_t ch, uint32_t, const LightCell& l) {
-            return Clamp255((ch * (a + uint32_t(l.diffuse))) >> 8);
-        });
+        ShadeWhiteSpan<false>(row, lights, start, end, a);
         break;
     case kColouredDiffuse:
         ShadeSpan(row, lights, start, end, colour, [](uint32_t ch, uint32_t c, const LightCell& l) {
@@ -92,9 +124,7 @@ void RowShading::ApplyShadingToRow(uint32_t* row, const LightCell* lights, int32
         });
         break;
     case kWhiteHighlight:
-        ShadeSpan(row, lights, start, end, colour, [a](uint32_t ch, uint32_t, const LightCell& l) {
-            return Clamp255((ch * (a + uint32_t(l.diffuse)) + (uint32_t(l.specular) << 8)) >> 8);
-        });
+        ShadeWhiteSpan<true>(row, lights, start, end, a);
         break;
     case kColouredBoth: {
         const bool subtract = subtractSpecular != 0;

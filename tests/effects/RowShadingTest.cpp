@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -12,6 +13,19 @@ const uint32_t kRed = 0xFFFF0000u;
 uint32_t Grey(uint32_t alpha, uint32_t v)
 {
     return alpha << 24 | v << 16 | v << 8 | v;
+}
+
+// The white light's two formulas one pixel at a time, unsigned 32-bit arithmetic as they are
+// written: the slow copy the lanes are held to.
+uint32_t SlowWhite(uint32_t pixel, const LightCell& l, uint32_t a, bool highlight)
+{
+    uint32_t out = pixel & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t ch = (pixel >> shift) & 255u;
+        const uint32_t v = (ch * (a + uint32_t(l.diffuse)) + (highlight ? uint32_t(l.specular) << 8 : 0u)) >> 8;
+        out |= (v > 255u ? 255u : v) << shift;
+    }
+    return out;
 }
 
 }  // namespace
@@ -103,5 +117,47 @@ TEST(RowShading, SubtractedHighlightIsNeverNegative)
             v = (v < 0 ? -v : v) >> 16;
             EXPECT_EQ((row[i] >> (8 * k)) & 255u, uint32_t(v > 255 ? 255 : v)) << i << " channel " << k;
         }
+    }
+}
+
+TEST(RowShading, WhiteLightRowsMatchTheOnePixelFormulaOverRandomCells)
+{
+    std::mt19937 rng(811);
+    const int32_t ambients[] = {256, 0, 100, 300, 32767, 32768, -20, -32768, 40000};
+    for (int round = 0; round < 3000; ++round) {
+        const bool highlight = round % 2 == 0;
+        const int32_t ambient = ambients[rng() % (sizeof ambients / sizeof ambients[0])];
+        RowShading shading;
+        shading.Set(ambient, true, highlight, kWhite, false);
+        ASSERT_EQ(shading.mode, highlight ? RowShading::kWhiteHighlight : RowShading::kWhiteDiffuse);
+        const int32_t width = int32_t(rng() % 40) + 1;
+        std::vector<uint32_t> row(size_t(width) + 1);
+        std::vector<LightCell> cells(size_t(width) + 1);
+        // Mostly the usual terms; now and then one far out, negative, or at the edge of the lanes'
+        // range, so that a group mixes lanes and the one-pixel formula.
+        auto term = [&]() -> int32_t {
+            switch (rng() % 8) {
+            case 0: return int32_t(rng());
+            case 1: return 32767 - ambient + int32_t(rng() % 3);
+            case 2: return -int32_t(rng() % 300);
+            case 3: return 32767 - int32_t(rng() % 2);
+            default: return int32_t(rng() % 400);
+            }
+        };
+        for (int32_t i = 0; i <= width; ++i) {
+            row[size_t(i)] = uint32_t(rng());
+            cells[size_t(i)] = LightCell{round % 5 == 0 ? int32_t(rng() % 300) : term(),
+                                         round % 5 == 0 ? int32_t(rng() % 300) : term()};
+        }
+        const int32_t start = int32_t(rng() % uint32_t(width));
+        const int32_t end = start + int32_t(rng() % uint32_t(width - start + 1));
+        std::vector<uint32_t> expected(row);
+        for (int32_t x = start; x < end; ++x)
+            expected[size_t(x)] = SlowWhite(row[size_t(x)], cells[size_t(x)], uint32_t(ambient), highlight);
+        shading.ApplyShadingToRow(row.data(), cells.data(), start, end);
+        for (int32_t x = 0; x <= width; ++x)
+            ASSERT_EQ(expected[size_t(x)], row[size_t(x)])
+                << "round " << round << ", pixel " << x << " of " << start << " .. " << end << ", ambient " << ambient
+                << ", cell " << cells[size_t(x)].diffuse << " " << cells[size_t(x)].specular;
     }
 }

@@ -1,9 +1,11 @@
-// A flat light shading runs of a row four pixels at a time, against a copy of its one-pixel
-// arithmetic, over random lights, normals, places and pixels.
+// A flat light shading runs of a row four and eight pixels at a time, against a copy of its
+// one-pixel arithmetic, over random lights, normals, places and pixels.
 #include "shapes/CubeLight.h"
 #include "shapes/FlatLight.h"
 #include "shapes/LightArithmetic.h"
 #include "shapes/Matrix4.h"
+#include "shapes/SurfaceLightLanes.h"
+#include "port/ProcessorFeatures.h"
 #include "engine/KeyFrame.h"
 #include "tests/support/TestHost.h"
 #include <gtest/gtest.h>
@@ -130,9 +132,23 @@ struct Scene {
     KeyFrame params;
 };
 
+// Each test runs on the processor's widest lanes and again held to four.
+class LightLanesReference : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        SetSurfaceLightLaneLimitForTest(GetParam());
+        if (GetParam() == 8 && ProcessorHasAvx2())
+            ASSERT_EQ(8, SurfaceLightLanesInUse());
+        if (GetParam() == 4)
+            ASSERT_EQ(4, SurfaceLightLanesInUse());
+    }
+    void TearDown() override { SetSurfaceLightLaneLimitForTest(8); }
+};
+
 } // namespace
 
-TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
+TEST_P(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
 {
     std::mt19937 rng(3407);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -157,16 +173,31 @@ TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
         p.PutFloatValue(FlatLight::kParamCameraX, uniform(-2, 2));
         p.PutFloatValue(FlatLight::kParamCameraY, uniform(-2, 2));
         p.PutFloatValue(FlatLight::kParamCameraZ, pick({0, 2, uniform(-4, 4)}));
+        // Now and then the eye sits on the light, straight over the run: the points around the
+        // highlight's peak, where the falloff is read at its last entries.
+        const bool peak = !onFace && round % 11 == 5;
+        if (peak) {
+            p.PutFloatValue(FlatLight::kParamLightX, uniform(0.5f, 1.5f));
+            p.PutFloatValue(FlatLight::kParamLightY, uniform(0.5f, 1.5f));
+            p.PutFloatValue(FlatLight::kParamLightZ, uniform(1, 3));
+            p.PutFloatValue(FlatLight::kParamCameraX, p.GetFloatValue(FlatLight::kParamLightX));
+            p.PutFloatValue(FlatLight::kParamCameraY, p.GetFloatValue(FlatLight::kParamLightY));
+            p.PutFloatValue(FlatLight::kParamCameraZ, p.GetFloatValue(FlatLight::kParamLightZ));
+        }
         Vector3 normal(0, 0, 1);
-        if (round % 3 != 0) {
+        if (round % 3 != 0 && !peak) {
             normal = Vector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
             normal.Normalize();
         }
         FlatLight light(&scene.host, &scene.transform, &normal, kSquare, kSquare, p);
 
         const int count = counts[rng() % (sizeof counts / sizeof counts[0])];
-        const int row = onFace ? 50 : int(rng() % 500);
-        const int column = onFace ? 20 : int(rng() % 720) - 8;
+        int row = onFace ? 50 : int(rng() % 500);
+        int column = onFace ? 20 : int(rng() % 720) - 8;
+        if (peak) {
+            row = int(p.GetFloatValue(FlatLight::kParamLightY) * 100.0f) + int(rng() % 9) - 4;
+            column = int(p.GetFloatValue(FlatLight::kParamLightX) * 100.0f) - count / 2;
+        }
         std::vector<uint32_t> pixels(size_t(count) + 1);
         for (uint32_t& pixel : pixels)
             pixel = uint32_t(rng());
@@ -186,7 +217,7 @@ TEST(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
     EXPECT_GT(compared, 100000);
 }
 
-TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
+TEST_P(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
 {
     std::mt19937 rng(2211);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -246,3 +277,6 @@ TEST(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
     }
     EXPECT_GT(compared, 20000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LightLanesReference, ::testing::Values(8, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "AtMost" + std::to_string(info.param); });

@@ -1,0 +1,153 @@
+// Built for AVX2: the function here runs only after SurfaceLightLanesInUse has found it. Each step
+// is BaseLight::ShadeSurfaces' four-lane step on eight lanes, in the same order.
+#include "shapes/SurfaceLightLanes.h"
+
+#include <immintrin.h>
+
+namespace {
+
+struct Lanes3 {
+    __m256 x, y, z;
+};
+
+inline __m256 DotLanes(const float n[3], const Lanes3& a)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(n[0]), a.x), _mm256_mul_ps(_mm256_set1_ps(n[1]), a.y)),
+                         _mm256_mul_ps(_mm256_set1_ps(n[2]), a.z));
+}
+
+inline __m256 LengthLanes(const Lanes3& a)
+{
+    return _mm256_sqrt_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, a.x), _mm256_mul_ps(a.y, a.y)), _mm256_mul_ps(a.z, a.z)));
+}
+
+inline __m256 AbsLanes(__m256 a)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a);
+}
+
+inline Lanes3 FromLanes(const float* x, const float* y, const float* z, const float from[3], bool fields)
+{
+    Lanes3 r = {_mm256_sub_ps(_mm256_loadu_ps(x), _mm256_set1_ps(from[0])),
+                _mm256_sub_ps(_mm256_loadu_ps(y), _mm256_set1_ps(from[1])),
+                _mm256_sub_ps(_mm256_loadu_ps(z), _mm256_set1_ps(from[2]))};
+    if (fields)
+        r.y = _mm256_mul_ps(r.y, _mm256_set1_ps(2.0f));
+    return r;
+}
+
+// Divided by the length where it is above 0, else left.
+inline void DivideLanes(Lanes3& a, __m256 length)
+{
+    const __m256 keep = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+    a.x = _mm256_blendv_ps(a.x, _mm256_div_ps(a.x, length), keep);
+    a.y = _mm256_blendv_ps(a.y, _mm256_div_ps(a.y, length), keep);
+    a.z = _mm256_blendv_ps(a.z, _mm256_div_ps(a.z, length), keep);
+}
+
+// The falloff table's term at 16.16 positions k (0 to 100 x 65536): the entry, the blend to the
+// next by k's next 8 bits, times the specular level, >> 16. Entries lie in 0 .. 65536, so every
+// product fits 32 bits; at position 100 the blend is 0 and the next entry is the same one.
+inline __m256i FalloffLanes(const int32_t* table, int32_t specular, __m256i k)
+{
+    const __m256i i = _mm256_srai_epi32(k, 16);
+    const __m256i f = _mm256_and_si256(_mm256_srai_epi32(k, 8), _mm256_set1_epi32(255));
+    const __m256i at = _mm256_i32gather_epi32(table, i, 4);
+    const __m256i next = _mm256_i32gather_epi32(table, _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)),
+                                                                        _mm256_set1_epi32(100)), 4);
+    const __m256i t =
+        _mm256_add_epi32(at, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, at), f), 8));
+    return _mm256_srai_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(specular)), 16);
+}
+
+// Eight pixels' B, G, R rewritten as clamp(((x * c) >> 16) + s), the four-lane form's steps in each
+// 128-bit half.
+inline __m256i ScaleChannels(__m256i pixels, __m256i x, __m256i s)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i hi = _mm256_srai_epi32(x, 16);
+    const __m256i lo = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
+    const __m256i hiPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(hi, hi), _mm256_packs_epi32(hi, hi));
+    const __m256i loPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(lo, lo), _mm256_packs_epi32(lo, lo));
+    const __m256i sPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(s, s), _mm256_packs_epi32(s, s));
+    const __m256i c01 = _mm256_unpacklo_epi8(pixels, zero);
+    const __m256i c23 = _mm256_unpackhi_epi8(pixels, zero);
+    const __m256i v01 = _mm256_adds_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi32(hiPairs, hiPairs), c01),
+                         _mm256_mulhi_epu16(_mm256_unpacklo_epi32(loPairs, loPairs), c01)),
+        _mm256_unpacklo_epi32(sPairs, sPairs));
+    const __m256i v23 = _mm256_adds_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi32(hiPairs, hiPairs), c23),
+                         _mm256_mulhi_epu16(_mm256_unpackhi_epi32(loPairs, loPairs), c23)),
+        _mm256_unpackhi_epi32(sPairs, sPairs));
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    return _mm256_or_si256(_mm256_and_si256(alpha, pixels), _mm256_andnot_si256(alpha, _mm256_packus_epi16(v01, v23)));
+}
+
+}  // namespace
+
+int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, const float* x, const float* y,
+                              const float* z, int32_t count, SurfaceLightLeftovers* left)
+{
+    const bool hasDiffuse = t.hasDiffuse != 0;
+    const bool falloff = t.hasSpecular != 0 && t.falloff != nullptr;
+    const bool fields = t.fields != 0;
+    const __m256i ambient = _mm256_set1_epi32(t.ambient);
+    const __m256i shifted = _mm256_set1_epi32(t.ambientShifted);
+    const __m256i low = _mm256_set1_epi32(-(1 << 23));
+    const __m256i high = _mm256_set1_epi32((1 << 23) - 1);
+    const __m256 diffuse = _mm256_set1_ps(float(t.diffuse));
+    if (count > SurfaceLightLeftovers::kMost)
+        count = SurfaceLightLeftovers::kMost;
+    left->points = 0;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, t.light, fields);
+        const __m256 length = LengthLanes(toPoint);
+        __m256 scaled = _mm256_setzero_ps();
+        __m256i d = _mm256_setzero_si256();
+        bool exact = t.tinted == 0;
+        if (hasDiffuse) {
+            scaled = _mm256_mul_ps(AbsLanes(_mm256_div_ps(DotLanes(t.normal, toPoint), length)), diffuse);
+            const __m256 lit = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+            const __m256 inRange = _mm256_cmp_ps(AbsLanes(scaled), _mm256_set1_ps(32768.0f), _CMP_LT_OQ);
+            exact = exact && _mm256_movemask_ps(_mm256_andnot_ps(inRange, lit)) == 0;
+            d = _mm256_and_si256(_mm256_castps_si256(lit), _mm256_cvttps_epi32(_mm256_and_ps(inRange, scaled)));
+        }
+        __m256i s = _mm256_setzero_si256();
+        if (falloff) {
+            Lanes3 l = toPoint;
+            DivideLanes(l, length);
+            Lanes3 v = FromLanes(x + i, y + i, z + i, t.camera, fields);
+            DivideLanes(v, LengthLanes(v));
+            const Lanes3 h = {_mm256_add_ps(l.x, v.x), _mm256_add_ps(l.y, v.y), _mm256_add_ps(l.z, v.z)};
+            __m256 half = _mm256_mul_ps(AbsLanes(DotLanes(t.normal, h)), _mm256_set1_ps(0.5f));
+            // 1 at and past 1 (the operand order keeps a NaN), then 0 for NaN and all not above 0.
+            half = _mm256_max_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), half), _mm256_setzero_ps());
+            const __m256i k = _mm256_cvttps_epi32(
+                _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(100.0f), half), _mm256_set1_ps(65536.0f)));
+            s = FalloffLanes(t.falloff, t.specular, k);
+        }
+        __m256i factor;
+        if (hasDiffuse && t.hasSpecular != 0)
+            factor = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(d, 8), d), shifted);
+        else if (hasDiffuse)
+            factor = _mm256_slli_epi32(_mm256_add_epi32(ambient, d), 8);
+        else
+            factor = shifted;
+        exact = exact && _mm256_testz_si256(_mm256_or_si256(_mm256_cmpgt_epi32(low, factor),
+                                                            _mm256_cmpgt_epi32(factor, high)),
+                                            _mm256_set1_epi32(-1)) != 0;
+        if (exact) {
+            __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+            _mm256_storeu_si256(at, ScaleChannels(_mm256_loadu_si256(at), factor, s));
+            continue;
+        }
+        _mm256_storeu_ps(left->scaled + i, scaled);
+        _mm256_storeu_ps(left->length + i, length);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(left->specular + i), s);
+        left->points |= uint64_t(0xFF) << i;
+    }
+    return i;
+}
