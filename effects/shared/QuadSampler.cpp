@@ -541,19 +541,25 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     BoxPlan plan;
     int32_t x = from;
     // Eight lanes while every pixel's offset from row 0 fits the loads' 32 bits, over a source at
-    // least two pixels wide (their loads read pixels in pairs).
+    // least four pixels wide (their loads read four pixels at a time).
     const int64_t span = int64_t(step < 0 ? -step : step) * int64_t(s->rowCount + 1);
-    if (to - x >= 8 && span < INT32_MAX && s->right >= 512 && QuadSamplerLanesInUse() >= 8) {
+    if (to - x >= 8 && span < INT32_MAX && s->right >= 1024 && QuadSamplerLanesInUse() >= 8) {
         const QuadLaneTerms terms{a, b, out, s->columnMin, s->columnMax, next, origin, int32_t(step), s->bottom,
                                   s->right};
-        for (; x + 8 <= to; x += 8) {
-            const QuadLaneMasks m = SampleEightQuadsAvx2(terms, x);
-            if (m.usable == 0xFF)
-                continue;
-            for (int k = 0; k < 8; ++k)
-                if (((m.usable >> k) & 1) == 0)
-                    SampleQuad(s, x + k, (m.a0 >> k) & 1, (m.a1 >> k) & 1, (m.b0 >> k) & 1, (m.b1 >> k) & 1,
-                               a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+        // The quads a group leaves take SampleQuad after the groups of their chunk.
+        QuadLaneMasks masks[32];
+        while (x + 8 <= to) {
+            const int32_t groups = std::min<int32_t>(32, (to - x) >> 3);
+            SampleQuadGroupsAvx2(terms, x, groups, masks);
+            for (int32_t g = 0; g < groups; ++g, x += 8) {
+                const QuadLaneMasks& m = masks[g];
+                if (m.usable == 0xFF)
+                    continue;
+                for (int k = 0; k < 8; ++k)
+                    if (((m.usable >> k) & 1) == 0)
+                        SampleQuad(s, x + k, (m.a0 >> k) & 1, (m.a1 >> k) & 1, (m.b0 >> k) & 1, (m.b1 >> k) & 1,
+                                   a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+            }
         }
     }
     for (; x + 4 <= to; x += 4) {

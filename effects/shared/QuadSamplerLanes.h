@@ -17,7 +17,7 @@ struct QuadLaneTerms {
     uint8_t* next;          // the lower points' inside flags
     const uint8_t* origin;  // the source's row 0
     int32_t step;           // its row step in bytes, small enough that every pixel's offset fits 32 bits
-    int32_t bottom, right;  // 24.8; the source at least two pixels wide
+    int32_t bottom, right;  // 24.8; the source at least four pixels wide
 };
 
 // Bit k of each for lane k (column x + k).
@@ -26,9 +26,10 @@ struct QuadLaneMasks {
     int32_t a0, a1, b0, b1;
 };
 
-// Quads x .. x + 7: their lower left points' inside flags, the edge ranges of the quads not wholly
-// outside and the pixels of the usable ones. The other lanes' pixels are left for the caller.
-QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x);
+// Quads from .. from + 8 groups - 1, eight at a time: their lower left points' inside flags, the
+// edge ranges of the quads not wholly outside and the pixels of the usable ones; masks[g] for
+// group g. The other lanes' pixels are left for the caller.
+void SampleQuadGroupsAvx2(const QuadLaneTerms& terms, int32_t from, int32_t groups, QuadLaneMasks* masks);
 
 // The lanes of the sampler now: 8 where the processor and the system have AVX2, else 4.
 int32_t QuadSamplerLanesInUse();

@@ -45,61 +45,64 @@ inline void BalanceLanes(__m256i* lo, __m256i* ext, __m256i limit)
 
 // The boxes' slots: byte offsets of their pixels from the source's row 0 (later row slots pinned
 // to the box's last row, so nothing beyond the box is read) and the part of each pixel covered.
-// Columns go in pairs, each read by one 8-byte load: a pair that would pass the source's last
-// column starts one pixel earlier with its weights moved up, as the box then covers only the
-// pair's first pixel (pixels past the box weigh 0, so the pair reads no more than the source).
+// Each row of a box is read by one 16-byte load of four pixels from its first column: a load that
+// would pass the source's last column starts earlier and its lanes' byte picks move up by as
+// many pixels (the box then ends within the four, and the picks past it weigh 0).
 struct Slots {
-    __m256i pair[2];        // byte offsets within a row of each pair's first pixel
-    __m256i row[3];         // byte offsets of the rows
-    __m256i pairWeight[2];  // words (first pixel's cover, second's) of each pair
+    __m256i column;          // byte offsets within a row of each load's first pixel
+    __m256i row[3];          // byte offsets of the rows
+    __m256i pairWeight[2];   // words (cover of pixel 0, of 1) and (of 2, of 3) of each box
     __m256i rowWeight[3];
+    __m256i pickShift;       // words (4 d, 4 d) where the load starts d pixels before the box
 };
 
-// The lanes m and m + 4 of a register of eight, each spread over its own half.
-inline __m256i LanePair(__m256i lanes, int m)
-{
-    return _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(m, m, m, m, m + 4, m + 4, m + 4, m + 4));
-}
-
-// The B, G, R, A sums of each box over its first `rows` row slots and `pairs` column pairs, each
-// row's sum weighed by its row's cover as the four-lane form does: (sum x w) >> 8. total[m] holds
-// lane m's in its low half and lane m + 4's in its high half.
-template <int rows, int pairs>
-inline __attribute__((always_inline)) void SumPairs(const Slots& slots, const uint8_t* origin, __m256i total[4])
+// The B, G, R, A sums of the box of lane m (low half) and of lane m + 4 (high half) over their
+// first `rows` row slots and `pairs` column pairs, each row's sum weighed by its row's cover as
+// the four-lane form does: (sum x w) >> 8.
+template <int m, int rows, int pairs, bool held>
+inline __attribute__((always_inline)) __m256i SumLanePair(const Slots& slots, const int32_t (*offsets)[8],
+                                                          const uint8_t* origin)
 {
     // Bytes (B, G, R, A) of two pixels as words (B, B', G, G', R, R', A, A'): one multiply-add
     // against the pair's two weights gives the four channels' sums.
-    const __m256i spread = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1,
-                                            1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-    __m256i weight[pairs][4];
-    for (int q = 0; q < pairs; ++q)
-        for (int m = 0; m < 4; ++m)
-            weight[q][m] = LanePair(slots.pairWeight[q], m);
-    alignas(32) int32_t offsets[pairs][8];
-    for (int j = 0; j < rows; ++j) {
-        for (int q = 0; q < pairs; ++q)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[q]), _mm256_add_epi32(slots.row[j], slots.pair[q]));
-        for (int m = 0; m < 4; ++m) {
-            __m256i sum = _mm256_setzero_si256();
-            for (int q = 0; q < pairs; ++q) {
-                const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(origin + offsets[q][m]));
-                const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(origin + offsets[q][m + 4]));
-                const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(both, spread), weight[q][m]));
-            }
-            const __m256i w = LanePair(slots.rowWeight[j], m);
-            total[m] = _mm256_add_epi32(total[m], _mm256_srli_epi32(_mm256_mullo_epi32(sum, w), 8));
-        }
+    __m256i pick01 = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1,
+                                      5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    __m256i pick23 = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12, -1,
+                                      9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    if (held) {
+        // Picks past the load's 16 bytes wrap within it: they weigh 0.
+        const __m256i shift = _mm256_shuffle_epi32(slots.pickShift, m * 0x55);
+        pick01 = _mm256_add_epi8(pick01, shift);
+        pick23 = _mm256_add_epi8(pick23, shift);
     }
+    const __m256i w01 = _mm256_shuffle_epi32(slots.pairWeight[0], m * 0x55);
+    const __m256i w23 = _mm256_shuffle_epi32(slots.pairWeight[1], m * 0x55);
+    __m256i total = _mm256_setzero_si256();
+#pragma GCC unroll 3
+    for (int j = 0; j < rows; ++j) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origin + offsets[j][m]));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origin + offsets[j][m + 4]));
+        const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(both, pick01), w01);
+        if (pairs == 2)
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(both, pick23), w23));
+        const __m256i w = _mm256_shuffle_epi32(slots.rowWeight[j], m * 0x55);
+        total = _mm256_add_epi32(total, _mm256_srli_epi32(_mm256_mullo_epi32(sum, w), 8));
+    }
+    return total;
 }
 
-template <int rows>
-inline void SumPairsOfRows(const Slots& slots, int pairs, const uint8_t* origin, __m256i total[4])
+// total[m] holds lane m's sums in its low half and lane m + 4's in its high half.
+template <int rows, int pairs, bool held>
+inline __attribute__((always_inline)) void SumQuads(const Slots& slots, const uint8_t* origin, __m256i total[4])
 {
-    if (pairs == 1)
-        SumPairs<rows, 1>(slots, origin, total);
-    else
-        SumPairs<rows, 2>(slots, origin, total);
+    alignas(32) int32_t offsets[rows][8];
+    for (int j = 0; j < rows; ++j)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets[j]), _mm256_add_epi32(slots.row[j], slots.column));
+    total[0] = SumLanePair<0, rows, pairs, held>(slots, offsets, origin);
+    total[1] = SumLanePair<1, rows, pairs, held>(slots, offsets, origin);
+    total[2] = SumLanePair<2, rows, pairs, held>(slots, offsets, origin);
+    total[3] = SumLanePair<3, rows, pairs, held>(slots, offsets, origin);
 }
 
 // floor(n x factor) of the channels of lanes m (low half) and m + 4 (high half), given their
@@ -113,9 +116,16 @@ inline __m256i FloorQuotients(__m256i n, const double* factors, int m)
     return _mm256_set_m128i(high, low);
 }
 
-}  // namespace
+// What the sums of a group need, planned ahead of them.
+struct GroupPlan {
+    Slots slots;
+    alignas(32) double factors[8];  // of the divisions, lane by lane
+    int32_t form;                    // of the sums; -1 where no lane is usable
+};
 
-QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
+// The group's flags, edge ranges and masks, and the plan of its usable lanes' sums.
+inline __attribute__((always_inline)) QuadLaneMasks PlanGroup(const QuadLaneTerms& terms, int32_t x,
+                                                              GroupPlan* plan)
 {
     const __m256i sign = Splat(INT32_MIN);
     const __m256i bottom = Splat(terms.bottom);
@@ -168,6 +178,7 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
                          LessThan(_mm256_add_epi32(_mm256_and_si256(top, low), height), Splat(768)));
     const __m256i usable = _mm256_and_si256(allIn, fits);
     masks.usable = _mm256_movemask_ps(_mm256_castsi256_ps(usable));
+    plan->form = -1;
     if (masks.usable == 0)
         return masks;
     // Other lanes weigh the empty box at the source's first pixel.
@@ -176,7 +187,7 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
     top = _mm256_and_si256(top, usable);
     height = _mm256_and_si256(height, usable);
 
-    Slots slots;
+    Slots& slots = plan->slots;
     const __m256i c0 = _mm256_srai_epi32(left, 8);
     const __m256i r0 = _mm256_srai_epi32(top, 8);
     const __m256i rLast = _mm256_srai_epi32(_mm256_add_epi32(top, height), 8);
@@ -203,18 +214,14 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
     slots.rowWeight[1] = cover(hiR, 1);
     slots.rowWeight[2] = cover(hiR, 2);
 
-    // Pairs from columns c0 and c0 + 2, held to start by the source's last two pixels. Where
-    // held, the box's last pixel is the pair's first: its second weighs 0, or both do.
-    const __m256i lastPair = Splat((terms.right >> 8) - 2);
-    const __m256i start1 = _mm256_add_epi32(c0, Splat(2));
-    const __m256i p0 = _mm256_min_epi32(c0, lastPair);
-    const __m256i p1 = _mm256_min_epi32(start1, lastPair);
-    slots.pair[0] = _mm256_slli_epi32(p0, 2);
-    slots.pair[1] = _mm256_slli_epi32(p1, 2);
-    const __m256i words0 = _mm256_or_si256(w0, _mm256_slli_epi32(cover(hiC, 1), 16));
-    const __m256i words1 = _mm256_or_si256(w2, _mm256_slli_epi32(_mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero), 16));
-    slots.pairWeight[0] = _mm256_blendv_epi8(words0, _mm256_slli_epi32(w0, 16), LessThan(p0, c0));
-    slots.pairWeight[1] = _mm256_blendv_epi8(words1, _mm256_slli_epi32(w2, 16), LessThan(p1, start1));
+    // Loads from column c0, held to start by the source's last four pixels.
+    const __m256i start = _mm256_min_epi32(c0, Splat((terms.right >> 8) - 4));
+    slots.column = _mm256_slli_epi32(start, 2);
+    const __m256i heldBytes = _mm256_slli_epi32(_mm256_sub_epi32(c0, start), 2);
+    slots.pickShift = _mm256_or_si256(heldBytes, _mm256_slli_epi32(heldBytes, 16));
+    slots.pairWeight[0] = _mm256_or_si256(w0, _mm256_slli_epi32(cover(hiC, 1), 16));
+    slots.pairWeight[1] =
+        _mm256_or_si256(w2, _mm256_slli_epi32(_mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero), 16));
 
     // The divisions' latency hides behind the sums. The area is below 2^24 here.
     const __m256i area = _mm256_mullo_epi32(width, height);
@@ -223,7 +230,7 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
     const __m256i divisor = _mm256_blendv_epi8(Splat(1), scaled, usable);
     const __m256d scale = _mm256_set1_pd(256.0);
     const __m256i up = _mm256_set1_epi64x(1);
-    alignas(32) double factors[8];
+    double* factors = plan->factors;
     _mm256_store_pd(factors, _mm256_castsi256_pd(_mm256_add_epi64(
                                  _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))), up)));
     _mm256_store_pd(factors + 4, _mm256_castsi256_pd(_mm256_add_epi64(
@@ -234,19 +241,63 @@ QuadLaneMasks SampleEightQuadsAvx2(const QuadLaneTerms& terms, int32_t x)
                      : !_mm256_testz_si256(slots.rowWeight[1], slots.rowWeight[1]) ? 2
                                                                                    : 1;
     const int pairs = !_mm256_testz_si256(slots.pairWeight[1], slots.pairWeight[1]) ? 2 : 1;
-    __m256i total[4] = {zero, zero, zero, zero};
-    if (rows == 1)
-        SumPairsOfRows<1>(slots, pairs, terms.origin, total);
-    else if (rows == 2)
-        SumPairsOfRows<2>(slots, pairs, terms.origin, total);
-    else
-        SumPairsOfRows<3>(slots, pairs, terms.origin, total);
+    // Held loads are rare (boxes at the source's right border): one form takes them all.
+    plan->form = !_mm256_testz_si256(slots.pickShift, slots.pickShift) ? 6 : (rows - 1) * 2 + (pairs - 1);
+    return masks;
+}
 
+// The pixels of the planned group: every lane is stored, the caller writes the unusable ones'
+// pixels after.
+inline __attribute__((always_inline)) void SumGroup(const QuadLaneTerms& terms, int32_t x, const GroupPlan& plan)
+{
+    const Slots& slots = plan.slots;
+    __m256i total[4];
+    switch (plan.form) {
+    case 0:
+        SumQuads<1, 1, false>(slots, terms.origin, total);
+        break;
+    case 1:
+        SumQuads<1, 2, false>(slots, terms.origin, total);
+        break;
+    case 2:
+        SumQuads<2, 1, false>(slots, terms.origin, total);
+        break;
+    case 3:
+        SumQuads<2, 2, false>(slots, terms.origin, total);
+        break;
+    case 4:
+        SumQuads<3, 1, false>(slots, terms.origin, total);
+        break;
+    case 5:
+        SumQuads<3, 2, false>(slots, terms.origin, total);
+        break;
+    case 6:
+        SumQuads<3, 2, true>(slots, terms.origin, total);
+        break;
+    default:
+        return;
+    }
     // The quotients are 0..256 or so: the saturating packs limit them to a byte. Lanes 0..3 land
     // in the low half, 4..7 in the high.
+    const double* factors = plan.factors;
     const __m256i q01 = _mm256_packs_epi32(FloorQuotients(total[0], factors, 0), FloorQuotients(total[1], factors, 1));
     const __m256i q23 = _mm256_packs_epi32(FloorQuotients(total[2], factors, 2), FloorQuotients(total[3], factors, 3));
-    // Every lane is stored: the caller writes the others' pixels after.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(terms.out + x), _mm256_packus_epi16(q01, q23));
-    return masks;
+}
+
+}  // namespace
+
+void SampleQuadGroupsAvx2(const QuadLaneTerms& terms, int32_t from, int32_t groups, QuadLaneMasks* masks)
+{
+    if (groups <= 0)
+        return;
+    // Each group's sums wait long on its plan's loads and divisions: planning the next group
+    // first lets them overlap.
+    GroupPlan plans[2];
+    masks[0] = PlanGroup(terms, from, &plans[0]);
+    for (int32_t g = 0; g < groups; ++g) {
+        if (g + 1 < groups)
+            masks[g + 1] = PlanGroup(terms, from + 8 * (g + 1), &plans[(g + 1) & 1]);
+        SumGroup(terms, from + 8 * g, plans[g & 1]);
+    }
 }

@@ -508,11 +508,13 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         {"wide and short", 300, 120, 4, 12, 40000, 600, 0, 200, 0, 0, 0},
         // Neighbours so far apart that their differences wrap.
         {"far corners among gentle ones", 64, 48, 60, 44, 256, 256, 0, 60, 300, 300, 5},
-        // Sources two and three pixels wide: the boxes at the right border read the source's last
-        // two pixels, and a one-pixel source reads no pairs at all.
+        // Narrow sources: the boxes at the right border read the source's last four pixels, and a
+        // source narrower than four pixels takes the four-lane form alone.
         {"two pixels wide", 2, 30, 16, 20, 80, 30, 0, 20, 10, 10, 0},
         {"three pixels wide", 3, 30, 16, 20, 100, 20, 0, 150, 300, 300, 0},
         {"one pixel wide", 1, 20, 16, 15, 60, 14, 0, 10, 10, 10, 0},
+        {"four pixels wide", 4, 30, 16, 20, 100, 60, 0, 150, 300, 100, 0},
+        {"five pixels wide", 5, 30, 24, 20, 110, 45, 0, 200, 200, 50, 0},
     };
     // Eight lanes where the processor has them, and the four-lane form alone.
     struct LaneLimit {
