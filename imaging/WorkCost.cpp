@@ -290,8 +290,11 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
                     // Either figure may be stale: the hand-over's is learnt only from batches on
                     // the pool, so a busy spell that raised it would otherwise keep big work off
                     // the pool for good. Tries are for work seen slow on the pool, and for work
-                    // big enough that the pool could pay whatever a busy spell taught.
-                    d.pooled = (expected || d.oneThreadMicroseconds >= kProbeFromMicroseconds) && cost.PoolProbeDue();
+                    // big enough that the pool could pay whatever a busy spell taught. A try on a
+                    // pool whose threads have blocked wakes them, which can cost more than small
+                    // work itself: small work tries only while the threads spin.
+                    const bool big = d.oneThreadMicroseconds >= kProbeFromMicroseconds;
+                    d.pooled = (big || (expected && warm)) && cost.PoolProbeDue();
                 }
             }
         }

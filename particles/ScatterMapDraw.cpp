@@ -5,6 +5,7 @@
 #include "base/Host.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LineGroup.h"
+#include "imaging/PolygonServices.h"
 #include "imaging/RecycledBlocks.h"
 #include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
@@ -129,10 +130,13 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
 
         // Draw pass: every band of the target's rows gets every particle that reaches it, in the
         // drawing order, so the stacking is the one of a single pass for every order. The draws
-        // cost very differently a particle (a block fill and blend, a tile copy, the polygon
-        // mapper), so each kind learns its own cost.
-        static WorkCost drawCosts[4];
-        WorkCost& drawCost = drawCosts[tileScale != 1.0f ? 0 : quality == 2 ? 1 : alphaMap.ready ? 2 : 3];
+        // cost very differently a particle (a block fill and blend, a tile copy, a resized cell
+        // cut out or through the polygon mapper when one is installed), and in random order each
+        // particle and its rows are somewhere else in memory, so each kind learns its own cost.
+        static WorkCost drawCosts[2][5];
+        const bool mapped = quality != 0 && GetPolygonServices().distortPolygon != nullptr;
+        const int32_t kind = tileScale != 1.0f ? (mapped ? 4 : 0) : quality == 2 ? 1 : alphaMap.ready ? 2 : 3;
+        WorkCost& drawCost = drawCosts[drawingOrder == 2 ? 1 : 0][kind];
         JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
         if (n == 1 && !swept)

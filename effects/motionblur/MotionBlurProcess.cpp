@@ -1,10 +1,15 @@
 #include "effects/motionblur/MotionBlurProcess.h"
 
 #include "effects/shared/ThrowingEffectArray.h"
+#include "imaging/HostCalls.h"
+#include "imaging/JobBatch.h"
+#include "imaging/WorkCost.h"
 #include "port/TryAllocate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -12,6 +17,8 @@ namespace {
 // What a row costs beyond its pixels, in pixels: the per-row set-up of the sub-frames or of the
 // corner row below.
 constexpr int64_t kRowOverhead = 16;
+// Row groups on the pool for each share.
+constexpr int32_t kGroupsPerShare = 4;
 
 // The columns a convex quad touches in the band of rows [y, y + 1), as [low, high); low > high
 // when it misses the band.
@@ -154,10 +161,35 @@ void MotionBlurProcess::Process()
     jobAborted.store(0);
     if (!ok || !destination->HasPixels() || !source->HasPixels())
         return;
+    // What a pixel costs differs several times over between the modes and qualities: each learns
+    // its own.
+    static WorkCost costs[2][4];
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, costs[quadMode][quality & 3],
+                   int64_t(lineCount) * destination->Width());
+    // On the pool the rows are cut into more groups than shares, taken by the threads as they come:
+    // the rows' cost follows the motion, which the cut by columns only guesses, and a thread that
+    // wakes late or is held up takes fewer.
+    const int32_t shares = batch.Shares();
+    SetLineCountAndGroups(lineCount, shares > 1 ? std::min(kMaxGroups, kGroupsPerShare * shares) : 1);
     CutGroupsByWork();
-    RunWorkers<MotionBlurLineSequence>([this](MotionBlurLineSequence& job, int32_t) {
-        job.Init(this);
-        return true;
+    // One job, and so one resampler, per share: the groups a thread takes reuse its own.
+    std::unique_ptr<MotionBlurLineSequence[]> jobs(new (std::nothrow) MotionBlurLineSequence[size_t(shares)]);
+    if (!jobs) {
+        GetHostCalls().showOutOfMemoryAlert(GetHost());
+        return;
+    }
+    for (int32_t s = 0; s < shares; ++s) {
+        jobs[s].Init(this);
+        // Only this thread's job polls the host.
+        jobs[s].onPool = s != 0;
+    }
+    batch.RunChunks(shares, groupCount, [this, &jobs](int32_t share, int32_t group) {
+        if (jobAborted.load() != 0)
+            return;
+        MotionBlurLineSequence& job = jobs[share];
+        job.firstLine = firstLine[group];
+        job.lastLine = lastLine[group];
+        job.Run();
     });
     // Any job the host stopped, not only the first.
     aborted = jobAborted.load();

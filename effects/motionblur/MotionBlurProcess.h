@@ -1,7 +1,8 @@
 // Renders a motion-blurred picture of a moving source into a destination, row group by row group
 // on the host's worker pool when there is one. Mesh mode: every destination pixel corner moves from
 // its start mesh position to its end mesh position; quad mode: the whole source, placed on a
-// rectangle, moves from a start quad to an end quad. Each row job builds and owns its resampler.
+// rectangle, moves from a start quad to an end quad. Each thread's row job builds and owns its
+// resampler and renders the row groups that thread takes.
 #pragma once
 #include "effects/motionblur/MotionBlurResample.h"
 #include "imaging/FilterProcess.h"
@@ -25,8 +26,9 @@ public:
                       const FloatPoint* endQuad, int32_t n, uint8_t quality);
     ~MotionBlurProcess() override;
 
-    // Renders every row group. A resampler that cannot be built passes its exception on after the
-    // jobs are destroyed; aborted tells afterwards whether any job was stopped by the host.
+    // Renders every row group (on the pool, several a share). A resampler that cannot be built
+    // passes its exception on after the jobs are destroyed; aborted tells afterwards whether any
+    // job was stopped by the host.
     void Process() override;
 
     const MeshGrid* startMesh = nullptr;

@@ -247,9 +247,10 @@ TEST(MotionBlurMesh, PooledJobsGiveTheBytesOfOneInline)
         MotionBlurProcess a(&single, inlineRender.target.get(), inlineRender.source.get(), &start, &end, 2, quality);
         MotionBlurProcess b(&multi, pooled.target.get(), pooled.source.get(), &start, &end, 2, quality);
         EXPECT_EQ(1, a.groupCount);
-        EXPECT_EQ(4, b.groupCount);
         a.Process();
         b.Process();
+        // Five rows a group at least: sixteen groups over the eighty rows, several for each share.
+        EXPECT_EQ(16, b.groupCount);
         EXPECT_TRUE(pixworld_test::SamePixels(*inlineRender.target, *pooled.target)) << int(quality);
         EXPECT_EQ(0, b.aborted);
     }
@@ -272,16 +273,16 @@ TEST(MotionBlurProcess, PooledGroupsShareOutTheRenderedRowsAndCoverEveryRow)
     // The source only on the bottom rows (quad mode), or only the bottom rows valid (mesh mode):
     // the groups there are shorter than those over the empty rows above.
     auto checkGroups = [](const MotionBlurProcess& p, int32_t height) {
-        ASSERT_EQ(4, p.groupCount);
+        ASSERT_EQ(16, p.groupCount);
         EXPECT_EQ(0, p.firstLine[0]);
-        EXPECT_EQ(height - 1, p.lastLine[3]);
-        for (int32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(height - 1, p.lastLine[15]);
+        for (int32_t k = 0; k < 16; ++k) {
             EXPECT_LE(p.firstLine[k], p.lastLine[k]) << k;
             if (k > 0) {
                 EXPECT_EQ(p.lastLine[k - 1] + 1, p.firstLine[k]) << k;
             }
         }
-        EXPECT_GT(p.lastLine[0] - p.firstLine[0], 2 * (p.lastLine[3] - p.firstLine[3])) << p.lastLine[0];
+        EXPECT_GT(p.lastLine[0] - p.firstLine[0], 2 * (p.lastLine[15] - p.firstLine[15])) << p.lastLine[0];
     };
     {
         Frame inlineRender(40, 160, 3), pooled(40, 160, 3);
@@ -378,8 +379,8 @@ TEST(MotionBlurProcess, AnInlineAbortStopsAtRow64AndEveryJobsAbortIsReported)
             ASSERT_EQ(0x01020304u, f.target->PixelRow(r)[0]) << r;
     }
     {
-        // Four groups (rows 0-37, 38-75, 76-113, 114-149) that all run inline: the job holding
-        // row 64 stops, not job 0, and the jobs after it still run and poll.
+        // Fifteen groups of ten rows (sixteen asked) that all run inline, as the pool took none:
+        // the poll at row 64 stops the group holding it and every group after it.
         TestHost host(4);
         ASSERT_NE(nullptr, host.GetWorkerPool());
         Frame f(12, 150, 3);
@@ -389,18 +390,16 @@ TEST(MotionBlurProcess, AnInlineAbortStopsAtRow64AndEveryJobsAbortIsReported)
         MotionBlurProcess process(&host, f.target.get(), f.source.get(), quad, quad, 0, 0);
         process.Process();
         SetJobPostFailuresForTest(0);
-        EXPECT_EQ(4, process.groupCount);
+        EXPECT_EQ(15, process.groupCount);
         EXPECT_EQ(1, process.aborted);
-        EXPECT_EQ(3, host.abortPolls.load());  // rows 0, 64 and 128
+        EXPECT_EQ(2, host.abortPolls.load());  // rows 0 and 64
         EXPECT_NE(0x01020304u, f.target->PixelRow(63)[0]);
-        EXPECT_EQ(0x01020304u, f.target->PixelRow(64)[0]);
-        EXPECT_NE(0x01020304u, f.target->PixelRow(113)[0]);
-        EXPECT_NE(0x01020304u, f.target->PixelRow(127)[0]);
-        EXPECT_EQ(0x01020304u, f.target->PixelRow(128)[0]);
+        for (int32_t r = 64; r < 150; ++r)
+            ASSERT_EQ(0x01020304u, f.target->PixelRow(r)[0]) << r;
     }
     {
-        // On the pool only the calling thread's share polls: its first poll stops it, and the
-        // pool's shares finish.
+        // On the pool only the calling thread's share polls: its first poll, on the first row,
+        // stops it, and the pool's threads take no group after it.
         TestHost host(4);
         Frame f(12, 150, 3);
         const FloatPoint quad[4] = {{0, 0}, {0, 12}, {150, 12}, {150, 0}};
@@ -410,7 +409,6 @@ TEST(MotionBlurProcess, AnInlineAbortStopsAtRow64AndEveryJobsAbortIsReported)
         EXPECT_EQ(1, process.aborted);
         EXPECT_EQ(1, host.abortPolls.load());
         EXPECT_EQ(0x01020304u, f.target->PixelRow(0)[0]);
-        EXPECT_NE(0x01020304u, f.target->PixelRow(149)[0]);
     }
 }
 

@@ -222,6 +222,33 @@ TEST_F(WorkCostTest, BigWorkTriesThePoolAgainWhenTheHandOverWasLearntDear)
         EXPECT_EQ(PoolWorthUsing(pool.get(), big, 1000000), pool.get());
 }
 
+TEST_F(WorkCostTest, SmallWorkSeenSlowTriesThePoolOnlyWhileItsThreadsSpin)
+{
+    // Threads that have blocked are woken by a try, at a cost that may be most of a small batch's
+    // time: such work tries the pool only while the threads spin. Work of a millisecond or more
+    // still tries a blocked pool.
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // Half a millisecond here: 100 + 200 microseconds expected on the pool, at most 400 asked;
+    // but seen to take 450 + 200.
+    WorkCost small, big;
+    small.Record(1000000, 500.0);
+    small.RecordPooled(1000000, 450.0, 0.0);
+    big.Record(1000000, 500.0);
+    big.RecordPooled(1000000, 450.0, 0.0);
+    std::string smallPattern, bigPattern;
+    for (int i = 0; i < 13; ++i) {
+        // Long enough for every thread to stop spinning and block.
+        Sleep(20);
+        ASSERT_LT(pool->IdleSpinners(), pool->ShareCount() - 1);
+        PoolDecision why = {};
+        smallPattern += PoolWorthUsing(pool.get(), small, 1000000, &why) != nullptr ? 'P' : '.';
+        EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 650.0f);
+        bigPattern += PoolWorthUsing(pool.get(), big, 4000000) != nullptr ? 'P' : '.';
+    }
+    EXPECT_EQ(smallPattern, ".............");
+    EXPECT_EQ(bigPattern, "....P.......P");
+}
+
 TEST(CostClockTest, KeepsTimeWithThePerformanceCounter)
 {
     // The costs' own counter (the time-stamp counter where it runs at a steady rate) against the
