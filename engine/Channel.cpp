@@ -19,6 +19,7 @@
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -104,9 +105,11 @@ void Channel::RenderTracks()
     if (media == nullptr)
         return;
 
-    // Media into the channel image.
-    PixWorld* image = GetPixWorld();
-    if (!mMediaNode.IsShown()) {
+    // Media into the channel image. Shown media is copied in whole below, so the image only
+    // takes the media's bounds here.
+    const bool shown = mMediaNode.IsShown();
+    PixWorld* image = SizeToMedia(!shown);
+    if (!shown) {
         if (!image->HasPixels())
             return;
         image->SetAlpha(0);
@@ -148,6 +151,24 @@ void Channel::RenderTracks()
     ApplySoftCrop();
 }
 
+bool Channel::DeferRefresh()
+{
+    // Only a solid colour's update stays inside its own image: other media call the host, read
+    // files or show alerts, and mask and own tracks render tracks of their own.
+    BaseMedia* media = GetMedia();
+    if (media == nullptr || typeid(*media) != typeid(SolidColorMedia) || mMask->IsActive())
+        return false;
+    if (HasFlag(kOwnTracks) && mTrackList != nullptr && mTrackList->Count() > 0)
+        return false;
+    if (GetTrackParam(kSoftLeft) != 0.0f || GetTrackParam(kSoftTop) != 0.0f || GetTrackParam(kSoftRight) != 0.0f ||
+        GetTrackParam(kSoftBottom) != 0.0f)
+        return false;
+    // What the refresh does to the mask channel happens now, as it would have in turn.
+    if (GetHost()->GetUserPrefs().previewQuality != 0)
+        mMask->GetImage().DisposePixels();
+    return true;
+}
+
 void Channel::ApplySoftCrop()
 {
     BaseMedia* media = GetMedia();
@@ -178,6 +199,11 @@ void Channel::ApplySoftCrop()
 
 PixWorld* Channel::GetPixWorld()
 {
+    return SizeToMedia(true);
+}
+
+PixWorld* Channel::SizeToMedia(bool copy)
+{
     BaseMedia* media = GetMedia();
     if (media == nullptr)
         return &mImage;
@@ -189,8 +215,10 @@ PixWorld* Channel::GetPixWorld()
     mImage.GetBounds(&bounds);
     if (mImage.HasPixels() && EqualRects(bounds, mediaBounds))
         return &mImage;
-    // The copy writes every pixel, so a kept block will do.
-    if (TakeKeptPixels(mImage, mediaBounds))
+    // The copy writes every pixel, so a kept block will do. A caller that copies the media in
+    // itself may skip it, but not while the media could still change before that copy: the image
+    // must then hold what the media held now.
+    if (TakeKeptPixels(mImage, mediaBounds) && (copy || media->NeedsUpdate()))
         mImage.CopyFrom(*mediaImage);
     return &mImage;
 }

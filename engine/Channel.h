@@ -23,6 +23,10 @@ public:
 
     // Per-frame work: media, mask, own tracks, soft crop.
     void RenderTracks() override;
+    // True when RenderTracks may run later than in turn, or not at all when nothing reads the
+    // channel image before it is given back: its work reaches only the channel's own images
+    // (a solid colour, no mask or own tracks, no soft crop). The mask image is then freed now.
+    bool DeferRefresh();
     // The channel image, given the media image's bounds and pixels when the bounds differ.
     PixWorld* GetPixWorld() override;
 
@@ -59,6 +63,9 @@ public:
     BaseTrack* GetOwningTrack() const { return mOwningTrack; }
 
 private:
+    // GetPixWorld; without copy the image takes the media's bounds and a copy of its pixels only
+    // when the media still needs an update (the caller copies the media in itself).
+    PixWorld* SizeToMedia(bool copy);
     void InstallDefaultMedia();
     void ReadOldRecord(Stream& stream, int16_t version);
     // Current value of parameter id of the owning track (0 when it has none).

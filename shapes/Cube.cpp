@@ -102,6 +102,15 @@ PixWorld* Cube::GetFaceImage(int16_t face) const
     return face >= 1 && face <= kFaceCount ? mFaceImages[face - 1] : nullptr;
 }
 
+PixWorld* Cube::ReadyImage(int16_t face)
+{
+    if (mMaker != nullptr && !mPrepared[face - 1]) {
+        mPrepared[face - 1] = true;
+        mMaker->Prepare(face);
+    }
+    return mFaceImages[face - 1];
+}
+
 void Cube::SetUpGeometry(const FloatPoint* q, const Rect& worldRect)
 {
     const float w = float(int16_t(worldRect.right - worldRect.left));
@@ -226,10 +235,11 @@ bool Cube::DrawFaces(const FaceImage& front, const FaceImage& back, const FaceIm
         mFaceImages[entry.face - 1] = entry.image->image;
         mSeeThroughFlags[entry.face - 1] = entry.image->seeThrough ? 1 : 0;
         mOrientations[entry.face - 1] = entry.image->orientation;
+        mPrepared[entry.face - 1] = false;
     }
 
     const Rect world = BoundsOf(mWorld);
-    const PixWorld* frontImage = mFaceImages[kFront - 1];
+    const PixWorld* frontImage = ReadyImage(kFront);
     const Rect image = frontImage != nullptr && frontImage->HasPixels() ? BoundsOf(*frontImage) : world;
     FloatPoint cornerQuad[4];
     ComputeCornerQuad(cornerQuad, world, image);
@@ -241,7 +251,7 @@ bool Cube::DrawFaces(const FaceImage& front, const FaceImage& back, const FaceIm
         Vector3 corners[4];
         if (!GetFace(face, quad, corners))
             continue;
-        const PixWorld* faceImage = mFaceImages[face - 1];
+        const PixWorld* faceImage = ReadyImage(face);
         seeThrough = mSeeThroughFlags[face - 1] != 0 || faceImage == nullptr || !faceImage->HasPixels();
     }
 
@@ -270,10 +280,12 @@ void Cube::DrawPass(bool towardCamera, bool faceShadows, float opacity, PixWorld
 {
     if (faceShadows) {
         for (int16_t face = 1; face <= kFaceCount; ++face) {
-            PixWorld* image = mFaceImages[face - 1];
             FloatPoint quad[4];
             Vector3 corners[4];
-            if (image == nullptr || !image->HasPixels() || GetFace(face, quad, corners) != towardCamera)
+            if (GetFace(face, quad, corners) != towardCamera)
+                continue;
+            PixWorld* image = ReadyImage(face);
+            if (image == nullptr || !image->HasPixels())
                 continue;
             mSeeThrough = mSeeThroughFlags[face - 1] != 0;
             mOrientation = mOrientations[face - 1];
@@ -283,10 +295,12 @@ void Cube::DrawPass(bool towardCamera, bool faceShadows, float opacity, PixWorld
     const Rect world = BoundsOf(mWorld);
     const float depth = float(int16_t(world.right - world.left)) * P(kParamDepth) * 0.01f;
     for (int16_t face = 1; face <= kFaceCount; ++face) {
-        PixWorld* image = mFaceImages[face - 1];
         FloatPoint quad[4];
         Vector3 corners[4];
-        if (image == nullptr || !image->HasPixels() || GetFace(face, quad, corners) != towardCamera)
+        if (GetFace(face, quad, corners) != towardCamera)
+            continue;
+        PixWorld* image = ReadyImage(face);
+        if (image == nullptr || !image->HasPixels())
             continue;
         mSeeThrough = mSeeThroughFlags[face - 1] != 0;
         mOrientation = mOrientations[face - 1];

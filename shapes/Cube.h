@@ -30,6 +30,17 @@ public:
         uint8_t orientation;
     };
 
+    // Makes a face's image when the drawing first reads it, so that a face the box does not draw
+    // need not be made. Prepare(face) comes at most once a face in each DrawFaces, before the
+    // face's image is read.
+    class FaceMaker {
+    public:
+        virtual void Prepare(int16_t face) = 0;
+
+    protected:
+        ~FaceMaker() = default;
+    };
+
     Cube(Host* host, KeyFrame* keyframe, const Matrix4& transform, const IdRegistry* registry, PixWorld& target);
     ~Cube() override;
 
@@ -56,6 +67,8 @@ public:
                    const FaceImage& top, const FaceImage& bottom, PixWorld* mask);
     // The same image on all six faces.
     bool DrawFacesOneImage(PixWorld* image, bool seeThrough, uint8_t orientation, PixWorld* mask);
+    // DrawFaces asks `maker` (null: nobody) for each face's image before it reads it.
+    void SetFaceMaker(FaceMaker* maker) { mMaker = maker; }
 
     bool IsFlat() const { return mFlat; }
     const Vector3& GetCameraPosition() const { return mCamera; }
@@ -68,6 +81,8 @@ private:
     // Storage index of face number 1 to 6, -1 for any other.
     static int StorageIndex(int16_t face);
     void DrawPass(bool towardCamera, bool faceShadows, float opacity, PixWorld* mask);
+    // The image of face 1 to 6, made first by the face maker when it has not been yet.
+    PixWorld* ReadyImage(int16_t face);
 
     PixWorld* mFaceImages[kFaceCount] = {};
     uint8_t mSeeThroughFlags[kFaceCount] = {};
@@ -77,4 +92,6 @@ private:
     Vector3 mCentre;
     double mCentreDistance = 0.0;
     bool mFlat = false;
+    FaceMaker* mMaker = nullptr;
+    bool mPrepared[kFaceCount] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "engine/BaseMedia.h"
 #include "engine/Channel.h"
+#include "base/EditorHost.h"
 #include "engine/KeyFrame.h"
 #include "engine/MetaFrame.h"
 #include "engine/ParamValue.h"
@@ -80,6 +81,19 @@ void CubeShape::Render()
     } else {
         // Channel n is face n (Front, Back, Left, Top, Right, Bottom); a channel that is off, or
         // missing, shows an empty image.
+        // Outside set-up calls nothing reads a channel image after the render gives it back, so a
+        // channel whose refresh reaches only its own images is refreshed when the box first reads
+        // its face, and not at all when the face is not drawn (most of a box's faces at rest).
+        struct Maker : Cube::FaceMaker {
+            void Prepare(int16_t face) override
+            {
+                if (waiting[face] != nullptr)
+                    waiting[face]->RenderTracks();
+                waiting[face] = nullptr;
+            }
+            Channel* waiting[kCubeFaces + 1] = {};
+        } maker;
+        const bool defer = !GetEditorHost()->IsSetupCall();
         PixWorld empty[kCubeFaces];
         Cube::FaceImage faces[kCubeFaces + 1] = {};
         bool drawn[kCubeFaces + 1] = {};
@@ -88,7 +102,10 @@ void CubeShape::Render()
             faces[n] = {&empty[n - 1], false, 0};
             if (channel == nullptr)
                 continue;
-            channel->RenderTracks();
+            if (defer && channel->IsSwitchedOn() && channel->DeferRefresh())
+                maker.waiting[n] = channel;
+            else
+                channel->RenderTracks();
             faces[n].seeThrough = channel->HasTransparency();
             faces[n].orientation = uint8_t(channel->GetOrientation() & 0xFF);
             if (channel->IsSwitchedOn()) {
@@ -96,6 +113,7 @@ void CubeShape::Render()
                 drawn[n] = true;
             }
         }
+        renderer.SetFaceMaker(&maker);
         renderer.DrawFaces(faces[Cube::kFront], faces[Cube::kBack], faces[Cube::kLeft], faces[Cube::kRight],
                            faces[Cube::kTop], faces[Cube::kBottom], mask);
         for (int16_t n = 1; n <= kCubeFaces; ++n) {

@@ -8,6 +8,7 @@
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
 #include "imaging/FloatPoint.h"
+#include "imaging/KeptPixels.h"
 #include "tests/engine/MediaTestSupport.h"
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@ using namespace mediatest;
 namespace {
 
 constexpr int32_t kSentinel = 0x5EA1ED00;
+// Half a megabyte: an image this size takes a kept block.
+const Rect kBounds = {0, 0, 256, 512};
 
 class ChannelTest : public MediaFixture {
 protected:
@@ -326,6 +329,43 @@ TEST_F(ChannelTest, RenderCopiesTheMediaOrClearsAlphaWhenHidden)
     host.GetUserPrefs().previewQuality = 0;
     channel.RenderTracks();
     EXPECT_EQ(image->PixelRow(5)[7], 0x00405060u);
+}
+
+// A media whose first update brings a picture yet leaves it marked changed, and whose later updates
+// lose it: the channel keeps the picture the first update brought. The frame is large enough for
+// kept blocks, and one holding other pixels waits to be taken.
+TEST_F(ChannelTest, RenderKeepsTheMediaPictureOfTheFirstUpdateWhenALaterOneLosesIt)
+{
+    class FadingMedia : public BaseMedia {
+    public:
+        explicit FadingMedia(const ContextDependent& owner) : BaseMedia(owner, kStillPicture, kNoAlpha) {}
+        BaseMedia* Clone() override { return nullptr; }
+        void GetName(StringPtr out) override { out[0] = 0; }
+        void Update(bool) override
+        {
+            if (++updates == 1 && SetImageBounds(kBounds, true))
+                mImage.FillRect(kBounds, 0xFF306090u);
+            else if (updates > 1)
+                mImage.DisposePixels();
+        }
+        int updates = 0;
+    };
+    {
+        KeptPixWorld other(kBounds);
+        ASSERT_TRUE(other.HasPixels());
+        other.FillRect(kBounds, 0x11223344u);
+    }
+    Channel channel(context, 1, nullptr, nullptr);
+    FadingMedia* media = new FadingMedia(*context);
+    channel.GetMediaNode()->SetMedia(media);
+    channel.RenderTracks();
+    EXPECT_GE(media->updates, 2);
+    const PixWorld& image = channel.GetImage();
+    ASSERT_TRUE(image.HasPixels());
+    EXPECT_EQ(image.Width(), 512);
+    for (int row : {0, 100, 255})
+        for (int column : {0, 300, 511})
+            EXPECT_EQ(image.PixelRow(row)[column], 0xFF306090u) << row << ", " << column;
 }
 
 TEST_F(ChannelTest, ChildrenAreTracksThenMaskThenMedia)

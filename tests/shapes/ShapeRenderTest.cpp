@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -187,6 +188,62 @@ TEST_F(ShapeRenderTest, ThroughAnEmptyFrontFaceTheInnerFacesShowTheirChannels)
         EXPECT_EQ(0xFFu, p >> 24);
         for (int shift = 0; shift < 24; shift += 8)
             EXPECT_NEAR(int((c >> shift) & 255), int((p >> shift) & 255), 1);
+    }
+}
+
+// Outside set-up calls a box refreshes a solid face's channel only when it reads that face: it
+// draws the frame a set-up call draws, where every channel is refreshed in turn, and the media of
+// the faces it never reads are left without pixels. Faces are drawn from the back too when the box
+// is displaced, its front is translucent, or a face it shows may let the inside show through.
+TEST_F(ShapeRenderTest, ABoxRefreshesOnlyTheFacesItReadsAndDrawsTheSame)
+{
+    const uint32_t colours[7] = {0, 0xFF800000u, 0xFF008000u, 0xFF000080u, 0xFFC0C000u, 0xFF00C0C0u, 0xFFC000C0u};
+    const Values small = {{1, 50.0f}, {2, 50.0f}, {19, 25.0f}};
+    const struct {
+        const char* what;
+        Values values;
+        uint32_t front;   // channel 1's colour
+        bool frontOn;
+        std::vector<int16_t> read;  // channels whose media the box brings in
+    } views[] = {
+        {"at rest", {}, colours[1], true, {1}},
+        {"above right", {{40, 2.0f}, {41, -1.0f}, {42, 2.0f}}, colours[1], true, {1, 4, 5}},
+        {"turned round", {{40, 0.5f}, {41, 0.5f}, {42, 2.0f}, {8, 180.0f}}, colours[1], true, {1, 2}},
+        {"displaced", {{49, 0.1f}, {40, 2.0f}, {41, -1.0f}, {42, 2.0f}}, colours[1], true, {1, 2, 3, 4, 5, 6}},
+        {"front half opaque", {{45, 50.0f}}, colours[1], true, {1, 2, 3, 4, 5, 6}},
+        {"front clear", {}, 0x00804020u, true, {1, 2, 3, 4, 5, 6}},
+        {"front off", {}, colours[1], false, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.what);
+        Values values = small;
+        values.insert(values.end(), view.values.begin(), view.values.end());
+        std::vector<uint32_t> frames[2];
+        for (TestHost::CallKind kind : {TestHost::kSetupCall, TestHost::kRenderCall}) {
+            host.callKind = kind;
+            ClearFrame();
+            // A context of its own: media of one source are shared within a context.
+            context.reset();
+            TrackPtr track = MakeTrack(kShapeCube, values);
+            for (int16_t n = 1; n <= 6; ++n)
+                ShowColour(*track, n, n == 1 ? view.front : colours[n]);
+            track->GetChannel(1)->SetFlag(RenderTreeNode::kSwitchedOn, view.frontOn);
+            // The shape alone: the track's render would purge every media afterwards.
+            track->GetListFrame()->BindToList(track->GetKeyFrameList());
+            track->RenderMaskAndShape();
+            const PixWorld& frame = *host.GetFrameWorld();
+            for (int row = 0; row < frame.Height(); ++row)
+                frames[kind == TestHost::kRenderCall].insert(frames[kind == TestHost::kRenderCall].end(),
+                                                             frame.PixelRow(row), frame.PixelRow(row) + frame.Width());
+            if (kind != TestHost::kRenderCall)
+                continue;
+            for (int16_t n = 1; n <= 6; ++n) {
+                const bool read = std::find(view.read.begin(), view.read.end(), n) != view.read.end();
+                EXPECT_EQ(read, track->GetChannel(n)->GetMedia()->GetImage().HasPixels()) << "channel " << n;
+            }
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << "the frames differ";
+        EXPECT_NE(std::count(frames[0].begin(), frames[0].end(), 0u), std::ptrdiff_t(frames[0].size()));
     }
 }
 
