@@ -138,10 +138,12 @@ protected:
     void SetUp() override
     {
         SetSurfaceLightLaneLimitForTest(GetParam());
-        if (GetParam() == 8 && ProcessorHasAvx2())
+        if (GetParam() == 8 && ProcessorHasAvx2()) {
             ASSERT_EQ(8, SurfaceLightLanesInUse());
-        if (GetParam() == 4)
+        }
+        if (GetParam() == 4) {
             ASSERT_EQ(4, SurfaceLightLanesInUse());
+        }
     }
     void TearDown() override { SetSurfaceLightLaneLimitForTest(8); }
 };
