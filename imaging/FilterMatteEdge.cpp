@@ -321,7 +321,7 @@ void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Oc
 
 // A share of one pass on the pool: rows or columns [first, last). A row share's running sums are
 // sized before the batch runs, so that the share allocates nothing on the pool's thread.
-struct PassShare : Job {
+struct PassShare {
     PixWorld* world = nullptr;
     PixWorld* scratch = nullptr;
     const Kernel* kernel = nullptr;
@@ -331,7 +331,7 @@ struct PassShare : Job {
     Occupied columns = {0, -1};  // the row pass's answer; the column pass's input
     std::vector<uint32_t> prefix;
 
-    void Run() override
+    void Run()
     {
         if (rows)
             columns = FilterRows(*world, *scratch, *kernel, first, last, prefix);

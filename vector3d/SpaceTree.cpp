@@ -469,13 +469,6 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
     return WalkBox(node, boxMin, boxMax, [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
 }
 
-bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
-                     bool bothDepths, const ScreenPolygon* before)
-{
-    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
-                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
-}
-
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before)
 {

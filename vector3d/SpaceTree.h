@@ -62,14 +62,12 @@ typedef bool (*LeafNodeVisitor)(void* context, Vec3& boxMin, Vec3& boxMax, const
 
 // False when a visitor asked to stop.
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor);
+bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor);
 // QueryBox's walk for a visitor that does nothing with a polygon whose box misses the query box in
 // x and y, or lies wholly behind it (and, with bothDepths, wholly in front of it), or, with
 // `before`, does not come before that polygon in the list: nodes none of whose polygons could
 // matter are passed by. The visitor sees the same leaves as under QueryBox but for those, in the
 // same order.
-bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor,
-                     bool bothDepths, const ScreenPolygon* before);
-bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor);
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before);
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor);
