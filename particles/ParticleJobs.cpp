@@ -436,6 +436,92 @@ void ResampleDrawScatterList::DrawInOrder()
         DrawPositions(first, last);
 }
 
+void ResampleDrawScatterList::DrawRun(int32_t band, const BandScatterList& list)
+{
+    if (list.walk) {
+        DrawPositions(list.first, list.last);
+        return;
+    }
+    const int32_t* index = list.indices + list.start[band];
+    const int32_t count = list.start[band + 1] - list.start[band];
+    for (int32_t k = 0; k < count; ++k) {
+        if (k + 8 < count)
+            _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
+        if (k + 2 < count)
+            PrefetchRows(map->particles[index[k + 2]]);
+        DrawOne(index[k]);
+    }
+}
+
+void ResampleDrawScatterList::SortRuns()
+{
+    DrawBandQueue& q = *queue;
+    for (int32_t j = q.nextList.fetch_add(1); j < q.listCount; j = q.nextList.fetch_add(1)) {
+        BandScatterList& list = q.lists[j];
+        list.Run();
+        if (!list.ok)
+            q.failed.store(1);
+        list.sorted.store(1);
+    }
+}
+
+int32_t ResampleDrawScatterList::TakeWaitingBand(bool* anyWaiting)
+{
+    DrawBandQueue& q = *queue;
+    *anyWaiting = false;
+    for (int32_t band = 0; band < q.bandCount; ++band) {
+        DrawBandQueue::Band& b = q.bands[band];
+        if (b.state.load() != DrawBandQueue::kBandWaiting)
+            continue;
+        *anyWaiting = true;
+        // Another job may take the band and finish it between these loads.
+        const int32_t run = b.runsDrawn.load();
+        if (run >= q.listCount || q.lists[run].sorted.load() == 0)
+            continue;
+        int32_t waiting = DrawBandQueue::kBandWaiting;
+        if (b.state.compare_exchange_strong(waiting, DrawBandQueue::kBandHeld))
+            return band;
+    }
+    return -1;
+}
+
+void ResampleDrawScatterList::DrawSortedBands()
+{
+    DrawBandQueue& q = *queue;
+    int32_t idle = 0;
+    while (q.failed.load() == 0) {
+        int32_t band = q.next.load() < q.bandCount ? q.next.fetch_add(1) : q.bandCount;
+        if (band < q.bandCount) {
+            q.bands[band].state.store(DrawBandQueue::kBandHeld);
+        } else {
+            // With no band fresh or waiting, every band left is held by a job that will finish it
+            // or stay to take it back: this job is not needed any more.
+            bool anyWaiting = false;
+            band = TakeWaitingBand(&anyWaiting);
+            if (band < 0 && !anyWaiting)
+                return;
+        }
+        if (band < 0) {
+            // Every band waits for a run still being sorted: the run's thread may be waiting for
+            // this processor.
+            if (++idle < 2000)
+                _mm_pause();
+            else
+                SwitchToThread();
+            continue;
+        }
+        idle = 0;
+        DrawBandQueue::Band& b = q.bands[band];
+        firstLine = q.firstLine[band];
+        lastLine = q.lastLine[band];
+        int32_t run = b.runsDrawn.load();
+        for (; run < q.listCount && q.lists[run].sorted.load() != 0; ++run)
+            DrawRun(band, q.lists[run]);
+        b.runsDrawn.store(run);
+        b.state.store(run < q.listCount ? DrawBandQueue::kBandWaiting : DrawBandQueue::kBandDone);
+    }
+}
+
 void ResampleDrawScatterList::Run()
 {
     try {
@@ -443,46 +529,40 @@ void ResampleDrawScatterList::Run()
             DrawInOrder();
             return;
         }
-        if (queue->lists != nullptr) {
-            for (int32_t j = queue->nextList.fetch_add(1); j < queue->listCount; j = queue->nextList.fetch_add(1)) {
-                queue->lists[j].Run();
-                queue->listsDone.fetch_add(1);
-            }
-            // Every run is taken by a thread that is working it: wait for them to end, giving the
-            // processor away while a run's thread may be waiting for it.
-            for (int32_t spins = 0; queue->listsDone.load() < queue->listCount; ++spins) {
-                if (spins < 2000)
-                    _mm_pause();
-                else
-                    SwitchToThread();
-            }
-        }
-        for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount; band = queue->next.fetch_add(1)) {
-            firstLine = queue->firstLine[band];
-            lastLine = queue->lastLine[band];
-            if (queue->lists == nullptr) {
+        if (queue->lists == nullptr) {
+            for (int32_t band = queue->next.fetch_add(1); band < queue->bandCount;
+                 band = queue->next.fetch_add(1)) {
+                firstLine = queue->firstLine[band];
+                lastLine = queue->lastLine[band];
                 DrawInOrder();
-                continue;
             }
-            // The lists of the runs of positions, one after another in the drawing order.
-            for (int32_t j = 0; j < queue->listCount; ++j) {
-                const BandScatterList& list = queue->lists[j];
-                if (list.walk) {
-                    DrawPositions(list.first, list.last);
-                    continue;
-                }
-                const int32_t* index = list.indices + list.start[band];
-                const int32_t count = list.start[band + 1] - list.start[band];
-                for (int32_t k = 0; k < count; ++k) {
-                    if (k + 8 < count)
-                        _mm_prefetch(reinterpret_cast<const char*>(map->particles + index[k + 8]), _MM_HINT_T0);
-                    if (k + 2 < count)
-                        PrefetchRows(map->particles[index[k + 2]]);
-                    DrawOne(index[k]);
-                }
-            }
+            return;
         }
+        SortRuns();
+        DrawSortedBands();
     } catch (...) {
         ok = 0;
+        // The others must not wait for a band this job will not finish.
+        if (queue != nullptr)
+            queue->failed.store(1);
     }
+}
+
+// The runs of a pooled draw.
+
+namespace {
+std::atomic<int32_t> gDrawRunsForTest{0};
+constexpr int32_t kDrawRunsPerJob = 4;
+}  // namespace
+
+void SetDrawRunCountForTest(int32_t runs)
+{
+    gDrawRunsForTest.store(runs > 0 ? runs : 0);
+}
+
+int32_t DrawRunCount(int32_t jobs, int32_t positions)
+{
+    const int32_t forced = gDrawRunsForTest.load();
+    const int32_t runs = forced > 0 ? forced : kDrawRunsPerJob * std::max(jobs, 1);
+    return std::max(std::min(runs, positions), 1);
 }

@@ -114,23 +114,40 @@ public:
     const int32_t* indices = nullptr;
     uint8_t walk = 0;
     uint8_t ok = 1;
+    // Set by the pooled draw once the lists above are complete.
+    std::atomic<int32_t> sorted{0};
 };
 
 // The bands of a pooled draw pass and, when there are, the band lists of the runs of positions
 // in the order of their positions. The draw jobs first take the runs still to be sorted (and
-// moved) from one shared counter and wait for the others' runs, then take the bands from another:
-// a thread that starts late or runs slowly leaves its share to the others, and the pass needs one
-// hand-over to the pool, not two.
+// moved) from one shared counter, then bands from another. A band draws the lists run after run
+// as each is sorted: one whose next run is not sorted yet is left waiting for whichever job finds
+// that run sorted, and the job goes on with another band. So a thread that loses its processor
+// while sorting holds up only the runs after its own, and a thread that starts late or runs
+// slowly leaves its share to the others, in one hand-over to the pool.
 struct DrawBandQueue {
+    enum : int32_t { kBandFresh, kBandHeld, kBandWaiting, kBandDone };
+    struct Band {
+        std::atomic<int32_t> state{kBandFresh};
+        std::atomic<int32_t> runsDrawn{0};  // written by the job holding the band
+    };
+
     int32_t bandCount = 0;
     const int32_t* firstLine = nullptr;  // per band
     const int32_t* lastLine = nullptr;   // per band, inclusive
     BandScatterList* lists = nullptr;    // null: every band walks every particle
     int32_t listCount = 0;
     std::atomic<int32_t> nextList{0};
-    std::atomic<int32_t> listsDone{0};
     std::atomic<int32_t> next{0};
+    std::atomic<int32_t> failed{0};  // a job failed: the others stop waiting
+    Band bands[LineGroup::kMaxGroups];
 };
+
+// The runs of positions a pooled draw of `positions` particles sorts with `jobs` jobs: several a
+// job, so that a run held up costs less; at least 1 and at most one a position.
+int32_t DrawRunCount(int32_t jobs, int32_t positions);
+// Test seam: so many runs in place of the usual count (0 = the usual count).
+void SetDrawRunCountForTest(int32_t runs);
 
 // Draws the particles at positions first .. last - 1, in the drawing order, into the destination
 // rows firstLine .. lastLine (the job's band; the whole frame on one thread). Every band job draws
@@ -160,6 +177,14 @@ private:
     void DrawPositions(int32_t from, int32_t to);
     void DrawInOrder();
     void DrawOne(int32_t index);
+    // With a queue of lists: sorts runs while any are left, then draws bands as their runs are sorted.
+    void SortRuns();
+    void DrawSortedBands();
+    // Takes a band left waiting whose next run is sorted now; -1 when there is none, and then
+    // whether any band waits at all.
+    int32_t TakeWaitingBand(bool* anyWaiting);
+    // The particles of the run's list that reach the band, into the band's rows.
+    void DrawRun(int32_t band, const BandScatterList& list);
     // Asks for the destination and source rows the particle's drawing will read.
     void PrefetchRows(const ScatterParticle& p) const;
 };

@@ -180,14 +180,15 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             bandRows.firstLine = bands.firstLine;
             bandRows.lastLine = bands.lastLine;
             bandRows.bandOfRow = bandOfRow.data();
-            room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(n) * BandScatterList::kSpareRoom);
-            lists.reset(TryNewArray<BandScatterList>(size_t(n)));
+            const int32_t runs = DrawRunCount(n, cellCount);
+            room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(runs) * BandScatterList::kSpareRoom);
+            lists.reset(TryNewArray<BandScatterList>(size_t(runs)));
             if (room == nullptr || !lists)
                 throw LException(memFullErr);
             int32_t* at = room;
-            for (int32_t i = 0; i < n; ++i) {
+            for (int32_t i = 0; i < runs; ++i) {
                 int32_t first, last;
-                PassRange(cellCount, n, i, &first, &last);
+                PassRange(cellCount, runs, i, &first, &last);
                 lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept, time, at);
                 at += BandScatterList::RoomFor(last - first);
             }
@@ -195,7 +196,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             queue.firstLine = bands.firstLine;
             queue.lastLine = bands.lastLine;
             queue.lists = lists.get();
-            queue.listCount = n;
+            queue.listCount = runs;
             for (int32_t i = 0; i < n; ++i)
                 jobs[i].queue = &queue;
         }
@@ -212,7 +213,11 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         GiveBackRecycledBlock(room);
         room = nullptr;
         for (int32_t i = 0; i < n; ++i) {
-            if (!jobs[i].ok || (lists && !lists[i].ok))
+            if (!jobs[i].ok)
+                throw LException(1);
+        }
+        for (int32_t j = 0; lists && j < queue.listCount; ++j) {
+            if (!lists[j].ok)
                 throw LException(1);
         }
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SineTable.h"
 #include "imaging/WorkCost.h"
+#include "particles/ParticleJobs.h"
 #include "particles/ParticleMath.h"
 #include "particles/RenderParticles.h"
 #include "particles/ScatterMap.h"
@@ -862,4 +863,33 @@ TEST_F(ParticleRenderReference, ParticlesReachingManyBands)
                 ExpectSame({120, 90, p, 2, false, false});
                 ExpectSame({120, 90, p, 1, false, false});
             }
+}
+
+// The pooled draw sorts the positions in runs and draws each band run after run as the runs are
+// sorted, bands left waiting on a run taken up by any job: with many more runs than threads, down
+// to a run a position, every band still gets its particles in the order of a single pass.
+TEST_F(ParticleRenderReference, ManyMoreRunsThanThreads)
+{
+    struct RunCount {
+        explicit RunCount(int32_t runs) { SetDrawRunCountForTest(runs); }
+        ~RunCount() { SetDrawRunCountForTest(0); }
+    };
+    for (int32_t runs : {5, 37, 400, 100000}) {
+        RunCount forced(runs);
+        SCOPED_TRACE(runs);
+        for (uint8_t order : {0, 1, 2})
+            for (int32_t sizeTweak : {1, 24}) {
+                ParticleParams p = Defaults(runs == 100000 ? 700 : 5000);
+                p.zOrder = order;
+                p.sizeTweak = int16_t(sizeTweak);
+                p.seed = runs + order;
+                ExpectSame({160, 120, p, 2, false, false});
+                p.wipe = 2;
+                p.wipeSpan = 300.0f;
+                p.frameSize = 0.6f;
+                ExpectSame({160, 120, p, 1, false, order == 2});
+                if (HasFatalFailure())
+                    return;
+            }
+    }
 }
