@@ -846,11 +846,18 @@ TEST_F(ParticleRenderReference, DraftOutlinesOfResizedParticlesCrossingBands)
         }
 }
 
+// The runs of positions of the pooled draw: so many in place of the usual count while it lives.
+struct DrawRuns {
+    explicit DrawRuns(int32_t runs) { SetDrawRunCountForTest(runs); }
+    ~DrawRuns() { SetDrawRunCountForTest(0); }
+};
+
 // On the pool each run of positions lists the particles of every band; particles grown so far that
 // the lists would not fit leave a run to be walked whole by every band, in every drawing order and
-// with the move along a wipe.
+// with the move along a wipe. Long runs fill their lists soonest: two of them here.
 TEST_F(ParticleRenderReference, ParticlesReachingManyBands)
 {
+    DrawRuns twoRuns(2);
     for (int32_t sizeTweak : {0, 24})
         for (uint8_t order : {0, 1, 2})
             for (uint8_t wipe : {0, 2}) {
@@ -870,12 +877,8 @@ TEST_F(ParticleRenderReference, ParticlesReachingManyBands)
 // to a run a position, every band still gets its particles in the order of a single pass.
 TEST_F(ParticleRenderReference, ManyMoreRunsThanThreads)
 {
-    struct RunCount {
-        explicit RunCount(int32_t runs) { SetDrawRunCountForTest(runs); }
-        ~RunCount() { SetDrawRunCountForTest(0); }
-    };
     for (int32_t runs : {5, 37, 400, 100000}) {
-        RunCount forced(runs);
+        DrawRuns forced(runs);
         SCOPED_TRACE(runs);
         for (uint8_t order : {0, 1, 2})
             for (int32_t sizeTweak : {1, 24}) {
