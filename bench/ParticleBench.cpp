@@ -89,11 +89,12 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 }
 
 // The stages of the particle renders, ms per frame on one thread and on the pool. On the pool the
-// draw moves the particles too (except along a wipe) and sorts them into its bands.
+// draw moves the particles too (except along a wipe) and sorts them into its bands, and its jobs'
+// waits for runs still being sorted are summed over the jobs (part of the draw's time).
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
     static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
-                                                             "move and bands", "draw"};
+                                                             "move and bands", "draw", "draw jobs' waits"};
     std::printf("   stages, ms per frame (one thread / pool):");
     for (int s = 0; s < kParticleStageCount; ++s) {
         if (one.ticks[s] == 0 && many.ticks[s] == 0)

@@ -2,6 +2,7 @@
 
 #include "imaging/LookupTables.h"
 #include "imaging/ReferenceRandom.h"
+#include "imaging/WorkCost.h"
 #include "particles/ParticleMath.h"
 #include "particles/RandomOrder.h"
 #include "particles/ScatterMap.h"
@@ -489,6 +490,7 @@ void ResampleDrawScatterList::DrawSortedBands()
 {
     DrawBandQueue& q = *queue;
     int32_t idle = 0;
+    LONGLONG idleSince = 0;
     while (q.failed.load() == 0) {
         int32_t band = q.next.load() < q.bandCount ? q.next.fetch_add(1) : q.bandCount;
         if (band < q.bandCount) {
@@ -498,18 +500,25 @@ void ResampleDrawScatterList::DrawSortedBands()
             // or stay to take it back: this job is not needed any more.
             bool anyWaiting = false;
             band = TakeWaitingBand(&anyWaiting);
-            if (band < 0 && !anyWaiting)
+            if (band < 0 && !anyWaiting) {
+                if (idle != 0)
+                    waitTicks += CounterNow() - idleSince;
                 return;
+            }
         }
         if (band < 0) {
             // Every band waits for a run still being sorted: the run's thread may be waiting for
             // this processor.
+            if (idle == 0)
+                idleSince = CounterNow();
             if (++idle < 2000)
                 _mm_pause();
             else
                 SwitchToThread();
             continue;
         }
+        if (idle != 0)
+            waitTicks += CounterNow() - idleSince;
         idle = 0;
         DrawBandQueue::Band& b = q.bands[band];
         firstLine = q.firstLine[band];

@@ -171,6 +171,8 @@ public:
     float tileScale = 1.0f;
     // With a queue the job draws the bands it takes from it instead of its own rows.
     DrawBandQueue* queue = nullptr;
+    // Counter ticks the job spent with no band to draw while runs were being sorted.
+    LONGLONG waitTicks = 0;
 
 private:
     // The positions first .. last - 1 of the drawing order, each particle tested for the job's rows.

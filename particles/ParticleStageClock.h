@@ -10,6 +10,7 @@ enum ParticleStage {
     kParticleStageOrder,   // the random drawing order
     kParticleStageMove,    // the particles moved to the frame's time (and sorted into bands)
     kParticleStageDraw,    // the particles drawn
+    kParticleStageWait,    // on the pool, the draw jobs' time waiting for runs being sorted (all jobs' sum)
     kParticleStageCount
 };
 

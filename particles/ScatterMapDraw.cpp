@@ -212,6 +212,10 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         }
         GiveBackRecycledBlock(room);
         room = nullptr;
+        if (ParticleStageClock* clock = InstalledParticleStageClock()) {
+            for (int32_t i = 0; i < n; ++i)
+                clock->ticks[kParticleStageWait] += jobs[i].waitTicks;
+        }
         for (int32_t i = 0; i < n; ++i) {
             if (!jobs[i].ok)
                 throw LException(1);
