@@ -1,8 +1,11 @@
 #include "shapes/FlatLight.h"
 #include "engine/KeyFrame.h"
+#include "shapes/FlatLightCellLanes.h"
 #include "shapes/Matrix4.h"
+#include "shapes/SurfaceLightLanes.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 FlatLight::FlatLight(Host* host, const Matrix4* transform, const Vector3* normal, const Rect& imageRect,
                      const Rect& worldRect, KeyFrame& params)
@@ -50,8 +53,8 @@ void FlatLight::ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh)
     ShadeImagePoint(pixel, mOriginV + v + dv * 0.5f, mOriginH + h + dh * 0.5f);
 }
 
-template <class PlacePoint>
-void FlatLight::ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) const
+template <class PlacePiece>
+void FlatLight::ShadeInPieces(uint32_t* pixels, int count, PlacePiece place) const
 {
     if (IsAmbientOnly()) {
         for (int i = 0; i < count; ++i)
@@ -61,12 +64,11 @@ void FlatLight::ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) con
     if (mNormal == nullptr || !Shades())
         return;
     // The points' places a piece at a time, then the piece shaded in lanes.
-    const int kPiece = 64;
+    const int kPiece = SurfaceLightLeftovers::kMost;
     float x[kPiece], y[kPiece], z[kPiece];
     for (int start = 0; start < count; start += kPiece) {
         const int n = std::min(kPiece, count - start);
-        for (int i = 0; i < n; ++i)
-            place(start + i, x + i, y + i, z + i);
+        place(start, n, x, y, z);
         ShadeSurfaces(pixels + start, x, y, z, n, *mNormal, mLightPosition, mCameraPosition);
     }
 }
@@ -74,13 +76,29 @@ void FlatLight::ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) con
 void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,
                            int count) const
 {
-    ShadeInPieces(pixels, count, [&](int k, float* x, float* y, float* z) {
-        // The cell's centre, as ShadeCell places it.
-        Vector3 p;
-        MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
-        *x = p.x;
-        *y = p.y;
-        *z = p.z;
+    if (typeid(*this) != typeid(FlatLight)) {
+        // A face of another shape places its points its own way, one at a time.
+        ShadeInPieces(pixels, count, [&](int start, int n, float* x, float* y, float* z) {
+            for (int i = 0; i < n; ++i) {
+                // The cell's centre, as ShadeCell places it.
+                const int k = start + i;
+                Vector3 p;
+                MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
+                x[i] = p.x;
+                y[i] = p.y;
+                z[i] = p.z;
+            }
+        });
+        return;
+    }
+    FlatCellMapping mapping;
+    mapping.originV = mOriginV;
+    mapping.originH = mOriginH;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            mapping.m[r][c] = mTransform->GetElement(r, c);
+    ShadeInPieces(pixels, count, [&](int start, int n, float* x, float* y, float* z) {
+        MapFlatCells(mapping, v + start, dv + start, h + start, dh + start, n, x, y, z);
     });
 }
 
@@ -98,9 +116,11 @@ void FlatLight::ShadePixel(uint32_t* pixel, float row, float column)
 
 void FlatLight::ShadePixels(uint32_t* pixels, int count, int row, int column)
 {
-    ShadeInPieces(pixels, count, [&](int k, float* x, float* y, float* z) {
-        *x = float(column + k);
-        *y = float(row);
-        *z = 0.0f;
+    ShadeInPieces(pixels, count, [&](int start, int n, float* x, float* y, float* z) {
+        for (int i = 0; i < n; ++i) {
+            x[i] = float(column + start + i);
+            y[i] = float(row);
+            z[i] = 0.0f;
+        }
     });
 }

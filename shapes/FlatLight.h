@@ -40,9 +40,10 @@ protected:
 
 private:
     void ShadeImagePoint(uint32_t* pixel, float v, float h) const;
-    // Shades count points a piece at a time: place(k, &x, &y, &z) gives point k's place in space.
-    template <class PlacePoint>
-    void ShadeInPieces(uint32_t* pixels, int count, PlacePoint place) const;
+    // Shades count points a piece at a time: place(start, n, x, y, z) gives points start to
+    // start + n - 1 their places in space, x[0] .. x[n - 1] and so on.
+    template <class PlacePiece>
+    void ShadeInPieces(uint32_t* pixels, int count, PlacePiece place) const;
 
     Vector3 mLightPosition;
     Vector3 mCameraPosition;

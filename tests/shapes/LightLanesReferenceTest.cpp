@@ -2,6 +2,7 @@
 // one-pixel arithmetic, over random lights, normals, places and pixels.
 #include "shapes/CubeLight.h"
 #include "shapes/FlatLight.h"
+#include "shapes/FlatLightCellLanes.h"
 #include "shapes/LightArithmetic.h"
 #include "shapes/Matrix4.h"
 #include "shapes/SurfaceLightLanes.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -278,6 +281,89 @@ TEST_P(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
         EXPECT_EQ(past, pixels[size_t(count)]) << "the pixel after the cells was written";
     }
     EXPECT_GT(compared, 20000);
+}
+
+// The flat face's cell centres in lanes against a copy of the one-cell mapping, float for float:
+// the sign of a zero and infinities come out as well, as the shading's divisions can tell them apart.
+TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
+{
+    // The one-cell mapping as it was before the lanes: the centre, then the transform of (h, v, 0).
+    auto slowMap = [](const FlatCellMapping& t, float v, float dv, float h, float dh, float out[3]) {
+        const float cv = t.originV + v + dv * 0.5f;
+        const float ch = t.originH + h + dh * 0.5f;
+        const float x = ch, y = cv, z = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            out[c] = x * t.m[0][c] + y * t.m[1][c] + z * t.m[2][c] + t.m[3][c];
+    };
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 rng(9176);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
+    auto pick = [&](std::initializer_list<float> values) { return *(values.begin() + rng() % values.size()); };
+    // Mostly ordinary values; now and then a zero of either sign, a tiny or huge one, or an infinity.
+    auto entry = [&](float scale) {
+        return rng() % 4 != 0 ? uniform(-scale, scale) : pick({0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -3e30f, inf, -inf});
+    };
+    const int counts[] = {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 64};
+    int64_t signedZeros = 0;
+    int64_t compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        FlatCellMapping t;
+        // Origins are whole numbers, a -0 only as a stress.
+        t.originV = round % 9 == 0 ? -0.0f : float(int(rng() % 400) - 100);
+        t.originH = round % 13 == 0 ? -0.0f : float(int(rng() % 400) - 100);
+        for (auto& row : t.m)
+            for (float& e : row)
+                e = rng() % 5 == 0 ? entry(2.0f) : pick({0.0f, -0.0f, uniform(-2, 2)});
+        if (round % 3 == 0) {
+            // A face at rest: the point's own place, so a -0 row or column gives a -0 coordinate.
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c)
+                    t.m[r][c] = r == c ? 1.0f : pick({0.0f, -0.0f});
+        }
+        const int count = counts[rng() % (sizeof counts / sizeof counts[0])];
+        const size_t cells = size_t(count);
+        std::vector<float> v(cells), dv(cells), h(cells), dh(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            v[i] = rng() % 6 == 0 ? entry(100.0f) : uniform(-2, 500);
+            dv[i] = rng() % 6 == 0 ? entry(4.0f) : uniform(0, 3);
+            h[i] = rng() % 6 == 0 ? entry(100.0f) : uniform(-2, 720);
+            dh[i] = rng() % 6 == 0 ? entry(4.0f) : uniform(0, 3);
+            if (rng() % 5 == 0) {
+                // A centre at -0: -0 + -0 + -0 x 0.5.
+                v[i] = -t.originV;
+                dv[i] = -0.0f;
+            }
+        }
+        // One past the end on each side, to see nothing else is written.
+        std::vector<float> out[3];
+        for (auto& o : out)
+            o.assign(cells + 2, 7.0f);
+        MapFlatCells(t, v.data(), dv.data(), h.data(), dh.data(), count, out[0].data() + 1, out[1].data() + 1,
+                     out[2].data() + 1);
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(7.0f, out[c][0]) << "round " << round;
+            ASSERT_EQ(7.0f, out[c][cells + 1]) << "round " << round << ", count " << count;
+        }
+        for (size_t i = 0; i < cells; ++i) {
+            float expected[3];
+            slowMap(t, v[i], dv[i], h[i], dh[i], expected);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(bits(expected[c]), bits(out[c][i + 1]))
+                    << "round " << round << ", cell " << i << " of " << count << ", coordinate " << c << ": "
+                    << expected[c] << " against " << out[c][i + 1];
+                signedZeros += expected[c] == 0.0f && std::signbit(expected[c]) ? 1 : 0;
+                ++compared;
+            }
+        }
+    }
+    // The cases that tell the z term apart must have come up.
+    EXPECT_GT(signedZeros, 500);
+    EXPECT_GT(compared, 100000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, LightLanesReference, ::testing::Values(8, 4),
