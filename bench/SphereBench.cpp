@@ -2,12 +2,13 @@
 // all the way round, turned, unlit and lit with a highlight) and of the page turn (the curl of one
 // face half turned), in best and draft quality, on the calling thread and on the host's worker
 // pool. Arguments: frames per figure (30), then optionally one render (sphere, lit or page) to
-// time alone.
+// time alone, or "all"; then optionally "sse2" to hold the sphere's light to four lanes.
 #include "effects/pageturn/PageTurnEffect.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
 #include "imaging/WorkerPool.h"
 #include "mapping/SphereRenderer.h"
+#include "mapping/SphereShading.h"
 
 #include <windows.h>
 
@@ -93,7 +94,9 @@ int main(int argc, char** argv)
 
     PrintBenchHeading("sphere", "sphere (unlit, lit) and page turn, 720x486, ms per frame (fastest)",
                       BenchPoolThreads(host), frames);
-    const char* only = argc > 2 ? argv[2] : nullptr;
+    const char* only = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+    if (argc > 3 && std::strcmp(argv[3], "sse2") == 0)
+        SetSphereLightLaneLimitForTest(4);
     for (const auto& r : renders) {
         if (only != nullptr && std::strcmp(only, r.name) != 0)
             continue;

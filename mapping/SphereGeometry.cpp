@@ -216,6 +216,7 @@ bool SphereSupport::RunSphereGeometry()
 
     screenRadiusSquared = screenRadius * screenRadius;
     BuildRowSpans();
+    ClearDrawnLightCells();
 
     // 4. Nothing to draw.
     if (cropEmpty || firstRow >= H || lastRow < 0)

@@ -234,7 +234,7 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
     }
     std::memset(mesh->cells, 0, size_t(mesh->rows) * size_t(mesh->cols) * sizeof(MappedPoint));
 
-    // 6. The light grid, cleared for the same reason.
+    // 6. The light grid: cleared where it is read once the row spans are known.
     if (lightingOn) {
         const size_t cells = size_t(meshColumns) * size_t(meshRows);
         lightGrid = TakeRecycledArray<LightCell>(int64_t(cells));
@@ -243,7 +243,6 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
             ok = 0;
             return;
         }
-        std::memset(lightGrid, 0, cells * sizeof(LightCell));
     }
 
     // 7.

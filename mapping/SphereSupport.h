@@ -144,6 +144,9 @@ public:
     void ShadePointF(const SurfacePointF& point, LightCell* cell) const;
     // ShadePoint for count points into count cells in a row.
     void ShadePoints(const SurfacePoint* points, LightCell* cells, int32_t count) const;
+    // Once the row spans are built: 0 in every light cell the resample step reads, so that a cell
+    // the geometry step leaves is dark. The rest of the (recycled) grid is never read.
+    void ClearDrawnLightCells();
 
     // One mesh vertex from the sphere angles theta (latitude) and phi (longitude), 16.16 degrees.
     void AnglesToSource(int32_t theta, int32_t phi, MappedPoint* cell) const;
@@ -171,7 +174,7 @@ public:
     uint8_t shadingOn = 0;
     CoordinateMap* mesh = nullptr;
     SampledPixWorld* sampler = nullptr;
-    LightCell* lightGrid = nullptr;  // (W + 1) x (H + 1), only with lightingOn
+    LightCell* lightGrid = nullptr;  // (W + 1) x (H + 1), only with lightingOn; see ClearDrawnLightCells
     RowShading* light = nullptr;     // only with lightingOn
     float cropWidth = 0, cropHeight = 0;
     float cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
