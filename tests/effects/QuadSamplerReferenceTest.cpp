@@ -5,6 +5,7 @@
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 #include "tests/effects/EffectTestSupport.h"
+#include "tests/support/GuardedMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -578,4 +579,52 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
             }
         }
     }
+}
+
+// The lanes read each box row as four pixels from its first column, held back at the source's
+// right border: over a source whose last row in memory ends at a no-access page, boxes reaching
+// the last column of every row read nothing past it and still give the reference bytes.
+TEST(QuadSamplerReference, BoxesAtTheRightBorderReadNothingPastTheRow)
+{
+    struct LaneLimit {
+        ~LaneLimit() { SetQuadSamplerLaneLimitForTest(8); }
+    } restore;
+    const int columns = 16, rows = 12;
+    uint32_t seed = 71;
+    for (int32_t lanes : {8, 4})
+        for (bool bottomUp : {true, false})
+            for (int width : {4, 5, 7, 9}) {
+                SCOPED_TRACE(testing::Message() << lanes << " lanes, " << width << " wide"
+                                                << (bottomUp ? ", bottom-up" : ""));
+                SetQuadSamplerLaneLimitForTest(lanes);
+                const int height = 6;
+                GuardedWorld guarded(width, height, bottomUp);
+                PixWorld& source = guarded.World();
+                ReferenceRandom random(seed++);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        source.PixelRow(y)[x] = uint32_t(random.Next()) << 17 ^ uint32_t(random.Next()) << 2 ^
+                                                uint32_t(random.Next());
+                // Quads one to three pixels wide whose right corners run up to just inside the
+                // last column, in every row.
+                std::vector<std::vector<MappedPoint>> grid(size_t(rows) + 1,
+                                                           std::vector<MappedPoint>(size_t(columns) + 1));
+                for (int y = 0; y <= rows; ++y)
+                    for (int x = 0; x <= columns; ++x) {
+                        const int32_t reach = int32_t(random.Next() % 700u);
+                        const int32_t h = std::max(0, (width << 8) - 1 - (columns - x) * 40 - reach);
+                        grid[size_t(y)][size_t(x)] = {std::min((height << 8) - 1, y * 120 + int32_t(random.Next() % 90u)),
+                                                      h};
+                    }
+                Scratch fast(source, columns), slow(source, columns);
+                std::vector<uint32_t> a(static_cast<size_t>(columns)), b(static_cast<size_t>(columns));
+                for (int y = 0; y < rows; ++y) {
+                    SampleQuadRow(&fast.s, grid[size_t(y)].data(), grid[size_t(y) + 1].data(), a.data(), y, 0,
+                                  columns);
+                    reference_sampler::SlowSampleQuadRow(&slow.s, grid[size_t(y)].data(),
+                                                         grid[size_t(y) + 1].data(), b.data(), y, 0, columns);
+                    for (int x = 0; x < columns; ++x)
+                        ASSERT_EQ(b[size_t(x)], a[size_t(x)]) << "row " << y << " column " << x;
+                }
+            }
 }
