@@ -227,7 +227,9 @@ bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
     EXPECT_TRUE(s.ok);
     if (s.tilt != 0.0f)
         s.ComputeOutlineRows();
-    std::memset(s.mesh->cells, 0x5A, sizeof(MappedPoint) * size_t(s.mesh->rows) * size_t(s.mesh->cols));
+    // Unmapped points on the source's first pixel: a row drawn before both its mesh rows are
+    // mapped shows, even where a later draw of it composites over the first.
+    std::memset(s.mesh->cells, 0, sizeof(MappedPoint) * size_t(s.mesh->rows) * size_t(s.mesh->cols));
     CylinderGeometryProcess geometry(host, &s);
     geometry.Prepare();
     EXPECT_TRUE(geometry.ready);
