@@ -11,22 +11,55 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+int32_t gChunksForTest = 0;
+
+}  // namespace
+
+void SetCylinderFaceChunksForTest(int32_t chunks)
+{
+    gChunksForTest = chunks;
+}
+
+int32_t CylinderFaceChunksForTest()
+{
+    return gChunksForTest;
+}
+
 CylinderGeometryProcess::CylinderGeometryProcess(Host* host, CylinderSupport* support_)
     : LineGroup(host), support(support_)
 {
 }
 
-void CylinderGeometryProcess::Process()
+CylinderGeometryProcess::~CylinderGeometryProcess() = default;
+
+void CylinderGeometryProcess::Prepare()
 {
-    Host* host = GetHost();
-    // One group per share of the pool when the mesh is big enough to gain from it, else one here.
-    static WorkCost cost;
-    JobBatch batch(host->GetWorkerPool(), cost, int64_t(support->mesh->rows) * support->mesh->cols);
-    const bool multiprocessor = batch.HasPool();
-    // On the pool the groups are chunks, more than the shares: threads that wake late take less.
-    SetLineCountAndGroups(support->mesh->rows, multiprocessor ? kMaxGroups : 1);
-    const int32_t shares = std::min(batch.Shares(), groupCount);
-    ready = 1;
+    // A job per share: no batch has more shares than groups.
+    mJobs.reset(TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[kMaxGroups] : nullptr);
+    ready = mJobs ? 1 : 0;
+    if (!mJobs)
+        GetHost()->ShowOutOfMemoryAlert();
+}
+
+void CylinderGeometryProcess::CutRows(int32_t groups, bool exactly)
+{
+    const uint8_t wasReady = ready;
+    const int32_t rows = support->mesh->rows;
+    if (exactly && rows > 0) {
+        // Exactly the asked count, as even as the rows allow.
+        SetLineCountAndGroups(rows, 1);
+        groupCount = std::min(std::min(std::max(groups, int32_t(1)), kMaxGroups), rows);
+        for (int32_t k = 0; k < groupCount; ++k) {
+            firstLine[k] = int32_t(int64_t(rows) * k / groupCount);
+            lastLine[k] = int32_t(int64_t(rows) * (k + 1) / groupCount) - 1;
+        }
+        ready = wasReady;
+        return;
+    }
+    SetLineCountAndGroups(rows, groups);
+    ready = wasReady;
     // A tilted cylinder crosses only some rows, and those at different widths: each group gets an
     // equal part of the columns mapped, not of the rows. Every row clears its light entries.
     if (groupCount > 1 && support->tilt != 0.0f) {
@@ -40,22 +73,33 @@ void CylinderGeometryProcess::Process()
             return last >= first ? fill + (int64_t(last) - first + 1) : fill;
         });
     }
-    std::unique_ptr<CylinderGeometryLineSequence[]> jobs(
-        TryAllocationAllowed() ? new (std::nothrow) CylinderGeometryLineSequence[shares > 0 ? shares : 1]
-                               : nullptr);
-    if (!jobs) {
-        host->ShowOutOfMemoryAlert();
-        ready = 0;
-        return;
-    }
+}
+
+void CylinderGeometryProcess::MapRows(int32_t share, bool pooled, int32_t first, int32_t last)
+{
     // Only a job on a pool thread keeps from polling the host; share 0 is this thread's.
-    for (int32_t k = 0; k < shares; ++k)
-        jobs[k].Init(support, multiprocessor && k != 0);
+    CylinderGeometryLineSequence& job = mJobs[share];
+    job.Init(support, pooled && share != 0);
+    job.firstLine = first;
+    job.lastLine = last;
+    job.Run();
+}
+
+void CylinderGeometryProcess::Process()
+{
+    Host* host = GetHost();
+    // One group per share of the pool when the mesh is big enough to gain from it, else one here.
+    static WorkCost cost;
+    JobBatch batch(host->GetWorkerPool(), cost, int64_t(support->mesh->rows) * support->mesh->cols);
+    const bool multiprocessor = batch.HasPool();
+    // On the pool the groups are chunks, more than the shares: threads that wake late take less.
+    CutRows(multiprocessor ? kMaxGroups : 1);
+    Prepare();
+    if (!ready)
+        return;
+    const int32_t shares = std::min(batch.Shares(), groupCount);
     batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
-        CylinderGeometryLineSequence& job = jobs[share];
-        job.firstLine = firstLine[chunk];
-        job.lastLine = lastLine[chunk];
-        job.Run();
+        MapRows(share, multiprocessor, firstLine[chunk], lastLine[chunk]);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
 #include "imaging/SampledPixWorld.h"
+#include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/MeshResampler.h"
 #include "port/TryAllocate.h"
@@ -54,7 +55,7 @@ void CylinderSupport::ClearSpan(uint32_t* row, int32_t count) const
         std::fill_n(row, count, kClear);
 }
 
-bool CylinderSupport::RunCylinderResample(PixWorld* destination)
+bool CylinderSupport::RunCylinderResample(PixWorld* destination, CylinderGeometryProcess* geometry)
 {
     // The geometry stage saw the host's abort: the mesh is incomplete.
     if (aborted.load(std::memory_order_relaxed))
@@ -64,8 +65,9 @@ bool CylinderSupport::RunCylinderResample(PixWorld* destination)
     SampledPixWorld standIn;  // the sampler of a support that was given none: never read
     CylinderResampleProcess process(GetHost(), destination, &source, mesh, sampler ? sampler : &standIn,
                                     meshSampling, this);
+    process.geometry = geometry;
     process.Process();
-    return process.drawn && mesh->aborted.load() == 0;
+    return process.drawn && mesh->aborted.load() == 0 && !aborted.load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,25 +106,35 @@ void CylinderResampleProcess::Process()
     // The pool that is there now (it may have been parked since the split), when the face is big
     // enough to gain from it; otherwise one group here.
     static WorkCost cost;
-    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, cost,
+    static WorkCost mappedCost;  // the rows mapped in the same batch
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, geometry ? mappedCost : cost,
                    int64_t(lineCount) * destination->Width());
-    if (!batch.HasPool() && groupCount > 1)
-        SetLineCountAndGroups(lineCount, 1);
-    // On the pool the groups are chunks, more than the shares: threads that wake late take less.
-    if (batch.HasPool())
-        SetLineCountAndGroups(lineCount, kMaxGroups);
-    const int32_t shares = batch.HasPool() ? std::min(batch.Shares(), groupCount) : 1;
-    // A row's cost is the part of it the mesh maps; the rest is a fill. Rows above and below the
-    // cylinder would otherwise leave the groups that hold them idle.
-    const int32_t rowWidth = destination->Width();
-    BalanceGroups(*this, [this, rowWidth](int32_t row) -> int64_t {
-        const int64_t fill = rowWidth / 32 + 1;
-        if (!mesh->rowActive[row])
-            return fill;
-        const int32_t start = std::clamp(mesh->rowFirst[row], int32_t(0), rowWidth);
-        const int32_t end = std::clamp(mesh->rowLast[row], start, rowWidth);
-        return fill + (end - start);
-    });
+    int32_t shares = 1;
+    if (geometry != nullptr) {
+        // The chunks are the geometry's, over the mesh rows: the image's rows and one more.
+        const int32_t forTest = CylinderFaceChunksForTest();
+        geometry->CutRows(forTest > 0 ? forTest : (batch.HasPool() ? kMaxGroups : 1), forTest > 0);
+        if (batch.HasPool())
+            shares = std::min(batch.Shares(), geometry->groupCount);
+    } else {
+        if (!batch.HasPool() && groupCount > 1)
+            SetLineCountAndGroups(lineCount, 1);
+        // On the pool the groups are chunks, more than the shares: threads that wake late take less.
+        if (batch.HasPool())
+            SetLineCountAndGroups(lineCount, kMaxGroups);
+        shares = batch.HasPool() ? std::min(batch.Shares(), groupCount) : 1;
+        // A row's cost is the part of it the mesh maps; the rest is a fill. Rows above and below the
+        // cylinder would otherwise leave the groups that hold them idle.
+        const int32_t rowWidth = destination->Width();
+        BalanceGroups(*this, [this, rowWidth](int32_t row) -> int64_t {
+            const int64_t fill = rowWidth / 32 + 1;
+            if (!mesh->rowActive[row])
+                return fill;
+            const int32_t start = std::clamp(mesh->rowFirst[row], int32_t(0), rowWidth);
+            const int32_t end = std::clamp(mesh->rowLast[row], start, rowWidth);
+            return fill + (end - start);
+        });
+    }
     bool complete = true;
     {
         std::unique_ptr<CylinderResampleLineSequence[]> jobs(
@@ -153,12 +165,12 @@ void CylinderResampleProcess::Process()
             // Share 0 is this thread's, where polling the host is allowed.
             for (int32_t k = 0; k < shares; ++k)
                 jobs[k].onPool = k != 0;
-            batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
-                CylinderResampleLineSequence& job = jobs[share];
-                job.firstLine = firstLine[chunk];
-                job.lastLine = lastLine[chunk];
-                job.Run();
-            });
+            if (geometry != nullptr)
+                MapAndDraw(batch, shares, jobs.get());
+            else
+                batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
+                    jobs[share].Draw(firstLine[chunk], lastLine[chunk]);
+                });
             drawn = true;
         }
     }
@@ -167,8 +179,37 @@ void CylinderResampleProcess::Process()
         Fail();
 }
 
+void CylinderResampleProcess::MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs)
+{
+    const bool pooled = batch.HasPool();
+    const int32_t chunks = geometry->groupCount;
+    // Per boundary between chunks k and k + 1: how many of the two have mapped their rows. The
+    // row across it reads both chunks' mesh rows and is drawn by the second to get there.
+    volatile LONG boundaries[kMaxGroups] = {};
+    batch.RunChunks(shares, chunks, [&](int32_t share, int32_t chunk) {
+        // Once the host asked to stop nothing more is drawn, so nothing more need be mapped.
+        if (support->aborted.load(std::memory_order_relaxed) || mesh->aborted.load(std::memory_order_relaxed))
+            return;
+        const int32_t first = geometry->firstLine[chunk], last = geometry->lastLine[chunk];
+        geometry->MapRows(share, pooled, first, last);
+        CylinderResampleLineSequence& job = jobs[share];
+        job.Draw(first, last - 1);
+        if (chunk > 0 && InterlockedIncrement(&boundaries[chunk - 1]) == 2)
+            job.Draw(first - 1, first - 1);
+        if (chunk + 1 < chunks && InterlockedIncrement(&boundaries[chunk]) == 2)
+            job.Draw(last, last);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // CylinderResampleLineSequence
+
+void CylinderResampleLineSequence::Draw(int32_t first, int32_t last)
+{
+    firstLine = first;
+    lastLine = last;
+    Run();
+}
 
 CylinderResampleLineSequence::~CylinderResampleLineSequence()
 {
@@ -235,6 +276,9 @@ void CylinderResampleLineSequence::Run()
     const MeshRowRoutine later = gLaterRowRoutine ? gLaterRowRoutine : ResampleMeshClipped;
     bool resampledRow = false;
     for (int32_t y = firstLine; y <= lastLine; ++y) {
+        // The geometry stage, mapping in the same batch, saw the host's abort: no row is drawn.
+        if (s.aborted.load(std::memory_order_relaxed))
+            return;
         if (AbortRequested(y)) {
             mesh->aborted.store(1, std::memory_order_relaxed);
             return;

@@ -10,7 +10,10 @@
 #include <cstdint>
 
 class CoordinateMap;
+class CylinderGeometryProcess;
+class CylinderResampleLineSequence;
 class CylinderSupport;
+class JobBatch;
 class SampledPixWorld;
 
 class CylinderResampleProcess : public FilterProcess {
@@ -24,9 +27,14 @@ public:
     SampledPixWorld* sampler;
     bool meshSampling;
     CylinderSupport* support;
+    // Prepared, not yet run: each chunk maps its mesh rows, then draws the rows within them, in
+    // one batch with no wait between the stages. Null: the mesh is already mapped.
+    CylinderGeometryProcess* geometry = nullptr;
     bool drawn = false;  // every job ran
 
 private:
+    // The chunks of the geometry's cut: rows mapped, then drawn once both their mesh rows are.
+    void MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs);
     // The face could not be drawn: opaque black over the destination and the out-of-memory alert.
     void Fail();
 };
@@ -38,6 +46,8 @@ public:
     // The job's width and mesh resampler; ok is 0 when the resampler or its buffers could not be had.
     void Init(CylinderResampleProcess* owner);
     void Run() override;
+    // Rows first .. last (none when last < first), the first of them with the full row routine.
+    void Draw(int32_t first, int32_t last);
 
     uint32_t* rowBuffer = nullptr;  // destination width pixels, only when the support composites
     SamplerScratch* resampler = nullptr;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+class CylinderGeometryProcess;
 class SampledPixWorld;
 class ShadingModel;
 
@@ -96,8 +97,9 @@ public:
 
     // The last stage: destination pixels from the mesh, the spans and the shading; nothing is
     // written once the render was aborted. False when the face was not drawn (aborted, or filled
-    // black after a failure).
-    bool RunCylinderResample(PixWorld* destination);
+    // black after a failure). With a prepared geometry stage the mesh rows are mapped in the same
+    // batch, chunk by chunk.
+    bool RunCylinderResample(PixWorld* destination, CylinderGeometryProcess* geometry = nullptr);
     // Transparent black into count pixels from row, unless the face is composited over.
     void ClearSpan(uint32_t* row, int32_t count) const;
 

@@ -134,19 +134,19 @@ CylinderFaceSettings Normalise(Host* host, PixWorld* source, PixWorld* destinati
 // after a failure (alert already shown) it is filled black as the geometry stage does.
 bool ResampleFailed(const CylinderFaceSettings& f, CylinderSupport& support)
 {
-    if (support.mesh->aborted.load() == 0)
+    if (support.mesh->aborted.load() == 0 && !support.aborted.load())
         FillWhole(f.destination, kOpaqueBlack);
     return false;
 }
 
 // The work image turned by the rotation into the destination, through a temporary image when the
 // face is laid over what the destination holds.
-bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support)
+bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support, CylinderGeometryProcess& geometry)
 {
     Host* host = f.host;
     PixWorld* destination = f.destination;
     // A drawn face wrote every row of the work image (a kept block: it held the last render's).
-    if (!support.RunCylinderResample(support.outputWorld))
+    if (!support.RunCylinderResample(support.outputWorld, &geometry))
         return ResampleFailed(f, support);
 
     std::unique_ptr<PixWorld> temporary;
@@ -180,7 +180,7 @@ bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support)
 }
 
 // The image drawn into the shifter's own image and moved by the centre's fractions.
-bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support)
+bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support, CylinderGeometryProcess& geometry)
 {
     std::unique_ptr<NudgePixWorld> shifter;
     try {
@@ -194,7 +194,7 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support)
         return false;
     }
     // The scratch starts clear: rows the resample stage might leave unwritten carry nothing.
-    if (!support.RunCylinderResample(shifter->scratch))
+    if (!support.RunCylinderResample(shifter->scratch, &geometry))
         return ResampleFailed(f, support);
     shifter->Run();
     return true;
@@ -272,19 +272,18 @@ bool RenderCylinderFace(Host* host, PixWorld* source, PixWorld* destination, uin
             return false;
     }
 
+    // The mesh rows are mapped by the resample stage's chunks, each drawing its rows as soon as
+    // they are mapped; once the host asks to stop no row is drawn.
     CylinderGeometryProcess geometry(host, &support);
-    geometry.Process();
+    geometry.Prepare();
     if (!geometry.ready) {
         FillWhole(destination, kOpaqueBlack);
         return false;
     }
-    // The host asked to stop: no stage after the geometry draws anything.
-    if (support.aborted.load())
-        return false;
 
     if (f.rotation != 0.0f)
-        return WriteRotated(f, support);
+        return WriteRotated(f, support, geometry);
     if (support.subPixel)
-        return WriteShifted(f, support);
-    return support.RunCylinderResample(destination);
+        return WriteShifted(f, support, geometry);
+    return support.RunCylinderResample(destination, &geometry);
 }

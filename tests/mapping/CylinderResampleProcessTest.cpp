@@ -1,6 +1,7 @@
 #include "mapping/CylinderResampleProcess.h"
 
 #include "imaging/SampledPixWorld.h"
+#include "imaging/WorkCost.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/MeshResampler.h"
 #include "tests/mapping/CylinderTestSupport.h"
@@ -216,6 +217,124 @@ TEST(CylinderResampleProcess, AbortInTheResampleKeepsTheRowsAlreadyWritten)
     }
 }
 
+namespace {
+
+// The stages before the geometry, then the mesh mapped in the resample stage's own batch.
+bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
+{
+    s.PrepareProjection();
+    s.SetUpShading();
+    EXPECT_TRUE(s.ok);
+    if (s.tilt != 0.0f)
+        s.ComputeOutlineRows();
+    // Unmapped points on the source's first pixel: a row drawn before both its mesh rows are
+    // mapped shows, even where a later draw of it composites over the first.
+    std::memset(s.mesh->cells, 0, sizeof(MappedPoint) * size_t(s.mesh->rows) * size_t(s.mesh->cols));
+    CylinderGeometryProcess geometry(host, &s);
+    geometry.Prepare();
+    EXPECT_TRUE(geometry.ready);
+    return s.RunCylinderResample(destination, &geometry);
+}
+
+// Every batch goes to the pool and the merged batch is cut as asked, until the end of the scope.
+struct ForcedCut {
+    explicit ForcedCut(int32_t chunks)
+    {
+        SetPoolGateForTest(kPoolGateAlwaysPool);
+        SetCylinderFaceChunksForTest(chunks);
+    }
+    ~ForcedCut()
+    {
+        SetCylinderFaceChunksForTest(0);
+        SetPoolGateForTest(kPoolGateMeasured);
+    }
+};
+
+}  // namespace
+
+// Each chunk maps its mesh rows and draws the rows between them; a row across two chunks reads
+// both and is drawn by whichever gets there second. Any cut, on one thread or four, gives the
+// two stages run one after the other on one thread. 13 chunks of the 12-row image's 13 mesh rows
+// put a boundary under every row.
+TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
+{
+    const struct {
+        int height;
+        std::vector<int32_t> chunks;
+    } sizes[] = {{12, {1, 2, 5, 13}}, {96, {1, 3, 16}}};
+    for (const auto& size : sizes)
+        for (float tilt : {0.0f, 20.0f})
+            for (bool over : {false, true}) {
+                CylinderArgs a;
+                a.destHeight = size.height;
+                a.vScale = size.height < 20 ? 0.2f : 1.0f;
+                a.tilt = tilt;
+                a.diffuse = 60;
+                a.specular = 30;
+                a.compositeOver = over;
+                a.opacity = 200;
+                TestHost single;
+                CylinderFixture want(a, &single);
+                PaintPattern(*want.source);
+                PaintPattern(*want.destination);
+                RunGeometry(*want.support, want.host);
+                ASSERT_TRUE(want.support->RunCylinderResample(want.destination.get()));
+                const auto wanted = pixworld_test::Pixels(*want.destination);
+                int drawn = 0;
+                for (int y = 0; y < size.height; ++y)
+                    for (int x = 0; x < a.destWidth; ++x)
+                        drawn += At(*want.destination, y, x) != (over ? Pattern(y, x) : 0u);
+                EXPECT_GT(drawn, 10 * size.height) << size.height << " " << tilt << " " << over;
+                for (int processors : {1, 4})
+                    for (int32_t chunks : size.chunks) {
+                        ForcedCut cut(chunks);
+                        TestHost host(processors);
+                        CylinderFixture f(a, &host);
+                        PaintPattern(*f.source);
+                        PaintPattern(*f.destination);
+                        EXPECT_TRUE(MapAndDraw(*f.support, f.host, f.destination.get()));
+                        EXPECT_EQ(wanted, pixworld_test::Pixels(*f.destination))
+                            << size.height << " " << tilt << " " << over << " " << processors << " " << chunks;
+                    }
+            }
+}
+
+TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
+{
+    CylinderArgs a;
+    a.destWidth = 40;
+    a.destHeight = 200;
+    a.tilt = 5;
+    a.size = 0.5f;
+    a.vScale = 10;
+    {
+        // One chunk on one thread: every row is mapped before any is drawn; row 64 stops it.
+        ScriptedAbortHost host({0, 1, 0, 0});
+        CylinderFixture f(a, &host);
+        pixworld_test::Fill(*f.destination, kSentinel);
+        EXPECT_FALSE(MapAndDraw(*f.support, &host, f.destination.get()));
+        EXPECT_TRUE(f.support->aborted);
+        const auto pixels = pixworld_test::Pixels(*f.destination);
+        EXPECT_EQ(size_t(std::count(pixels.begin(), pixels.end(), kSentinel)), pixels.size());
+        EXPECT_EQ(2, host.abortPolls.load());
+    }
+    {
+        // Sixteen chunks on the pool: this thread's first poll, mapping chunk 0 (mesh rows 0-11),
+        // stops it. Its rows and the one across its boundary stay as they were, whichever thread
+        // reaches that boundary first.
+        ForcedCut cut(16);
+        ScriptedAbortHost host({1, 1, 1, 1}, 4);
+        CylinderFixture f(a, &host);
+        pixworld_test::Fill(*f.destination, kSentinel);
+        EXPECT_FALSE(MapAndDraw(*f.support, &host, f.destination.get()));
+        EXPECT_TRUE(f.support->aborted);
+        EXPECT_EQ(1, host.abortPolls.load());
+        for (int y = 0; y <= 11; ++y)
+            for (int x = 0; x < a.destWidth; ++x)
+                ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x;
+    }
+}
+
 TEST(CylinderResampleProcess, SpansEdgesAndInvalidRows)
 {
     for (bool over : {false, true}) {
@@ -367,6 +486,8 @@ TEST(CylinderResampleProcess, EachJobStartsWithTheFullRowRoutine)
                         {10, false}, {11, false}}},
     };
     SetCylinderMeshRoutinesForTest(first, later);
+    // The cut on four processors is the pool's, whatever earlier batches taught the gate.
+    SetPoolGateForTest(kPoolGateAlwaysPool);
     for (const auto& c : cases) {
         calls.clear();
         TestHost host(c.processors);
@@ -378,6 +499,7 @@ TEST(CylinderResampleProcess, EachJobStartsWithTheFullRowRoutine)
         EXPECT_EQ(c.expected, calls) << c.processors;
         EXPECT_EQ(Pattern(11, 7), At(*f->destination, 11, 7));
     }
+    SetPoolGateForTest(kPoolGateMeasured);
     SetCylinderMeshRoutinesForTest(nullptr, nullptr);
 }
 
