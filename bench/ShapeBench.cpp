@@ -3,7 +3,8 @@
 // worker pool. Under each row, the stage times, taken around the polygon services: the faces
 // mapped onto their quads, the shadow mattes' drawing (polygon fills and see-through mappings), and
 // the rest (media and channel images, faces at rest composited with their light, the mattes'
-// clearing, softening and painting through).
+// clearing, softening and painting through, the shape image's clear and its composite into the
+// frame), with how many faces and mattes a frame draws: each is a batch of its own on the pool.
 #include "engine/Channel.h"
 #include "engine/EffectTrack.h"
 #include "engine/EffectTrackList.h"
@@ -45,6 +46,8 @@ double Now()
 struct StageClock {
     double faces = 0;
     double mattes = 0;
+    int faceCalls = 0;
+    int matteCalls = 0;
 };
 StageClock gStages;
 PolygonServices gInstalled;
@@ -55,6 +58,7 @@ void TimedFill(Host* host, PixWorld* destination, const FloatPoint* points, int1
     const double start = Now();
     gInstalled.fillPolygon(host, destination, points, count, colour, opacity, mask, colourMode);
     gStages.mattes += Now() - start;
+    ++gStages.matteCalls;
 }
 
 void TimedDistort(Host* host, const PixWorld* source, const FloatPoint* sourceQuad, const FloatPoint* destinationQuad,
@@ -66,6 +70,7 @@ void TimedDistort(Host* host, const PixWorld* source, const FloatPoint* sourceQu
                               useFillColour, fillColour, mask, light, quality);
     // A mapping in one colour draws a see-through shadow's matte.
     (useFillColour ? gStages.mattes : gStages.faces) += Now() - start;
+    ++(useFillColour ? gStages.matteCalls : gStages.faceCalls);
 }
 
 void InstallTimedServices()
@@ -120,6 +125,8 @@ double MillisecondsPerFrame(const Case& c, bool pool, int frames, uint32_t* chec
     const double ms = (Now() - start) / frames;
     stages->faces = gStages.faces / frames;
     stages->mattes = gStages.mattes / frames;
+    stages->faceCalls = gStages.faceCalls / frames;
+    stages->matteCalls = gStages.matteCalls / frames;
     *checksum = FrameChecksum(*frame);
     return ms;
 }
@@ -160,9 +167,9 @@ int main(int argc, char** argv)
         const double pooled = MillisecondsPerFrame(c, true, frames, &b, &many);
         PrintBenchRow("shape", c.name, single, pooled, ChecksumNote(a, b).text);
         std::printf("# %s, ms per frame, one thread | pool: mapped faces %.2f | %.2f; shadow mattes %.2f | %.2f; "
-                    "the rest %.2f | %.2f\n",
+                    "the rest %.2f | %.2f; a frame maps %d faces and draws %d mattes\n",
                     c.name, one.faces, many.faces, one.mattes, many.mattes, single - one.faces - one.mattes,
-                    pooled - many.faces - many.mattes);
+                    pooled - many.faces - many.mattes, one.faceCalls, one.matteCalls);
     }
     return 0;
 }

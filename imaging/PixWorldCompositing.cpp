@@ -8,6 +8,7 @@
 #include "imaging/FilterMatteEdge.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
+#include "imaging/JobBatch.h"
 
 #include <emmintrin.h>
 
@@ -230,6 +231,74 @@ bool SoftPart(const PixWorld& target, const PixWorld* mask, const FloatPoint* po
     return true;
 }
 
+// Where PaintColorThroughAlpha lays the matte: centred on the destination, cut to it (and to the
+// mask). False when nothing is left to paint.
+bool PlaceMatte(const PixWorld& matte, const PixWorld* destination, const PixWorld* mask, ClipArea* area)
+{
+    if (destination == nullptr)
+        return false;
+    const Rect& b = destination->bounds;
+    const int left = b.left + (destination->Width() - matte.Width()) / 2;
+    const int top = b.top + (destination->Height() - matte.Height()) / 2;
+    // The placed matte, kept to the int16 range of a Rect; the clip cuts it to the destination
+    // anyway.
+    auto toShort = [](int v) { return int16_t(std::max(-32768, std::min(32767, v))); };
+    const Rect placed = {toShort(top), toShort(left), toShort(top + matte.Height()), toShort(left + matte.Width())};
+    const Rect origin = {0, 0, 0, 0};
+    return ClipToWorlds(matte, *destination, mask, origin, placed, area);
+}
+
+// Rows [from, to) of the placed matte: each pixel is the colour at the matte's (and mask's) share
+// of its alpha, laid over the destination, a piece of a row of those pixels at a time.
+void PaintColourRows(const PixWorld& matteWorld, PixWorld* destination, const PixWorld* mask, uint32_t colour,
+                     const ClipArea& area, int from, int to)
+{
+    const int kPiece = 256;
+    alignas(16) uint32_t painted[kPiece];
+    for (int y = from; y < to; ++y) {
+        const int row = area.top + y;
+        const uint32_t* matte = matteWorld.PixelRow(area.sourceRow + y) + area.sourceColumn;
+        uint32_t* d = destination->PixelRow(row) + area.left;
+        const uint32_t* m = mask != nullptr ? mask->PixelRow(row) + area.left : nullptr;
+        // A matte or mask in the destination's own row, further left, goes one pixel at a time.
+        const bool inPlace = ReadsAfterWrite(matte, d, area.columns) || ReadsAfterWrite(m, d, area.columns);
+        for (int start = 0; start < area.columns; start += kPiece) {
+            const int count = inPlace ? area.columns : std::min(kPiece, area.columns - start);
+            if (inPlace) {
+                for (int x = 0; x < count; ++x) {
+                    uint32_t p = ColourThroughAlpha(colour, matte[x], m != nullptr ? m + x : nullptr);
+                    BlendPixelOver(d + x, &p);
+                }
+                break;
+            }
+            ColourThroughAlphaRow(painted, colour, matte + start, m != nullptr ? m + start : nullptr, count);
+            CompositeOverRow(d + start, painted, nullptr, count, 255);
+        }
+    }
+}
+
+// PaintColorThroughAlpha, its rows cut into bands on the host's pool when the pool pays. Only a
+// matte and mask apart from the destination's pixels: a row then reads nothing another band
+// writes, and every pixel gets the same arithmetic as on one thread.
+void PaintColourInBands(Host* host, const PixWorld& matte, PixWorld* target, PixWorld* mask, uint32_t colour)
+{
+    ClipArea area;
+    if (!PlaceMatte(matte, target, mask, &area))
+        return;
+    WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
+    if (pool == nullptr || PixelsOverlap(matte, *target) || (mask != nullptr && PixelsOverlap(*mask, *target))) {
+        PaintColourRows(matte, target, mask, colour, area, 0, area.rows);
+        return;
+    }
+    static WorkCost cost;
+    JobBatch batch(pool, cost, int64_t(area.rows) * area.columns);
+    const int32_t bands = batch.HasPool() ? std::min<int32_t>(area.rows, 4 * batch.Shares()) : 1;
+    batch.RunChunks(batch.Shares(), bands, [&](int32_t, int32_t k) {
+        PaintColourRows(matte, target, mask, colour, area, int(int64_t(area.rows) * k / bands),
+                        int(int64_t(area.rows) * (k + 1) / bands));
+    });
+}
+
 // The temporary matte of the soft painters: this world's size, alpha cleared (in `part` only when
 // there is one). False when it cannot be made.
 bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte, const Rect* part)
@@ -263,7 +332,7 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
         targetInside.ViewPartOf(*target, *part);
         if (mask != nullptr)
             maskInside.ViewPartOf(*mask, *part);
-        matteInside.PaintColorThroughAlpha(&targetInside, mask != nullptr ? &maskInside : nullptr, colour);
+        PaintColourInBands(host, matteInside, &targetInside, mask != nullptr ? &maskInside : nullptr, colour);
         return;
     }
     if (softness != 0.0f) {
@@ -277,7 +346,7 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
             gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
         }
     }
-    matte->PaintColorThroughAlpha(target, mask, colour);
+    PaintColourInBands(host, *matte, target, mask, colour);
 }
 
 }  // namespace
@@ -369,43 +438,9 @@ void PixWorld::CopyAlpha(PixWorld* destination, Rect source, Rect destinationRec
 
 void PixWorld::PaintColorThroughAlpha(PixWorld* destination, PixWorld* mask, uint32_t colour) const
 {
-    if (destination == nullptr)
-        return;
-    const Rect& b = destination->bounds;
-    const int left = b.left + (destination->Width() - Width()) / 2;
-    const int top = b.top + (destination->Height() - Height()) / 2;
-    // The placed matte, kept to the int16 range of a Rect; the clip below cuts it to the
-    // destination anyway.
-    auto toShort = [](int v) { return int16_t(std::max(-32768, std::min(32767, v))); };
-    const Rect placed = {toShort(top), toShort(left), toShort(top + Height()), toShort(left + Width())};
-    const Rect origin = {0, 0, 0, 0};
     ClipArea area;
-    if (!ClipToWorlds(*this, *destination, mask, origin, placed, &area))
-        return;
-    // Each pixel is the colour at the matte's (and mask's) share of its alpha, laid over the
-    // destination: a piece of a row of those pixels at a time, then the rows' "over".
-    const int kPiece = 256;
-    alignas(16) uint32_t painted[kPiece];
-    for (int y = 0; y < area.rows; ++y) {
-        const int row = area.top + y;
-        const uint32_t* matte = PixelRow(area.sourceRow + y) + area.sourceColumn;
-        uint32_t* d = destination->PixelRow(row) + area.left;
-        const uint32_t* m = mask != nullptr ? mask->PixelRow(row) + area.left : nullptr;
-        // A matte or mask in the destination's own row, further left, goes one pixel at a time.
-        const bool inPlace = ReadsAfterWrite(matte, d, area.columns) || ReadsAfterWrite(m, d, area.columns);
-        for (int start = 0; start < area.columns; start += kPiece) {
-            const int count = inPlace ? area.columns : std::min(kPiece, area.columns - start);
-            if (inPlace) {
-                for (int x = 0; x < count; ++x) {
-                    uint32_t p = ColourThroughAlpha(colour, matte[x], m != nullptr ? m + x : nullptr);
-                    BlendPixelOver(d + x, &p);
-                }
-                break;
-            }
-            ColourThroughAlphaRow(painted, colour, matte + start, m != nullptr ? m + start : nullptr, count);
-            CompositeOverRow(d + start, painted, nullptr, count, 255);
-        }
-    }
+    if (PlaceMatte(*this, destination, mask, &area))
+        PaintColourRows(*this, destination, mask, colour, area, 0, area.rows);
 }
 
 bool PixWorld::MaskWithAlphaBitmap(const AlphaBitmap* map, PixWorld* destination)

@@ -8,6 +8,7 @@
 #include "imaging/GrowShrinkAlpha.h"
 #include "imaging/MPComposite.h"
 #include "imaging/PixWorld.h"
+#include "imaging/WorkCost.h"
 #include "shapes/FixedLineDrawer.h"
 #include "shapes/Matrix4.h"
 #include "tests/support/TestHost.h"
@@ -202,7 +203,10 @@ TEST(DVEOnThePool, ALitFaceAtRestGivesTheSamePixelsAsOnOneThread)
         SCOPED_TRACE(c.name);
         std::set<DWORD> oneThread, pooled;
         const std::vector<uint32_t> single = DrawLitFaceAtRest(1, c, &oneThread);
+        // Whatever earlier pooled work taught the costs, the bands go to the pool here.
+        SetPoolGateForTest(kPoolGateAlwaysPool);
         const std::vector<uint32_t> pool = DrawLitFaceAtRest(4, c, &pooled);
+        SetPoolGateForTest(kPoolGateMeasured);
         EXPECT_EQ(oneThread.size(), 1u);
         EXPECT_GT(pooled.size(), 1u) << "the bands ran on one thread";
         ASSERT_EQ(single.size(), pool.size());

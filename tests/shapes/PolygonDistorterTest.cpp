@@ -454,12 +454,15 @@ TEST(SoftPolygons, KeptBlocksFullOfJunkPaintWhatFreshOnesPaint)
 
 // The soft painters work only the part of the frame their polygon and its softened edge can reach.
 // Against the whole-frame steps they stand for: a cleared frame-sized matte, the polygon painted
-// into it, the whole matte filtered, and the whole matte painted through.
+// into it, the whole matte filtered, and the whole matte painted through on one thread.
 TEST(SoftPolygons, PaintWhatTheWholeFrameStepsPaint)
 {
     const PolygonServices saved = GetPolygonServices();
     InstallPolygonServices(FilterMatteEdgeOf);
     TestHost host;
+    TestHost four(4);
+    four.SetMultiprocessing(true);
+    ASSERT_NE(nullptr, four.GetWorkerPool());
     const int width = 200, height = 150;
     World source(64, 48);
     FillNoise(source.image, 11, false);
@@ -497,8 +500,8 @@ TEST(SoftPolygons, PaintWhatTheWholeFrameStepsPaint)
 
         World expected(width, height);
         FillNoise(expected.image, 100 + round, false);
-        World actual(width, height);
-        actual.image.CopyFrom(expected.image);
+        World start(width, height);
+        start.image.CopyFrom(expected.image);
         {
             World matte(width, height);
             matte.image.SetAlpha(0);
@@ -512,13 +515,23 @@ TEST(SoftPolygons, PaintWhatTheWholeFrameStepsPaint)
                 FilterMatteEdgeOf(&matte.image, radius, radius, false);
             matte.image.PaintColorThroughAlpha(&expected.image, m, colour);
         }
-        if (mapped)
-            actual.image.MapSoftPolygon(&host, &source.image, sourceQuad, quad, colour, opacity, soft, m, 2);
-        else
-            actual.image.PaintSoftPolygon(&host, quad, 4, colour, opacity, soft, m);
-        EXPECT_EQ(Pixels(expected.image), Pixels(actual.image)) << "round " << round << " softness " << soft;
-        if (Pixels(expected.image) != Pixels(actual.image))
-            ++differing;
+        // On the calling thread, and in bands on a pool that takes every batch.
+        for (TestHost* painter : {&host, &four}) {
+            World actual(width, height);
+            actual.image.CopyFrom(start.image);
+            if (painter == &four)
+                SetPoolGateForTest(kPoolGateAlwaysPool);
+            if (mapped)
+                actual.image.MapSoftPolygon(painter, &source.image, sourceQuad, quad, colour, opacity, soft, m, 2);
+            else
+                actual.image.PaintSoftPolygon(painter, quad, 4, colour, opacity, soft, m);
+            SetPoolGateForTest(kPoolGateMeasured);
+            const bool pooled = painter == &four;
+            EXPECT_EQ(Pixels(expected.image), Pixels(actual.image))
+                << "round " << round << " softness " << soft << (pooled ? " on the pool" : "");
+            if (Pixels(expected.image) != Pixels(actual.image))
+                ++differing;
+        }
     }
     EXPECT_EQ(0, differing);
     FreeKeptPixels();

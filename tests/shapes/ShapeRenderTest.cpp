@@ -1,5 +1,6 @@
 // Shapes drawn through their tracks: which channel lands on which cube face, text drawn with GDI,
-// a flat 2D layer drawn as the card, and shapes without image memory skipped.
+// a flat 2D layer drawn as the card, shapes without image memory skipped, and a box drawn the same
+// on the pool as on one thread.
 #include "engine/Channel.h"
 #include "engine/ChannelList.h"
 #include "engine/EffectTrack.h"
@@ -12,6 +13,7 @@
 #include "engine/SolidColorMedia.h"
 #include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
+#include "imaging/WorkCost.h"
 #include "port/MemoryHandles.h"
 #include "shapes/BaseShape.h"
 #include "shapes/Cube.h"
@@ -359,4 +361,74 @@ TEST_F(ShapeRenderTest, ShapesWithoutImageMemoryDrawNothing)
         Context().GetTrackList()->RemoveTrack(1);
         host.GetFrameWorld()->DisposePixels();
     }
+}
+
+namespace {
+
+// A lit, displaced box with its drop shadow, rendered through its track at two turns into a frame
+// cleared between them, so that what the first leaves in the shape image would show in the second.
+// On four processors every batch goes to the pool.
+std::vector<uint32_t> RenderTurnedDisplacedBox(int processors, const Values& extra)
+{
+    TestHost host(processors);
+    host.SetMultiprocessing(processors > 1);
+    host.SetFrameSize(160, 120);
+    PixWorld& frame = *host.GetFrameWorld();
+    frame.SetBounds(Rect{0, 0, 120, 160});
+    host.SetFrameCountForTest(100);
+    host.SetCurrentFrameForTest(10);
+    EffectContext context(host, false);
+    EffectTrack* track = static_cast<EffectTrack*>(context.GetTrackList()->CreateTrack('shap', kShapeCube, 1));
+    KeyFrameList* keys = track->GetKeyFrameList();
+    keys->ResetToDefault();
+    Values values = {{54, 100.0f}, {55, 50.0f}, {19, 60.0f}, {49, 0.2f},
+                     {14, 60.0f},  {15, 12.0f}, {16, 45.0f}, {23, 0.01f}};
+    values.insert(values.end(), extra.begin(), extra.end());
+    const uint32_t colours[6] = {0xFFC04020u, 0xFF20C040u, 0xFF2040C0u, 0xFFC0C020u, 0xFF20C0C0u, 0xFFC020C0u};
+    for (int16_t n = 1; n <= 6; ++n)
+        track->GetChannel(n)->GetMediaNode()->SetMedia(new SolidColorMedia(context, colours[n - 1]));
+    for (float turn : {35.0f, -20.0f}) {
+        values.push_back({7, turn});
+        for (int i = 1; i <= 2; ++i)
+            for (const auto& v : values)
+                keys->GetKeyFrame(i)->PutFloatValue(v.first, v.second);
+        frame.FillRect(frame.bounds, 0xFF000000u);
+        track->RenderFrame();
+    }
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < frame.Height(); ++row)
+        pixels.insert(pixels.end(), frame.PixelRow(row), frame.PixelRow(row) + frame.Width());
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ShapeRenderPool, ALitDisplacedBoxDrawsTheSameBytesOnThePoolAsOnOneThread)
+{
+    InstallEngineServices();
+    SetPoolGateForTest(kPoolGateAlwaysPool);
+    // The mask's crop takes the frame's left quarter (and a tenth at the bottom), which the box
+    // reaches when whole.
+    const struct {
+        const char* what;
+        Values values;
+        bool leftDrawn;
+    } views[] = {
+        {"whole", {}, true},
+        {"through a cropped mask", {{32, 0.25f}, {35, 0.1f}}, false},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.what);
+        const std::vector<uint32_t> one = RenderTurnedDisplacedBox(1, view.values);
+        const std::vector<uint32_t> pooled = RenderTurnedDisplacedBox(4, view.values);
+        ASSERT_EQ(one.size(), size_t(160 * 120));
+        EXPECT_GT(std::count_if(one.begin(), one.end(), [](uint32_t p) { return p != 0xFF000000u; }), 4000);
+        int leftDrawn = 0;
+        for (int row = 0; row < 120; ++row)
+            for (int column = 0; column < 36; ++column)
+                leftDrawn += one[size_t(row * 160 + column)] != 0xFF000000u ? 1 : 0;
+        EXPECT_EQ(view.leftDrawn, leftDrawn > 0);
+        EXPECT_TRUE(one == pooled) << "the frames differ";
+    }
+    SetPoolGateForTest(kPoolGateMeasured);
 }
