@@ -180,6 +180,11 @@ SphereLight Settings(const SphereSupport& support)
 
 }  // namespace
 
+int32_t SphereCurveBlend(const int32_t* curve, int32_t q)
+{
+    return CurveBlend(curve, q);
+}
+
 int32_t SphereLightLanes()
 {
     const int32_t lanes = ProcessorHasAvx2() ? 8 : 4;

@@ -27,6 +27,10 @@ struct SphereLightSteps {
     float specular;
 };
 
+// The curve's blend at 100 c in 16.16 (q, 0 or more): entries i and i + 1 of the fall-off's 110
+// weighted by q's next eight bits, in 64 bits.
+int32_t SphereCurveBlend(const int32_t* curve, int32_t q);
+
 // The lanes the sphere's light uses now: 8 with AVX2 on the processor, else 4.
 int32_t SphereLightLanes();
 // Test seam: at most this many lanes (4 or 8) even where more are there.

@@ -10,18 +10,6 @@ static_assert(sizeof(LightCell) == 8, "cells are stored as pairs of int32");
 
 namespace {
 
-// The curve's blend at 100 c in 16.16 (q, 0 or more), one point (as the SSE2 kernel has it).
-int32_t CurveBlendOne(const int32_t* S, int32_t q)
-{
-    int32_t i = int32_t(int16_t(q >> 16));
-    if (i > 108)
-        i = 108;
-    if (i < 0)
-        i = 0;
-    const int32_t f = (q & 0xffff) >> 8;
-    return int32_t((int64_t(f) * S[i + 1] + int64_t(256 - f) * S[i]) >> 8);
-}
-
 // Eight points' x, y and z from 24 packed int32: two groups of four, each from three loads.
 inline void LoadEight(const int32_t* xyz, __m256& x, __m256& y, __m256& z)
 {
@@ -65,7 +53,7 @@ inline __m256i CurveBlendEight(const int32_t* S, __m256i q)
         int32_t qs[8], value[8];
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(qs), q);
         for (int k = 0; k < 8; ++k)
-            value[k] = CurveBlendOne(S, qs[k]);
+            value[k] = SphereCurveBlend(S, qs[k]);
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(value));
     }
     const __m256i blend = _mm256_add_epi32(_mm256_mullo_epi32(f, hi),

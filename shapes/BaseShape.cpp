@@ -9,12 +9,9 @@
 #include "engine/MetaFrame.h"
 #include "base/Stream.h"
 #include "base/Host.h"
-#include "imaging/JobBatch.h"
 #include "imaging/PixWorldCompositor.h"
 #include "port/StringHelpers.h"
 #include "shapes/DVE.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -175,20 +172,8 @@ void BaseShape::DrawMaskedEdges(PixWorld& mask, PixWorld& parent, MetaFrame* fra
 void BaseShape::ClearShapeWorld()
 {
     PixWorld* image = GetPixWorld();
-    if (!image->HasPixels())
-        return;
-    // A frame-sized clear, alone on this thread between the last frame's composite and this
-    // frame's drawing: cut into bands of rows for the host's pool when the pool pays.
-    static WorkCost cost;
-    const Rect& b = image->bounds;
-    const int32_t rows = b.bottom - b.top;
-    JobBatch batch(GetHost()->GetWorkerPool(), cost, int64_t(rows) * (b.right - b.left));
-    const int32_t bands = batch.HasPool() ? std::min<int32_t>(rows, 4 * batch.Shares()) : 1;
-    batch.RunChunks(batch.Shares(), bands, [image, &b, rows, bands](int32_t, int32_t k) {
-        const int16_t top = int16_t(b.top + int32_t(int64_t(rows) * k / bands));
-        const int16_t bottom = int16_t(b.top + int32_t(int64_t(rows) * (k + 1) / bands));
-        image->FillRect(Rect{top, b.left, bottom, b.right}, 0);
-    });
+    if (image->HasPixels())
+        image->FillRect(image->bounds, 0);
 }
 
 PixWorld* BaseShape::GetTargetWorld()

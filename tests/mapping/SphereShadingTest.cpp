@@ -19,15 +19,31 @@ using sphere_test::Build;
 using sphere_test::Built;
 using sphere_test::Pass;
 
+namespace {
+
+// A lit pass over the given card: diffuse 50, specular 40.
+Pass LitPass(PixWorld* card)
+{
+    Pass p;
+    p.source = card;
+    p.diffuse = 50;
+    p.specular = 40;
+    return p;
+}
+
+// A float in [lo, hi) from 30 bits of the reference generator.
+float Uniform(ReferenceRandom& random, float lo, float hi)
+{
+    return lo + (hi - lo) * float(random.Next() * 32768 + random.Next()) / float(1 << 30);
+}
+
+}  // namespace
+
 TEST(SphereShading, DiffuseAndSpecularFollowTheLightAndTheEye)
 {
     TestHost host;
     auto card = sphere_test::PositionCard(64, 64);
-    Pass p;
-    p.source = card.get();
-    p.diffuse = 50;
-    p.specular = 40;
-    auto b = Build(&host, p);
+    auto b = Build(&host, LitPass(card.get()));
     SphereSupport& s = *b.support;
     ASSERT_TRUE(s.ok);
     ASSERT_NE(nullptr, s.specularCurve);
@@ -145,19 +161,13 @@ TEST(SphereShading, PointRunsEqualTheSlowCopyOnRandomLights)
 {
     TestHost host;
     auto card = sphere_test::PositionCard(64, 64);
-    Pass p;
-    p.source = card.get();
-    p.diffuse = 50;
-    p.specular = 40;
-    auto b = Build(&host, p);
+    auto b = Build(&host, LitPass(card.get()));
     SphereSupport& s = *b.support;
     ASSERT_TRUE(s.ok);
     ASSERT_NE(nullptr, s.specularCurve);
     SpecularCurve* curve = s.specularCurve;
     ReferenceRandom random(77);
-    auto uniform = [&random](float lo, float hi) {
-        return lo + (hi - lo) * float(random.Next() * 32768 + random.Next()) / float(1 << 30);
-    };
+    auto uniform = [&random](float lo, float hi) { return Uniform(random, lo, hi); };
     const int kLongest = 23;
     SurfacePoint points[kLongest];
     LightCell cells[kLongest + 1];
@@ -213,9 +223,7 @@ namespace {
 // the light itself.
 void RandomPoints(ReferenceRandom& random, const SphereSupport& s, int32_t* xyz, int count)
 {
-    auto uniform = [&random](float lo, float hi) {
-        return lo + (hi - lo) * float(random.Next() * 32768 + random.Next()) / float(1 << 30);
-    };
+    auto uniform = [&random](float lo, float hi) { return Uniform(random, lo, hi); };
     for (int i = 0; i < count; ++i) {
         const float scale = i % 9 == 8 ? uniform(0.0f, 40.0f) : (i % 5 == 4 ? uniform(0.0f, 1.2f) : 1.0f);
         float x = uniform(-1, 1), y = uniform(-1, 1), z = uniform(-1, 1);
@@ -243,18 +251,12 @@ TEST(SphereShading, LaneFormsEqualTheSlowCopyStepByStep)
 {
     TestHost host;
     auto card = sphere_test::PositionCard(64, 64);
-    Pass p;
-    p.source = card.get();
-    p.diffuse = 50;
-    p.specular = 40;
-    auto b = Build(&host, p);
+    auto b = Build(&host, LitPass(card.get()));
     SphereSupport& s = *b.support;
     ASSERT_TRUE(s.ok);
     ASSERT_NE(nullptr, s.specularCurve);
     ReferenceRandom random(2024);
-    auto uniform = [&random](float lo, float hi) {
-        return lo + (hi - lo) * float(random.Next() * 32768 + random.Next()) / float(1 << 30);
-    };
+    auto uniform = [&random](float lo, float hi) { return Uniform(random, lo, hi); };
     typedef int32_t (*Form)(const SphereLight&, const int32_t*, LightCell*, int32_t, SphereLightSteps*);
     struct Lanes {
         const char* name;
