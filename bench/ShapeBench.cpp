@@ -5,6 +5,8 @@
 // the rest (media and channel images, faces at rest composited with their light, the mattes'
 // clearing, softening and painting through, the shape image's clear and its composite into the
 // frame), with how many faces and mattes a frame draws: each is a batch of its own on the pool.
+// Arguments: frames per figure (20); then optionally a row (1 to 4) to time alone, for profiling,
+// and "sse2" to hold the distorter, the lights and the softening to their SSE2 forms.
 #include "engine/Channel.h"
 #include "engine/EffectTrack.h"
 #include "engine/EffectTrackList.h"
@@ -14,8 +16,11 @@
 #include "engine/SolidColorMedia.h"
 #include "engine/EffectContext.h"
 #include "hosts/EngineServices.h"
+#include "imaging/BlurLanes.h"
 #include "imaging/PolygonServices.h"
 #include "shapes/BaseShape.h"
+#include "shapes/PolygonDistorterFootprints.h"
+#include "shapes/SurfaceLightLanes.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
 
@@ -24,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -138,8 +144,19 @@ int main(int argc, char** argv)
     InstallEngineServices();
     InstallTimedServices();
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    // A second argument picks one row (1 to 4), for profiling.
-    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    int only = 0;
+    bool sse2 = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "sse2") == 0)
+            sse2 = true;
+        else
+            only = std::atoi(argv[i]);
+    }
+    if (sse2) {
+        PolygonDistorterFootprints::SetLaneLimitForTest(4);
+        SetSurfaceLightLaneLimitForTest(4);
+        SetBlurLaneLimitForTest(4);
+    }
     const Values shadow = {{14, 60.0f}, {15, 12.0f}, {16, 45.0f}, {23, 0.01f}};
     std::vector<Case> cases = {
         {"flat card, turned", kShapeFlat, {{6, 15.0f}, {7, 20.0f}, {8, 25.0f}, {1, 80.0f}, {2, 80.0f}}},
@@ -154,8 +171,13 @@ int main(int argc, char** argv)
 
     {
         BenchTestHost probe(BenchProcessors());
-        PrintBenchHeading("shape", "shape tracks rendered into a 720x486 frame, ms per frame (mean)",
-                          BenchPoolThreads(probe), frames);
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "shape tracks rendered into a 720x486 frame, ms per frame (mean); distorter, lights and "
+                      "softening on %d, %d and %d lanes",
+                      int(PolygonDistorterFootprints::LanesInUse()), int(SurfaceLightLanesInUse()),
+                      int(BlurLanesInUse()));
+        PrintBenchHeading("shape", what, BenchPoolThreads(probe), frames);
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         if (only > 0 && size_t(only) != i + 1)

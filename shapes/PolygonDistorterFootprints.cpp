@@ -6,9 +6,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
+
+std::atomic<int32_t> gLaneLimit{8};
 
 inline __m128 Select(__m128 mask, __m128 a, __m128 b)
 {
@@ -114,10 +117,20 @@ __attribute__((noinline)) uint32_t WideAverage(const PixRow& rows, int32_t hStar
 
 }  // namespace
 
+int32_t PolygonDistorterFootprints::LanesInUse()
+{
+    return gLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+}
+
+void PolygonDistorterFootprints::SetLaneLimitForTest(int32_t lanes)
+{
+    gLaneLimit.store(lanes);
+}
+
 void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV,
                                              float* topH, float* bottomV, float* bottomH)
 {
-    const int done = ProcessorHasAvx2() ? SideSourcesAvx2(l, r, x, count, topV, topH, bottomV, bottomH) : 0;
+    const int done = LanesInUse() >= 8 ? SideSourcesAvx2(l, r, x, count, topV, topH, bottomV, bottomH) : 0;
     SideSourcesSse2(l, r, x + done, count - done, topV + done, topH + done, bottomV + done, bottomH + done);
 }
 
@@ -139,7 +152,7 @@ void PolygonDistorterFootprints::SideSourcesSse2(const Edge& l, const Edge& r, c
 void PolygonDistorterFootprints::Footprints(const Corners& c, int count, int32_t sourceWidth, int32_t sourceHeight,
                                             Boxes* boxes)
 {
-    const int done = ProcessorHasAvx2() ? FootprintsAvx2(c, count, sourceWidth, sourceHeight, boxes) : 0;
+    const int done = LanesInUse() >= 8 ? FootprintsAvx2(c, count, sourceWidth, sourceHeight, boxes) : 0;
     FootprintsFrom(done, c, count, sourceWidth, sourceHeight, boxes);
 }
 
@@ -234,7 +247,7 @@ inline uint32_t AverageOne(const PixRow& rows, int32_t hStart, int32_t hSpan, in
 
 void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
 {
-    if (!ProcessorHasAvx2()) {
+    if (LanesInUse() < 8) {
         AveragesSse2(rows, boxes, count, pixels);
         return;
     }

@@ -20,8 +20,11 @@ public:
         float sourceHBottom;
     };
 
-    // Each step runs on AVX2 where the processor has it, eight columns to a register; the SSE2
-    // forms are public for the tests.
+    // Each step runs on AVX2 where the processor has it and LanesInUse allows, eight columns to a
+    // register; the SSE2 forms are public for the tests.
+    static int32_t LanesInUse();
+    // Holds every step to the SSE2 forms (4) or lets AVX2 take them again (8), for the benches.
+    static void SetLaneLimitForTest(int32_t lanes);
 
     // Source points where the column sides x[0 .. count) meet the strip's top and bottom, between
     // the left edge l and the right edge r; count is rounded up to a multiple of 4, so every array
