@@ -8,6 +8,7 @@
 #include "mapping/CylinderLightRun.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
+#include "filters/RotateResample.h"
 #include "imaging/BalancedGroups.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
@@ -219,6 +220,37 @@ void TimePieces(Host& host, PixWorld& source, PixWorld& target, float tilt, floa
     std::printf("\n");
 }
 
+// The two ways out after the resample timed on their own, on the calling thread and with the pool
+// (the best frame of each): the shift by a fractional centre (its scratch set up and cleared, then
+// shifted) and the turn by 25 degrees of a work image the size of the frame.
+void TimeWaysOut(Host& serial, Host& pooled, PixWorld& source, PixWorld& target, int frames)
+{
+    double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
+    Host* hosts[2] = {&serial, &pooled};
+    for (int i = 0; i <= frames; ++i)
+        for (int h = 0; h < 2; ++h) {
+            const double t0 = Now();
+            {
+                NudgePixWorld nudge(hosts[h], &target, 0.3f, 0.0f, 0, 254);
+                nudge.Run();
+            }
+            const double t1 = Now();
+            {
+                RotateResample turn(hosts[h], &source, &target, 25.0f, -float(kWidth / 2), -float(kHeight / 2), 1.0f,
+                                    float(kWidth / 2), float(kHeight / 2), false, true, false);
+                turn.Run();
+            }
+            const double t2 = Now();
+            // Frame 0 is not timed.
+            if (i > 0) {
+                best[h][0] = std::min(best[h][0], t1 - t0);
+                best[h][1] = std::min(best[h][1], t2 - t1);
+            }
+        }
+    std::printf("  ways out, one thread | pool: shift %.2f | %.2f, turn %.2f | %.2f\n", best[0][0], best[1][0],
+                best[0][1], best[1][1]);
+}
+
 void Row(const char* name, const Timing& one, const Timing& many, uint32_t a, uint32_t b)
 {
     char note[96];
@@ -286,6 +318,7 @@ int main(int argc, char** argv)
         TimePieces(serial, source, target, 0, 60, frames);
         TimePieces(serial, source, target, 20, 60, frames);
         TimePieces(serial, source, target, 0, 0, frames);
+        TimeWaysOut(serial, pooled, source, target, frames);
     }
     return 0;
 }

@@ -108,19 +108,21 @@ bool RotateResample::Run()
     static WorkCost cost;
     JobBatch batch(host->GetWorkerPool(), cost, int64_t(destinationHeight) * destinationWidth);
     if (batch.HasPool() && lineJobs != nullptr) {
-        LineBands bands(host, 0, destinationHeight, batch.Shares());
-        for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
-            if (host->CheckAbort(0, 0) != 0)
-                break;
-            const int32_t g = bands.GroupAt(turn);
+        // More chunks than shares, taken as threads come: one that wakes late takes fewer. This
+        // thread polls the host before each chunk it takes; once it has seen an abort no chunk starts.
+        LineBands bands(host, 0, destinationHeight, LineGroup::kMaxGroups);
+        volatile LONG stopped = 0;
+        batch.RunChunks(batch.Shares(), bands.groupCount, [&](int32_t share, int32_t g) {
+            if (share == 0 && host->CheckAbort(0, 0) != 0)
+                InterlockedExchange(&stopped, 1);
+            if (stopped != 0)
+                return;
             RotateResampleLine& job = lineJobs[g];
             job.owner = this;
             job.row = bands.firstLine[g];
             job.lastRow = bands.lastLine[g];
-            if (g == 0 || !batch.Post(&job))
-                batch.RunHere(&job);
-        }
-        batch.Wait();
+            job.Run();
+        });
         return true;
     }
     batch.DoHere([&] {

@@ -91,7 +91,7 @@ void NudgeWeights::Set(float a, float b)
 }
 
 NudgePixWorld::NudgePixWorld(Host* host, PixWorld* target_, float dx, float dy, uint8_t composite_,
-                             int16_t opacity_)
+                             int16_t opacity_, bool clearScratch)
     : LineGroup(host), target(target_), composite(composite_), opacity(opacity_)
 {
     Rect frame;
@@ -103,9 +103,11 @@ NudgePixWorld::NudgePixWorld(Host* host, PixWorld* target_, float dx, float dy, 
         ok = 0;
         return;
     }
-    Rect all;
-    scratch->GetBounds(&all);
-    scratch->FillRect(all, 0);
+    if (clearScratch) {
+        Rect all;
+        scratch->GetBounds(&all);
+        scratch->FillRect(all, 0);
+    }
     ok = 1;
     float fx = -dx;
     float fy = -dy;

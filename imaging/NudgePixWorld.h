@@ -26,8 +26,10 @@ struct NudgeWeights {
 
 class NudgePixWorld : public LineGroup {
 public:
-    // A null host throws 'nilP'. `ok` false when the scratch image gets no pixels.
-    NudgePixWorld(Host* host, PixWorld* target, float dx, float dy, uint8_t composite, int16_t opacity);
+    // A null host throws 'nilP'. `ok` false when the scratch image gets no pixels. Without
+    // `clearScratch` the scratch holds whatever its kept block held: the caller writes every row.
+    NudgePixWorld(Host* host, PixWorld* target, float dx, float dy, uint8_t composite, int16_t opacity,
+                  bool clearScratch = true);
     ~NudgePixWorld() override;
 
     // Every row: in one group per share of the host's pool when it has one and the image is worth

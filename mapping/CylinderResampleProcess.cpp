@@ -7,6 +7,7 @@
 #include "imaging/BalancedGroups.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/JobBatch.h"
+#include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
@@ -39,6 +40,73 @@ inline int32_t NearestIndex(int32_t position)
 
 }  // namespace
 
+// The shifter's rows in the batch that draws its scratch. Row r reads scratch rows r and r + 1
+// (r - 1 and r when shifting down), held to the image. A thread that has drawn a run of rows
+// shifts every row whose two reads lie in the run; a row reading a row of another run is shifted
+// by whichever of the two runs is counted second.
+class NudgeFollower {
+public:
+    NudgeFollower(NudgePixWorld& nudge, const CylinderResampleProcess& process, int32_t shares)
+        : mNudge(nudge), mProcess(process), mHeight(nudge.scratch->Height()),
+          mReads(TryAllocationAllowed() ? new (std::nothrow) LONG[size_t(mHeight > 0 ? mHeight : 1)]() : nullptr),
+          mJobs(TryAllocationAllowed() ? new (std::nothrow) NudgeLineSequence[size_t(shares)] : nullptr)
+    {
+        if (mJobs)
+            for (int32_t k = 0; k < shares; ++k)
+                mJobs[k].owner = &nudge;
+    }
+
+    bool Ok() const { return mReads && mJobs; }
+
+    // Scratch rows first .. last are drawn, as `share`.
+    void Drawn(int32_t share, int32_t first, int32_t last)
+    {
+        if (last < first || Stopped())
+            return;
+        const bool down = mNudge.shiftDown != 0;
+        const int32_t from = std::max(down ? first : first - 1, int32_t(0));
+        const int32_t to = std::min(down ? last + 1 : last, mHeight - 1);
+        int32_t run = -1;  // first row of the run of rows ready to shift
+        for (int32_t r = from; r <= to; ++r) {
+            const int32_t a = down ? std::max(r - 1, int32_t(0)) : r;
+            const int32_t b = down ? r : std::min(r + 1, mHeight - 1);
+            const bool ready = (a >= first && b <= last) || InterlockedIncrement(&mReads[r]) == 2;
+            if (ready && run < 0)
+                run = r;
+            if (!ready && run >= 0) {
+                Shift(share, run, r - 1);
+                run = -1;
+            }
+        }
+        if (run >= 0)
+            Shift(share, run, to);
+    }
+
+private:
+    bool Stopped() const
+    {
+        const CylinderSupport& s = *mProcess.support;
+        return s.aborted.load(std::memory_order_relaxed) || mProcess.mesh->aborted.load(std::memory_order_relaxed);
+    }
+
+    void Shift(int32_t share, int32_t first, int32_t last)
+    {
+        // No row is written once the host has asked to stop.
+        if (Stopped())
+            return;
+        NudgeLineSequence& job = mJobs[share];
+        job.firstLine = first;
+        job.lastLine = last;
+        job.Run();
+    }
+
+    NudgePixWorld& mNudge;
+    const CylinderResampleProcess& mProcess;
+    const int32_t mHeight;
+    std::unique_ptr<volatile LONG[]> mReads;  // per row, its reads counted from other runs
+    std::unique_ptr<NudgeLineSequence[]> mJobs;
+};
+
 void SetCylinderMeshRoutinesForTest(MeshRowRoutine first, MeshRowRoutine later)
 {
     gFirstRowRoutine = first;
@@ -68,6 +136,21 @@ bool CylinderSupport::RunCylinderResample(PixWorld* destination, CylinderGeometr
     process.geometry = geometry;
     process.Process();
     return process.drawn && mesh->aborted.load() == 0 && !aborted.load();
+}
+
+bool RunCylinderResampleNudged(CylinderSupport& s, NudgePixWorld* nudge, CylinderGeometryProcess* geometry)
+{
+    if (s.aborted.load(std::memory_order_relaxed))
+        return false;
+    if (!s.ok || s.mesh == nullptr || nudge == nullptr || nudge->scratch == nullptr || geometry == nullptr)
+        return false;
+    SampledPixWorld standIn;
+    CylinderResampleProcess process(s.GetHost(), nudge->scratch, &s.source, s.mesh, s.sampler ? s.sampler : &standIn,
+                                    s.meshSampling, &s);
+    process.geometry = geometry;
+    process.nudge = nudge;
+    process.Process();
+    return process.drawn && s.mesh->aborted.load() == 0 && !s.aborted.load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -107,8 +190,11 @@ void CylinderResampleProcess::Process()
     // enough to gain from it; otherwise one group here.
     static WorkCost cost;
     static WorkCost mappedCost;  // the rows mapped in the same batch
-    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, geometry ? mappedCost : cost,
-                   int64_t(lineCount) * destination->Width());
+    static WorkCost shiftedCost;  // mapped, and shifted in the same batch
+    if (geometry == nullptr)
+        nudge = nullptr;
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr,
+                   nudge ? shiftedCost : (geometry ? mappedCost : cost), int64_t(lineCount) * destination->Width());
     int32_t shares = 1;
     if (geometry != nullptr) {
         // The chunks are the geometry's, over the mesh rows: the image's rows and one more.
@@ -139,7 +225,9 @@ void CylinderResampleProcess::Process()
     {
         std::unique_ptr<CylinderResampleLineSequence[]> jobs(
             TryAllocationAllowed() ? new (std::nothrow) CylinderResampleLineSequence[shares] : nullptr);
-        if (!jobs) {
+        std::unique_ptr<NudgeFollower> follower(nudge != nullptr ? new (std::nothrow) NudgeFollower(*nudge, *this, shares)
+                                                                 : nullptr);
+        if (!jobs || (nudge != nullptr && (!follower || !follower->Ok()))) {
             Fail();
             return;
         }
@@ -150,6 +238,8 @@ void CylinderResampleProcess::Process()
             job.mesh = mesh;
             job.sourceSampler = sampler;
             job.meshSampling = meshSampling;
+            // Laid over a scratch that was not cleared: each row starts clear when it is drawn.
+            job.clearRows = nudge != nullptr && support->compositeOver;
             if (support->compositeOver) {
                 job.rowBuffer = NewEffectArray<uint32_t>(width);
                 if (job.rowBuffer == nullptr)
@@ -166,7 +256,7 @@ void CylinderResampleProcess::Process()
             for (int32_t k = 0; k < shares; ++k)
                 jobs[k].onPool = k != 0;
             if (geometry != nullptr)
-                MapAndDraw(batch, shares, jobs.get());
+                MapAndDraw(batch, shares, jobs.get(), follower.get());
             else
                 batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
                     jobs[share].Draw(firstLine[chunk], lastLine[chunk]);
@@ -179,7 +269,8 @@ void CylinderResampleProcess::Process()
         Fail();
 }
 
-void CylinderResampleProcess::MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs)
+void CylinderResampleProcess::MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs,
+                                         NudgeFollower* follower)
 {
     const bool pooled = batch.HasPool();
     const int32_t chunks = geometry->groupCount;
@@ -193,11 +284,21 @@ void CylinderResampleProcess::MapAndDraw(JobBatch& batch, int32_t shares, Cylind
         const int32_t first = geometry->firstLine[chunk], last = geometry->lastLine[chunk];
         geometry->MapRows(share, pooled, first, last);
         CylinderResampleLineSequence& job = jobs[share];
+        // A draw the host's abort cut short leaves rows unwritten: the follower stops at it too.
+        const auto drawn = [&](int32_t from, int32_t to) {
+            if (follower != nullptr)
+                follower->Drawn(share, from, to);
+        };
         job.Draw(first, last - 1);
-        if (chunk > 0 && InterlockedIncrement(&boundaries[chunk - 1]) == 2)
+        drawn(first, last - 1);
+        if (chunk > 0 && InterlockedIncrement(&boundaries[chunk - 1]) == 2) {
             job.Draw(first - 1, first - 1);
-        if (chunk + 1 < chunks && InterlockedIncrement(&boundaries[chunk]) == 2)
+            drawn(first - 1, first - 1);
+        }
+        if (chunk + 1 < chunks && InterlockedIncrement(&boundaries[chunk]) == 2) {
             job.Draw(last, last);
+            drawn(last, last);
+        }
     });
 }
 
@@ -284,6 +385,8 @@ void CylinderResampleLineSequence::Run()
             return;
         }
         uint32_t* destinationRow = destination->PixelRow(y);
+        if (clearRows)
+            std::fill_n(destinationRow, W, kClear);
         uint32_t* out = compositing ? rowBuffer : destinationRow;
         if (!mesh->rowActive[y]) {
             s.ClearSpan(out, W);

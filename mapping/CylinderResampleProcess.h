@@ -14,6 +14,8 @@ class CylinderGeometryProcess;
 class CylinderResampleLineSequence;
 class CylinderSupport;
 class JobBatch;
+class NudgePixWorld;
+class NudgeFollower;
 class SampledPixWorld;
 
 class CylinderResampleProcess : public FilterProcess {
@@ -30,11 +32,15 @@ public:
     // Prepared, not yet run: each chunk maps its mesh rows, then draws the rows within them, in
     // one batch with no wait between the stages. Null: the mesh is already mapped.
     CylinderGeometryProcess* geometry = nullptr;
+    // With the geometry: the process draws into this shifter's scratch, and each of the shifter's
+    // target rows is shifted in the same batch once both scratch rows it reads are drawn. The
+    // scratch need not start clear. Null: no shift.
+    NudgePixWorld* nudge = nullptr;
     bool drawn = false;  // every job ran
 
 private:
     // The chunks of the geometry's cut: rows mapped, then drawn once both their mesh rows are.
-    void MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs);
+    void MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs, NudgeFollower* follower);
     // The face could not be drawn: opaque black over the destination and the out-of-memory alert.
     void Fail();
 };
@@ -55,6 +61,7 @@ public:
     CoordinateMap* mesh = nullptr;
     SampledPixWorld* sourceSampler = nullptr;
     bool meshSampling = false;
+    bool clearRows = false;  // each destination row cleared before it is drawn
 
 private:
     void NearestRow(const MappedPoint* points, uint32_t* out, int32_t start, int32_t end) const;
@@ -65,3 +72,7 @@ private:
 using MeshRowRoutine = void (*)(SamplerScratch*, const MappedPoint*, const MappedPoint*, uint32_t*, int32_t,
                                 int32_t, int32_t, int32_t);
 void SetCylinderMeshRoutinesForTest(MeshRowRoutine first, MeshRowRoutine later);
+
+// The support's resample into a shifter's scratch, mapped by `geometry` (prepared) and shifted
+// into the shifter's target in the same batch. False as RunCylinderResample is.
+bool RunCylinderResampleNudged(CylinderSupport& support, NudgePixWorld* nudge, CylinderGeometryProcess* geometry);

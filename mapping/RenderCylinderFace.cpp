@@ -8,6 +8,7 @@
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/CylinderGeometryProcess.h"
+#include "mapping/CylinderResampleProcess.h"
 #include "mapping/CylinderSupport.h"
 #include "port/LException.h"
 #include "port/TryAllocate.h"
@@ -184,8 +185,10 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support, Cylin
 {
     std::unique_ptr<NudgePixWorld> shifter;
     try {
+        // The resample writes every scratch row before the shift reads it, laid over a clear one
+        // when it composites.
         shifter.reset(TryNew<NudgePixWorld>(f.host, f.destination, support.fractionH, support.fractionV,
-                                            uint8_t(f.compositeOver ? 1 : 0), int16_t(f.opacity)));
+                                            uint8_t(f.compositeOver ? 1 : 0), int16_t(f.opacity), false));
     } catch (const LException&) {
         shifter.reset();
     }
@@ -193,10 +196,9 @@ bool WriteShifted(const CylinderFaceSettings& f, CylinderSupport& support, Cylin
         FillWhole(f.destination, kOpaqueWhite);
         return false;
     }
-    // The scratch starts clear: rows the resample stage might leave unwritten carry nothing.
-    if (!support.RunCylinderResample(shifter->scratch, &geometry))
+    // Drawn and shifted in one batch: a row is shifted as soon as both scratch rows it reads are drawn.
+    if (!RunCylinderResampleNudged(support, shifter.get(), &geometry))
         return ResampleFailed(f, support);
-    shifter->Run();
     return true;
 }
 

@@ -413,21 +413,26 @@ TEST(CylinderReference, WholeFacesMatchThePlainStages)
     int index = 0, drawnFaces = 0;
     for (const Face& f : faces) {
         const int width = index % 3 == 2 ? 97 : 128, height = index % 3 == 2 ? 61 : 96;
-        TestHost host;
         auto source = NoiseCard(64, 64, 3);
-        auto fast = NoiseCard(width, height, 5);
         auto slow = NoiseCard(width, height, 5);
-        FaceRecorder recorder;
-        const bool drawn = f.Render(&host, source.get(), fast.get());
-        ASSERT_FALSE(recorder.Seen().empty());
-        CylinderFaceSettings settings = recorder.Last();
-        settings.destination = slow.get();
-        EXPECT_EQ(drawn, cylinder_reference::RenderFace(settings)) << "face " << index;
-        if (drawn && !pixworld_test::SamePixels(*fast, *NoiseCard(width, height, 5)))
-            ++drawnFaces;
-        EXPECT_TRUE(SameImages(*fast, *slow)) << "face " << index << " tumble " << f.tumble << " spin " << f.spin
-                                              << " wrap " << f.wrapFraction << " tile " << int(f.tileMode)
-                                              << " rotation " << f.rotation;
+        // On the calling thread, then with a pool of four, whose batches cut the rows differently.
+        for (int threads : {1, 4}) {
+            TestHost host(threads);
+            auto fast = NoiseCard(width, height, 5);
+            FaceRecorder recorder;
+            const bool drawn = f.Render(&host, source.get(), fast.get());
+            ASSERT_FALSE(recorder.Seen().empty());
+            if (threads == 1) {
+                CylinderFaceSettings settings = recorder.Last();
+                settings.destination = slow.get();
+                EXPECT_EQ(drawn, cylinder_reference::RenderFace(settings)) << "face " << index;
+                if (drawn && !pixworld_test::SamePixels(*fast, *NoiseCard(width, height, 5)))
+                    ++drawnFaces;
+            }
+            EXPECT_TRUE(SameImages(*fast, *slow))
+                << "face " << index << " threads " << threads << " tumble " << f.tumble << " spin " << f.spin
+                << " wrap " << f.wrapFraction << " tile " << int(f.tileMode) << " rotation " << f.rotation;
+        }
         ++index;
     }
     // The sweep is worth something only when its faces show the cylinder.

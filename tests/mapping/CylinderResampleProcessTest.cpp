@@ -1,5 +1,6 @@
 #include "mapping/CylinderResampleProcess.h"
 
+#include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "imaging/WorkCost.h"
 #include "mapping/CylinderGeometryProcess.h"
@@ -236,6 +237,21 @@ bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
     return s.RunCylinderResample(destination, &geometry);
 }
 
+// As MapAndDraw, drawn into the shifter's scratch and shifted into its target in the same batch.
+bool MapAndShift(CylinderSupport& s, Host* host, NudgePixWorld* nudge)
+{
+    s.PrepareProjection();
+    s.SetUpShading();
+    EXPECT_TRUE(s.ok);
+    if (s.tilt != 0.0f)
+        s.ComputeOutlineRows();
+    std::memset(s.mesh->cells, 0, sizeof(MappedPoint) * size_t(s.mesh->rows) * size_t(s.mesh->cols));
+    CylinderGeometryProcess geometry(host, &s);
+    geometry.Prepare();
+    EXPECT_TRUE(geometry.ready);
+    return RunCylinderResampleNudged(s, nudge, &geometry);
+}
+
 // Every batch goes to the pool and the merged batch is cut as asked, until the end of the scope.
 struct ForcedCut {
     explicit ForcedCut(int32_t chunks)
@@ -332,6 +348,106 @@ TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
         for (int y = 0; y <= 11; ++y)
             for (int x = 0; x < a.destWidth; ++x)
                 ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x;
+    }
+}
+
+// The shift by a fractional centre in the drawing batch: a target row reads two scratch rows and is
+// shifted by whichever run of drawn rows is counted second. Any cut, on one thread or four, gives
+// the rows drawn into a clear scratch and then shifted on one thread. The scratch starts stale, so
+// a row shifted before both its scratch rows are drawn, or laid over an uncleared one, shows.
+TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
+{
+    const struct {
+        int height;
+        std::vector<int32_t> chunks;
+    } sizes[] = {{12, {1, 2, 5, 13}}, {96, {1, 3, 16}}};
+    // Right; left and down; right and up.
+    const struct {
+        float dx, dy;
+    } shifts[] = {{0.3f, 0.0f}, {-0.4f, 0.45f}, {0.25f, -0.3f}};
+    for (const auto& size : sizes)
+        for (float tilt : {0.0f, 20.0f})
+            for (bool over : {false, true})
+                for (const auto& shift : shifts) {
+                    CylinderArgs a;
+                    a.destHeight = size.height;
+                    a.vScale = size.height < 20 ? 0.2f : 1.0f;
+                    a.tilt = tilt;
+                    a.diffuse = 60;
+                    a.specular = 30;
+                    a.compositeOver = over;
+                    a.opacity = 200;
+                    const uint8_t composite = over ? 1 : 0;
+                    TestHost single;
+                    CylinderFixture want(a, &single);
+                    PaintPattern(*want.source);
+                    PaintPattern(*want.destination);
+                    RunGeometry(*want.support, want.host);
+                    {
+                        NudgePixWorld nudge(&single, want.destination.get(), shift.dx, shift.dy, composite, 200);
+                        ASSERT_TRUE(nudge.ok);
+                        ASSERT_TRUE(want.support->RunCylinderResample(nudge.scratch));
+                        nudge.Run();
+                    }
+                    const auto wanted = pixworld_test::Pixels(*want.destination);
+                    int drawn = 0;
+                    for (int y = 0; y < size.height; ++y)
+                        for (int x = 0; x < a.destWidth; ++x)
+                            drawn += At(*want.destination, y, x) != (over ? Pattern(y, x) : 0u);
+                    EXPECT_GT(drawn, 10 * size.height) << size.height << " " << tilt << " " << over;
+                    for (int processors : {1, 4})
+                        for (int32_t chunks : size.chunks) {
+                            ForcedCut cut(chunks);
+                            TestHost host(processors);
+                            CylinderFixture f(a, &host);
+                            PaintPattern(*f.source);
+                            PaintPattern(*f.destination);
+                            NudgePixWorld nudge(&host, f.destination.get(), shift.dx, shift.dy, composite, 200, false);
+                            ASSERT_TRUE(nudge.ok);
+                            pixworld_test::Fill(*nudge.scratch, kSentinel);
+                            EXPECT_TRUE(MapAndShift(*f.support, f.host, &nudge));
+                            EXPECT_EQ(wanted, pixworld_test::Pixels(*f.destination))
+                                << size.height << " " << tilt << " " << over << " " << shift.dx << "," << shift.dy
+                                << " " << processors << " " << chunks;
+                        }
+                }
+}
+
+// Once the host asks to stop, no target row is shifted: with one chunk every row is mapped before
+// any is drawn, so nothing is; on the pool the rows that read chunk 0's keep what they held.
+TEST(CylinderResampleProcess, AbortInTheBatchShiftsNoRowAfterIt)
+{
+    CylinderArgs a;
+    a.destWidth = 40;
+    a.destHeight = 200;
+    a.tilt = 5;
+    a.size = 0.5f;
+    a.vScale = 10;
+    for (float dy : {0.0f, 0.4f}) {
+        {
+            ScriptedAbortHost host({0, 1, 0, 0});
+            CylinderFixture f(a, &host);
+            pixworld_test::Fill(*f.destination, kSentinel);
+            NudgePixWorld nudge(&host, f.destination.get(), 0.3f, dy, 0, 255, false);
+            EXPECT_FALSE(MapAndShift(*f.support, &host, &nudge));
+            EXPECT_TRUE(f.support->aborted);
+            const auto pixels = pixworld_test::Pixels(*f.destination);
+            EXPECT_EQ(size_t(std::count(pixels.begin(), pixels.end(), kSentinel)), pixels.size()) << dy;
+            EXPECT_EQ(2, host.abortPolls.load());
+        }
+        {
+            ForcedCut cut(16);
+            ScriptedAbortHost host({1, 1, 1, 1}, 4);
+            CylinderFixture f(a, &host);
+            pixworld_test::Fill(*f.destination, kSentinel);
+            NudgePixWorld nudge(&host, f.destination.get(), 0.3f, dy, 0, 255, false);
+            EXPECT_FALSE(MapAndShift(*f.support, &host, &nudge));
+            EXPECT_TRUE(f.support->aborted);
+            EXPECT_EQ(1, host.abortPolls.load());
+            for (int y = 0; y <= 11; ++y)
+                for (int x = 0; x < a.destWidth; ++x)
+                    ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x << " " << dy;
+        }
     }
 }
 
