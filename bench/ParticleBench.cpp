@@ -88,9 +88,11 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
     return ms;
 }
 
-// The stages of the particle renders, ms per frame on one thread and on the pool. On the pool the
-// draw moves the particles too (except along a wipe) and sorts them into its bands, and its jobs'
-// waits for runs still being sorted are summed over the jobs (part of the draw's time).
+// The stages of the particle renders, ms per frame on one thread and on the pool, and how many of
+// the pool's frames were drawn by jobs on the pool. A draw on the pool also places the particles,
+// sets them in motion and builds the random order (on the calling thread, while the jobs place
+// them), then moves them (except along a wipe) and sorts them into its bands; its jobs' waits for
+// particles still being set up or sorted are summed over the jobs (part of the draw's time).
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
     static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
@@ -102,7 +104,7 @@ void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, 
         std::printf(" %s %.3f / %.3f;", kNames[s], CounterMicroseconds(one.ticks[s]) / 1000.0 / frames,
                     CounterMicroseconds(many.ticks[s]) / 1000.0 / frames);
     }
-    std::printf("\n");
+    std::printf(" drawn on the pool %d of %d\n", int(many.pooledDraws), int(many.draws));
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         WorkCost& drawCost = drawCosts[drawingOrder == 2 ? 1 : 0][kind];
         JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
+        if (ParticleStageClock* clock = InstalledParticleStageClock()) {
+            ++clock->draws;
+            clock->pooledDraws += n > 1 ? 1 : 0;
+        }
         // The pool judged not to pay for the frame's draw does not pay for its set-up either.
         if (n == 1)
             finishSetUp(nullptr);
