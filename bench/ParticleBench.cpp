@@ -8,6 +8,7 @@
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
 #include "imaging/PolygonServices.h"
+#include "imaging/WorkCost.h"
 #include "particles/ParticleStageClock.h"
 #include "particles/RenderParticles.h"
 #include "shapes/PolygonServicesInstall.h"
@@ -113,9 +114,12 @@ int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
     // A second argument picks one line (1 to 5), for a profile of that render alone; a third of 1
-    // or 2 times only the calling thread or only the pool (the other figure prints as 0).
+    // or 2 times only the calling thread or only the pool (the other figure prints as 0); a fourth
+    // of 1 hands every batch to the pool, whether or not the pool's weighing finds that it pays.
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     const int side = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (argc > 4 && std::atoi(argv[4]) == 1)
+        SetPoolGateForTest(kPoolGateAlwaysPool);
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     FillPicture(source);
