@@ -8,6 +8,7 @@
 #include "bench/BenchHost.h"
 #include "bench/BenchTable.h"
 #include "imaging/PolygonServices.h"
+#include "imaging/WorkCost.h"
 #include "particles/ParticleStageClock.h"
 #include "particles/RenderParticles.h"
 #include "shapes/PolygonServicesInstall.h"
@@ -88,9 +89,11 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
     return ms;
 }
 
-// The stages of the particle renders, ms per frame on one thread and on the pool. On the pool the
-// draw moves the particles too (except along a wipe) and sorts them into its bands, and its jobs'
-// waits for runs still being sorted are summed over the jobs (part of the draw's time).
+// The stages of the particle renders, ms per frame on one thread and on the pool, and how many of
+// the pool's frames were drawn by jobs on the pool. A draw on the pool also places the particles,
+// sets them in motion and builds the random order (on the calling thread, while the jobs place
+// them), then moves them (except along a wipe) and sorts them into its bands; its jobs' waits for
+// particles still being set up or sorted are summed over the jobs (part of the draw's time).
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
     static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
@@ -102,7 +105,7 @@ void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, 
         std::printf(" %s %.3f / %.3f;", kNames[s], CounterMicroseconds(one.ticks[s]) / 1000.0 / frames,
                     CounterMicroseconds(many.ticks[s]) / 1000.0 / frames);
     }
-    std::printf("\n");
+    std::printf(" drawn on the pool %d of %d\n", int(many.pooledDraws), int(many.draws));
 }
 
 }  // namespace
@@ -111,9 +114,12 @@ int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 5;
     // A second argument picks one line (1 to 5), for a profile of that render alone; a third of 1
-    // or 2 times only the calling thread or only the pool (the other figure prints as 0).
+    // or 2 times only the calling thread or only the pool (the other figure prints as 0); a fourth
+    // of 1 hands every batch to the pool, whether or not the pool's weighing finds that it pays.
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     const int side = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (argc > 4 && std::atoi(argv[4]) == 1)
+        SetPoolGateForTest(kPoolGateAlwaysPool);
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);
     FillPicture(source);

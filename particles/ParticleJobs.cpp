@@ -215,6 +215,44 @@ void InitScatterList::Run()
     thread.state = random.state;
 }
 
+// Placing and motion set-up in one pass.
+
+void SetUpScatterList::Set(int32_t f, int32_t e, float cs, float rs, ScatterMap* m, int32_t s, uint8_t motionMode,
+                           uint8_t gravityMode)
+{
+    first = f;
+    end = e;
+    columnStep = cs;
+    rowStep = rs;
+    map = m;
+    motion.Set(f, e, m, s, motionMode, gravityMode);
+    failed = 0;
+    done.store(0);
+}
+
+void SetUpScatterList::Run()
+{
+    if (map == nullptr || map->particles == nullptr || map->columns <= 0) {
+        failed = 1;
+        return;
+    }
+    // The places of ResetParticleList, row by row from the run's first cell.
+    const int32_t columns = map->columns;
+    int32_t row = first / columns;
+    int32_t column = first % columns;
+    int32_t y = int32_t(float(row) * rowStep);
+    for (int32_t i = first; i < end; ++i) {
+        map->particles[i].Place(int32_t(float(column) * columnStep), y, map);
+        if (++column == columns) {
+            column = 0;
+            ++row;
+            y = int32_t(float(row) * rowStep);
+        }
+    }
+    motion.Run();
+    failed = motion.failed;
+}
+
 // Moving.
 
 void MoveScatterList::Set(int32_t f, int32_t l, int32_t offset, ScatterMap* m, uint8_t mode, float ramp, float t)
@@ -454,11 +492,76 @@ void ResampleDrawScatterList::DrawRun(int32_t band, const BandScatterList& list)
     }
 }
 
+void ResampleDrawScatterList::SetUpParticles()
+{
+    DrawBandQueue& q = *queue;
+    if (q.setUps == nullptr)
+        return;
+    for (int32_t j = q.nextSetUp.fetch_add(1); j < q.setUpCount; j = q.nextSetUp.fetch_add(1)) {
+        SetUpScatterList& s = q.setUps[j];
+        s.Run();
+        if (s.failed)
+            q.failed.store(1);
+        s.done.store(1);
+    }
+}
+
+bool ResampleDrawScatterList::WaitForSetUp(const BandScatterList& list)
+{
+    DrawBandQueue& q = *queue;
+    int32_t idle = 0;
+    LONGLONG idleSince = 0;
+    // Every run of particles waited for has been taken by a job already running (the set-ups are
+    // all taken before any run is sorted), and the render thread builds the order before its own
+    // share: the wait ends.
+    auto wait = [&]() {
+        if (idle == 0)
+            idleSince = CounterNow();
+        if (++idle < 2000)
+            _mm_pause();
+        else
+            SwitchToThread();
+        return q.failed.load() == 0;
+    };
+    auto stop = [&](bool result) {
+        if (idle != 0)
+            waitTicks += CounterNow() - idleSince;
+        return result;
+    };
+    while (q.orderReady.load() == 0)
+        if (!wait())
+            return stop(false);
+    if (q.setUps == nullptr)
+        return stop(true);
+    const int32_t count = map->cellCount;
+    int32_t lo = list.first, hi = list.last;
+    if (list.drawingOrder == 2 && map->randomOrder != nullptr) {
+        lo = 0;
+        hi = count;
+    } else if (list.drawingOrder == 1) {
+        lo = count - list.last;
+        hi = count - list.first;
+    }
+    lo = std::max(lo, 0);
+    hi = std::min(hi, count);
+    if (lo >= hi)
+        return stop(true);
+    const int32_t c0 = std::min(lo / q.setUpChunk, q.setUpCount - 1);
+    const int32_t c1 = std::min((hi - 1) / q.setUpChunk, q.setUpCount - 1);
+    for (int32_t c = c0; c <= c1; ++c)
+        while (q.setUps[c].done.load() == 0)
+            if (!wait())
+                return stop(false);
+    return stop(true);
+}
+
 void ResampleDrawScatterList::SortRuns()
 {
     DrawBandQueue& q = *queue;
     for (int32_t j = q.nextList.fetch_add(1); j < q.listCount; j = q.nextList.fetch_add(1)) {
         BandScatterList& list = q.lists[j];
+        if (!WaitForSetUp(list))
+            return;
         list.Run();
         if (!list.ok)
             q.failed.store(1);
@@ -547,6 +650,7 @@ void ResampleDrawScatterList::Run()
             }
             return;
         }
+        SetUpParticles();
         SortRuns();
         DrawSortedBands();
     } catch (...) {

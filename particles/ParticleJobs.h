@@ -45,6 +45,24 @@ public:
     int32_t drawsPerParticle = 1;
 };
 
+// Places the particles first .. end - 1 on their home positions and gives them their random motion
+// and drift divisors: ResetParticleList and InitScatterList over a run of the particle array, in
+// one pass. `done` is set once the run's particles are ready.
+class SetUpScatterList : public Job {
+public:
+    SetUpScatterList() = default;
+    void Set(int32_t first, int32_t end, float columnStep, float rowStep, ScatterMap* map, int32_t seed,
+             uint8_t motionMode, uint8_t gravityMode);
+    void Run() override;
+
+    int32_t first = 0, end = 0;
+    float columnStep = 1.0f, rowStep = 1.0f;
+    ScatterMap* map = nullptr;
+    InitScatterList motion;
+    uint8_t failed = 0;
+    std::atomic<int32_t> done{0};
+};
+
 // Moves the particles at positions first .. last - 1 to their places for the frame's time; with
 // an emission mode along the map's sweep order, each released a little later than the one before.
 class MoveScatterList : public Job {
@@ -137,6 +155,14 @@ struct DrawBandQueue {
     const int32_t* lastLine = nullptr;   // per band, inclusive
     BandScatterList* lists = nullptr;    // null: every band walks every particle
     int32_t listCount = 0;
+    // With lists, the particles may still wait for their places and motion: runs of the particle
+    // array (chunk particles each, the last taking the rest), taken first. A run of positions is
+    // sorted once the particles it reaches are ready, and in random order once the order is built.
+    SetUpScatterList* setUps = nullptr;  // null: the particles are ready
+    int32_t setUpCount = 0;
+    int32_t setUpChunk = 1;
+    std::atomic<int32_t> nextSetUp{0};
+    std::atomic<int32_t> orderReady{1};  // the map's random order, if wanted, is built
     std::atomic<int32_t> nextList{0};
     std::atomic<int32_t> next{0};
     std::atomic<int32_t> failed{0};  // a job failed: the others stop waiting
@@ -179,7 +205,11 @@ private:
     void DrawPositions(int32_t from, int32_t to);
     void DrawInOrder();
     void DrawOne(int32_t index);
-    // With a queue of lists: sorts runs while any are left, then draws bands as their runs are sorted.
+    // With a queue of lists: sets up the particle runs left, sorts runs while any are left, then
+    // draws bands as their runs are sorted.
+    void SetUpParticles();
+    // Waits until the particles the run's positions reach are set up; false when a job failed.
+    bool WaitForSetUp(const BandScatterList& list);
     void SortRuns();
     void DrawSortedBands();
     // Takes a band left waiting whose next run is sorted now; -1 when there is none, and then

@@ -16,6 +16,8 @@ enum ParticleStage {
 
 struct ParticleStageClock {
     LONGLONG ticks[kParticleStageCount] = {};
+    int32_t draws = 0;        // frames drawn
+    int32_t pooledDraws = 0;  // of them, drawn by jobs on the pool
 };
 
 // Null removes the clock.

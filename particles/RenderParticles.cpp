@@ -85,6 +85,9 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
 
     ParticleStageTimer setUp(kParticleStageSetUp);
     ScatterMap map(host, *source, count, gridAspect, p.sizeTweak, p.density, frameSize);
+    // The particles are placed and set in motion with the draw: on the pool in the draw's batch,
+    // which spares the pool's threads a wake-up for each of these short passes.
+    map.DeferSetUp();
     map.ResetParticles();
     PixWorld none;
     const bool withShape = p.hasShape != 0 && p.shape != nullptr && p.shape->HasPixels();

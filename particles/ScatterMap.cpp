@@ -9,6 +9,7 @@
 #include "imaging/WorkerPool.h"
 #include "particles/ParticleJobs.h"
 #include "particles/ParticleMath.h"
+#include "particles/ParticleStageClock.h"
 #include "particles/RandomUnitVector.h"
 #include "particles/SweepOrder.h"
 #include "port/LException.h"
@@ -98,13 +99,17 @@ void ScatterMap::ResetParticles()
             throw LException(memFullErr);
         const float columnStep = std::max(float(w * 256) / float(columns), 1.0f);
         const float rowStep = std::max(float(h * 256) / float(rows), 1.0f);
-        static WorkCost cost;
-        JobBatch batch(PoolPassWanted() ? GetHost()->GetWorkerPool() : nullptr, cost, cellCount);
+        placeColumnStep = columnStep;
+        placeRowStep = rowStep;
         if (PoolPassWanted()) {
             // One job per share of the pool for every pass of the frame, each pass still going to
             // the pool only when it pays.
             jobCount = std::max(std::min(GetHost()->GetWorkerPool()->ShareCount(), cellCount), 1);
         }
+        if (setUpDeferred)
+            return;
+        static WorkCost cost;
+        JobBatch batch(PoolPassWanted() ? GetHost()->GetWorkerPool() : nullptr, cost, cellCount);
         if (batch.HasPool()) {
             const int32_t groups = std::min(jobCount, rows);
             std::unique_ptr<ResetParticleList[]> jobs(TryNewArray<ResetParticleList>(size_t(groups)));
@@ -163,6 +168,10 @@ void ScatterMap::InitParticles(int32_t seedValue, int32_t variance, int32_t step
     SeedReferenceRandom(seed);
     if (particles == nullptr)
         return;
+    if (setUpDeferred) {
+        setUpPending = 1;
+        return;
+    }
     try {
         static WorkCost cost;
         JobBatch batch(PoolPassWanted() ? GetHost()->GetWorkerPool() : nullptr, cost, cellCount);
@@ -190,6 +199,49 @@ void ScatterMap::InitParticles(int32_t seedValue, int32_t variance, int32_t step
     } catch (...) {
         GetHost()->ShowOutOfMemoryAlert();
         ok = 0;
+    }
+}
+
+void ScatterMap::SetUpParticlesNow(WorkerPool* pool)
+{
+    setUpPending = 0;
+    static WorkCost cost;
+    JobBatch batch(pool, cost, cellCount);
+    if (!batch.HasPool()) {
+        // The two passes of ResetParticles and InitParticles, here.
+        {
+            ParticleStageTimer timer(kParticleStageSetUp);
+            ResetParticleList job;
+            job.Set(0, 0, columns, rows, placeColumnStep, placeRowStep, particles, this);
+            job.Run();
+        }
+        ParticleStageTimer timer(kParticleStageMotion);
+        InitScatterList job;
+        job.Set(0, cellCount, this, seed, motionMode, gravityMode);
+        job.Run();
+        if (job.failed)
+            throw LException(1);
+        return;
+    }
+    ParticleStageTimer timer(kParticleStageSetUp);
+    const int32_t n = std::max(std::min(jobCount, cellCount), 1);
+    std::unique_ptr<SetUpScatterList[]> jobs(TryNewArray<SetUpScatterList>(size_t(n)));
+    if (!jobs)
+        throw LException(memFullErr);
+    for (int32_t j = 0; j < n; ++j) {
+        int32_t first, end;
+        PassRange(cellCount, n, j, &first, &end);
+        jobs[j].Set(first, end, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
+    }
+    // The first job is this thread's share.
+    for (int32_t j = 1; j < n; ++j)
+        if (!batch.Post(&jobs[j]))
+            batch.RunHere(&jobs[j]);
+    batch.RunHere(&jobs[0]);
+    batch.Wait();
+    for (int32_t j = 0; j < n; ++j) {
+        if (jobs[j].failed)
+            throw LException(1);
     }
 }
 

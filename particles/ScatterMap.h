@@ -11,6 +11,7 @@
 
 class ReferenceRandom;
 class SweepOrder;
+class WorkerPool;
 
 class ScatterMap : public ParticleMap {
 public:
@@ -19,6 +20,9 @@ public:
                float zoom);
     ~ScatterMap() override;
 
+    // From now on ResetParticles and InitParticles leave the particles' places and motion to
+    // CompositeParticles, which sets them up with its draw: on the pool, in the draw's own batch.
+    void DeferSetUp() { setUpDeferred = 1; }
     // Applies the density, makes the particle array and puts every particle on its grid position.
     // A failure shows in ok, after the out-of-memory alert.
     void ResetParticles();
@@ -105,8 +109,20 @@ public:
         return drawingOrder == 1 ? cellCount - 1 - position : position;
     }
 
+    // The particles still wait for their places and motion (set up deferred).
+    bool SetUpPending() const { return setUpPending != 0; }
+
 private:
     bool PoolPassWanted() const;
+    // The deferred places and motion, in one batch on `pool` when it pays, else here.
+    void SetUpParticlesNow(WorkerPool* pool);
+    // The random drawing order; without memory for it, the alert and none.
+    void BuildRandomOrder();
+
+    uint8_t setUpDeferred = 0;
+    uint8_t setUpPending = 0;
+    float placeColumnStep = 1.0f;  // grid steps of the home positions, 24.8
+    float placeRowStep = 1.0f;
 
     int32_t particleCount = 0;  // elements made in the particle array
 };

@@ -78,14 +78,12 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         if (sweepOrder == nullptr)
             GetHost()->ShowOutOfMemoryAlert();
     }
-    if (drawingOrder == 2 && randomOrder == nullptr) {
-        ParticleStageTimer timer(kParticleStageOrder);
-        try {
-            randomOrder = new RandomOrder(rows, columns, seed);
-        } catch (...) {
-            randomOrder = nullptr;
-            GetHost()->ShowOutOfMemoryAlert();
-        }
+    // With the particles' set-up deferred, the random order is built after it: on the pool, while
+    // the pool's threads start on it.
+    bool orderPending = drawingOrder == 2 && randomOrder == nullptr;
+    if (orderPending && !(setUpPending && particles != nullptr)) {
+        BuildRandomOrder();
+        orderPending = false;
     }
     gatherTest = (motionMode == 2 && hideGathered) ? 1 : 0;
     if (particles == nullptr)
@@ -97,6 +95,14 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         const int32_t height = target.Height();
         const bool drawn = height > 0 && target.Width() > 0;
         const bool swept = (emissionMode == 1 || emissionMode == 2) && sweepOrder != nullptr;
+        // The deferred set-up and order, before any pass but the pooled draw's own batch.
+        auto finishSetUp = [&](WorkerPool* setUpPool) {
+            if (setUpPending)
+                SetUpParticlesNow(setUpPool);
+            if (orderPending)
+                BuildRandomOrder();
+            orderPending = false;
+        };
         // Move pass: runs of particle positions, one job each.
         auto moveAll = [&]() {
             ParticleStageTimer timer(kParticleStageMove);
@@ -123,8 +129,10 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             }
         };
         // The move along a sweep order is a pass of its own.
-        if (swept || !drawn)
+        if (swept || !drawn) {
+            finishSetUp(pool);
             moveAll();
+        }
         if (!drawn)
             return true;
 
@@ -139,6 +147,13 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         WorkCost& drawCost = drawCosts[drawingOrder == 2 ? 1 : 0][kind];
         JobBatch batch(pool, drawCost, int64_t(cellCount) + int64_t(height) * target.Width());
         const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, height), 1) : 1;
+        if (ParticleStageClock* clock = InstalledParticleStageClock()) {
+            ++clock->draws;
+            clock->pooledDraws += n > 1 ? 1 : 0;
+        }
+        // The pool judged not to pay for the frame's draw does not pay for its set-up either.
+        if (n == 1)
+            finishSetUp(nullptr);
         if (n == 1 && !swept)
             moveAll();
         ParticleStageTimer drawTimer(kParticleStageDraw);
@@ -168,6 +183,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         std::vector<uint8_t> bandOfRow;
         DrawBandQueue queue;
         std::unique_ptr<BandScatterList[]> lists;
+        std::unique_ptr<SetUpScatterList[]> setUps;
         if (n > 1) {
             bands.SetLineCountAndGroups(height, std::min(n * 4, int32_t(LineGroup::kMaxGroups)));
             bandOfRow.assign(size_t(height), 0);
@@ -197,6 +213,23 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             queue.lastLine = bands.lastLine;
             queue.lists = lists.get();
             queue.listCount = runs;
+            // The particles' places and motion in runs of the array, as many as the runs of
+            // positions, taken by the draw jobs first: no batch of their own.
+            if (setUpPending) {
+                setUps.reset(TryNewArray<SetUpScatterList>(size_t(runs)));
+                if (!setUps)
+                    throw LException(memFullErr);
+                for (int32_t i = 0; i < runs; ++i) {
+                    int32_t first, last;
+                    PassRange(cellCount, runs, i, &first, &last);
+                    setUps[i].Set(first, last, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
+                }
+                queue.setUps = setUps.get();
+                queue.setUpCount = runs;
+                queue.setUpChunk = cellCount / runs;
+                setUpPending = 0;
+            }
+            queue.orderReady.store(orderPending ? 0 : 1);
             for (int32_t i = 0; i < n; ++i)
                 jobs[i].queue = &queue;
         }
@@ -204,9 +237,18 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             // Code reached from a draw job finds no pool and works on the job's own thread; the
             // first job is this thread's share.
             ParkedPool parked(GetHost());
-            for (int32_t i = 1; i < n; ++i)
-                if (!batch.Post(&jobs[i]))
-                    batch.RunHere(&jobs[i]);
+            int32_t posted = 1;
+            while (posted < n && batch.Post(&jobs[posted]))
+                ++posted;
+            // The jobs wait for the order: it is built (and never throws) before any job runs
+            // here, a job the pool did not take included.
+            if (orderPending) {
+                batch.DoHere([this] { BuildRandomOrder(); });
+                orderPending = false;
+                queue.orderReady.store(1);
+            }
+            for (int32_t i = posted; i < n; ++i)
+                batch.RunHere(&jobs[i]);
             batch.RunHere(&jobs[0]);
             batch.Wait();
         }
@@ -224,12 +266,27 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             if (!lists[j].ok)
                 throw LException(1);
         }
+        for (int32_t j = 0; setUps && j < queue.setUpCount; ++j) {
+            if (setUps[j].failed)
+                throw LException(1);
+        }
     } catch (...) {
         GiveBackRecycledBlock(room);
         GetHost()->ShowOutOfMemoryAlert();
         return false;
     }
     return true;
+}
+
+void ScatterMap::BuildRandomOrder()
+{
+    ParticleStageTimer timer(kParticleStageOrder);
+    try {
+        randomOrder = new RandomOrder(rows, columns, seed);
+    } catch (...) {
+        randomOrder = nullptr;
+        GetHost()->ShowOutOfMemoryAlert();
+    }
 }
 
 namespace {

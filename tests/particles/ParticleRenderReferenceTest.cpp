@@ -896,3 +896,48 @@ TEST_F(ParticleRenderReference, ManyMoreRunsThanThreads)
             }
     }
 }
+
+// On the pool the draw jobs first place the particles and set them in motion, a run of the array
+// each, and sort a run of positions only once the particles it reaches are ready; the random order
+// is built meanwhile on the calling thread. Odd grids and run counts that do not divide them, in
+// every drawing order, and jobs the pool does not take, which run here only after the order is
+// built.
+TEST_F(ParticleRenderReference, ParticlesSetUpInTheDrawJobs)
+{
+    const int32_t counts[] = {7, 1001, 4999};
+    for (int32_t runs : {3, 13, 64})
+        for (int32_t count : counts)
+            for (uint8_t order : {0, 1, 2}) {
+                DrawRuns forced(runs);
+                SCOPED_TRACE(runs);
+                ParticleParams p = Defaults(count);
+                p.zOrder = order;
+                p.xyRatio = 700.0f;
+                p.seed = runs * 3 + order;
+                p.velocityType = uint8_t(order * 2);
+                p.gravityType = uint8_t(order);
+                p.gravity = 300.0f;
+                ExpectSame({131, 77, p, 2, false, false});
+                if (HasFatalFailure())
+                    return;
+            }
+    for (int failures : {1, 3}) {
+        SCOPED_TRACE(failures);
+        for (uint8_t order : {0, 2}) {
+            ParticleParams p = Defaults(3000);
+            p.zOrder = order;
+            p.seed = failures + order;
+            const Rect frame = {0, 0, 61, 97};
+            PixWorld source(&frame), slow(&frame), pool(&frame);
+            ReferenceRandom r(uint32_t(77 + failures * 5 + order));
+            FillRandom(source, r, false);
+            FillRandom(slow, r, false);
+            pool.CopyFrom(slow);
+            SlowRenderParticles(&serial, &source, &slow, p);
+            SetJobPostFailuresForTest(failures);
+            RenderParticles(&pooled, &source, &pool, &p);
+            SetJobPostFailuresForTest(0);
+            EXPECT_EQ(FirstDifference(pool, slow), "") << int(order);
+        }
+    }
+}
