@@ -18,6 +18,7 @@
 #include "engine/PixMapOwner.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
+#include "imaging/PixWorldBands.h"
 #include <algorithm>
 #include <typeinfo>
 
@@ -112,7 +113,7 @@ void Channel::RenderTracks()
     if (!shown) {
         if (!image->HasPixels())
             return;
-        image->SetAlpha(0);
+        SetAlphaInBands(GetHost(), *image, 0);
     } else {
         media->Update(false);
         image = GetPixWorld();
@@ -120,7 +121,7 @@ void Channel::RenderTracks()
         if (!mediaImage.HasPixels() || !image->HasPixels())
             return;
         // A media frame that changed without changing size must still reach the channel.
-        image->CopyFrom(mediaImage);
+        CopyInBands(GetHost(), *image, mediaImage);
     }
 
     // Mask.

@@ -2,6 +2,7 @@
 #include "base/Stream.h"
 #include "engine/EffectContext.h"
 #include "base/Host.h"
+#include "imaging/PixWorldBands.h"
 #include "port/StringHelpers.h"
 
 SolidColorMedia::SolidColorMedia(EffectContext* context, uint32_t color)
@@ -73,7 +74,7 @@ void SolidColorMedia::Update(bool)
     GetHost()->GetFrameWorld()->GetBounds(&frame);
     if (SetImageBounds(frame, true)) {
         mImage.GetBounds(&frame);
-        mImage.FillRect(frame, mColor);
+        FillRectInBands(GetHost(), mImage, frame, mColor);
     }
 }
 

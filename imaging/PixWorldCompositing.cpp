@@ -5,6 +5,7 @@
 #include "imaging/PolygonServices.h"
 #include "imaging/HostCalls.h"
 #include "imaging/PixelLight.h"
+#include "imaging/PixWorldBands.h"
 #include "imaging/FilterMatteEdge.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
@@ -301,7 +302,7 @@ void PaintColourInBands(Host* host, const PixWorld& matte, PixWorld* target, Pix
 
 // The temporary matte of the soft painters: this world's size, alpha cleared (in `part` only when
 // there is one). False when it cannot be made.
-bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte, const Rect* part)
+bool PrepareSoftMatte(Host* host, const PixWorld& target, PixWorld* matte, const Rect* part)
 {
     if (!target.HasPixels())
         return false;
@@ -309,11 +310,11 @@ bool PrepareSoftMatte(const PixWorld& target, PixWorld* matte, const Rect* part)
     if (!TakeKeptPixels(*matte, target.bounds))
         return false;
     if (part == nullptr) {
-        matte->SetAlpha(0);
+        SetAlphaInBands(host, *matte, 0);
     } else if (part->top < part->bottom) {
         PixWorld inside;
         inside.ViewPartOf(*matte, *part);
-        inside.SetAlpha(0);
+        SetAlphaInBands(host, inside, 0);
     }
     return true;
 }
@@ -578,7 +579,7 @@ void PixWorld::PaintSoftPolygon(Host* host, const FloatPoint* points, int16_t co
     KeptPixWorld matte;
     Rect part;
     const bool bounded = SoftPart(*this, mask, points, count, softness, &part);
-    if (!PrepareSoftMatte(*this, &matte, bounded ? &part : nullptr))
+    if (!PrepareSoftMatte(host, *this, &matte, bounded ? &part : nullptr))
         return;
     matte.PaintPolygonArea(host, points, count, colour, opacity, mask, 0);
     SoftenAndPaint(host, &matte, this, softness, mask, colour, bounded ? &part : nullptr);
@@ -592,7 +593,7 @@ void PixWorld::MapSoftPolygon(Host* host, const PixWorld* source, const FloatPoi
     Rect part;
     // The frame kind draws the quad's outline, the mapping kinds its inside: both inside its box.
     const bool bounded = SoftPart(*this, mask, destinationQuad, 4, softness, &part);
-    if (!PrepareSoftMatte(*this, &matte, bounded ? &part : nullptr))
+    if (!PrepareSoftMatte(host, *this, &matte, bounded ? &part : nullptr))
         return;
     matte.DrawPolygon(host, source, sourceQuad, destinationQuad, opacity, 1, 0, true, colour, mask, nullptr,
                       kind);

@@ -9,6 +9,7 @@
 #include "engine/MetaFrame.h"
 #include "base/Stream.h"
 #include "base/Host.h"
+#include "imaging/PixWorldBands.h"
 #include "imaging/PixWorldCompositor.h"
 #include "port/StringHelpers.h"
 #include "shapes/DVE.h"
@@ -173,7 +174,7 @@ void BaseShape::ClearShapeWorld()
 {
     PixWorld* image = GetPixWorld();
     if (image->HasPixels())
-        image->FillRect(image->bounds, 0);
+        FillRectInBands(GetHost(), *image, image->bounds, 0);
 }
 
 PixWorld* BaseShape::GetTargetWorld()

@@ -1,0 +1,90 @@
+#include "imaging/PixWorldBands.h"
+
+#include "imaging/HostCalls.h"
+#include "imaging/JobBatch.h"
+
+#include <algorithm>
+
+namespace {
+
+// A band never thinner than this: thin bands cost more in hand-overs than their rows.
+const int kMinBandRows = 8;
+
+WorkCost gFillCost;
+WorkCost gAlphaCost;
+WorkCost gCopyCost;
+int gBandRowsForTest = 0;
+
+// band(from, to) over rows [0, rows), in chunks on the host's pool when the pool pays.
+template <class Band>
+void RunRowBands(Host* host, WorkCost& cost, int rows, int columns, Band band)
+{
+    WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
+    const int forced = gBandRowsForTest;
+    if (pool == nullptr || (forced == 0 && rows < 2 * kMinBandRows)) {
+        band(0, rows);
+        return;
+    }
+    JobBatch batch(pool, cost, int64_t(rows) * columns);
+    int32_t bands = batch.HasPool() ? std::min<int32_t>(rows / kMinBandRows, 4 * batch.Shares()) : 1;
+    if (forced > 0 && batch.HasPool())
+        bands = (rows + forced - 1) / forced;
+    batch.RunChunks(batch.Shares(), bands, [&](int32_t, int32_t k) {
+        band(int(int64_t(rows) * k / bands), int(int64_t(rows) * (k + 1) / bands));
+    });
+}
+
+}  // namespace
+
+void SetPixWorldBandRowsForTest(int rows)
+{
+    gBandRowsForTest = rows;
+}
+
+void FillRectInBands(Host* host, PixWorld& world, const Rect& rect, uint32_t value)
+{
+    if (!world.HasPixels())
+        return;
+    const Rect& b = world.bounds;
+    const int top = std::max(rect.top, b.top);
+    const int bottom = std::min(rect.bottom, b.bottom);
+    const int left = std::max(rect.left, b.left);
+    const int right = std::min(rect.right, b.right);
+    if (top >= bottom || left >= right)
+        return;
+    RunRowBands(host, gFillCost, bottom - top, right - left, [&](int from, int to) {
+        Rect part = rect;
+        part.top = int16_t(top + from);
+        part.bottom = int16_t(top + to);
+        world.FillRect(part, value);
+    });
+}
+
+void SetAlphaInBands(Host* host, PixWorld& world, uint8_t alpha)
+{
+    if (!world.HasPixels())
+        return;
+    RunRowBands(host, gAlphaCost, world.Height(), world.Width(), [&](int from, int to) {
+        PixWorld band;
+        band.ViewPartOf(world, Rect{int16_t(from), 0, int16_t(to), int16_t(world.Width())});
+        band.SetAlpha(alpha);
+    });
+}
+
+void CopyInBands(Host* host, PixWorld& destination, const PixWorld& source)
+{
+    if (!destination.HasPixels() || !source.HasPixels() || PixelsOverlap(destination, source)) {
+        destination.CopyFrom(source);
+        return;
+    }
+    const int rows = std::min(destination.Height(), source.Height());
+    const int columns = std::min(destination.Width(), source.Width());
+    if (rows <= 0 || columns <= 0)
+        return;
+    RunRowBands(host, gCopyCost, rows, columns, [&](int from, int to) {
+        PixWorld in, out;
+        in.ViewPartOf(source, Rect{int16_t(from), 0, int16_t(to), int16_t(columns)});
+        out.ViewPartOf(destination, Rect{int16_t(from), 0, int16_t(to), int16_t(columns)});
+        out.CopyFrom(in);
+    });
+}
