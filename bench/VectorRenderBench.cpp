@@ -3,7 +3,12 @@
 // drawing: here on the calling thread, alone, and on the job's worker with its helpers.
 // Each figure ends with a checksum of its frames' pixels, which must be the same in both.
 #include "vector3d/EnginePasses.h"
+#include "vector3d/FillCells.h"
+#include "vector3d/HiddenLines.h"
+#include "vector3d/ObjectTransform.h"
 #include "vector3d/RenderJob.h"
+#include "vector3d/ScreenPolygonBuilder.h"
+#include "vector3d/StrokeExtraction.h"
 #include "vector3d/ScreenOutput.h"
 #include "vector3d/StageGate.h"
 
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -191,6 +197,93 @@ double MillisecondsPerFrame(bool worker, int frames, HDC dc, const void* bits, u
     return best;
 }
 
+// Each stage on its own, on this thread, fastest of `repeats`: what the progress reports lump
+// together (the transforms, the polygons and their sort) or leave out (the strokes' extraction,
+// the crossings made strokes), and the serial stages, whose time the helpers cannot take.
+void PrintStagesAlone(int repeats)
+{
+    RenderJob job;
+    int triangles = 0;
+    job.InstallScene(Spheres(&triangles));
+    job.SetView(ViewTurnedBy(0.01f));
+    job.Run(kAllPasses);
+    VectorEngine& engine = job.engine;
+    ProgressState progress;
+    double spent[13];
+    for (double& s : spent)
+        s = 1e30;
+    const auto time = [&](int stage, double start) { spent[stage] = std::min(spent[stage], Now() - start); };
+    PolygonList unsorted;  // one list throughout, so that the sort gathers into kept arrays
+    for (int r = 0; r < repeats; ++r) {
+        double start = Now();
+        for (ObjectNode* node = engine.scene->objects; node != nullptr; node = node->next)
+            TransformObject(*node->object, engine.view);
+        time(0, start);
+        PolygonList polygons;
+        FaceBitSet visible;
+        Vec2 low, high;
+        start = Now();
+        BuildScreenPolygons(*engine.scene, polygons, visible, progress, &low, &high);
+        time(1, start);
+        // The sort again, on the frame's polygons in a shuffled order.
+        std::vector<ScreenPolygon> shuffled(polygons.polygons, polygons.polygons + polygons.count);
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1u + unsigned(r)));
+        unsorted.Clear();
+        unsorted.Append(shuffled.data(), int32_t(shuffled.size()));
+        start = Now();
+        unsorted.SortByDepth();
+        time(2, start);
+        start = Now();
+        SpaceTree* tree = BuildSpaceTree(polygons);
+        time(3, start);
+        StrokeList outlines;
+        start = Now();
+        ExtractStrokes(*engine.scene, outlines, kOutlineStrokes);
+        time(4, start);
+        start = Now();
+        RemoveHiddenLines(tree, outlines, progress, kSlotOutlineHiding);
+        time(5, start);
+        IntersectionSegmentList segments;
+        start = Now();
+        FindIntersections(polygons, tree, segments, progress);
+        time(6, start);
+        StrokeList intersections;
+        start = Now();
+        SegmentsToStrokes(segments, intersections);
+        time(7, start);
+        for (int32_t i = 0; i < intersections.count; ++i) {
+            intersections[i].width = engine.scene->strokeWidth;
+            intersections[i].colour = engine.scene->strokeColour;
+        }
+        start = Now();
+        RemoveHiddenLines(tree, intersections, progress, kSlotIntersectionHiding);
+        time(8, start);
+        PlanarMap map;
+        ResetMap(map);
+        start = Now();
+        InsertStrokes(map, outlines, intersections, progress);
+        time(9, start);
+        start = Now();
+        ColourCells(map, tree, progress);
+        time(10, start);
+        start = Now();
+        MergeCells(map, progress);
+        time(11, start);
+        start = Now();
+        DropUncoloured(map);
+        ResetMap(map);
+        delete tree;
+        time(12, start);
+    }
+    static const char* const kNames[13] = {"transforms", "polygons and sort", "sort", "index", "outline strokes",
+                                           "outline hiding", "intersections", "crossings to strokes",
+                                           "intersection hiding", "map", "colouring", "merging", "freeing"};
+    std::printf("# each stage alone on one thread (fastest of %d), ms:", repeats);
+    for (int i = 0; i < 13; ++i)
+        std::printf(" %s %.2f;", kNames[i], spent[i]);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -240,6 +333,7 @@ int main(int argc, char** argv)
                     gate.SharedNanoseconds());
     }
     std::printf("\n");
+    PrintStagesAlone(frames);
     char note[96];
     std::snprintf(note, sizeof note, "%s; pool column: the job's worker and helpers", ChecksumNote(a, b).text);
     PrintBenchRow("vector_render", "render job, all passes", one, worker, note);

@@ -76,14 +76,20 @@ bool PassCrew::RunWaiting(const Helper& h) const
 void PassCrew::AwaitRun(Helper& h)
 {
     XSpinWait spin(crowded);
-    while (!quit.load() && !RunWaiting(h))
+    while (!quit.load() && !RunWaiting(h)) {
+        if (held.load() != 0) {
+            // The processor is offered to any other thread that wants it.
+            SwitchToThread();
+            continue;
+        }
         if (!spin.Pause())
             break;
-    while (!quit.load() && !RunWaiting(h)) {
+    }
+    while (!quit.load() && !RunWaiting(h) && held.load() == 0) {
         // Asleep first, then the gate looked at again: a run that opened meanwhile either is seen
         // here or sees this helper asleep and signals it.
         h.asleep.store(1);
-        if (!quit.load() && !RunWaiting(h))
+        if (!quit.load() && !RunWaiting(h) && held.load() == 0)
             WaitForSingleObject(h.wake, INFINITE);
         h.asleep.store(0);
     }
@@ -105,6 +111,31 @@ unsigned __stdcall PassCrew::HelperMain(void* argument)
             SetEvent(crew.doneEvent);
     }
     return 0;
+}
+
+void PassCrew::Hold()
+{
+    // A lone helper spares one wake-up a stage, and its look would take the only processor left
+    // to the rest of the machine: it sleeps between runs as usual.
+    if (helperCount < 2)
+        return;
+    held.store(1);
+    for (int32_t i = 0; i < helperCount; ++i)
+        if (helpersArray[i].asleep.load() != 0)
+            SetEvent(helpersArray[i].wake);
+}
+
+void PassCrew::Release()
+{
+    held.store(0);
+}
+
+int32_t PassCrew::HelpersAsleep() const
+{
+    int32_t asleep = 0;
+    for (int32_t i = 0; i < helperCount; ++i)
+        asleep += helpersArray[i].asleep.load() != 0 ? 1 : 0;
+    return asleep;
 }
 
 bool PassCrew::Join(Helper& h)

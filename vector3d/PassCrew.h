@@ -32,6 +32,16 @@ public:
     // once all have ended.
     void Run(const std::function<void(int32_t share)>& task);
 
+    // While held, a helper between runs keeps looking for the next one instead of sleeping: a
+    // frame's shared stages have serial work between them, longer than the look, and every
+    // stage would pay the helpers' wake-up again. Hold wakes sleeping helpers at once, so that
+    // they are up by the first shared stage; Release lets them sleep again. Held by the thread
+    // that runs the passes, for one frame. A crew of one helper is not held.
+    void Hold();
+    void Release();
+    // Helpers asleep on their events, or about to be: for tests.
+    int32_t HelpersAsleep() const;
+
     // One helper fewer than the processors this process may use, at most `most`.
     static int32_t HelpersForThisMachine(int32_t most);
 
@@ -64,6 +74,7 @@ private:
     std::atomic<uint32_t> gate{kClosed};
     uint32_t generation = 0;
     std::atomic<uint8_t> quit{0};
+    std::atomic<uint8_t> held{0};
     // Set while the calling thread sleeps until the helpers inside a closed gate leave.
     std::atomic<uint8_t> runAsleep{0};
     // More threads than processors: looking for work gives the processor away each time.

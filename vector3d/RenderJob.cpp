@@ -30,6 +30,26 @@ void ThrowInteger(volatile bool* flag)
     throw 1;
 }
 
+// Keeps the crew's helpers looking for work while a frame's passes run.
+class CrewHeld {
+public:
+    explicit CrewHeld(PassCrew* crew) : mCrew(crew)
+    {
+        if (mCrew != nullptr)
+            mCrew->Hold();
+    }
+    ~CrewHeld()
+    {
+        if (mCrew != nullptr)
+            mCrew->Release();
+    }
+    CrewHeld(const CrewHeld&) = delete;
+    CrewHeld& operator=(const CrewHeld&) = delete;
+
+private:
+    PassCrew* mCrew;
+};
+
 void MarkOutOfMemory(RenderJob& job)
 {
     job.failed.store(1);
@@ -207,6 +227,7 @@ void RunPasses(RenderJob& job)
     ProgressState& progress = job.progress;
     const uint32_t mask = job.passMask.load();
     try {
+        const CrewHeld held(engine.crew);
         ResetProgressFor(engine, mask, progress);
         if ((mask & kPassFills) && !progress.Aborted())
             RunFills(engine, progress);

@@ -77,6 +77,43 @@ TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
     }
 }
 
+TEST(PassCrewTest, AHeldCrewKeepsItsHelpersAwakeBetweenRunsUntilReleased)
+{
+    PassCrew crew(3);
+    const auto asleepWithin = [&](int32_t n) {
+        for (int i = 0; i < 10000 && crew.HelpersAsleep() != n; ++i)
+            Sleep(1);
+        return crew.HelpersAsleep();
+    };
+    // Idle, they soon sleep; held, they are woken and stay up across gaps far longer than a
+    // helper looks for work, and every run still has each share at most once.
+    ASSERT_EQ(3, asleepWithin(3));
+    crew.Hold();
+    ASSERT_EQ(0, asleepWithin(0));
+    for (int run = 0; run < 5; ++run) {
+        Sleep(20);
+        EXPECT_EQ(0, crew.HelpersAsleep()) << "run " << run;
+        std::atomic<int32_t> seen[4] = {};
+        crew.Run([&](int32_t share) {
+            seen[share].fetch_add(1);
+            for (int other = 1; share == 0 && other < 4; ++other)
+                WaitForCount(seen[other], 1);
+        });
+        for (int share = 0; share < 4; ++share)
+            EXPECT_EQ(1, seen[share].load()) << "run " << run << " share " << share;
+    }
+    crew.Release();
+    EXPECT_EQ(3, asleepWithin(3));
+    // Asleep again, they are still woken for a run.
+    std::atomic<int32_t> begun{0};
+    crew.Run([&](int32_t share) {
+        begun.fetch_add(1);
+        if (share == 0)
+            WaitForCount(begun, 4);
+    });
+    EXPECT_EQ(4, begun.load());
+}
+
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
 {
     PassCrew crew(2);

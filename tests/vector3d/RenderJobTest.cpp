@@ -196,6 +196,33 @@ TEST(RenderJobTest, TwoHundredHandOversToTheWorkerLoseNoCommand)
     EXPECT_TRUE(finished);
 }
 
+TEST(RenderJobTest, TheWorkersHelpersAreHeldForARunAndLetSleepAfterIt)
+{
+    RenderJob job;
+    job.InstallScene(TwoQuads());
+    job.SetView(FlatView());
+    ASSERT_TRUE(job.StartWorker());
+    if (job.crew == nullptr)
+        GTEST_SKIP() << "one processor: the worker has no helpers";
+    const int32_t helpers = job.crew->Shares() - 1;
+    const auto asleepWithin = [&](int32_t n) {
+        for (int i = 0; i < 10000 && job.crew->HelpersAsleep() != n; ++i)
+            Sleep(1);
+        return job.crew->HelpersAsleep();
+    };
+    for (int run = 0; run < 3; ++run) {
+        job.Run(kAllPasses);
+        ASSERT_TRUE(job.WaitForRun(20000));
+        EXPECT_FALSE(job.Failed());
+        // Between frames the helpers give their processors back.
+        EXPECT_EQ(helpers, asleepWithin(helpers)) << "run " << run;
+        EngineView view = FlatView();
+        view.scale = (run % 2) ? 1.0f : 2.0f;
+        job.SetView(view);
+    }
+    job.StopWorker();
+}
+
 TEST(RenderJobTest, StoppingTheWorkerAbortsItsRun)
 {
     const bool finished = bounded_run::FinishesWithin(60000, [] {
