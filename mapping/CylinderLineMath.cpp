@@ -74,8 +74,9 @@ public:
     {
     }
 
-    // The root's x of columns c .. c + 3 and its 24.8 value; dist is the columns' offsets.
-    __m128i X(int32_t c, __m128* x, __m128* dist) const
+    // The root's x of columns c .. c + 3 and its 24.8 value; dist is the columns' offsets. Always
+    // inlined, as the lanes' numbers would otherwise pass through memory.
+    __attribute__((always_inline)) __m128i X(int32_t c, __m128* x, __m128* dist) const
     {
         // The coefficients run down the tables: four loaded at once and turned round where none is
         // clamped (four scalars stored and reloaded as one would hold the load up).
@@ -114,7 +115,7 @@ public:
     }
 
     // The 24.8 y and z of the roots X gave.
-    void YZ(__m128 x, __m128 dist, __m128i* bigY, __m128i* bigZ) const
+    __attribute__((always_inline)) void YZ(__m128 x, __m128 dist, __m128i* bigY, __m128i* bigZ) const
     {
         const __m128 scale = _mm_set1_ps(256.0f);
         *bigZ = SaturatingTruncLanes(_mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(x, dist))), d_));
@@ -122,7 +123,7 @@ public:
     }
 
 private:
-    const TiltedColumnRow& row_;
+    const TiltedColumnRow row_;
     __m128 dy2_, k_, excess_, d_, dy_;
 };
 
