@@ -425,22 +425,31 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
         const TiltedColumnRow columnRow = {tiltCoeff, quadCoeff, linearCoeff, coeffOrigin, columns, cc,
                                            dy2,       k,         eyeExcess,   d,           dy, insideView};
         const TiltedColumnFour columnFour(columnRow);
-        // With AVX2 the roots come eight columns at a time, a stretch ahead of the writers.
+        // With AVX2 the roots, and where the pairs keep to their short paths the source points, come
+        // eight columns at a time, a stretch ahead of the writers.
         const bool eight = TiltedColumnLanes() == 8;
-        constexpr int32_t kStretch = 64;
-        alignas(16) int32_t stretchX[kStretch], stretchY[kStretch], stretchZ[kStretch];
+        const TiltedPairRow pairRow = {sinTilt16 >> 4, cosTilt16 >> 4, vOffset256, vStep4096, vOrigin,
+                                       arcSin.radius256, arcSin.scale, arcSin.inverse, gArcSinRadians.items,
+                                       angleOffset, uOrigin, uScale, kPi, kTwoPi, kHalfPi};
+        const TiltedPairRow* const stretchPairs = pairLanes.usable() ? &pairRow : nullptr;
+        std::optional<TiltedStretch> stretch;
+        if (eight)
+            stretch.emplace();
         int32_t stretchFrom = c, stretchEnd = c;
+        const auto stretchLanes = [&](const int32_t* column) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(column + (c - stretchFrom)));
+        };
         for (; c <= walk.last - 3; c += 4) {
             __m128i bigX, bigY, bigZ;
             __m128 x = _mm_setzero_ps(), dist = x;
             if (eight) {
                 if (c >= stretchEnd) {
-                    const int32_t count = std::min(kStretch, (walk.last - c + 8) & ~7);
-                    TiltedColumnsAvx2(columnRow, c, count, stretchX, stretchY, stretchZ);
+                    const int32_t count = std::min(TiltedStretch::kColumns, (walk.last - c + 8) & ~7);
+                    TiltedStretchAvx2(columnRow, stretchPairs, c, count, &*stretch);
                     stretchFrom = c;
                     stretchEnd = c + count;
                 }
-                bigX = _mm_load_si128(reinterpret_cast<const __m128i*>(stretchX + (c - stretchFrom)));
+                bigX = stretchLanes(stretch->x);
             } else {
                 bigX = columnFour.X(c, &x, &dist);
             }
@@ -450,13 +459,24 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
             if (kept == 0)
                 continue;
             if (eight) {
-                bigY = _mm_load_si128(reinterpret_cast<const __m128i*>(stretchY + (c - stretchFrom)));
-                bigZ = _mm_load_si128(reinterpret_cast<const __m128i*>(stretchZ + (c - stretchFrom)));
+                bigY = stretchLanes(stretch->y);
+                bigZ = stretchLanes(stretch->z);
             } else {
                 columnFour.YZ(x, dist, &bigY, &bigZ);
             }
             __m128i hs, vs, uOwn, uMirror;
-            if (pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror)) {
+            bool mapped;
+            if (eight && stretchPairs) {
+                const int shortPath = _mm_movemask_ps(_mm_castsi128_ps(stretchLanes(stretch->shortPath)));
+                mapped = (shortPath & kept) == kept;
+                hs = stretchLanes(stretch->h);
+                vs = stretchLanes(stretch->v);
+                uOwn = stretchLanes(stretch->uOwn);
+                uMirror = stretchLanes(stretch->uMirror);
+            } else {
+                mapped = pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror);
+            }
+            if (mapped) {
                 alignas(16) int32_t sv[4], su[4], sm[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(sv), vs);
                 _mm_store_si128(reinterpret_cast<__m128i*>(su), uOwn);

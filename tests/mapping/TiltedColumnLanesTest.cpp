@@ -114,3 +114,135 @@ TEST(TiltedColumnLanes, EveryWidthGivesTheColumnLoopsPoints)
         }
     }
 }
+
+namespace {
+
+// The pair writer's short paths point by point, as the tilted rows wrote each pair before the
+// lanes.
+int32_t SlowMul16(int32_t v, int32_t s)
+{
+    return int32_t(uint32_t(v) * uint32_t(s >> 4)) >> 12;
+}
+
+struct SlowArcSin {
+    int32_t radius256, scale;
+    double inverse;
+    const int32_t* table;
+
+    SlowArcSin(int32_t b, const int32_t* t) : radius256(b), table(t)
+    {
+        int32_t divisor;
+        if (b < 16384) {
+            scale = 65536;
+            divisor = b;
+        } else if (b < 65536) {
+            scale = 16384;
+            divisor = (b + 3) >> 2;
+        } else {
+            scale = 4096;
+            divisor = (b + 15) >> 4;
+        }
+        inverse = 1.0 / double(divisor);
+    }
+
+    int32_t Of(int32_t x, int32_t halfPi) const
+    {
+        if (x >= radius256)
+            return halfPi;
+        if (x <= -radius256)
+            return -halfPi;
+        const double p = double(x * scale) * inverse;
+        const int32_t q = int32_t(p + (p < 0.0 ? -1.0 / 65536.0 : 1.0 / 65536.0));
+        const int32_t n = (q + 65536) >> 8;
+        return table[n] + (((table[n + 1] - table[n]) * (q & 255)) >> 8);
+    }
+};
+
+}  // namespace
+
+// Stretches with pairs against the point-by-point pair writer over random tilts, radii, source
+// scales, spins and arc tables: which points keep to the short paths, and their h, source v and
+// both source columns.
+TEST(TiltedColumnLanes, StretchPairsGiveThePairWritersSourcePoints)
+{
+    if (!ProcessorHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const int32_t pi = 205887, twoPi = 411774, halfPi = 102943;
+    std::mt19937 random(20261217);
+    const auto uniform = [&random](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const auto between = [&random](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+    };
+    std::vector<int32_t> table(514);
+    int32_t shortSeen = 0, longSeen = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        for (int32_t& t : table)
+            t = between(-halfPi, halfPi);  // arc sines, as the real table holds
+        const int32_t columns = 64 + between(0, 300);
+        std::vector<float> tilt(static_cast<size_t>(columns)), quad(tilt), linear(tilt);
+        for (int32_t i = 0; i < columns; ++i) {
+            tilt[size_t(i)] = uniform(-2, 2);
+            quad[size_t(i)] = uniform(-2, 2);
+            linear[size_t(i)] = uniform(-2, 2);
+        }
+        TiltedColumnRow row;
+        row.tiltCoeff = tilt.data();
+        row.quadCoeff = quad.data();
+        row.linearCoeff = linear.data();
+        row.columns = columns;
+        row.centreColumn = between(0, columns);
+        row.coeffOrigin = between(0, columns - 1);
+        row.dy = float(between(-300, 300));
+        row.dy2 = row.dy * row.dy;
+        row.k = uniform(-500, 500);
+        row.eyeExcess = uniform(-20, 20);
+        row.eyeDistance = uniform(1, 2500);
+        row.insideView = random() % 2 == 0;
+        const int32_t sin16 = between(-65536, 65536), cos16 = between(-65536, 65536);
+        // Radii at the scale of the points half the time, so that some points lie at or past the rim.
+        const SlowArcSin arcSin(between(1, trial % 2 == 0 ? 4096 : 262143), table.data());
+        TiltedPairRow pairs = {sin16 >> 4, cos16 >> 4, between(-200000, 200000), between(-40000, 40000),
+                               between(-100000, 100000), arcSin.radius256, arcSin.scale, arcSin.inverse,
+                               table.data(), between(0, 3 * pi), between(-100000, 100000), between(0, 32767),
+                               pi, twoPi, halfPi};
+        const int32_t count = TiltedStretch::kColumns;
+        const int32_t first = row.centreColumn - between(8, 200);
+        TiltedStretch got;
+        TiltedStretchAvx2(row, &pairs, first, count, &got);
+        const auto sourceU = [&pairs, pi, twoPi](int32_t a) {
+            a += pairs.angleOffset;
+            while (a > pi)
+                a -= twoPi;
+            return pairs.uOrigin + (int32_t(uint32_t(pairs.uScale) * uint32_t(a >> 4)) >> 8);
+        };
+        for (int32_t n = 0; n < count; ++n) {
+            const int32_t c = first + n;
+            if (c == row.centreColumn)
+                continue;
+            const Point p = SlowColumn(row, c);
+            ASSERT_EQ(p.x, got.x[n]) << "trial " << trial << " column " << c;
+            ASSERT_EQ(p.y, got.y[n]) << "trial " << trial << " column " << c;
+            ASSERT_EQ(p.z, got.z[n]) << "trial " << trial << " column " << c;
+            const bool within = p.y > -524288 && p.y < 524288 && p.z > -524288 && p.z < 524288;
+            const int32_t h = within ? SlowMul16(p.z, sin16) + SlowMul16(p.y, cos16) : 0;
+            const int32_t a = h - pairs.vOffset256;
+            const bool short_ = within && a > -262144 && a < 262144;
+            ASSERT_EQ(short_ ? -1 : 0, got.shortPath[n]) << "trial " << trial << " column " << c;
+            if (!short_) {
+                ++longSeen;
+                continue;
+            }
+            ++shortSeen;
+            const bool behind = SlowMul16(p.z, cos16) - SlowMul16(p.y, sin16) < 0;
+            const int32_t theta = arcSin.Of(p.x, halfPi);
+            ASSERT_EQ(h, got.h[n]) << "trial " << trial << " column " << c;
+            ASSERT_EQ(pairs.vOrigin + (int32_t(uint32_t(a >> 4) * uint32_t(pairs.vStep4096)) >> 8), got.v[n])
+                << "trial " << trial << " column " << c;
+            ASSERT_EQ(sourceU(behind ? pi - theta : theta), got.uOwn[n]) << "trial " << trial << " column " << c;
+            ASSERT_EQ(sourceU(behind ? pi + theta : -theta), got.uMirror[n]) << "trial " << trial << " column " << c;
+        }
+    }
+    // Both kinds of point came up, so both were compared.
+    EXPECT_GT(shortSeen, 1000);
+    EXPECT_GT(longSeen, 100);
+}
