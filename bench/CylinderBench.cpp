@@ -8,6 +8,7 @@
 #include "mapping/CylinderLightRun.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/RenderCylinderFace.h"
+#include "mapping/TiltedColumnLanes.h"
 #include "filters/RotateResample.h"
 #include "imaging/BalancedGroups.h"
 #include "imaging/NudgePixWorld.h"
@@ -271,10 +272,13 @@ int main(int argc, char** argv)
     // the cut gives when the pool is used.
     if (argc > 3 && std::strcmp(argv[3], "always") == 0)
         SetPoolGateForTest(kPoolGateAlwaysPool);
-    // "sse2" anywhere after the frame count holds the light's lanes to SSE2's two.
+    // "sse2" anywhere after the frame count holds the light's lanes to SSE2's two and the tilted
+    // rows' roots to its four.
     for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], "sse2") == 0)
+        if (std::strcmp(argv[i], "sse2") == 0) {
             SetCylinderLightLaneLimitForTest(2);
+            SetTiltedColumnLaneLimitForTest(4);
+        }
     const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};
     PixWorld source(&bounds), target(&bounds);

@@ -5,12 +5,15 @@
 #include "mapping/CylinderArcSinLanes.h"
 #include "mapping/CylinderLightRun.h"
 #include "mapping/SaturatingTruncLanes.h"
+#include "mapping/TiltedColumnLanes.h"
+#include "port/ProcessorFeatures.h"
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -61,6 +64,68 @@ inline int LanesWithin(__m128i v, int32_t limit)
     const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-limit)), _mm_cmplt_epi32(v, _mm_set1_epi32(limit)));
     return _mm_movemask_ps(_mm_castsi128_ps(in));
 }
+
+// The column-by-column loop's operations four columns at a time (see TiltedColumnLanes.h).
+class TiltedColumnFour {
+public:
+    explicit TiltedColumnFour(const TiltedColumnRow& row)
+        : row_(row), dy2_(_mm_set1_ps(row.dy2)), k_(_mm_set1_ps(row.k)), excess_(_mm_set1_ps(row.eyeExcess)),
+          d_(_mm_set1_ps(row.eyeDistance)), dy_(_mm_set1_ps(row.dy))
+    {
+    }
+
+    // The root's x of columns c .. c + 3 and its 24.8 value; dist is the columns' offsets. Always
+    // inlined, as the lanes' numbers would otherwise pass through memory.
+    __attribute__((always_inline)) __m128i X(int32_t c, __m128* x, __m128* dist) const
+    {
+        // The coefficients run down the tables: four loaded at once and turned round where none is
+        // clamped (four scalars stored and reloaded as one would hold the load up).
+        __m128 tcv, qcv, lcv;
+        const int32_t cc = row_.centreColumn;
+        const int32_t top = row_.coeffOrigin - (c - cc);
+        if (top - 3 >= 0 && top <= row_.columns - 1) {
+            const auto reversed = [top](const float* table) {
+                const __m128 four = _mm_loadu_ps(table + top - 3);
+                return _mm_shuffle_ps(four, four, _MM_SHUFFLE(0, 1, 2, 3));
+            };
+            tcv = reversed(row_.tiltCoeff);
+            qcv = reversed(row_.quadCoeff);
+            lcv = reversed(row_.linearCoeff);
+        } else {
+            const auto coeff = [this, top](int32_t l) { return std::min(std::max(top - l, 0), row_.columns - 1); };
+            const int32_t i0 = coeff(0), i1 = coeff(1), i2 = coeff(2), i3 = coeff(3);
+            const float *t = row_.tiltCoeff, *q = row_.quadCoeff, *l = row_.linearCoeff;
+            tcv = _mm_setr_ps(t[i0], t[i1], t[i2], t[i3]);
+            qcv = _mm_setr_ps(q[i0], q[i1], q[i2], q[i3]);
+            lcv = _mm_setr_ps(l[i0], l[i1], l[i2], l[i3]);
+        }
+        const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+        *dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
+        const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2_, tcv), one), qcv),
+                                    _mm_div_ps(k_, _mm_mul_ps(*dist, *dist)));
+        const __m128 b = _mm_sub_ps(lcv, _mm_div_ps(k_, *dist));
+        const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), a), excess_));
+        const __m128 minusB = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
+        const __m128 twoA = _mm_mul_ps(_mm_set1_ps(2.0f), a);
+        const __m128 root = _mm_sqrt_ps(disc);
+        const __m128 outer = row_.insideView ? _mm_sub_ps(minusB, root) : _mm_add_ps(minusB, root);
+        const __m128 negative = _mm_cmplt_ps(disc, zero);
+        *x = _mm_div_ps(_mm_or_ps(_mm_and_ps(negative, minusB), _mm_andnot_ps(negative, outer)), twoA);
+        return SaturatingTruncLanes(_mm_mul_ps(_mm_set1_ps(256.0f), *x));
+    }
+
+    // The 24.8 y and z of the roots X gave.
+    __attribute__((always_inline)) void YZ(__m128 x, __m128 dist, __m128i* bigY, __m128i* bigZ) const
+    {
+        const __m128 scale = _mm_set1_ps(256.0f);
+        *bigZ = SaturatingTruncLanes(_mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(x, dist))), d_));
+        *bigY = SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(_mm_mul_ps(scale, x), dy_), dist));
+    }
+
+private:
+    const TiltedColumnRow row_;
+    __m128 dy2_, k_, excess_, d_, dy_;
+};
 
 // The source point of four surface points and of their mirrors at once: FixedMul16, FixedScaleSat,
 // SeenFromBehind, ArcSinOfX and TiltedSourceU of an untiled face in lanes, on their short paths.
@@ -175,6 +240,36 @@ inline __attribute__((always_inline)) bool MapUntiltedFour(const CylinderSupport
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<int32_t> gTiltedLaneLimit{8};
+
+}  // namespace
+
+int32_t TiltedColumnLanes()
+{
+    return gTiltedLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+}
+
+void SetTiltedColumnLaneLimitForTest(int32_t lanes)
+{
+    gTiltedLaneLimit.store(lanes);
+}
+
+void TiltedColumnsSse2(const TiltedColumnRow& row, int32_t c, int32_t count, int32_t* bigX, int32_t* bigY,
+                       int32_t* bigZ)
+{
+    const TiltedColumnFour four(row);
+    for (int32_t n = 0; n < count; n += 4) {
+        __m128 x, dist;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bigX + n), four.X(c + n, &x, &dist));
+        __m128i y, z;
+        four.YZ(x, dist, &y, &z);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bigY + n), y);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bigZ + n), z);
+    }
+}
 
 void CylinderSupport::TiltedAngleToSourceU(int32_t* out, int32_t angle, const int32_t point[3]) const
 {
@@ -323,55 +418,65 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
     // column-by-column loop below, so every lane gives that loop's numbers.
     if (c <= walk.last) {
         const ArcSinDivisor arcSin = MakeArcSinDivisor();
-        const __m128 dy2v = _mm_set1_ps(dy2), kv = _mm_set1_ps(k), one = _mm_set1_ps(1.0f);
-        const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), scale = _mm_set1_ps(256.0f);
-        const __m128 excess = _mm_set1_ps(eyeExcess), dv = _mm_set1_ps(d), dyv = _mm_set1_ps(dy);
-        const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+        const __m128 two = _mm_set1_ps(2.0f);
         const TiltedPairLanes pairLanes(*this, arcSin);
         const __m128 axisY = _mm_set1_ps(model ? model->axisDirY : 0.0f);
         const __m128 axisZ = _mm_set1_ps(model ? model->axisDirZ : 0.0f);
+        const TiltedColumnRow columnRow = {tiltCoeff, quadCoeff, linearCoeff, coeffOrigin, columns, cc,
+                                           dy2,       k,         eyeExcess,   d,           dy, insideView};
+        const TiltedColumnFour columnFour(columnRow);
+        // With AVX2 the roots, and where the pairs keep to their short paths the source points, come
+        // eight columns at a time, a stretch ahead of the writers.
+        const bool eight = TiltedColumnLanes() == 8;
+        const TiltedPairRow pairRow = {sinTilt16 >> 4, cosTilt16 >> 4, vOffset256, vStep4096, vOrigin,
+                                       arcSin.radius256, arcSin.scale, arcSin.inverse, gArcSinRadians.items,
+                                       angleOffset, uOrigin, uScale, kPi, kTwoPi, kHalfPi};
+        const TiltedPairRow* const stretchPairs = pairLanes.usable() ? &pairRow : nullptr;
+        std::optional<TiltedStretch> stretch;
+        if (eight)
+            stretch.emplace();
+        int32_t stretchFrom = c, stretchEnd = c;
+        const auto stretchLanes = [&](const int32_t* column) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(column + (c - stretchFrom)));
+        };
         for (; c <= walk.last - 3; c += 4) {
-            // The coefficients run down the tables: four loaded at once and turned round where none is
-            // clamped (four scalars stored and reloaded as one would hold the load up).
-            __m128 tcv, qcv, lcv;
-            const int32_t top = coeffOrigin - (c - cc);
-            if (top - 3 >= 0 && top <= columns - 1) {
-                const auto reversed = [top](const float* table) {
-                    const __m128 four = _mm_loadu_ps(table + top - 3);
-                    return _mm_shuffle_ps(four, four, _MM_SHUFFLE(0, 1, 2, 3));
-                };
-                tcv = reversed(tiltCoeff);
-                qcv = reversed(quadCoeff);
-                lcv = reversed(linearCoeff);
+            __m128i bigX, bigY, bigZ;
+            __m128 x = _mm_setzero_ps(), dist = x;
+            if (eight) {
+                if (c >= stretchEnd) {
+                    const int32_t count = std::min(TiltedStretch::kColumns, (walk.last - c + 8) & ~7);
+                    TiltedStretchAvx2(columnRow, stretchPairs, c, count, &*stretch);
+                    stretchFrom = c;
+                    stretchEnd = c + count;
+                }
+                bigX = stretchLanes(stretch->x);
             } else {
-                const int32_t i0 = coeff(c), i1 = coeff(c + 1), i2 = coeff(c + 2), i3 = coeff(c + 3);
-                tcv = _mm_setr_ps(tiltCoeff[i0], tiltCoeff[i1], tiltCoeff[i2], tiltCoeff[i3]);
-                qcv = _mm_setr_ps(quadCoeff[i0], quadCoeff[i1], quadCoeff[i2], quadCoeff[i3]);
-                lcv = _mm_setr_ps(linearCoeff[i0], linearCoeff[i1], linearCoeff[i2], linearCoeff[i3]);
+                bigX = columnFour.X(c, &x, &dist);
             }
-            const __m128 dist = _mm_cvtepi32_ps(_mm_setr_epi32(c - cc, c + 1 - cc, c + 2 - cc, c + 3 - cc));
-            const __m128 a = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dy2v, tcv), one), qcv),
-                                        _mm_div_ps(kv, _mm_mul_ps(dist, dist)));
-            const __m128 b = _mm_sub_ps(lcv, _mm_div_ps(kv, dist));
-            const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(four, a), excess));
-            const __m128 minusB = _mm_xor_ps(b, sign);
-            const __m128 twoA = _mm_mul_ps(two, a);
-            const __m128 root = _mm_sqrt_ps(disc);
-            const __m128 outer = insideView ? _mm_sub_ps(minusB, root) : _mm_add_ps(minusB, root);
-            const __m128 negative = _mm_cmplt_ps(disc, zero);
-            const __m128 x = _mm_div_ps(_mm_or_ps(_mm_and_ps(negative, minusB), _mm_andnot_ps(negative, outer)), twoA);
             int32_t ix[4], iz[4], iy[4];
-            const __m128 x256 = _mm_mul_ps(scale, x);
-            const __m128i bigX = SaturatingTruncLanes(x256);
             // Points with x past the axis are the other side's: this side has none to write.
             const int kept = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(bigX, _mm_setzero_si128()))) ^ 15;
             if (kept == 0)
                 continue;
-            const __m128i bigZ =
-                SaturatingTruncLanes(_mm_mul_ps(_mm_mul_ps(scale, _mm_sub_ps(one, _mm_div_ps(x, dist))), dv));
-            const __m128i bigY = SaturatingTruncLanes(_mm_div_ps(_mm_mul_ps(x256, dyv), dist));
+            if (eight) {
+                bigY = stretchLanes(stretch->y);
+                bigZ = stretchLanes(stretch->z);
+            } else {
+                columnFour.YZ(x, dist, &bigY, &bigZ);
+            }
             __m128i hs, vs, uOwn, uMirror;
-            if (pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror)) {
+            bool mapped;
+            if (eight && stretchPairs) {
+                const int shortPath = _mm_movemask_ps(_mm_castsi128_ps(stretchLanes(stretch->shortPath)));
+                mapped = (shortPath & kept) == kept;
+                hs = stretchLanes(stretch->h);
+                vs = stretchLanes(stretch->v);
+                uOwn = stretchLanes(stretch->uOwn);
+                uMirror = stretchLanes(stretch->uMirror);
+            } else {
+                mapped = pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror);
+            }
+            if (mapped) {
                 alignas(16) int32_t sv[4], su[4], sm[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(sv), vs);
                 _mm_store_si128(reinterpret_cast<__m128i*>(su), uOwn);

@@ -6,6 +6,7 @@
 #include "mapping/CylinderArcSinLanes.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderSupport.h"
+#include "mapping/TiltedColumnLanes.h"
 #include "tests/mapping/CylinderFaceTestSupport.h"
 #include "tests/mapping/CylinderReference.h"
 #include "tests/support/PixWorldHelpers.h"
@@ -290,19 +291,25 @@ TEST(CylinderReference, ArcSinMatchesThePlainDivisionAtEveryRadius)
 
 TEST(CylinderReference, MeshAndLightEntriesMatchThePlainRows)
 {
-    for (const StageSetup& a : StageCases()) {
-        for (int threads : {1, 4}) {
-            TestHost host(threads);
-            host.SetMultiprocessing(threads > 1);
-            Stages fast(a, &host), slow(a, &host);
-            ASSERT_TRUE(fast.support->ok) << Describe(a);
-            CylinderGeometryProcess process(&host, fast.support.get());
-            process.Process();
-            ASSERT_TRUE(process.ready);
-            cylinder_reference::MapAllRows(*slow.support);
-            EXPECT_TRUE(SameMeshes(*fast.support, *slow.support)) << Describe(a) << " threads " << threads;
+    // The tilted rows' roots in four lanes and, where the processor has AVX2, in eight.
+    for (int32_t lanes : {4, 8}) {
+        SetTiltedColumnLaneLimitForTest(lanes);
+        for (const StageSetup& a : StageCases()) {
+            for (int threads : {1, 4}) {
+                TestHost host(threads);
+                host.SetMultiprocessing(threads > 1);
+                Stages fast(a, &host), slow(a, &host);
+                ASSERT_TRUE(fast.support->ok) << Describe(a);
+                CylinderGeometryProcess process(&host, fast.support.get());
+                process.Process();
+                ASSERT_TRUE(process.ready);
+                cylinder_reference::MapAllRows(*slow.support);
+                EXPECT_TRUE(SameMeshes(*fast.support, *slow.support))
+                    << Describe(a) << " threads " << threads << " lanes " << lanes;
+            }
         }
     }
+    SetTiltedColumnLaneLimitForTest(8);
 }
 
 TEST(CylinderReference, ResampledRowsMatchThePlainRows)
