@@ -3,10 +3,11 @@
 #include "imaging/JobBatch.h"
 #include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
+#include "port/XSync.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
-
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -349,4 +350,88 @@ TEST_F(WorkCostTest, TriesOfThePoolAreSpacedInTime)
     // Long since due by count: the first look after the spacing tries.
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), pool.get());
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), nullptr);
+}
+
+namespace {
+
+// Keeps a pool thread until released.
+class HeldThread : public Job {
+public:
+    HeldThread() : release(false) {}
+    void Run() override
+    {
+        ++running;
+        WaitForSingleObject(release.GetHandle(), 20000);
+    }
+    std::atomic<int> running{0};
+    XSyncEvent release;  // manual reset: one signal frees every holder
+};
+
+// A chunked batch of `chunks` chunks, each busy for `chunkMicroseconds`, whose pool threads are
+// all held until this thread reaches chunk `releaseAt`: there they are freed, their own runs
+// cleared from the pool's times, and after `settleMs` this thread goes on. How many chunks ran
+// on other threads.
+int RunChunksWithThreadsLate(WorkerPool* pool, WorkCost& cost, int chunks, double chunkMicroseconds, int releaseAt,
+                             DWORD settleMs)
+{
+    HeldThread holder;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pool->PostJob(&holder), noErr);
+    for (int i = 0; i < 5000 && holder.running < 4; ++i)
+        Sleep(1);
+    EXPECT_EQ(holder.running.load(), 4);
+    const DWORD caller = GetCurrentThreadId();
+    std::atomic<int> elsewhere{0};
+    {
+        JobBatch batch(pool, cost, chunks);
+        EXPECT_TRUE(batch.HasPool());
+        batch.RunChunks(batch.Shares(), chunks, [&](int32_t, int32_t chunk) {
+            if (GetCurrentThreadId() != caller)
+                ++elsewhere;
+            else if (chunk == releaseAt) {
+                holder.release.Signal();
+                pool->WaitForJobs(4);
+                pool->ResetRunTimes();
+                Sleep(settleMs);
+            }
+            BusyJob(chunkMicroseconds).Run();
+        });
+    }
+    return elsewhere.load();
+}
+
+}  // namespace
+
+TEST_F(WorkCostTest, AChunkedBatchWhoseThreadsTookNoChunkDoesNotMarkTheWorkSlowOnThePool)
+{
+    // The threads wake only as this thread claims the last chunk: they take the batch's posts but
+    // find nothing left. The whole work ran here, which is its time on one thread; it says nothing
+    // of what the pool does with it, so the next batch still goes to the pool.
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    const int kChunks = 16;
+    cost.Record(kChunks, kChunks * 500.0);
+    ASSERT_EQ(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 500.0, kChunks - 1, 30), 0);
+    EXPECT_TRUE(cost.TimedHere());
+    EXPECT_FLOAT_EQ(cost.PooledMicroseconds(kChunks), 0.0f);
+    PoolDecision why = {};
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, kChunks, &why), pool.get());
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 0.0f);
+}
+
+TEST_F(WorkCostTest, AChunkedBatchIsSeenOnThePoolAtARoundOfItsChunksNotAtWhatLateThreadsLeftHere)
+{
+    // 20 chunks of 2 ms on 5 shares: 4 rounds, 8 ms on the pool. The threads wake only after
+    // this thread has run 12 chunks (24 ms); what they left here was the hand-over's doing.
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    const int kChunks = 20;
+    cost.Record(kChunks, kChunks * 2000.0);
+    ASSERT_GT(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 2000.0, 11, 0), 0);
+    // Every chunk took at least its 2 ms wherever it ran, so never less than 8 ms; a busy
+    // machine may stretch some, but nowhere near the 24 ms this thread ran.
+    const float seen = cost.PooledMicroseconds(kChunks);
+    EXPECT_GE(seen, 7900.0f);
+    EXPECT_LE(seen, 12000.0f);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, kChunks), pool.get());
 }
