@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -370,10 +371,12 @@ public:
 // A chunked batch of `chunks` chunks, each busy for `chunkMicroseconds`, whose pool threads are
 // all held until this thread reaches chunk `releaseAt`: there they are freed, their own runs
 // cleared from the pool's times, and after `settleMs` this thread goes on. How many chunks ran
-// on other threads.
+// on other threads. `took`, when given, receives each chunk's time as it ran (waits included),
+// and `here` the sum of those this thread ran.
 int RunChunksWithThreadsLate(WorkerPool* pool, WorkCost& cost, int chunks, double chunkMicroseconds, int releaseAt,
-                             DWORD settleMs)
+                             DWORD settleMs, std::vector<double>* took = nullptr, double* here = nullptr)
 {
+    std::vector<double> times(size_t(chunks), 0.0);
     HeldThread holder;
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(pool->PostJob(&holder), noErr);
@@ -382,20 +385,40 @@ int RunChunksWithThreadsLate(WorkerPool* pool, WorkCost& cost, int chunks, doubl
     EXPECT_EQ(holder.running.load(), 4);
     const DWORD caller = GetCurrentThreadId();
     std::atomic<int> elsewhere{0};
+    std::atomic<bool> cleared{false};
     {
         JobBatch batch(pool, cost, chunks);
         EXPECT_TRUE(batch.HasPool());
         batch.RunChunks(batch.Shares(), chunks, [&](int32_t, int32_t chunk) {
-            if (GetCurrentThreadId() != caller)
+            const LONGLONG start = CounterNow();
+            const bool mine = GetCurrentThreadId() == caller;
+            if (!mine) {
+                // No run of this batch may end before the holders' acknowledgements are counted
+                // and their times cleared.
                 ++elsewhere;
-            else if (chunk == releaseAt) {
+                while (!cleared)
+                    YieldProcessor();
+            } else if (chunk == releaseAt) {
                 holder.release.Signal();
                 pool->WaitForJobs(4);
                 pool->ResetRunTimes();
+                cleared = true;
                 Sleep(settleMs);
             }
             BusyJob(chunkMicroseconds).Run();
+            const double t = CounterMicroseconds(CounterNow() - start);
+            times[size_t(chunk)] = mine ? t : -t;
         });
+    }
+    if (took != nullptr)
+        took->clear();
+    if (here != nullptr)
+        *here = 0.0;
+    for (double t : times) {
+        if (took != nullptr)
+            took->push_back(t < 0.0 ? -t : t);
+        if (here != nullptr && t > 0.0)
+            *here += t;
     }
     return elsewhere.load();
 }
@@ -427,11 +450,16 @@ TEST_F(WorkCostTest, AChunkedBatchIsSeenOnThePoolAtARoundOfItsChunksNotAtWhatLat
     WorkCost cost;
     const int kChunks = 20;
     cost.Record(kChunks, kChunks * 2000.0);
-    ASSERT_GT(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 2000.0, 11, 0), 0);
-    // Every chunk took at least its 2 ms wherever it ran, so never less than 8 ms; a busy
-    // machine may stretch some, but nowhere near the 24 ms this thread ran.
+    std::vector<double> took;
+    double here = 0.0;
+    ASSERT_GT(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 2000.0, 11, 0, &took, &here), 0);
+    // What a chunk took, wherever it ran (a busy machine stretches some): four rounds of that.
+    double sum = 0.0;
+    for (double t : took)
+        sum += t;
+    const double rounds = 4.0 * sum / kChunks;
     const float seen = cost.PooledMicroseconds(kChunks);
-    EXPECT_GE(seen, 7900.0f);
-    EXPECT_LE(seen, 12000.0f);
+    EXPECT_NEAR(seen, rounds, rounds * 0.1);
+    EXPECT_LT(seen, 0.75 * here) << "this thread ran " << here << " us";
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, kChunks), pool.get());
 }
