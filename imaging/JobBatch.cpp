@@ -70,8 +70,8 @@ void JobBatch::RunChunked(ChunkedWork& job, int32_t helpers)
             break;
         ++posted;
     }
+    int32_t ran = 0;
     try {
-        int32_t ran = 0;
         const LONGLONG start = CounterNow();
         DoHere([&job, &ran] {
             job.RunFirst();
@@ -93,14 +93,18 @@ void JobBatch::RunChunked(ChunkedWork& job, int32_t helpers)
         }
     } catch (...) {
         job.Stop();
-        SettleChunked(job, posted);
+        SettleChunked(job, posted, 0);
         throw;
     }
-    SettleChunked(job, posted);
+    SettleChunked(job, posted, ran);
 }
 
-void JobBatch::SettleChunked(ChunkedWork& job, int posted)
+void JobBatch::SettleChunked(ChunkedWork& job, int posted, int32_t ranHere)
 {
+    // Every chunk is claimed once this thread's drain has ended: the others ran the rest.
+    mChunks = ranHere > 0 ? job.Chunks() : 0;
+    mChunkShares = job.Shares();
+    mChunksHere = ranHere;
     if (posted > 0) {
         // Threads not awake yet would only make this thread wait for them.
         const int back = int(mPool->WithdrawJob(&job));
@@ -165,31 +169,60 @@ void JobBatch::Wait()
     // Jobs already seen back one by one count too: the batch's figures are of all it posted.
     const int posted = mSent;
     mSent = 0;
-    if (mCost == nullptr || !mTimed)
+    if (mCost == nullptr || !mTimed) {
+        mChunks = 0;
         return;
+    }
     mTimed = false;
     const double here = CounterMicroseconds(mHereTicks);
     mHereTicks = 0;
-    if (posted == 0) {
+    Learn(posted, here);
+    mChunks = 0;
+}
+
+void JobBatch::Learn(int posted, double here)
+{
+    const int32_t helped = mChunks - mChunksHere;  // chunks the pool's threads took
+    if (posted == 0 || (mChunks > 0 && helped <= 0)) {
         // All of it ran here: its one-thread time.
         mCost->Record(mUnits, here);
+        // Threads that woke after the last chunk was claimed showed nothing of what the work
+        // takes on the pool: such a try is made again soon instead of counting as seen slow.
+        if (mChunks > 0 && mChunkShares > 1)
+            mCost->ResetPoolProbes();
         return;
     }
-    // The work on one thread is what every share took; the hand-over cost is what the batch took
-    // beyond its longest share.
     const double total = CounterMicroseconds(CounterNow() - mStart);
     const double pool = double(mPool->RunNanoseconds()) / 1000.0;
-    const double poolLongest = double(mPool->LongestRunNanoseconds()) / 1000.0;
-    const double longest = poolLongest > here ? poolLongest : here;
     mCost->RecordShares(mUnits, here + pool);
-    // What the batch lost beyond its longest share is first the hand-over's, learnt for all work
-    // alike; only what it lost beyond that is this work's own (shares that slow each other down).
-    // A try on the pool after a while off it wakes blocked threads: that cost belongs to the
-    // pool's state, not to the work, and must not keep the work off a pool it would keep warm.
-    const double beyond = total > longest ? total - longest : 0.0;
-    RecordBatchOverhead(mWarm, beyond);
-    const double handOver = BatchOverheadMicroseconds(mWarm);
-    mCost->RecordPooled(mUnits, longest, beyond > handOver ? beyond - handOver : 0.0);
+    double longest;
+    double lost = 0.0;
+    if (mChunks > 0) {
+        // Chunks are claimed one at a time, so no thread waits for another's share: with every
+        // thread there from the start, the longest share is its round of chunks at what a chunk
+        // took (side by side, so any slow-down of sharing counts). A thread that woke late left
+        // its chunks to this one, which lengthened this share but was the hand-over's doing.
+        const int32_t shares = mChunkShares > 1 ? mChunkShares : 1;
+        const int32_t rounds = (mChunks + shares - 1) / shares;
+        longest = (here + pool) / double(mChunks) * double(rounds);
+        const double beyond = total > longest ? total - longest : 0.0;
+        RecordBatchOverhead(mWarm, beyond);
+    } else {
+        // The work on one thread is what every share took; the hand-over cost is what the batch
+        // took beyond its longest share.
+        const double poolLongest = double(mPool->LongestRunNanoseconds()) / 1000.0;
+        longest = poolLongest > here ? poolLongest : here;
+        // What the batch lost beyond its longest share is first the hand-over's, learnt for all
+        // work alike; only what it lost beyond that is this work's own (shares that slow each
+        // other down). A try on the pool after a while off it wakes blocked threads: that cost
+        // belongs to the pool's state, not to the work, and must not keep the work off a pool it
+        // would keep warm.
+        const double beyond = total > longest ? total - longest : 0.0;
+        RecordBatchOverhead(mWarm, beyond);
+        const double handOver = BatchOverheadMicroseconds(mWarm);
+        lost = beyond > handOver ? beyond - handOver : 0.0;
+    }
+    mCost->RecordPooled(mUnits, longest, lost);
 }
 
 bool JobBatch::WaitOne()

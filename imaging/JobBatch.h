@@ -10,7 +10,8 @@
 // Work of independent rows may instead be cut into chunks with RunChunks: this thread starts on
 // them at once and each pool thread that wakes takes what is left, a chunk at a time, so that a
 // thread woken late costs only the chunks it did not take. What is still queued when the last
-// chunk is done is taken back unrun.
+// chunk is done is taken back unrun. Such a batch is judged by its chunks: the pool's time is a
+// round of chunks a share at what a chunk took, and what a late thread cost is the hand-over's.
 #pragma once
 #include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
@@ -31,6 +32,7 @@ public:
     // Chunks run to their end.
     LONG ChunksDone() const { return mChunksDone; }
     int32_t Chunks() const { return mChunks; }
+    int32_t Shares() const { return mShares; }
     // No chunk is handed out any more.
     void Stop() { InterlockedExchange(&mNextChunk, mChunks); }
     // Runs on pool threads that have let go of this record.
@@ -116,8 +118,12 @@ private:
     // Posts `job` for up to `helpers` pool threads, drains it here, takes back the posts no thread
     // took and waits for the rest.
     void RunChunked(ChunkedWork& job, int32_t helpers);
-    // After the last chunk: the posts still queued back, and the others' runs over.
-    void SettleChunked(ChunkedWork& job, int posted);
+    // After the last chunk, of which this thread ran `ranHere`: the posts still queued back, and
+    // the others' runs over.
+    void SettleChunked(ChunkedWork& job, int posted, int32_t ranHere);
+    // What the batch teaches once every job is back: `posted` jobs went out, `here` microseconds
+    // ran on this thread.
+    void Learn(int posted, double here);
 
     WorkerPool* mPool;
     int mPosted = 0;  // still out
@@ -128,6 +134,10 @@ private:
     LONGLONG mStart = 0;      // first post
     LONGLONG mHereTicks = 0;  // spent in RunHere
     bool mTimed = false;      // RunHere ran
+    // Of the last run of chunks, for what its wait learns; mChunks is 0 outside one.
+    int32_t mChunks = 0;
+    int32_t mChunkShares = 0;
+    int32_t mChunksHere = 0;
 };
 
 // Test seam: the next `count` posts through a batch fail as if the queue were out of memory.

@@ -3,12 +3,14 @@
 #include "imaging/JobBatch.h"
 #include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
+#include "port/XSync.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
-
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -349,4 +351,115 @@ TEST_F(WorkCostTest, TriesOfThePoolAreSpacedInTime)
     // Long since due by count: the first look after the spacing tries.
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), pool.get());
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, 1000000), nullptr);
+}
+
+namespace {
+
+// Keeps a pool thread until released.
+class HeldThread : public Job {
+public:
+    HeldThread() : release(false) {}
+    void Run() override
+    {
+        ++running;
+        WaitForSingleObject(release.GetHandle(), 20000);
+    }
+    std::atomic<int> running{0};
+    XSyncEvent release;  // manual reset: one signal frees every holder
+};
+
+// A chunked batch of `chunks` chunks, each busy for `chunkMicroseconds`, whose pool threads are
+// all held until this thread reaches chunk `releaseAt`: there they are freed, their own runs
+// cleared from the pool's times, and after `settleMs` this thread goes on. How many chunks ran
+// on other threads. `took`, when given, receives each chunk's time as it ran (waits included),
+// and `here` the sum of those this thread ran.
+int RunChunksWithThreadsLate(WorkerPool* pool, WorkCost& cost, int chunks, double chunkMicroseconds, int releaseAt,
+                             DWORD settleMs, std::vector<double>* took = nullptr, double* here = nullptr)
+{
+    std::vector<double> times(size_t(chunks), 0.0);
+    HeldThread holder;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pool->PostJob(&holder), noErr);
+    for (int i = 0; i < 5000 && holder.running < 4; ++i)
+        Sleep(1);
+    EXPECT_EQ(holder.running.load(), 4);
+    const DWORD caller = GetCurrentThreadId();
+    std::atomic<int> elsewhere{0};
+    std::atomic<bool> cleared{false};
+    {
+        JobBatch batch(pool, cost, chunks);
+        EXPECT_TRUE(batch.HasPool());
+        batch.RunChunks(batch.Shares(), chunks, [&](int32_t, int32_t chunk) {
+            const LONGLONG start = CounterNow();
+            const bool mine = GetCurrentThreadId() == caller;
+            if (!mine) {
+                // No run of this batch may end before the holders' acknowledgements are counted
+                // and their times cleared.
+                ++elsewhere;
+                while (!cleared)
+                    YieldProcessor();
+            } else if (chunk == releaseAt) {
+                holder.release.Signal();
+                pool->WaitForJobs(4);
+                pool->ResetRunTimes();
+                cleared = true;
+                Sleep(settleMs);
+            }
+            BusyJob(chunkMicroseconds).Run();
+            const double t = CounterMicroseconds(CounterNow() - start);
+            times[size_t(chunk)] = mine ? t : -t;
+        });
+    }
+    if (took != nullptr)
+        took->clear();
+    if (here != nullptr)
+        *here = 0.0;
+    for (double t : times) {
+        if (took != nullptr)
+            took->push_back(t < 0.0 ? -t : t);
+        if (here != nullptr && t > 0.0)
+            *here += t;
+    }
+    return elsewhere.load();
+}
+
+}  // namespace
+
+TEST_F(WorkCostTest, AChunkedBatchWhoseThreadsTookNoChunkDoesNotMarkTheWorkSlowOnThePool)
+{
+    // The threads wake only as this thread claims the last chunk: they take the batch's posts but
+    // find nothing left. The whole work ran here, which is its time on one thread; it says nothing
+    // of what the pool does with it, so the next batch still goes to the pool.
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    const int kChunks = 16;
+    cost.Record(kChunks, kChunks * 500.0);
+    ASSERT_EQ(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 500.0, kChunks - 1, 30), 0);
+    EXPECT_TRUE(cost.TimedHere());
+    EXPECT_FLOAT_EQ(cost.PooledMicroseconds(kChunks), 0.0f);
+    PoolDecision why = {};
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, kChunks, &why), pool.get());
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 0.0f);
+}
+
+TEST_F(WorkCostTest, AChunkedBatchIsSeenOnThePoolAtARoundOfItsChunksNotAtWhatLateThreadsLeftHere)
+{
+    // 20 chunks of 2 ms on 5 shares: 4 rounds, 8 ms on the pool. The threads wake only after
+    // this thread has run 12 chunks (24 ms); what they left here was the hand-over's doing.
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    WorkCost cost;
+    const int kChunks = 20;
+    cost.Record(kChunks, kChunks * 2000.0);
+    std::vector<double> took;
+    double here = 0.0;
+    ASSERT_GT(RunChunksWithThreadsLate(pool.get(), cost, kChunks, 2000.0, 11, 0, &took, &here), 0);
+    // What a chunk took, wherever it ran (a busy machine stretches some): four rounds of that.
+    double sum = 0.0;
+    for (double t : took)
+        sum += t;
+    const double rounds = 4.0 * sum / kChunks;
+    const float seen = cost.PooledMicroseconds(kChunks);
+    EXPECT_NEAR(seen, rounds, rounds * 0.1);
+    EXPECT_LT(seen, 0.75 * here) << "this thread ran " << here << " us";
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, kChunks), pool.get());
 }
