@@ -67,6 +67,18 @@ public:
     bool Post(Job* job);
     // Runs a job on this thread: the calling thread's share, or all of the work without a pool.
     void RunHere(Job* job);
+    // One job a share: jobs[1 .. count) posted (any the pool refuses run here), jobs[0] run here as
+    // this thread's share, then the wait.
+    template <class J>
+    void RunShares(J* jobs, int32_t count)
+    {
+        for (int32_t j = 1; j < count; ++j)
+            if (!Post(&jobs[j]))
+                RunHere(&jobs[j]);
+        if (count > 0)
+            RunHere(&jobs[0]);
+        Wait();
+    }
     // The same for work this thread does in a loop of its own.
     template <class Work>
     void DoHere(Work work)

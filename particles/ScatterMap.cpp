@@ -25,6 +25,15 @@ using namespace particle_math;
 
 namespace {
 
+// A job that ran out of memory or met a bad map fails the pass.
+template <class J>
+void ThrowIfAnyFailed(const J* jobs, int32_t count)
+{
+    for (int32_t j = 0; j < count; ++j)
+        if (jobs[j].failed)
+            throw LException(1);
+}
+
 // The particle array of a frame comes from the kept blocks: forty thousand particles are two
 // megabytes, and fresh pages for them every frame cost more than the frame's drawing.
 ScatterParticle* NewParticles(int32_t count)
@@ -121,12 +130,7 @@ void ScatterMap::ResetParticles()
                 const int32_t r1 = g == groups - 1 ? rows : r0 + rowsPerGroup;
                 jobs[g].Set(0, r0, columns, r1, columnStep, rowStep, particles->ListElement(r0 * columns), this);
             }
-            // The first group is this thread's share.
-            for (int32_t g = 1; g < groups; ++g)
-                if (!batch.Post(&jobs[g]))
-                    batch.RunHere(&jobs[g]);
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
+            batch.RunShares(jobs.get(), groups);
         } else {
             ResetParticleList job;
             job.Set(0, 0, columns, rows, columnStep, rowStep, particles, this);
@@ -185,17 +189,9 @@ void ScatterMap::InitParticles(int32_t seedValue, int32_t variance, int32_t step
                 PassRange(cellCount, n, j, &first, &end);
                 jobs[j].Set(first, end, this, seed, motionMode, gravityMode);
             }
-            // The first job is this thread's share.
-            for (int32_t j = 1; j < n; ++j)
-                if (!batch.Post(&jobs[j]))
-                    batch.RunHere(&jobs[j]);
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
+            batch.RunShares(jobs.get(), n);
         }
-        for (int32_t j = 0; j < n; ++j) {
-            if (jobs[j].failed)
-                throw LException(1);
-        }
+        ThrowIfAnyFailed(jobs.get(), n);
     } catch (...) {
         GetHost()->ShowOutOfMemoryAlert();
         ok = 0;
@@ -233,16 +229,8 @@ void ScatterMap::SetUpParticlesNow(WorkerPool* pool)
         PassRange(cellCount, n, j, &first, &end);
         jobs[j].Set(first, end, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
     }
-    // The first job is this thread's share.
-    for (int32_t j = 1; j < n; ++j)
-        if (!batch.Post(&jobs[j]))
-            batch.RunHere(&jobs[j]);
-    batch.RunHere(&jobs[0]);
-    batch.Wait();
-    for (int32_t j = 0; j < n; ++j) {
-        if (jobs[j].failed)
-            throw LException(1);
-    }
+    batch.RunShares(jobs.get(), n);
+    ThrowIfAnyFailed(jobs.get(), n);
 }
 
 bool ScatterMap::ComputeTargetQuad(Rect frame)

@@ -117,12 +117,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 PassRange(cellCount, n, i, &first, &last);
                 jobs[i].Set(first, last, 0, this, emissionMode, emissionRamp, time);
             }
-            // The first job is this thread's share.
-            for (int32_t i = 1; i < n; ++i)
-                if (!batch.Post(&jobs[i]))
-                    batch.RunHere(&jobs[i]);
-            batch.RunHere(&jobs[0]);
-            batch.Wait();
+            batch.RunShares(jobs.get(), n);
             for (int32_t i = 0; i < n; ++i) {
                 if (!jobs[i].ok)
                     throw LException(1);
