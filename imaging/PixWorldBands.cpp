@@ -15,9 +15,9 @@ WorkCost gAlphaCost;
 WorkCost gCopyCost;
 int gBandRowsForTest = 0;
 
-// band(from, to) over rows [0, rows), in chunks on the host's pool when the pool pays.
-template <class Band>
-void RunRowBands(Host* host, WorkCost& cost, int rows, int columns, Band band)
+}  // namespace
+
+void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std::function<void(int, int)>& band)
 {
     WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
     const int forced = gBandRowsForTest;
@@ -33,8 +33,6 @@ void RunRowBands(Host* host, WorkCost& cost, int rows, int columns, Band band)
         band(int(int64_t(rows) * k / bands), int(int64_t(rows) * (k + 1) / bands));
     });
 }
-
-}  // namespace
 
 void SetPixWorldBandRowsForTest(int rows)
 {
@@ -52,7 +50,7 @@ void FillRectInBands(Host* host, PixWorld& world, const Rect& rect, uint32_t val
     const int right = std::min(rect.right, b.right);
     if (top >= bottom || left >= right)
         return;
-    RunRowBands(host, gFillCost, bottom - top, right - left, [&](int from, int to) {
+    RunRowsInBands(host, gFillCost, bottom - top, right - left, [&](int from, int to) {
         Rect part = rect;
         part.top = int16_t(top + from);
         part.bottom = int16_t(top + to);
@@ -64,7 +62,7 @@ void SetAlphaInBands(Host* host, PixWorld& world, uint8_t alpha)
 {
     if (!world.HasPixels())
         return;
-    RunRowBands(host, gAlphaCost, world.Height(), world.Width(), [&](int from, int to) {
+    RunRowsInBands(host, gAlphaCost, world.Height(), world.Width(), [&](int from, int to) {
         PixWorld band;
         band.ViewPartOf(world, Rect{int16_t(from), 0, int16_t(to), int16_t(world.Width())});
         band.SetAlpha(alpha);
@@ -81,7 +79,7 @@ void CopyInBands(Host* host, PixWorld& destination, const PixWorld& source)
     const int columns = std::min(destination.Width(), source.Width());
     if (rows <= 0 || columns <= 0)
         return;
-    RunRowBands(host, gCopyCost, rows, columns, [&](int from, int to) {
+    RunRowsInBands(host, gCopyCost, rows, columns, [&](int from, int to) {
         PixWorld in, out;
         in.ViewPartOf(source, Rect{int16_t(from), 0, int16_t(to), int16_t(columns)});
         out.ViewPartOf(destination, Rect{int16_t(from), 0, int16_t(to), int16_t(columns)});

@@ -6,8 +6,15 @@
 #include "imaging/PixWorld.h"
 
 #include <cstdint>
+#include <functional>
 
 class Host;
+class WorkCost;
+
+// band(from, to) over rows [0, rows) of `columns` pixels each: in bands of at least a few rows on
+// the host's pool when `cost` says the pool pays, else band(0, rows) here. A row must get the same
+// bytes in any cut.
+void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std::function<void(int, int)>& band);
 
 // PixWorld::FillRect.
 void FillRectInBands(Host* host, PixWorld& world, const Rect& rect, uint32_t value);

@@ -9,7 +9,7 @@
 #include "imaging/FilterMatteEdge.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
-#include "imaging/JobBatch.h"
+#include "imaging/WorkCost.h"
 
 #include <emmintrin.h>
 
@@ -286,18 +286,13 @@ void PaintColourInBands(Host* host, const PixWorld& matte, PixWorld* target, Pix
     ClipArea area;
     if (!PlaceMatte(matte, target, mask, &area))
         return;
-    WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
-    if (pool == nullptr || PixelsOverlap(matte, *target) || (mask != nullptr && PixelsOverlap(*mask, *target))) {
+    if (PixelsOverlap(matte, *target) || (mask != nullptr && PixelsOverlap(*mask, *target))) {
         PaintColourRows(matte, target, mask, colour, area, 0, area.rows);
         return;
     }
     static WorkCost cost;
-    JobBatch batch(pool, cost, int64_t(area.rows) * area.columns);
-    const int32_t bands = batch.HasPool() ? std::min<int32_t>(area.rows, 4 * batch.Shares()) : 1;
-    batch.RunChunks(batch.Shares(), bands, [&](int32_t, int32_t k) {
-        PaintColourRows(matte, target, mask, colour, area, int(int64_t(area.rows) * k / bands),
-                        int(int64_t(area.rows) * (k + 1) / bands));
-    });
+    RunRowsInBands(host, cost, area.rows, area.columns,
+                   [&](int from, int to) { PaintColourRows(matte, target, mask, colour, area, from, to); });
 }
 
 // The temporary matte of the soft painters: this world's size, alpha cleared (in `part` only when

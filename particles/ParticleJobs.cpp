@@ -17,6 +17,41 @@
 
 using namespace particle_math;
 
+namespace {
+
+// A job's wait for another job's step: the pause instruction at first, then the processor given
+// away (the job waited for may need it); the time waited is added to `ticks` when the wait ends.
+class IdleWait {
+public:
+    explicit IdleWait(LONGLONG& ticks) : mTicks(ticks) {}
+    ~IdleWait() { End(); }
+    void Pause()
+    {
+        if (mRounds == 0)
+            mSince = CounterNow();
+        if (++mRounds < 2000)
+            _mm_pause();
+        else
+            SwitchToThread();
+    }
+    void End()
+    {
+        if (mRounds != 0)
+            mTicks += CounterNow() - mSince;
+        mRounds = 0;
+    }
+
+    IdleWait(const IdleWait&) = delete;
+    IdleWait& operator=(const IdleWait&) = delete;
+
+private:
+    LONGLONG& mTicks;
+    int32_t mRounds = 0;
+    LONGLONG mSince = 0;
+};
+
+}  // namespace
+
 // Placing.
 
 void ResetParticleList::Set(int32_t c0, int32_t r0, int32_t c1, int32_t r1, float cs, float rs, Particle* p,
@@ -509,30 +544,19 @@ void ResampleDrawScatterList::SetUpParticles()
 bool ResampleDrawScatterList::WaitForSetUp(const BandScatterList& list)
 {
     DrawBandQueue& q = *queue;
-    int32_t idle = 0;
-    LONGLONG idleSince = 0;
     // Every run of particles waited for has been taken by a job already running (the set-ups are
     // all taken before any run is sorted), and the render thread builds the order before its own
     // share: the wait ends.
+    IdleWait idle(waitTicks);
     auto wait = [&]() {
-        if (idle == 0)
-            idleSince = CounterNow();
-        if (++idle < 2000)
-            _mm_pause();
-        else
-            SwitchToThread();
+        idle.Pause();
         return q.failed.load() == 0;
-    };
-    auto stop = [&](bool result) {
-        if (idle != 0)
-            waitTicks += CounterNow() - idleSince;
-        return result;
     };
     while (q.orderReady.load() == 0)
         if (!wait())
-            return stop(false);
+            return false;
     if (q.setUps == nullptr)
-        return stop(true);
+        return true;
     const int32_t count = map->cellCount;
     int32_t lo = list.first, hi = list.last;
     if (list.drawingOrder == 2 && map->randomOrder != nullptr) {
@@ -545,14 +569,14 @@ bool ResampleDrawScatterList::WaitForSetUp(const BandScatterList& list)
     lo = std::max(lo, 0);
     hi = std::min(hi, count);
     if (lo >= hi)
-        return stop(true);
+        return true;
     const int32_t c0 = std::min(lo / q.setUpChunk, q.setUpCount - 1);
     const int32_t c1 = std::min((hi - 1) / q.setUpChunk, q.setUpCount - 1);
     for (int32_t c = c0; c <= c1; ++c)
         while (q.setUps[c].done.load() == 0)
             if (!wait())
-                return stop(false);
-    return stop(true);
+                return false;
+    return true;
 }
 
 void ResampleDrawScatterList::SortRuns()
@@ -592,8 +616,7 @@ int32_t ResampleDrawScatterList::TakeWaitingBand(bool* anyWaiting)
 void ResampleDrawScatterList::DrawSortedBands()
 {
     DrawBandQueue& q = *queue;
-    int32_t idle = 0;
-    LONGLONG idleSince = 0;
+    IdleWait idle(waitTicks);
     while (q.failed.load() == 0) {
         int32_t band = q.next.load() < q.bandCount ? q.next.fetch_add(1) : q.bandCount;
         if (band < q.bandCount) {
@@ -603,26 +626,16 @@ void ResampleDrawScatterList::DrawSortedBands()
             // or stay to take it back: this job is not needed any more.
             bool anyWaiting = false;
             band = TakeWaitingBand(&anyWaiting);
-            if (band < 0 && !anyWaiting) {
-                if (idle != 0)
-                    waitTicks += CounterNow() - idleSince;
+            if (band < 0 && !anyWaiting)
                 return;
-            }
         }
         if (band < 0) {
             // Every band waits for a run still being sorted: the run's thread may be waiting for
             // this processor.
-            if (idle == 0)
-                idleSince = CounterNow();
-            if (++idle < 2000)
-                _mm_pause();
-            else
-                SwitchToThread();
+            idle.Pause();
             continue;
         }
-        if (idle != 0)
-            waitTicks += CounterNow() - idleSince;
-        idle = 0;
+        idle.End();
         DrawBandQueue::Band& b = q.bands[band];
         firstLine = q.firstLine[band];
         lastLine = q.lastLine[band];

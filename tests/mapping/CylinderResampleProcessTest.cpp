@@ -220,8 +220,10 @@ TEST(CylinderResampleProcess, AbortInTheResampleKeepsTheRowsAlreadyWritten)
 
 namespace {
 
-// The stages before the geometry, then the mesh mapped in the resample stage's own batch.
-bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
+// The stages before the geometry, then `draw` with the geometry, whose mesh rows are mapped in
+// the drawing batch itself.
+template <class Draw>
+bool MappedInTheBatch(CylinderSupport& s, Host* host, Draw draw)
 {
     s.PrepareProjection();
     s.SetUpShading();
@@ -234,22 +236,20 @@ bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
     CylinderGeometryProcess geometry(host, &s);
     geometry.Prepare();
     EXPECT_TRUE(geometry.ready);
-    return s.RunCylinderResample(destination, &geometry);
+    return draw(&geometry);
 }
 
-// As MapAndDraw, drawn into the shifter's scratch and shifted into its target in the same batch.
+bool MapAndDraw(CylinderSupport& s, Host* host, PixWorld* destination)
+{
+    return MappedInTheBatch(s, host,
+                            [&](CylinderGeometryProcess* g) { return s.RunCylinderResample(destination, g); });
+}
+
+// Drawn into the shifter's scratch and shifted into its target in the same batch.
 bool MapAndShift(CylinderSupport& s, Host* host, NudgePixWorld* nudge)
 {
-    s.PrepareProjection();
-    s.SetUpShading();
-    EXPECT_TRUE(s.ok);
-    if (s.tilt != 0.0f)
-        s.ComputeOutlineRows();
-    std::memset(s.mesh->cells, 0, sizeof(MappedPoint) * size_t(s.mesh->rows) * size_t(s.mesh->cols));
-    CylinderGeometryProcess geometry(host, &s);
-    geometry.Prepare();
-    EXPECT_TRUE(geometry.ready);
-    return RunCylinderResampleNudged(s, nudge, &geometry);
+    return MappedInTheBatch(s, host,
+                            [&](CylinderGeometryProcess* g) { return RunCylinderResampleNudged(s, nudge, g); });
 }
 
 // Every batch goes to the pool and the merged batch is cut as asked, until the end of the scope.
@@ -266,6 +266,38 @@ struct ForcedCut {
     }
 };
 
+// The cuts the batch tests draw with: 13 chunks of the 12-row image's 13 mesh rows put a boundary
+// under every row.
+struct FaceCuts {
+    int height;
+    std::vector<int32_t> chunks;
+};
+const FaceCuts kFaceCuts[] = {{12, {1, 2, 5, 13}}, {96, {1, 3, 16}}};
+
+// A lit face of the batch tests, laid over the destination or not.
+CylinderArgs BatchFace(int height, float tilt, bool over)
+{
+    CylinderArgs a;
+    a.destHeight = height;
+    a.vScale = height < 20 ? 0.2f : 1.0f;
+    a.tilt = tilt;
+    a.diffuse = 60;
+    a.specular = 30;
+    a.compositeOver = over;
+    a.opacity = 200;
+    return a;
+}
+
+// Pixels of the face's rows that differ from what the destination held before.
+int DrawnPixels(const PixWorld& destination, const CylinderArgs& a)
+{
+    int drawn = 0;
+    for (int y = 0; y < a.destHeight; ++y)
+        for (int x = 0; x < a.destWidth; ++x)
+            drawn += At(destination, y, x) != (a.compositeOver ? Pattern(y, x) : 0u);
+    return drawn;
+}
+
 }  // namespace
 
 // Each chunk maps its mesh rows and draws the rows between them; a row across two chunks reads
@@ -274,21 +306,10 @@ struct ForcedCut {
 // put a boundary under every row.
 TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
 {
-    const struct {
-        int height;
-        std::vector<int32_t> chunks;
-    } sizes[] = {{12, {1, 2, 5, 13}}, {96, {1, 3, 16}}};
-    for (const auto& size : sizes)
+    for (const auto& size : kFaceCuts)
         for (float tilt : {0.0f, 20.0f})
             for (bool over : {false, true}) {
-                CylinderArgs a;
-                a.destHeight = size.height;
-                a.vScale = size.height < 20 ? 0.2f : 1.0f;
-                a.tilt = tilt;
-                a.diffuse = 60;
-                a.specular = 30;
-                a.compositeOver = over;
-                a.opacity = 200;
+                const CylinderArgs a = BatchFace(size.height, tilt, over);
                 TestHost single;
                 CylinderFixture want(a, &single);
                 PaintPattern(*want.source);
@@ -296,11 +317,8 @@ TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
                 RunGeometry(*want.support, want.host);
                 ASSERT_TRUE(want.support->RunCylinderResample(want.destination.get()));
                 const auto wanted = pixworld_test::Pixels(*want.destination);
-                int drawn = 0;
-                for (int y = 0; y < size.height; ++y)
-                    for (int x = 0; x < a.destWidth; ++x)
-                        drawn += At(*want.destination, y, x) != (over ? Pattern(y, x) : 0u);
-                EXPECT_GT(drawn, 10 * size.height) << size.height << " " << tilt << " " << over;
+                EXPECT_GT(DrawnPixels(*want.destination, a), 10 * size.height)
+                    << size.height << " " << tilt << " " << over;
                 for (int processors : {1, 4})
                     for (int32_t chunks : size.chunks) {
                         ForcedCut cut(chunks);
@@ -357,26 +375,15 @@ TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
 // a row shifted before both its scratch rows are drawn, or laid over an uncleared one, shows.
 TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
 {
-    const struct {
-        int height;
-        std::vector<int32_t> chunks;
-    } sizes[] = {{12, {1, 2, 5, 13}}, {96, {1, 3, 16}}};
     // Right; left and down; right and up.
     const struct {
         float dx, dy;
     } shifts[] = {{0.3f, 0.0f}, {-0.4f, 0.45f}, {0.25f, -0.3f}};
-    for (const auto& size : sizes)
+    for (const auto& size : kFaceCuts)
         for (float tilt : {0.0f, 20.0f})
             for (bool over : {false, true})
                 for (const auto& shift : shifts) {
-                    CylinderArgs a;
-                    a.destHeight = size.height;
-                    a.vScale = size.height < 20 ? 0.2f : 1.0f;
-                    a.tilt = tilt;
-                    a.diffuse = 60;
-                    a.specular = 30;
-                    a.compositeOver = over;
-                    a.opacity = 200;
+                    const CylinderArgs a = BatchFace(size.height, tilt, over);
                     const uint8_t composite = over ? 1 : 0;
                     TestHost single;
                     CylinderFixture want(a, &single);
@@ -390,11 +397,8 @@ TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
                         nudge.Run();
                     }
                     const auto wanted = pixworld_test::Pixels(*want.destination);
-                    int drawn = 0;
-                    for (int y = 0; y < size.height; ++y)
-                        for (int x = 0; x < a.destWidth; ++x)
-                            drawn += At(*want.destination, y, x) != (over ? Pattern(y, x) : 0u);
-                    EXPECT_GT(drawn, 10 * size.height) << size.height << " " << tilt << " " << over;
+                    EXPECT_GT(DrawnPixels(*want.destination, a), 10 * size.height)
+                        << size.height << " " << tilt << " " << over;
                     for (int processors : {1, 4})
                         for (int32_t chunks : size.chunks) {
                             ForcedCut cut(chunks);

@@ -26,6 +26,19 @@ bool WaitForCount(const std::atomic<int32_t>& count, int32_t n)
     return count.load() >= n;
 }
 
+// How many of the crew's shares start a run whose first share waits for `shares` of them: a helper
+// left asleep or lost leaves the run hanging, then the count short.
+int32_t SharesJoiningARun(PassCrew& crew, int32_t shares)
+{
+    std::atomic<int32_t> begun{0};
+    crew.Run([&](int32_t share) {
+        begun.fetch_add(1);
+        if (share == 0)
+            WaitForCount(begun, shares);
+    });
+    return begun.load();
+}
+
 }  // namespace
 
 TEST(PassCrewTest, ShareZeroRunsEveryTimeAndAHelperAtMostOncePerRunAndNeverAfterIt)
@@ -52,13 +65,7 @@ TEST(PassCrewTest, ShareZeroRunsEveryTimeAndAHelperAtMostOncePerRunAndNeverAfter
     EXPECT_EQ(0, twice.load());
     EXPECT_EQ(0, late.load());
     // A helper that has woken joins a run that waits for it: none is lost.
-    std::atomic<int32_t> begun{0};
-    crew.Run([&](int32_t share) {
-        begun.fetch_add(1);
-        if (share == 0)
-            WaitForCount(begun, 4);
-    });
-    EXPECT_EQ(4, begun.load());
+    EXPECT_EQ(4, SharesJoiningARun(crew, 4));
 }
 
 TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
@@ -67,13 +74,7 @@ TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
     for (int run = 0; run < 5; ++run) {
         // Far longer than a helper looks for work before it sleeps.
         Sleep(20);
-        std::atomic<int32_t> begun{0};
-        crew.Run([&](int32_t share) {
-            begun.fetch_add(1);
-            if (share == 0)
-                WaitForCount(begun, 4);
-        });
-        EXPECT_EQ(4, begun.load()) << "run " << run;
+        EXPECT_EQ(4, SharesJoiningARun(crew, 4)) << "run " << run;
     }
 }
 
@@ -105,13 +106,7 @@ TEST(PassCrewTest, AHeldCrewKeepsItsHelpersAwakeBetweenRunsUntilReleased)
     crew.Release();
     EXPECT_EQ(3, asleepWithin(3));
     // Asleep again, they are still woken for a run.
-    std::atomic<int32_t> begun{0};
-    crew.Run([&](int32_t share) {
-        begun.fetch_add(1);
-        if (share == 0)
-            WaitForCount(begun, 4);
-    });
-    EXPECT_EQ(4, begun.load());
+    EXPECT_EQ(4, SharesJoiningARun(crew, 4));
 }
 
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
