@@ -52,7 +52,9 @@ void PixWorldCompositor::CompositeInBands(PixWorld* source, PixWorld* destinatio
     static WorkCost costs[4];
     JobBatch batch(GetHostCalls().workerPool(GetHost()), costs[(light != nullptr ? 1 : 0) + (mask != nullptr ? 2 : 0)],
                    int64_t(bottom - top) * (right - left));
-    const std::vector<int32_t> edges = BandEdges(top, bottom, batch.Shares());
+    // Four bands a share, taken as threads come: a pool thread that wakes late leaves its bands
+    // to the others instead of holding the whole composite back by a band.
+    const std::vector<int32_t> edges = BandEdges(top, bottom, batch.HasPool() ? 4 * batch.Shares() : 1);
     const int32_t bands = int32_t(edges.size()) - 1;
 
     std::unique_ptr<MPComposite[]> jobs(new MPComposite[bands]);
@@ -63,10 +65,6 @@ void PixWorldCompositor::CompositeInBands(PixWorld* source, PixWorld* destinatio
         Rect band{int16_t(edges[k]), int16_t(left), int16_t(edges[k + 1]), int16_t(right)};
         jobs[k].Init(destination, source, mask, bandSource, band, opacity, light);
     }
-    // The first band is this thread's share; a band the pool cannot take is done here too.
-    for (int32_t k = 1; k < bands; ++k)
-        if (!batch.Post(&jobs[k]))
-            batch.RunHere(&jobs[k]);
-    batch.RunHere(&jobs[0]);
-    batch.Wait();
+    // The first band is this thread's; a band no pool thread takes is done here too.
+    batch.RunChunks(batch.Shares(), bands, [&jobs](int32_t, int32_t k) { jobs[k].Run(); });
 }

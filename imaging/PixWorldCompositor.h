@@ -1,6 +1,7 @@
-// Composites an image onto a frame in horizontal bands, one band per share of the host's worker
-// pool (the calling thread composites one of them), with the same pixels as the plain lit
-// composite. A composite too small to gain from the pool is done here in one band.
+// Composites an image onto a frame in horizontal bands, four a share of the host's worker pool,
+// taken by the calling thread (which starts with the first) and the pool's threads as they come,
+// with the same pixels as the plain lit composite. A composite too small to gain from the pool is
+// done here in one band.
 #pragma once
 #include "imaging/PixWorld.h"
 #include "port/LException.h"

@@ -165,31 +165,78 @@ TEST_F(BandCompositeTest, BandsGiveTheSamePixelsAsThePlainComposite)
     EXPECT_EQ(black.PixelRow(5)[3], 0xFF7F0000u);
 }
 
-TEST_F(BandCompositeTest, AHundredRowClipOnFourProcessorsIsOneBandPerShare)
+TEST_F(BandCompositeTest, AHundredRowClipOnFourProcessorsIsFourBandsAShare)
 {
     Rect frameBounds = MakeRect(0, 0, 200, 30), sourceBounds = MakeRect(0, 0, 110, 30);
     PixWorld source(&sourceBounds), frame(&frameBounds);
     Fill(source, SourceAt);
     Fill(frame, FrameAt);
-    // Four processors: four shares, three for the pool's threads and one for the calling thread.
+    // Four processors: four shares, three for the pool's threads and one for the calling thread,
+    // and 16 bands of 100 / 16 = 6 rows, the last taking the 10 left.
     TestHost host(4);
     ASSERT_EQ(host.GetWorkerPool()->ShareCount(), 4);
     DWORD caller = InBands(&host, &source, &frame, nullptr, MakeRect(10, 0, 110, 30), MakeRect(50, 0, 150, 30), 255,
                            nullptr);
     std::vector<BandRun> runs = Runs();
-    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_EQ(runs.size(), 16u);
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(runs[k].band.top, 50 + int(k) * 25);
-        EXPECT_EQ(runs[k].band.bottom, 50 + int(k + 1) * 25);
+        EXPECT_EQ(runs[k].band.top, 50 + int(k) * 6);
+        EXPECT_EQ(runs[k].band.bottom, k == 15 ? 150 : 50 + int(k + 1) * 6);
         EXPECT_EQ(runs[k].band.left, 0);
         EXPECT_EQ(runs[k].band.right, 30);
         // The source follows the band; its bottom-right stays the caller's.
-        EXPECT_EQ(runs[k].source.top, 10 + int(k) * 25);
+        EXPECT_EQ(runs[k].source.top, 10 + int(k) * 6);
         EXPECT_EQ(runs[k].source.bottom, 110);
-        // The first band is the calling thread's share.
-        EXPECT_EQ(runs[k].thread == caller, k == 0);
     }
+    // The first band is the calling thread's, whichever thread wakes first.
+    EXPECT_EQ(runs[0].thread, caller);
+}
+
+namespace {
+
+// Pool threads that stall on their first band until the calling thread has run the rest.
+volatile LONG gStallCaller = 0;
+volatile LONG gCallerRuns = 0;
+LONG gCallerRunsAwaited = 0;
+
+void StallPoolThreads(const MPComposite& job)
+{
+    RecordRun(job);
+    if (LONG(GetCurrentThreadId()) == gStallCaller) {
+        InterlockedIncrement(&gCallerRuns);
+        return;
+    }
+    const DWORD start = GetTickCount();
+    while (gCallerRuns < gCallerRunsAwaited && GetTickCount() - start < 3000)
+        Sleep(1);
+}
+
+}  // namespace
+
+TEST_F(BandCompositeTest, BandsOfAStalledPoolThreadAreTakenByTheCallingThread)
+{
+    Rect frameBounds = MakeRect(0, 0, 160, 40);
+    PixWorld source(&frameBounds), expected(&frameBounds), frame(&frameBounds);
+    Fill(source, SourceAt);
+    Fill(expected, FrameAt);
+    Fill(frame, FrameAt);
+    source.CompositeLit(&expected, nullptr, frameBounds, frameBounds, 255, nullptr);
+    // 16 bands; each of the 3 pool threads holds at most one, so the caller runs at least 13.
+    gCallerRuns = 0;
+    gCallerRunsAwaited = 13;
+    MPComposite::SetRunObserverForTest(StallPoolThreads);
+    TestHost host(4);
+    SetProcessorCountOverride(4);
+    EXPECT_TRUE(bounded_run::FinishesWithin(kBoundMs, [&] {
+        InterlockedExchange(&gStallCaller, LONG(GetCurrentThreadId()));
+        PixWorldCompositor compositor(&host);
+        compositor.CompositeInBands(&source, &frame, nullptr, frameBounds, frameBounds, 255, nullptr);
+    }));
+    SetProcessorCountOverride(0);
+    EXPECT_EQ(Runs().size(), 16u);
+    EXPECT_GE(gCallerRuns, 13);
+    EXPECT_EQ(Pixels(frame), Pixels(expected));
 }
 
 TEST_F(BandCompositeTest, BandEdgesFollowTheBandCount)
@@ -248,16 +295,29 @@ TEST_F(BandCompositeTest, BandsThePoolCannotTakeRunHereAndTheWaitEnds)
     Fill(frame, FrameAt);
     source.CompositeLit(&expected, nullptr, frameBounds, frameBounds, 255, nullptr);
     TestHost host(4);
-    // Two of the three bands meant for the pool cannot be posted: they join the calling thread's.
-    SetJobPostFailuresForTest(2);
-    DWORD caller = InBands(&host, &source, &frame, nullptr, frameBounds, frameBounds, 255, nullptr);
-    std::vector<BandRun> runs = Runs();
-    ASSERT_EQ(runs.size(), 4u);
-    int here = 0;
-    for (const BandRun& run : runs)
-        here += run.thread == caller ? 1 : 0;
-    EXPECT_EQ(here, 3);
-    EXPECT_EQ(Pixels(frame), Pixels(expected));
+    // Posts that fail leave their bands to the threads that were posted, or all to the calling
+    // thread when none was.
+    for (int failures : {2, 3}) {
+        SCOPED_TRACE(failures);
+        {
+            std::lock_guard<std::mutex> hold(gRunsLock);
+            gRuns.clear();
+        }
+        Fill(frame, FrameAt);
+        SetJobPostFailuresForTest(failures);
+        DWORD caller = InBands(&host, &source, &frame, nullptr, frameBounds, frameBounds, 255, nullptr);
+        SetJobPostFailuresForTest(0);
+        std::vector<BandRun> runs = Runs();
+        ASSERT_EQ(runs.size(), 16u);
+        std::set<DWORD> threads;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            EXPECT_EQ(runs[k].band.top, int(k) * 6);
+            threads.insert(runs[k].thread);
+        }
+        EXPECT_EQ(runs[0].thread, caller);
+        EXPECT_LE(threads.size(), size_t(4 - failures));
+        EXPECT_EQ(Pixels(frame), Pixels(expected));
+    }
 }
 
 TEST(MPComposite, StartsEmptyAndSharesTheImagesItIsGiven)

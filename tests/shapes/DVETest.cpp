@@ -114,11 +114,27 @@ namespace {
 
 std::mutex gBandThreadsLock;
 std::set<DWORD> gBandThreads;
+bool gHoldFirstBand = false;  // only where there is a pool to wait for
 
 void RecordBandThread(const MPComposite&)
 {
-    std::lock_guard<std::mutex> hold(gBandThreadsLock);
-    gBandThreads.insert(GetCurrentThreadId());
+    bool first;
+    {
+        std::lock_guard<std::mutex> hold(gBandThreadsLock);
+        first = gHoldFirstBand && gBandThreads.empty();
+        gBandThreads.insert(GetCurrentThreadId());
+    }
+    // Bands are taken as threads come: the first band is held (for a bounded time) until another
+    // thread has taken one, so that a pool woken late still shows in the count.
+    const DWORD start = GetTickCount();
+    while (first && GetTickCount() - start < 2000) {
+        {
+            std::lock_guard<std::mutex> hold(gBandThreadsLock);
+            if (gBandThreads.size() > 1)
+                break;
+        }
+        Sleep(1);
+    }
 }
 
 // Alphas 0, 255 and in between, so every branch of the over blend is used.
@@ -172,6 +188,7 @@ std::vector<uint32_t> DrawLitFaceAtRest(int processors, const LitFaceCase& c, st
         std::lock_guard<std::mutex> hold(gBandThreadsLock);
         gBandThreads.clear();
     }
+    gHoldFirstBand = processors > 1;
     MPComposite::SetRunObserverForTest(RecordBandThread);
     DVE dve(&host, &values, transform, &registry, target.world);
     dve.Draw(source.world, false, 0, c.masked ? &mask.world : nullptr);
