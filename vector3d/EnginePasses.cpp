@@ -57,6 +57,34 @@ bool TransformObjects(VectorEngine& engine, ProgressState& progress)
     return RunGated(GateOf(kGatedTransforms), engine.crew, int64_t(faces), least, alone, shared);
 }
 
+void DeleteTree(void* tree)
+{
+    delete static_cast<SpaceTree*>(tree);
+}
+
+// The last frame's index is freed by a helper while the polygons are built (some thousand nodes
+// and their lists, each back to the heap), and is gone by the end of the scope, thrown or not.
+class TreeFreedAside {
+public:
+    TreeFreedAside(PassCrew* crew, SpaceTree* tree) : mCrew(crew)
+    {
+        if (mCrew != nullptr && tree != nullptr)
+            mCrew->Aside(DeleteTree, tree);
+        else
+            delete tree;
+    }
+    ~TreeFreedAside()
+    {
+        if (mCrew != nullptr)
+            mCrew->FinishAside();
+    }
+    TreeFreedAside(const TreeFreedAside&) = delete;
+    TreeFreedAside& operator=(const TreeFreedAside&) = delete;
+
+private:
+    PassCrew* mCrew;
+};
+
 void ClearResults(VectorEngine& engine)
 {
     engine.outlines.Clear();
@@ -83,8 +111,9 @@ bool CommonFront(VectorEngine& engine, ProgressState& progress)
             s.Touch(kStageObjectsTransformed);
     }
     if (!progress.Aborted() && s.IsStale(kStagePolygons, {kStageObjectsTransformed})) {
-        delete engine.tree;
+        SpaceTree* const old = engine.tree;
         engine.tree = nullptr;
+        const TreeFreedAside freeing(engine.crew, old);
         engine.polygons.Clear();
         bool built = false;
         try {

@@ -32,6 +32,7 @@ PassCrew::PassCrew(int32_t helpers)
 
 PassCrew::~PassCrew()
 {
+    FinishAside();
     quit.store(1);
     for (int32_t i = 0; i < helperCount; ++i)
         SetEvent(helpersArray[i].wake);
@@ -69,8 +70,60 @@ void PassCrew::RunShare(int32_t share)
 
 bool PassCrew::RunWaiting(const Helper& h) const
 {
+    if (aside.load() == kAsidePosted)
+        return true;
     const uint32_t seen = gate.load();
     return (seen & kClosed) == 0 && (seen >> 16) != h.lastRun;
+}
+
+bool PassCrew::TakeAside()
+{
+    uint8_t posted = kAsidePosted;
+    if (!aside.compare_exchange_strong(posted, kAsideTaken))
+        return false;
+    try {
+        asideWork(asideArgument);
+    } catch (...) {
+        // Nothing may unwind out of the thread; the work promised not to throw.
+    }
+    aside.store(kAsideDone);
+    return true;
+}
+
+void PassCrew::Aside(void (*work)(void*), void* argument)
+{
+    FinishAside();
+    if (helperCount == 0) {
+        work(argument);
+        return;
+    }
+    asideWork = work;
+    asideArgument = argument;
+    aside.store(kAsidePosted);
+    // One sleeper is enough; a helper that looks sees it by itself.
+    for (int32_t i = 0; i < helperCount; ++i) {
+        if (helpersArray[i].asleep.load() != 0) {
+            SetEvent(helpersArray[i].wake);
+            break;
+        }
+    }
+}
+
+void PassCrew::FinishAside()
+{
+    uint8_t state = kAsidePosted;
+    if (aside.compare_exchange_strong(state, kAsideTaken)) {
+        asideWork(asideArgument);
+    } else if (state == kAsideTaken) {
+        XSpinWait spin(crowded);
+        while (aside.load() != kAsideDone) {
+            if (!spin.Pause())
+                SwitchToThread();
+        }
+    }
+    asideWork = nullptr;
+    asideArgument = nullptr;
+    aside.store(kAsideNone);
 }
 
 void PassCrew::AwaitRun(Helper& h)
@@ -103,6 +156,8 @@ unsigned __stdcall PassCrew::HelperMain(void* argument)
         crew.AwaitRun(h);
         if (crew.quit.load())
             break;
+        if (crew.TakeAside())
+            continue;
         if (!crew.Join(h))
             continue;  // the run closed before it got in
         crew.RunShare(h.share);  // catches everything

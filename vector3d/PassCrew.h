@@ -39,6 +39,13 @@ public:
     // that runs the passes, for one frame. A crew of one helper is not held.
     void Hold();
     void Release();
+    // Hands work(argument) to the first helper that looks for a run, while this thread goes on:
+    // freeing what a frame no longer needs, beside the stages that follow. FinishAside runs it here
+    // when no helper has taken it yet, else waits for its end; it must come before the next Aside
+    // and before anything the work touches is used again. `work` must not throw. Without helpers,
+    // or a crew that ends before FinishAside, the work is done here.
+    void Aside(void (*work)(void*), void* argument);
+    void FinishAside();
     // Helpers asleep on their events, or about to be: for tests.
     int32_t HelpersAsleep() const;
 
@@ -60,8 +67,10 @@ private:
     static const uint32_t kClosed = 0x8000u;
     static const uint32_t kInside = 0x7FFFu;
     bool Join(Helper& h);
-    // Whether the gate is open for a run the helper has not had.
+    // Whether the gate is open for a run the helper has not had, or work aside waits.
     bool RunWaiting(const Helper& h) const;
+    // Takes the work aside and does it; false when there was none to take.
+    bool TakeAside();
     // Until there is such a run or the crew ends: a moment's look, then sleep.
     void AwaitRun(Helper& h);
     static unsigned __stdcall HelperMain(void* argument);
@@ -82,4 +91,9 @@ private:
     const std::function<void(int32_t)>* current = nullptr;
     std::atomic<uint8_t> failed{0};
     std::exception_ptr firstFailure;
+    // The work aside: none, handed over, taken by a helper, done by it.
+    enum : uint8_t { kAsideNone, kAsidePosted, kAsideTaken, kAsideDone };
+    std::atomic<uint8_t> aside{kAsideNone};
+    void (*asideWork)(void*) = nullptr;
+    void* asideArgument = nullptr;
 };

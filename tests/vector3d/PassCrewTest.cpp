@@ -109,6 +109,62 @@ TEST(PassCrewTest, AHeldCrewKeepsItsHelpersAwakeBetweenRunsUntilReleased)
     EXPECT_EQ(4, SharesJoiningARun(crew, 4));
 }
 
+struct AsideRecord {
+    std::atomic<int32_t> done{0};
+    std::atomic<DWORD> thread{0};
+};
+
+// Slow enough that a caller not waiting for it would see it unfinished.
+void SlowAside(void* argument)
+{
+    AsideRecord& record = *static_cast<AsideRecord*>(argument);
+    record.thread.store(GetCurrentThreadId());
+    Sleep(30);
+    record.done.fetch_add(1);
+}
+
+TEST(PassCrewTest, WorkAsideIsDoneOnceByAHelperOrHereAndFinishedByFinishAsideOrTheCrewsEnd)
+{
+    struct Case {
+        int32_t helpers;
+        bool held;
+        bool finished;  // FinishAside called, else the crew ends with the work handed over
+    };
+    const Case cases[] = {{0, false, true}, {1, false, true}, {3, false, true},
+                          {3, true, true},  {3, true, false}, {1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.helpers << " helpers, held " << c.held << ", finished " << c.finished);
+        AsideRecord record;
+        {
+            PassCrew crew(c.helpers);
+            ASSERT_EQ(c.helpers + 1, crew.Shares());
+            if (c.held)
+                crew.Hold();
+            crew.Aside(SlowAside, &record);
+            if (c.helpers > 0) {
+                // A helper takes it, sleeping or looking, while this thread goes on.
+                for (int i = 0; i < 10000 && record.thread.load() == 0; ++i)
+                    Sleep(1);
+                EXPECT_NE(DWORD(0), record.thread.load());
+                EXPECT_NE(GetCurrentThreadId(), record.thread.load());
+                // A helper busy aside misses runs; the run still ends, with share 0 at least.
+                std::atomic<int32_t> shares{0};
+                crew.Run([&](int32_t) { shares.fetch_add(1); });
+                EXPECT_GE(shares.load(), 1);
+            }
+            if (c.finished) {
+                crew.FinishAside();
+                EXPECT_EQ(1, record.done.load());
+                // Finished work is not done again by the next Aside's wait or the crew's end.
+                crew.FinishAside();
+            }
+            if (c.held)
+                crew.Release();
+        }
+        EXPECT_EQ(1, record.done.load());
+    }
+}
+
 TEST(PassCrewTest, AHelpersExceptionReachesTheCallerAfterEveryShareEnded)
 {
     PassCrew crew(2);
