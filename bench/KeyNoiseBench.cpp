@@ -2,9 +2,11 @@
 // renders, on a host without a worker pool (one thread) and on one with the pool. The chroma key
 // and the linear keys run their rows in line groups on the pool; the others run on the calling
 // thread, so their two figures differ only by noise. The picture is a keying shot: a backing of
-// blue with grain, a colourful subject in the middle and a soft edge between them.
+// blue with grain, a colourful subject in the middle and a soft edge between them. Arguments:
+// frames per figure (default 50); then optionally "sse2" to hold the HSL key's parts to four lanes.
 #include "filters/keys/ChromaKeyFilter.h"
 #include "filters/keys/ColorKeyTable.h"
+#include "filters/keys/HslKeyParts.h"
 #include "filters/keys/LumaKeyTable.h"
 #include "filters/keys/TwoWayKeyTable.h"
 #include "filters/renders/MultiToneFilter.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -155,6 +158,8 @@ int main(int argc, char** argv)
         {"Spray Paint Noise", [&](Host* h) { PixelNoiseRender(h, p, all, ink); }},
         {"Alpha Pixel Noise", [&](Host* h) { PixelNoiseRender(h, p, all, alpha); }},
     };
+    if (argc > 2 && std::strcmp(argv[2], "sse2") == 0)
+        SetHslKeyLaneLimit(4);
     PrintBenchHeading("key_noise", "keys, MultiTone, Posterize and pixel noise, 720x486, ms per frame (fastest)", BenchPoolThreads(pooled), frames);
     for (const Entry& e : entries) {
         const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });

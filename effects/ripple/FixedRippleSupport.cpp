@@ -292,6 +292,10 @@ void FixedRippleSupport::BuildRadialProfiles()
         b->items[profileLength + 1] = b->items[profileLength - 1];
         b->built = 1;
     }
+    angularFlat = std::all_of(angularShift.items, angularShift.items + profileLength + 2,
+                              [](int32_t v) { return v == 0; })
+                      ? 1
+                      : 0;
 }
 
 void FixedRippleSupport::ComputeStretchedCell(int32_t i, int32_t k, float x, float y, bool oblique)

@@ -148,6 +148,7 @@ public:
     std::unique_ptr<WaveLight> waveLight;
     uint8_t hasDisplacement = 0;
     uint8_t hasLight = 0;
+    uint8_t angularFlat = 0;  // the angular profile is zero throughout: no cell turns
 
     FixedRippleSupport(const FixedRippleSupport&) = delete;
     FixedRippleSupport& operator=(const FixedRippleSupport&) = delete;

@@ -86,6 +86,62 @@ inline void StoreHighPoint(MappedPoint* p, __m128i lanes)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_unpackhi_epi64(lanes, lanes));
 }
 
+// {-A.v, A.h, B.v, -B.h} of cell k of the circular case with no turn: its kept sines at the
+// distance moved by the radial profile.
+inline __m128i UnturnedOffsets(const RippleCell* polar, const RippleCellSines* sines, const int32_t* radial,
+                               int32_t k)
+{
+    const __m128i flip = _mm_setr_epi32(-1, 0, 0, -1);
+    const int32_t d = polar[k].first;
+    const __m128i offsets =
+        OffsetLanes(d + InterpolateDegrees(radial, d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(sines + k)));
+    return _mm_sub_epi32(_mm_xor_si128(offsets, flip), flip);
+}
+
+// MapQuarterCells' circular case with no turn, for the rows it writes: two cells a step while both
+// sides lie inside the grid, so each side of each row takes one 16-byte store, then the longer side
+// alone.
+template <bool kUpper, bool kLower>
+void MapUnturnedCells(const RippleCell* polar, const RippleCellSines* sines, const int32_t* radial,
+                      MappedPoint* rowUp, MappedPoint* rowDown, int32_t cx, int32_t right, int32_t left,
+                      __m128i centre)
+{
+    const int32_t n = std::min(right, left);
+    int32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        const __m128i turned0 = UnturnedOffsets(polar, sines, radial, k);
+        const __m128i turned1 = UnturnedOffsets(polar, sines, radial, k + 1);
+        const __m128i right0 = _mm_add_epi32(centre, turned0), right1 = _mm_add_epi32(centre, turned1);
+        const __m128i left0 = _mm_sub_epi32(centre, turned0), left1 = _mm_sub_epi32(centre, turned1);
+        if (kUpper) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowUp + cx + 1 + k), _mm_unpacklo_epi64(right0, right1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowUp + cx - k - 1), _mm_unpackhi_epi64(left1, left0));
+        }
+        if (kLower) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowDown + cx + 1 + k), _mm_unpackhi_epi64(right0, right1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rowDown + cx - k - 1), _mm_unpacklo_epi64(left1, left0));
+        }
+    }
+    const int32_t longer = std::max(right, left);
+    for (; k < longer; ++k) {
+        const __m128i turned = UnturnedOffsets(polar, sines, radial, k);
+        if (k < n || right > n) {
+            const __m128i points = _mm_add_epi32(centre, turned);
+            if (kUpper)
+                StoreLowPoint(rowUp + cx + 1 + k, points);
+            if (kLower)
+                StoreHighPoint(rowDown + cx + 1 + k, points);
+        }
+        if (k < n || right <= n) {
+            const __m128i points = _mm_sub_epi32(centre, turned);
+            if (kLower)
+                StoreLowPoint(rowDown + cx - k, points);
+            if (kUpper)
+                StoreHighPoint(rowUp + cx - k, points);
+        }
+    }
+}
+
 }  // namespace
 
 MappedPoint PolarToOffset(int32_t distance, int64_t angle)
@@ -132,6 +188,16 @@ void FixedRippleSupport::MapQuarterCells(int32_t i, int32_t up, int32_t down, bo
     // {-A.v, A.h, B.v, -B.h}, whose sum with the centre is the right-hand points (upper, lower) and
     // whose difference from it the left-hand ones (lower, upper).
     const __m128i centre = _mm_setr_epi32(centerRow24, centerColumn24, centerRow24, centerColumn24);
+    if (shift == nullptr && sines != nullptr && angularFlat) {
+        const int32_t* radial = radialShift.items;
+        if (upper && lower)
+            MapUnturnedCells<true, true>(polar, sines, radial, rowUp, rowDown, cx, right, left, centre);
+        else if (upper)
+            MapUnturnedCells<true, false>(polar, sines, radial, rowUp, rowDown, cx, right, left, centre);
+        else
+            MapUnturnedCells<false, true>(polar, sines, radial, rowUp, rowDown, cx, right, left, centre);
+        return;
+    }
     const __m128i flip = _mm_setr_epi32(-1, 0, 0, -1);
     const int32_t longer = std::max(right, left);
     for (int32_t k = 0; k < longer; ++k) {

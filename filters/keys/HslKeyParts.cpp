@@ -3,6 +3,9 @@
 #include "filters/keys/ColorKeyTable.h"
 
 #include "imaging/HslVectors.h"
+#include "port/ProcessorFeatures.h"
+
+#include <atomic>
 
 namespace {
 
@@ -14,14 +17,32 @@ inline __m128 Apart(__m128 a, __m128 b)
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(a, b));
 }
 
+std::atomic<int32_t> gLaneLimit{8};
+
 }  // namespace
+
+int32_t HslKeyLanesInUse()
+{
+    return gLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+}
+
+void SetHslKeyLaneLimit(int32_t lanes)
+{
+    gLaneLimit.store(lanes, std::memory_order_relaxed);
+}
 
 void HslKeyDifferences(const uint32_t* pixels, int32_t n, float keyHue, float keySaturation, float keyLightness,
                        float* hueApart, float* saturationApart, float* lightnessApart)
 {
     const __m128 kh = _mm_set1_ps(keyHue), ks = _mm_set1_ps(keySaturation), kl = _mm_set1_ps(keyLightness);
     const __m128 turn = _mm_set1_ps(360.0f), half = _mm_set1_ps(180.0f);
-    for (int32_t i = 0; i < n; i += 4) {
+    int32_t i = 0;
+    if (HslKeyLanesInUse() == 8) {
+        i = n & ~7;
+        HslKeyDifferencesAvx2(pixels, i, keyHue, keySaturation, keyLightness, hueApart, saturationApart,
+                              lightnessApart);
+    }
+    for (; i < n; i += 4) {
         const Modes::Rgb x = Modes::Split(V::Load(pixels + i));
         // Both hues lie in -60..300: apart is at most 360, and 360 itself wraps to 0 (exactly,
         // as the remainder does). Past half a turn the other way round is nearer.

@@ -8,6 +8,13 @@
 // n pixels (a multiple of 4): hues apart in degrees (0..180), |s - key's s| and |l - key's l|.
 void HslKeyDifferences(const uint32_t* pixels, int32_t n, float keyHue, float keySaturation, float keyLightness,
                        float* hueApart, float* saturationApart, float* lightnessApart);
+// HslKeyDifferences in eight AVX2 lanes, n a multiple of 8; only once HslKeyLanesInUse() is 8.
+void HslKeyDifferencesAvx2(const uint32_t* pixels, int32_t n, float keyHue, float keySaturation, float keyLightness,
+                           float* hueApart, float* saturationApart, float* lightnessApart);
+// The lanes HslKeyDifferences runs on: 8 where the processor has AVX2 and no limit holds it, else 4.
+int32_t HslKeyLanesInUse();
+// Holds the differences to at most that many lanes (4 or 8), for tests and benchmarks.
+void SetHslKeyLaneLimit(int32_t lanes);
 // ColorKeyTable::PartsDistance of n parts (a multiple of 4) for the match kind (HSL, chroma or
 // hue), four at a time, each operation as the one-pixel form takes it: the products and their sum
 // in double, rounded to float once, then truncated. The parts are non-negative and bounded (hues
