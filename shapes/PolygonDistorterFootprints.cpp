@@ -104,6 +104,7 @@ inline void Widen(__m128i* start, __m128i* span, __m128i size)
 using narrow_footprint::FewColumns;
 using narrow_footprint::Frac;
 using narrow_footprint::NarrowQuotients;
+using narrow_footprint::ScaledQuotients;
 using narrow_footprint::WeightedRow;
 
 // The general way, for footprints too large for the lanes: kept out of the run loop.
@@ -243,6 +244,124 @@ inline uint32_t AverageOne(const PixRow& rows, int32_t hStart, int32_t hSpan, in
     return NarrowQuotients(lanes, hSpan, vSpan);
 }
 
+// A row's sum over a footprint's four columns from at, as FewColumns::Sum gives it, from one load:
+// the pixels interleaved in pairs (0 with 1, 2 with 3) for the pairs of weights.
+inline __m128i RowOfFour(const uint8_t* at, __m128i pair01, __m128i pair23)
+{
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i apart = _mm_shuffle_epi32(pixels, 0xD8);  // 0 2 1 3
+    const __m128i mixed = _mm_unpacklo_epi8(apart, _mm_unpackhi_epi64(apart, apart));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), pair01),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(mixed, zero), pair23));
+}
+
+// The same over two columns, the others weighing nothing.
+inline __m128i RowOfTwo(const uint8_t* at, __m128i pair01)
+{
+    const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    const __m128i mixed = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 32));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(mixed, _mm_setzero_si128()), pair01);
+}
+
+// AverageOne's row sums for a footprint whose columns from at all lie inside the row.
+template <bool kFour>
+inline __m128i InsideSums(const uint8_t* at, ptrdiff_t step, int32_t vStart, int32_t vEnd, __m128i pair01,
+                          __m128i pair23)
+{
+    auto row = [&](const uint8_t* p) { return kFour ? RowOfFour(p, pair01, pair23) : RowOfTwo(p, pair01); };
+    const int32_t spanned = (vEnd >> 16) - (vStart >> 16);
+    if (spanned == 0)
+        return WeightedRow(row(at), Frac(vEnd) - Frac(vStart));
+    __m128i lanes = WeightedRow(row(at), 256 - Frac(vStart));
+    for (int32_t r = 1; r < spanned; ++r) {
+        at += step;
+        lanes = _mm_add_epi32(lanes, row(at));
+    }
+    const uint32_t weight = Frac(vEnd);
+    if (weight != 0)
+        lanes = _mm_add_epi32(lanes, WeightedRow(row(at + step), weight));
+    return lanes;
+}
+
+// AverageOne for four boxes from `first`: the column weights, the quotients' scale and which
+// boxes are narrow and inside their rows are found for the four at once.
+inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Boxes& boxes, int first, int count,
+                        uint32_t* pixels)
+{
+    const __m128i hStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hStart + first));
+    const __m128i hSpan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hSpan + first));
+    const __m128i vStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.vStart + first));
+    const __m128i vSpan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.vSpan + first));
+    const __m128i hEnd = _mm_add_epi32(hStart, hSpan);
+    const __m128i vEnd = _mm_add_epi32(vStart, vSpan);
+    const __m128i firstColumn = _mm_srai_epi32(hStart, 16);
+    const __m128i columns = _mm_sub_epi32(_mm_srai_epi32(hEnd, 16), firstColumn);
+    const __m128i spanned = _mm_sub_epi32(_mm_srai_epi32(vEnd, 16), _mm_srai_epi32(vStart, 16));
+    // Narrow, non-empty, and all four columns from the first inside the row; the rest go the one way.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i minus = _mm_set1_epi32(-1);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i fits = _mm_and_si128(_mm_cmpgt_epi32(hSpan, zero), _mm_cmpgt_epi32(vSpan, zero));
+    fits = _mm_and_si128(fits, _mm_cmpgt_epi32(vStart, minus));
+    fits = _mm_and_si128(fits, _mm_cmpgt_epi32(firstColumn, minus));
+    fits = _mm_and_si128(fits, _mm_cmplt_epi32(firstColumn, _mm_set1_epi32(rows.width - 3)));
+    fits = _mm_and_si128(fits, _mm_and_si128(_mm_cmpgt_epi32(columns, minus), _mm_cmplt_epi32(columns, four)));
+    fits = _mm_and_si128(fits, _mm_and_si128(_mm_cmpgt_epi32(spanned, minus), _mm_cmplt_epi32(spanned, four)));
+    const int inside = _mm_movemask_ps(_mm_castsi128_ps(fits));
+
+    // FewColumns' weights in 1/256, columns 0 and 1 (2 and 3) in the low (high) four words; each
+    // end fits 16 bits in a narrow box.
+    const __m128i frac = _mm_set1_epi32(255);
+    const __m128i from32 = _mm_and_si128(_mm_srai_epi32(hStart, 8), frac);
+    const __m128i to32 = _mm_add_epi32(_mm_slli_epi32(columns, 8), _mm_and_si128(_mm_srai_epi32(hEnd, 8), frac));
+    const __m128i from = _mm_packs_epi32(from32, from32);
+    const __m128i to = _mm_packs_epi32(to32, to32);
+    auto weights = [&](__m128i left, __m128i right) {
+        return _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(to, right), _mm_max_epi16(from, left)), zero);
+    };
+    const __m128i w01 = weights(_mm_setr_epi16(0, 0, 0, 0, 256, 256, 256, 256),
+                                _mm_setr_epi16(256, 256, 256, 256, 512, 512, 512, 512));
+    const __m128i w23 = weights(_mm_setr_epi16(512, 512, 512, 512, 768, 768, 768, 768),
+                                _mm_setr_epi16(768, 768, 768, 768, 1024, 1024, 1024, 1024));
+    alignas(16) int32_t pair01[4], pair23[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair01), _mm_unpacklo_epi16(w01, _mm_unpackhi_epi64(w01, w01)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair23), _mm_unpacklo_epi16(w23, _mm_unpackhi_epi64(w23, w23)));
+
+    // NarrowQuotients' scale over the divisor: a narrow box's area is below 2^20, so the divisor
+    // fits 32 bits and the scale is 256. Boxes left to the one way divide by 1.
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(hSpan, vSpan), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(hSpan, 32), _mm_srli_epi64(vSpan, 32)), 16);
+    __m128i area = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    const __m128i two = _mm_set1_epi32(2);
+    area = SelectInt(_mm_cmplt_epi32(area, two), two, area);
+    const __m128i divisor = SelectInt(fits, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(area, 8), area), 8),
+                                      _mm_set1_epi32(1));
+    const __m128d scale = _mm_set1_pd(256.0);
+    alignas(16) double factor[4];
+    _mm_store_pd(factor, _mm_div_pd(scale, _mm_cvtepi32_pd(divisor)));
+    _mm_store_pd(factor + 2, _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_srli_si128(divisor, 8))));
+
+    const ptrdiff_t step = rows.step;
+    for (int i = 0; i < 4 && first + i < count; ++i) {
+        const int k = first + i;
+        const int32_t h = boxes.hStart[k];
+        const int32_t v = boxes.vStart[k];
+        if ((inside & (1 << i)) == 0) {
+            pixels[k] = AverageOne(rows, h, boxes.hSpan[k], v, boxes.vSpan[k]);
+            continue;
+        }
+        const int32_t hEndHere = int32_t(uint32_t(h) + uint32_t(boxes.hSpan[k]));
+        const int32_t vEndHere = int32_t(uint32_t(v) + uint32_t(boxes.vSpan[k]));
+        const uint8_t* at = rows.address + ptrdiff_t(v >> 16) * step + ptrdiff_t(h >> 16) * 4;
+        const __m128i weights01 = _mm_set1_epi32(pair01[i]);
+        const __m128i lanes = (hEndHere >> 16) - (h >> 16) < 2
+                                  ? InsideSums<false>(at, step, v, vEndHere, weights01, weights01)
+                                  : InsideSums<true>(at, step, v, vEndHere, weights01, _mm_set1_epi32(pair23[i]));
+        pixels[k] = ScaledQuotients(lanes, factor[i]);
+    }
+}
+
 }  // namespace
 
 void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
@@ -259,6 +378,6 @@ void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes
 
 void PolygonDistorterFootprints::AveragesSse2(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
 {
-    for (int k = 0; k < count; ++k)
-        pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    for (int k = 0; k < count; k += 4)
+        AverageFour(rows, boxes, k, count, pixels);
 }
