@@ -264,24 +264,36 @@ inline __m128i RowOfTwo(const uint8_t* at, __m128i pair01)
     return _mm_madd_epi16(_mm_unpacklo_epi8(mixed, _mm_setzero_si128()), pair01);
 }
 
-// AverageOne's row sums for a footprint whose columns from at all lie inside the row.
+// AverageOne's row sums for a footprint whose columns from at all lie inside the row, over its
+// first row and `spanned` more, the first and last weighted.
 template <bool kFour>
-inline __m128i InsideSums(const uint8_t* at, ptrdiff_t step, int32_t vStart, int32_t vEnd, __m128i pair01,
-                          __m128i pair23)
+inline __m128i InsideSums(const uint8_t* at, ptrdiff_t step, int32_t spanned, uint32_t firstWeight,
+                          uint32_t lastWeight, __m128i pair01, __m128i pair23)
 {
     auto row = [&](const uint8_t* p) { return kFour ? RowOfFour(p, pair01, pair23) : RowOfTwo(p, pair01); };
-    const int32_t spanned = (vEnd >> 16) - (vStart >> 16);
+    __m128i lanes = WeightedRow(row(at), firstWeight);
     if (spanned == 0)
-        return WeightedRow(row(at), Frac(vEnd) - Frac(vStart));
-    __m128i lanes = WeightedRow(row(at), 256 - Frac(vStart));
+        return lanes;
     for (int32_t r = 1; r < spanned; ++r) {
         at += step;
         lanes = _mm_add_epi32(lanes, row(at));
     }
-    const uint32_t weight = Frac(vEnd);
-    if (weight != 0)
-        lanes = _mm_add_epi32(lanes, WeightedRow(row(at + step), weight));
+    if (lastWeight != 0)
+        lanes = _mm_add_epi32(lanes, WeightedRow(row(at + step), lastWeight));
     return lanes;
+}
+
+// ScaledQuotients for a narrow footprint: its sums are below 2^20 and the scale at most 256, so
+// each quotient fits 32 bits and the packs' saturation stops it at 255 as the clamp would.
+inline uint32_t NarrowScaledQuotients(__m128i lanes, double scaleOverDivisor)
+{
+    const __m128d factor = _mm_set1_pd(scaleOverDivisor);
+    const __m128d lift = _mm_set1_pd(1.0 / 4294967296.0);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(lanes), factor), lift));
+    const __m128i high =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lanes, 8)), factor), lift));
+    const __m128i four = _mm_unpacklo_epi64(low, high);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(four, four), four)));
 }
 
 // AverageOne for four boxes from `first`: the column weights, the quotients' scale and which
@@ -342,23 +354,39 @@ inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Bo
     _mm_store_pd(factor, _mm_div_pd(scale, _mm_cvtepi32_pd(divisor)));
     _mm_store_pd(factor + 2, _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_srli_si128(divisor, 8))));
 
+    // Where each box's first row and column start, in bytes: both fit 16 bits in a box inside.
+    const __m128i places = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(vStart, 16), _mm_set1_epi32(0xFFFF)),
+                                        _mm_slli_epi32(firstColumn, 16));
+    alignas(16) int32_t offset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                    _mm_madd_epi16(places, _mm_set1_epi32(int32_t((4u << 16) | (uint32_t(rows.step) & 0xFFFFu)))));
+    // The first row's weight and the last one's, as AverageOne gives them.
+    const __m128i vFrom = _mm_and_si128(_mm_srai_epi32(vStart, 8), frac);
+    const __m128i vToFrac = _mm_and_si128(_mm_srai_epi32(vEnd, 8), frac);
+    const __m128i single = _mm_cmpeq_epi32(spanned, zero);
+    alignas(16) int32_t firstWeight[4], lastWeight[4], rowsSpanned[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firstWeight),
+                    _mm_sub_epi32(SelectInt(single, vToFrac, _mm_set1_epi32(256)), vFrom));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lastWeight), vToFrac);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowsSpanned), spanned);
+    const int twoColumns = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(columns, two)));
+
     const ptrdiff_t step = rows.step;
     for (int i = 0; i < 4 && first + i < count; ++i) {
         const int k = first + i;
-        const int32_t h = boxes.hStart[k];
-        const int32_t v = boxes.vStart[k];
         if ((inside & (1 << i)) == 0) {
-            pixels[k] = AverageOne(rows, h, boxes.hSpan[k], v, boxes.vSpan[k]);
+            pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
             continue;
         }
-        const int32_t hEndHere = int32_t(uint32_t(h) + uint32_t(boxes.hSpan[k]));
-        const int32_t vEndHere = int32_t(uint32_t(v) + uint32_t(boxes.vSpan[k]));
-        const uint8_t* at = rows.address + ptrdiff_t(v >> 16) * step + ptrdiff_t(h >> 16) * 4;
+        const uint8_t* at = rows.address + offset[i];
         const __m128i weights01 = _mm_set1_epi32(pair01[i]);
-        const __m128i lanes = (hEndHere >> 16) - (h >> 16) < 2
-                                  ? InsideSums<false>(at, step, v, vEndHere, weights01, weights01)
-                                  : InsideSums<true>(at, step, v, vEndHere, weights01, _mm_set1_epi32(pair23[i]));
-        pixels[k] = ScaledQuotients(lanes, factor[i]);
+        const __m128i lanes =
+            (twoColumns & (1 << i)) != 0
+                ? InsideSums<false>(at, step, rowsSpanned[i], uint32_t(firstWeight[i]), uint32_t(lastWeight[i]),
+                                    weights01, weights01)
+                : InsideSums<true>(at, step, rowsSpanned[i], uint32_t(firstWeight[i]), uint32_t(lastWeight[i]),
+                                   weights01, _mm_set1_epi32(pair23[i]));
+        pixels[k] = NarrowScaledQuotients(lanes, factor[i]);
     }
 }
 
