@@ -301,6 +301,9 @@ inline uint32_t NarrowScaledQuotients(__m128i lanes, double scaleOverDivisor)
 inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Boxes& boxes, int first, int count,
                         uint32_t* pixels)
 {
+    // A group starts on a multiple of four below kRun, so its loads stay inside the boxes; lanes
+    // past count are worked out and never used.
+    static_assert(PolygonDistorterFootprints::kRun % 4 == 0, "whole groups of four in the boxes");
     const __m128i hStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hStart + first));
     const __m128i hSpan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hSpan + first));
     const __m128i vStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.vStart + first));
