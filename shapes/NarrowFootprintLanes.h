@@ -100,16 +100,10 @@ inline __m128i WeightedRow(__m128i row, uint32_t weight)
 // sum x (scale / divisor) is off from the true quotient (below 256) by less than 2^-44. Adding
 // 2^-32 before truncating lifts a whole quotient computed a hair low and lifts no other past its
 // integer; clamping at 255 in doubles keeps quotients of big sums away from the conversion's limit.
-// Each channel is so min(255, n / d) exactly.
-inline uint32_t NarrowQuotients(__m128i lanes, int32_t hSpan, int32_t vSpan)
+// Each channel is so min(255, n / d) exactly, given the scale over the divisor.
+inline uint32_t ScaledQuotients(__m128i lanes, double scaleOverDivisor)
 {
-    uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
-    if (area < 2)
-        area = 2;
-    const bool small = area < (uint64_t(1) << 24);
-    const uint64_t divisor = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
-    // A power-of-two scale commutes with the rounding: n x (256 / d) is (256 n) x (1 / d).
-    const __m128d factor = _mm_set1_pd((small ? 256.0 : 1.0) / double(divisor));
+    const __m128d factor = _mm_set1_pd(scaleOverDivisor);
     const __m128d lift = _mm_set1_pd(1.0 / 4294967296.0);
     const __m128d limit = _mm_set1_pd(255.0);
     auto quotients = [&](__m128i twoLanes) {
@@ -121,6 +115,18 @@ inline uint32_t NarrowQuotients(__m128i lanes, int32_t hSpan, int32_t vSpan)
     const __m128i four = _mm_unpacklo_epi64(low, high);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, four), four);
     return uint32_t(_mm_cvtsi128_si32(bytes));
+}
+
+// The quotients above with the divisor and scale of the footprint's area.
+inline uint32_t NarrowQuotients(__m128i lanes, int32_t hSpan, int32_t vSpan)
+{
+    uint64_t area = (uint64_t(uint32_t(hSpan)) * uint32_t(vSpan)) >> 16;
+    if (area < 2)
+        area = 2;
+    const bool small = area < (uint64_t(1) << 24);
+    const uint64_t divisor = small ? (area * 255) >> 8 : ((area >> 8) * 255) >> 8;
+    // A power-of-two scale commutes with the rounding: n x (256 / d) is (256 n) x (1 / d).
+    return ScaledQuotients(lanes, (small ? 256.0 : 1.0) / double(divisor));
 }
 
 }  // namespace narrow_footprint

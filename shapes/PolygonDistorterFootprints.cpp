@@ -104,6 +104,7 @@ inline void Widen(__m128i* start, __m128i* span, __m128i size)
 using narrow_footprint::FewColumns;
 using narrow_footprint::Frac;
 using narrow_footprint::NarrowQuotients;
+using narrow_footprint::ScaledQuotients;
 using narrow_footprint::WeightedRow;
 
 // The general way, for footprints too large for the lanes: kept out of the run loop.
@@ -243,6 +244,155 @@ inline uint32_t AverageOne(const PixRow& rows, int32_t hStart, int32_t hSpan, in
     return NarrowQuotients(lanes, hSpan, vSpan);
 }
 
+// A row's sum over a footprint's four columns from at, as FewColumns::Sum gives it, from one load:
+// the pixels interleaved in pairs (0 with 1, 2 with 3) for the pairs of weights.
+inline __m128i RowOfFour(const uint8_t* at, __m128i pair01, __m128i pair23)
+{
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i apart = _mm_shuffle_epi32(pixels, 0xD8);  // 0 2 1 3
+    const __m128i mixed = _mm_unpacklo_epi8(apart, _mm_unpackhi_epi64(apart, apart));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(mixed, zero), pair01),
+                         _mm_madd_epi16(_mm_unpackhi_epi8(mixed, zero), pair23));
+}
+
+// The same over two columns, the others weighing nothing.
+inline __m128i RowOfTwo(const uint8_t* at, __m128i pair01)
+{
+    const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    const __m128i mixed = _mm_unpacklo_epi8(pixels, _mm_srli_epi64(pixels, 32));
+    return _mm_madd_epi16(_mm_unpacklo_epi8(mixed, _mm_setzero_si128()), pair01);
+}
+
+// AverageOne's row sums for a footprint whose columns from at all lie inside the row, over its
+// first row and `spanned` more, the first and last weighted.
+template <bool kFour>
+inline __m128i InsideSums(const uint8_t* at, ptrdiff_t step, int32_t spanned, uint32_t firstWeight,
+                          uint32_t lastWeight, __m128i pair01, __m128i pair23)
+{
+    auto row = [&](const uint8_t* p) { return kFour ? RowOfFour(p, pair01, pair23) : RowOfTwo(p, pair01); };
+    __m128i lanes = WeightedRow(row(at), firstWeight);
+    if (spanned == 0)
+        return lanes;
+    for (int32_t r = 1; r < spanned; ++r) {
+        at += step;
+        lanes = _mm_add_epi32(lanes, row(at));
+    }
+    if (lastWeight != 0)
+        lanes = _mm_add_epi32(lanes, WeightedRow(row(at + step), lastWeight));
+    return lanes;
+}
+
+// ScaledQuotients for a narrow footprint: its sums are below 2^20 and the scale at most 256, so
+// each quotient fits 32 bits and the packs' saturation stops it at 255 as the clamp would.
+inline uint32_t NarrowScaledQuotients(__m128i lanes, double scaleOverDivisor)
+{
+    const __m128d factor = _mm_set1_pd(scaleOverDivisor);
+    const __m128d lift = _mm_set1_pd(1.0 / 4294967296.0);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(lanes), factor), lift));
+    const __m128i high =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lanes, 8)), factor), lift));
+    const __m128i four = _mm_unpacklo_epi64(low, high);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(four, four), four)));
+}
+
+// AverageOne for four boxes from `first`: the column weights, the quotients' scale and which
+// boxes are narrow and inside their rows are found for the four at once.
+inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Boxes& boxes, int first, int count,
+                        uint32_t* pixels)
+{
+    // A group starts on a multiple of four below kRun, so its loads stay inside the boxes; lanes
+    // past count are worked out and never used.
+    static_assert(PolygonDistorterFootprints::kRun % 4 == 0, "whole groups of four in the boxes");
+    const __m128i hStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hStart + first));
+    const __m128i hSpan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.hSpan + first));
+    const __m128i vStart = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.vStart + first));
+    const __m128i vSpan = _mm_loadu_si128(reinterpret_cast<const __m128i*>(boxes.vSpan + first));
+    const __m128i hEnd = _mm_add_epi32(hStart, hSpan);
+    const __m128i vEnd = _mm_add_epi32(vStart, vSpan);
+    const __m128i firstColumn = _mm_srai_epi32(hStart, 16);
+    const __m128i columns = _mm_sub_epi32(_mm_srai_epi32(hEnd, 16), firstColumn);
+    const __m128i spanned = _mm_sub_epi32(_mm_srai_epi32(vEnd, 16), _mm_srai_epi32(vStart, 16));
+    // Narrow, non-empty, and all four columns from the first inside the row; the rest go the one way.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i minus = _mm_set1_epi32(-1);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i fits = _mm_and_si128(_mm_cmpgt_epi32(hSpan, zero), _mm_cmpgt_epi32(vSpan, zero));
+    fits = _mm_and_si128(fits, _mm_cmpgt_epi32(vStart, minus));
+    fits = _mm_and_si128(fits, _mm_cmpgt_epi32(firstColumn, minus));
+    fits = _mm_and_si128(fits, _mm_cmplt_epi32(firstColumn, _mm_set1_epi32(rows.width - 3)));
+    fits = _mm_and_si128(fits, _mm_and_si128(_mm_cmpgt_epi32(columns, minus), _mm_cmplt_epi32(columns, four)));
+    fits = _mm_and_si128(fits, _mm_and_si128(_mm_cmpgt_epi32(spanned, minus), _mm_cmplt_epi32(spanned, four)));
+    const int inside = _mm_movemask_ps(_mm_castsi128_ps(fits));
+
+    // FewColumns' weights in 1/256, columns 0 and 1 (2 and 3) in the low (high) four words; each
+    // end fits 16 bits in a narrow box.
+    const __m128i frac = _mm_set1_epi32(255);
+    const __m128i from32 = _mm_and_si128(_mm_srai_epi32(hStart, 8), frac);
+    const __m128i to32 = _mm_add_epi32(_mm_slli_epi32(columns, 8), _mm_and_si128(_mm_srai_epi32(hEnd, 8), frac));
+    const __m128i from = _mm_packs_epi32(from32, from32);
+    const __m128i to = _mm_packs_epi32(to32, to32);
+    auto weights = [&](__m128i left, __m128i right) {
+        return _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(to, right), _mm_max_epi16(from, left)), zero);
+    };
+    const __m128i w01 = weights(_mm_setr_epi16(0, 0, 0, 0, 256, 256, 256, 256),
+                                _mm_setr_epi16(256, 256, 256, 256, 512, 512, 512, 512));
+    const __m128i w23 = weights(_mm_setr_epi16(512, 512, 512, 512, 768, 768, 768, 768),
+                                _mm_setr_epi16(768, 768, 768, 768, 1024, 1024, 1024, 1024));
+    alignas(16) int32_t pair01[4], pair23[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair01), _mm_unpacklo_epi16(w01, _mm_unpackhi_epi64(w01, w01)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pair23), _mm_unpacklo_epi16(w23, _mm_unpackhi_epi64(w23, w23)));
+
+    // NarrowQuotients' scale over the divisor: a narrow box's area is below 2^20, so the divisor
+    // fits 32 bits and the scale is 256. Boxes left to the one way divide by 1.
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(hSpan, vSpan), 16);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(hSpan, 32), _mm_srli_epi64(vSpan, 32)), 16);
+    __m128i area = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    const __m128i two = _mm_set1_epi32(2);
+    area = SelectInt(_mm_cmplt_epi32(area, two), two, area);
+    const __m128i divisor = SelectInt(fits, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(area, 8), area), 8),
+                                      _mm_set1_epi32(1));
+    const __m128d scale = _mm_set1_pd(256.0);
+    alignas(16) double factor[4];
+    _mm_store_pd(factor, _mm_div_pd(scale, _mm_cvtepi32_pd(divisor)));
+    _mm_store_pd(factor + 2, _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_srli_si128(divisor, 8))));
+
+    // Where each box's first row and column start, in bytes: both fit 16 bits in a box inside.
+    const __m128i places = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(vStart, 16), _mm_set1_epi32(0xFFFF)),
+                                        _mm_slli_epi32(firstColumn, 16));
+    alignas(16) int32_t offset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                    _mm_madd_epi16(places, _mm_set1_epi32(int32_t((4u << 16) | (uint32_t(rows.step) & 0xFFFFu)))));
+    // The first row's weight and the last one's, as AverageOne gives them.
+    const __m128i vFrom = _mm_and_si128(_mm_srai_epi32(vStart, 8), frac);
+    const __m128i vToFrac = _mm_and_si128(_mm_srai_epi32(vEnd, 8), frac);
+    const __m128i single = _mm_cmpeq_epi32(spanned, zero);
+    alignas(16) int32_t firstWeight[4], lastWeight[4], rowsSpanned[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firstWeight),
+                    _mm_sub_epi32(SelectInt(single, vToFrac, _mm_set1_epi32(256)), vFrom));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lastWeight), vToFrac);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rowsSpanned), spanned);
+    const int twoColumns = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(columns, two)));
+
+    const ptrdiff_t step = rows.step;
+    for (int i = 0; i < 4 && first + i < count; ++i) {
+        const int k = first + i;
+        if ((inside & (1 << i)) == 0) {
+            pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+            continue;
+        }
+        const uint8_t* at = rows.address + offset[i];
+        const __m128i weights01 = _mm_set1_epi32(pair01[i]);
+        const __m128i lanes =
+            (twoColumns & (1 << i)) != 0
+                ? InsideSums<false>(at, step, rowsSpanned[i], uint32_t(firstWeight[i]), uint32_t(lastWeight[i]),
+                                    weights01, weights01)
+                : InsideSums<true>(at, step, rowsSpanned[i], uint32_t(firstWeight[i]), uint32_t(lastWeight[i]),
+                                   weights01, _mm_set1_epi32(pair23[i]));
+        pixels[k] = NarrowScaledQuotients(lanes, factor[i]);
+    }
+}
+
 }  // namespace
 
 void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
@@ -259,6 +409,6 @@ void PolygonDistorterFootprints::Averages(const PixRow& rows, const Boxes& boxes
 
 void PolygonDistorterFootprints::AveragesSse2(const PixRow& rows, const Boxes& boxes, int count, uint32_t* pixels)
 {
-    for (int k = 0; k < count; ++k)
-        pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    for (int k = 0; k < count; k += 4)
+        AverageFour(rows, boxes, k, count, pixels);
 }

@@ -81,4 +81,71 @@ TEST(PolygonDistorterFootprints, BothAveragingFormsMatchTheSpanSamplerOverRandom
     }
 }
 
+// Boxes chosen to take each way through the four-at-a-time averaging: one, two, three and four
+// columns read, rows of zero weight, a last row not entered, the right end of the row, and boxes
+// that must go the one-at-a-time way (empty, wide, tall, or leaving the row).
+TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
+{
+    const int width = 9, height = 7;
+    for (int order = 0; order < 2; ++order) {
+        const Rect frame = pixworld_test::Frame(width, height, order == 0);
+        PixWorld source(&frame);
+        ASSERT_TRUE(source.HasPixels());
+        std::mt19937 rng(77 + order);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                source.PixelRow(y)[x] = (x + y) % 5 == 0 ? 0xFFFFFFFFu : uint32_t(rng());
+        PixRow rows;
+        GetPixRowAddress(source, &rows, 0);
+        const int32_t px = 1 << 16;
+        struct Box {
+            int32_t hStart, hSpan, vStart, vSpan;
+        };
+        const Box table[] = {
+            {px / 4, px / 2, px / 3, px / 3},                 // inside one pixel
+            {px + px / 2, px, 2 * px + px / 8, px},            // two columns, two rows
+            {2 * px, px, 3 * px, px},                          // whole pixel: next column and row weigh 0
+            {px / 3, 2 * px, px / 2, 2 * px + px / 5},          // three columns, three rows
+            {3 * px + 5, 3 * px + 7, 1 * px + 9, 3 * px + 11},  // four columns, four rows
+            {4 * px, 100, 2 * px + 10, 100},                    // thinner than 1/256: zero weights
+            {5 * px + px / 2, 3 * px + px / 4, 0, px},          // ends at the row's end, four columns read
+            {5 * px, 4 * px - 1, 6 * px, px - 1},               // the last four columns, the last row
+            {6 * px + px / 2, 2 * px, 4 * px, px},              // first column too near the row's end
+            {8 * px, px, 0, px},                                // the last column alone
+            {px, 4 * px + px / 2, px, px},                      // five columns: wide
+            {px, px, px / 2, 4 * px},                           // five rows: tall
+            {px, 0, px, px},                                    // empty
+            {px, px, px, 0},                                    // empty
+            {0, 9 * px, 0, 7 * px},                             // the whole source
+        };
+        const int count = int(sizeof(table) / sizeof(table[0]));
+        // Every box at each place of a group of four, and runs ending part way through a group.
+        for (int shift = 0; shift < 4; ++shift) {
+            PolygonDistorterFootprints::Boxes boxes;
+            for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k) {
+                const Box& b = table[(k + shift) % count];
+                boxes.hStart[k] = b.hStart;
+                boxes.hSpan[k] = b.hSpan;
+                boxes.vStart[k] = b.vStart;
+                boxes.vSpan[k] = b.vSpan;
+            }
+            const int run = count + shift;
+            uint32_t actual[PolygonDistorterFootprints::kRun];
+            for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k)
+                actual[k] = 0x12345678u;
+            PolygonDistorterFootprints::AveragesSse2(rows, boxes, run, actual);
+            for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k) {
+                uint32_t expected = 0x12345678u;
+                if (k < run) {
+                    expected = 0xFF000000u;
+                    if (boxes.hSpan[k] != 0 && boxes.vSpan[k] != 0)
+                        ResampleSpanFixed(&expected, rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k],
+                                          boxes.vSpan[k]);
+                }
+                EXPECT_EQ(expected, actual[k]) << "order " << order << " shift " << shift << " box " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
