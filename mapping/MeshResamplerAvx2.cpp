@@ -55,19 +55,21 @@ inline void BalanceEight(__m256i* lo, __m256i* ext, __m256i limit)
     *ext = _mm256_add_epi32(ext0, _mm256_add_epi32(back, forward));
 }
 
-// Eight usual boxes: source columns and rows read, their weights and each box's quotient factor.
+// Eight usual boxes: source columns and rows read (the later ones held at the box's last where it
+// covers fewer), their weights and each box's quotient factor.
 struct alignas(32) EightBoxes {
-    int32_t c0[8], c1[8], c2[8];
+    int32_t c0[8], c1[8], c2[8], c3[8];
     int32_t r0[8], r1[8], r2[8];
     __m256i columnPairs;   // words (w0, w1) a lane
     __m256i columnThird;   // words (w2, 0)
+    __m256i columnLater;   // words (w2, w3)
     __m256i rowWeight[3];  // double words
     __m256d factor[2];     // boxes 0 .. 3 and 4 .. 7
-    int rows;
-    bool third;
+    int rows;              // row slots any box weighs
+    int columns;           // column slots any box weighs, 2 to 4
 };
 
-// Boxes inside the rectangle, under 768 from their first pixel's start each way.
+// Boxes inside the rectangle, under 1024 from their first pixel's start across and 768 down.
 inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* plan)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -77,30 +79,37 @@ inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* pl
     const __m256i r1 = _mm256_sub_epi32(r0, _mm256_cmpgt_epi32(rLast, r0));
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c0), c0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c1), c1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c2), _mm256_sub_epi32(c1, _mm256_cmpgt_epi32(cLast, c1)));
+    const __m256i c2 = _mm256_sub_epi32(c1, _mm256_cmpgt_epi32(cLast, c1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c2), c2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c3), _mm256_sub_epi32(c2, _mm256_cmpgt_epi32(cLast, c2)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r0), r0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r1), r1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r2), _mm256_sub_epi32(r1, _mm256_cmpgt_epi32(rLast, r1)));
     // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256).
     const __m256i low = _mm256_set1_epi32(255), one = _mm256_set1_epi32(256), two = _mm256_set1_epi32(512);
-    const auto slots = [&](__m256i start, __m256i extent, __m256i* w0, __m256i* w1, __m256i* w2) {
+    const __m256i three = _mm256_set1_epi32(768);
+    const auto slots = [&](__m256i start, __m256i extent, __m256i* w0, __m256i* w1, __m256i* w2, __m256i* w3) {
         const __m256i lo = _mm256_and_si256(start, low), hi = _mm256_add_epi32(lo, extent);
         *w0 = _mm256_sub_epi32(_mm256_min_epi32(hi, one), lo);
         *w1 = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, two), one), zero);
-        *w2 = _mm256_max_epi32(_mm256_sub_epi32(hi, two), zero);
+        *w2 = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, three), two), zero);
+        *w3 = _mm256_max_epi32(_mm256_sub_epi32(hi, three), zero);
     };
-    __m256i cw0, cw1, cw2, rw0, rw1, rw2;
-    slots(x, w, &cw0, &cw1, &cw2);
-    slots(y, h, &rw0, &rw1, &rw2);
+    __m256i cw0, cw1, cw2, cw3, rw0, rw1, rw2, rw3;
+    slots(x, w, &cw0, &cw1, &cw2, &cw3);
+    slots(y, h, &rw0, &rw1, &rw2, &rw3);
     plan->columnPairs = _mm256_or_si256(cw0, _mm256_slli_epi32(cw1, 16));
     plan->columnThird = cw2;
+    plan->columnLater = _mm256_or_si256(cw2, _mm256_slli_epi32(cw3, 16));
     plan->rowWeight[0] = rw0;
     plan->rowWeight[1] = rw1;
     plan->rowWeight[2] = rw2;
     const bool rows2 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw1, zero)) != -1;
     const bool rows3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw2, zero)) != -1;
     plan->rows = rows3 ? 3 : (rows2 ? 2 : 1);
-    plan->third = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw2, zero)) != -1;
+    const bool columns3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw2, zero)) != -1;
+    const bool columns4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw3, zero)) != -1;
+    plan->columns = columns4 ? 4 : (columns3 ? 3 : 2);
     // The exact quotient factor of each area (under 2^20).
     const __m256i area = _mm256_madd_epi16(w, h);
     const __m256i t = Select(Below(area, _mm256_set1_epi32(2)), _mm256_set1_epi32(2), area);
@@ -119,13 +128,13 @@ inline __m256i Halves(__m128i lo, __m128i hi)
 }
 
 // The quotients of boxes k (low half) and k + 4 (high half), before the saturating packs.
-template <int k, int rows, bool third>
+template <int k, int rows, int columns>
 inline __attribute__((always_inline)) __m256i QuotientsPair(const EightBoxes& plan, const uint8_t* origin,
                                                             ptrdiff_t step)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i w01 = _mm256_shuffle_epi32(plan.columnPairs, k * 0x55);
-    const __m256i w2 = _mm256_shuffle_epi32(plan.columnThird, k * 0x55);
+    const __m256i w2 = _mm256_shuffle_epi32(columns == 4 ? plan.columnLater : plan.columnThird, k * 0x55);
     const auto weighed = [&](const int32_t* r, int slot) {
         const uint32_t* a = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r[k]) * step);
         const uint32_t* b = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r[k + 4]) * step);
@@ -134,10 +143,16 @@ inline __attribute__((always_inline)) __m256i QuotientsPair(const EightBoxes& pl
         const __m128i pairB =
             _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(b[plan.c0[k + 4]])), _mm_cvtsi32_si128(int(b[plan.c1[k + 4]])));
         __m256i sum = _mm256_madd_epi16(_mm256_unpacklo_epi8(Halves(pairA, pairB), zero), w01);
-        if (third) {
+        if (columns == 3) {
             const __m256i last = _mm256_unpacklo_epi8(
                 Halves(_mm_cvtsi32_si128(int(a[plan.c2[k]])), _mm_cvtsi32_si128(int(b[plan.c2[k + 4]]))), zero);
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_unpacklo_epi8(last, zero), w2));
+        } else if (columns == 4) {
+            const __m128i laterA =
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(a[plan.c2[k]])), _mm_cvtsi32_si128(int(a[plan.c3[k]])));
+            const __m128i laterB =
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(b[plan.c2[k + 4]])), _mm_cvtsi32_si128(int(b[plan.c3[k + 4]])));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_unpacklo_epi8(Halves(laterA, laterB), zero), w2));
         }
         const __m256i weight = _mm256_shuffle_epi32(plan.rowWeight[slot], k * 0x55);
         const __m256i high = _mm256_madd_epi16(_mm256_srli_epi32(sum, 8), weight);
@@ -157,13 +172,13 @@ inline __attribute__((always_inline)) __m256i QuotientsPair(const EightBoxes& pl
     return Halves(qA, qB);
 }
 
-template <int rows, bool third>
+template <int rows, int columns>
 void StoreEight(const EightBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
-    const __m256i q0 = QuotientsPair<0, rows, third>(plan, origin, step);
-    const __m256i q1 = QuotientsPair<1, rows, third>(plan, origin, step);
-    const __m256i q2 = QuotientsPair<2, rows, third>(plan, origin, step);
-    const __m256i q3 = QuotientsPair<3, rows, third>(plan, origin, step);
+    const __m256i q0 = QuotientsPair<0, rows, columns>(plan, origin, step);
+    const __m256i q1 = QuotientsPair<1, rows, columns>(plan, origin, step);
+    const __m256i q2 = QuotientsPair<2, rows, columns>(plan, origin, step);
+    const __m256i q3 = QuotientsPair<3, rows, columns>(plan, origin, step);
     // Each half packs its own four boxes: 0 .. 3 below, 4 .. 7 above.
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_packus_epi16(_mm256_packs_epi32(q0, q1), _mm256_packs_epi32(q2, q3)));
@@ -201,13 +216,13 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
         _mm256_andnot_si256(seam, _mm256_and_si256(_mm256_and_si256(inA, inB), _mm256_and_si256(inC, inD)));
     BalanceEight(&x, &w, right);
     BalanceEight(&y, &h, bottom);
-    // Inside the rectangle, starting before its right and bottom edges, over at most three source
-    // pixels each way.
-    const __m256i low = _mm256_set1_epi32(255), reach = _mm256_set1_epi32(768);
+    // Inside the rectangle, starting before its right and bottom edges, over at most four source
+    // columns and three rows (the column sums stay below 2^18).
+    const __m256i low = _mm256_set1_epi32(255), across = _mm256_set1_epi32(1024), reach = _mm256_set1_epi32(768);
     __m256i usual = _mm256_and_si256(sane, unwrapped);
     usual = _mm256_andnot_si256(Below(_mm256_or_si256(x, y), zero), usual);
     usual = _mm256_and_si256(usual, _mm256_and_si256(Below(x, right), Below(y, bottom)));
-    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(_mm256_add_epi32(_mm256_and_si256(x, low), w), reach),
+    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(_mm256_add_epi32(_mm256_and_si256(x, low), w), across),
                                                      Below(_mm256_add_epi32(_mm256_and_si256(y, low), h), reach)));
     usual = _mm256_andnot_si256(
         _mm256_or_si256(Below(_mm256_srai_epi32(x, 8), _mm256_set1_epi32(b.firstColumn)),
@@ -232,12 +247,15 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
     }
     EightBoxes plan;
     PlanEight(x, w, y, h, &plan);
-    switch (plan.rows * 2 + (plan.third ? 1 : 0)) {
-    case 2: StoreEight<1, false>(plan, b.origin, b.step, out); break;
-    case 3: StoreEight<1, true>(plan, b.origin, b.step, out); break;
-    case 4: StoreEight<2, false>(plan, b.origin, b.step, out); break;
-    case 5: StoreEight<2, true>(plan, b.origin, b.step, out); break;
-    case 6: StoreEight<3, false>(plan, b.origin, b.step, out); break;
-    default: StoreEight<3, true>(plan, b.origin, b.step, out); break;
+    switch (plan.rows * 4 + plan.columns) {
+    case 6: StoreEight<1, 2>(plan, b.origin, b.step, out); break;
+    case 7: StoreEight<1, 3>(plan, b.origin, b.step, out); break;
+    case 8: StoreEight<1, 4>(plan, b.origin, b.step, out); break;
+    case 10: StoreEight<2, 2>(plan, b.origin, b.step, out); break;
+    case 11: StoreEight<2, 3>(plan, b.origin, b.step, out); break;
+    case 12: StoreEight<2, 4>(plan, b.origin, b.step, out); break;
+    case 14: StoreEight<3, 2>(plan, b.origin, b.step, out); break;
+    case 15: StoreEight<3, 3>(plan, b.origin, b.step, out); break;
+    default: StoreEight<3, 4>(plan, b.origin, b.step, out); break;
     }
 }
