@@ -59,17 +59,17 @@ inline void BalanceEight(__m256i* lo, __m256i* ext, __m256i limit)
 // covers fewer), their weights and each box's quotient factor.
 struct alignas(32) EightBoxes {
     int32_t c0[8], c1[8], c2[8], c3[8];
-    int32_t r0[8], r1[8], r2[8];
+    int32_t r0[8], r1[8], r2[8], r3[8];
     __m256i columnPairs;   // words (w0, w1) a lane
     __m256i columnThird;   // words (w2, 0)
     __m256i columnLater;   // words (w2, w3)
-    __m256i rowWeight[3];  // double words
+    __m256i rowWeight[4];  // double words
     __m256d factor[2];     // boxes 0 .. 3 and 4 .. 7
     int rows;              // row slots any box weighs
     int columns;           // column slots any box weighs, 2 to 4
 };
 
-// Boxes inside the rectangle, under 1024 from their first pixel's start across and 768 down.
+// Boxes inside the rectangle, under 1024 from their first pixel's start each way.
 inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* plan)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -84,7 +84,9 @@ inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* pl
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->c3), _mm256_sub_epi32(c2, _mm256_cmpgt_epi32(cLast, c2)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r0), r0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r1), r1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r2), _mm256_sub_epi32(r1, _mm256_cmpgt_epi32(rLast, r1)));
+    const __m256i r2 = _mm256_sub_epi32(r1, _mm256_cmpgt_epi32(rLast, r1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r2), r2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r3), _mm256_sub_epi32(r2, _mm256_cmpgt_epi32(rLast, r2)));
     // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256).
     const __m256i low = _mm256_set1_epi32(255), one = _mm256_set1_epi32(256), two = _mm256_set1_epi32(512);
     const __m256i three = _mm256_set1_epi32(768);
@@ -104,9 +106,11 @@ inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* pl
     plan->rowWeight[0] = rw0;
     plan->rowWeight[1] = rw1;
     plan->rowWeight[2] = rw2;
+    plan->rowWeight[3] = rw3;
     const bool rows2 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw1, zero)) != -1;
     const bool rows3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw2, zero)) != -1;
-    plan->rows = rows3 ? 3 : (rows2 ? 2 : 1);
+    const bool rows4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw3, zero)) != -1;
+    plan->rows = rows4 ? 4 : (rows3 ? 3 : (rows2 ? 2 : 1));
     const bool columns3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw2, zero)) != -1;
     const bool columns4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw3, zero)) != -1;
     plan->columns = columns4 ? 4 : (columns3 ? 3 : 2);
@@ -164,6 +168,8 @@ inline __attribute__((always_inline)) __m256i QuotientsPair(const EightBoxes& pl
         total = _mm256_add_epi32(total, weighed(plan.r1, 1));
     if (rows > 2)
         total = _mm256_add_epi32(total, weighed(plan.r2, 2));
+    if (rows > 3)
+        total = _mm256_add_epi32(total, weighed(plan.r3, 3));
     const __m256d factorA = _mm256_permute4x64_pd(plan.factor[0], k * 0x55);
     const __m256d factorB = _mm256_permute4x64_pd(plan.factor[1], k * 0x55);
     const __m128i qA = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(total)), factorA));
@@ -217,12 +223,12 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
     BalanceEight(&x, &w, right);
     BalanceEight(&y, &h, bottom);
     // Inside the rectangle, starting before its right and bottom edges, over at most four source
-    // columns and three rows (the column sums stay below 2^18).
-    const __m256i low = _mm256_set1_epi32(255), across = _mm256_set1_epi32(1024), reach = _mm256_set1_epi32(768);
+    // pixels each way (the sums stay below 2^21).
+    const __m256i low = _mm256_set1_epi32(255), reach = _mm256_set1_epi32(1024);
     __m256i usual = _mm256_and_si256(sane, unwrapped);
     usual = _mm256_andnot_si256(Below(_mm256_or_si256(x, y), zero), usual);
     usual = _mm256_and_si256(usual, _mm256_and_si256(Below(x, right), Below(y, bottom)));
-    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(_mm256_add_epi32(_mm256_and_si256(x, low), w), across),
+    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(_mm256_add_epi32(_mm256_and_si256(x, low), w), reach),
                                                      Below(_mm256_add_epi32(_mm256_and_si256(y, low), h), reach)));
     usual = _mm256_andnot_si256(
         _mm256_or_si256(Below(_mm256_srai_epi32(x, 8), _mm256_set1_epi32(b.firstColumn)),
@@ -256,6 +262,9 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
     case 12: StoreEight<2, 4>(plan, b.origin, b.step, out); break;
     case 14: StoreEight<3, 2>(plan, b.origin, b.step, out); break;
     case 15: StoreEight<3, 3>(plan, b.origin, b.step, out); break;
-    default: StoreEight<3, 4>(plan, b.origin, b.step, out); break;
+    case 16: StoreEight<3, 4>(plan, b.origin, b.step, out); break;
+    case 18: StoreEight<4, 2>(plan, b.origin, b.step, out); break;
+    case 19: StoreEight<4, 3>(plan, b.origin, b.step, out); break;
+    default: StoreEight<4, 4>(plan, b.origin, b.step, out); break;
     }
 }
