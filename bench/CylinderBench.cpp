@@ -7,6 +7,7 @@
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderLightRun.h"
 #include "mapping/CylinderSupport.h"
+#include "mapping/MeshResamplerLanes.h"
 #include "mapping/RenderCylinderFace.h"
 #include "mapping/TiltedColumnLanes.h"
 #include "filters/RotateResample.h"
@@ -272,12 +273,13 @@ int main(int argc, char** argv)
     // the cut gives when the pool is used.
     if (argc > 3 && std::strcmp(argv[3], "always") == 0)
         SetPoolGateForTest(kPoolGateAlwaysPool);
-    // "sse2" anywhere after the frame count holds the light's lanes to SSE2's two and the tilted
-    // rows' roots to its four.
+    // "sse2" anywhere after the frame count holds the light's lanes to SSE2's two, and the tilted
+    // rows' roots and the mesh resampler's quads to its four.
     for (int i = 2; i < argc; ++i)
         if (std::strcmp(argv[i], "sse2") == 0) {
             SetCylinderLightLaneLimitForTest(2);
             SetTiltedColumnLaneLimitForTest(4);
+            SetMeshResampleLaneLimitForTest(4);
         }
     const auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
     const Rect bounds = {0, 0, kHeight, kWidth};

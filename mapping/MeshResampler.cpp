@@ -5,8 +5,11 @@
 #include "effects/shared/FixedPoint.h"
 #include "effects/shared/QuadSampler.h"
 #include "imaging/PixWorld.h"
+#include "mapping/MeshResamplerLanes.h"
+#include "port/ProcessorFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -658,6 +661,20 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(768), zero = _mm_setzero_si128();
     UsualBoxes plan;
     int32_t j = first;
+    if (MeshResampleLanes() == 8) {
+        const MeshRowBounds bounds{origin,        step,     s->top,      s->bottom,         s->left,
+                                   s->right,      s->firstColumn, s->firstRow, s->lastColumn, s->rowCount - 1,
+                                   widest,        tallest,  kTest};
+        MeshEightMasks m;
+        for (; j + 8 <= end; j += 8) {
+            const int32_t k = j - first;
+            ResampleEightQuadsAvx2(bounds, upper + k, lower + k, out + k, next + j, &m);
+            for (int n = 0; n < 8 && m.usual != 255; ++n)
+                if (((m.usual >> n) & 1) == 0)
+                    SampleOneQuad(s, upper, lower, k + n, (m.inA >> n) & 1, (m.inB >> n) & 1, (m.inC >> n) & 1,
+                                  (m.inD >> n) & 1, widest, tallest, out + k + n);
+        }
+    }
     for (; j + 4 <= end; j += 4) {
         const int32_t k = j - first;
         __m128i av, ah, bv, bh, cv, ch, dv, dh;
@@ -745,6 +762,22 @@ void ResampleRow(SamplerScratch* s, const MappedPoint* upper, const MappedPoint*
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<int32_t> gMeshLaneLimit{8};
+
+}  // namespace
+
+int32_t MeshResampleLanes()
+{
+    return gMeshLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+}
+
+void SetMeshResampleLaneLimitForTest(int32_t lanes)
+{
+    gMeshLaneLimit.store(lanes);
+}
 
 void InitMeshResampler(SamplerScratch* s, PixWorld* source, int32_t firstColumn, int32_t firstRow,
                        int32_t endColumn, int32_t endRow, int32_t rowWidth, PixWorld* destination)

@@ -1,4 +1,5 @@
 #include "mapping/MeshResampler.h"
+#include "mapping/MeshResamplerLanes.h"
 
 #include "tests/mapping/MeshResamplerReference.h"
 #include "tests/support/PixWorldHelpers.h"
@@ -19,6 +20,12 @@ MappedPoint At(double row, double column)
 {
     return MappedPoint{int32_t(row * 256.0), int32_t(column * 256.0)};
 }
+
+// Holds the row loop to this many quads at once while it lives.
+struct LaneLimit {
+    explicit LaneLimit(int32_t lanes) { SetMeshResampleLaneLimitForTest(lanes); }
+    ~LaneLimit() { SetMeshResampleLaneLimitForTest(8); }
+};
 
 struct Resampler {
     Resampler(PixWorld& source, uint8_t wrap, uint8_t inside, int32_t width = 4)
@@ -184,7 +191,8 @@ TEST(MeshResampler, RowsEqualTheSlowCopyOnRandomMeshes)
     // Random sources (both row orders, edge sizes), crops, wrap and corner modes, and meshes from
     // smooth grids of every scale (boxes under a pixel up to past the small-box limit), scattered
     // corners, and corners far off or at the ends of the range. Three rows a mesh: a job's first
-    // row and two continuations, each against the slow copy, with guard cells either side.
+    // row and two continuations, each against the slow copy, with guard cells either side. Runs
+    // of trials take eight quads at once where the processor can, the others four.
     std::mt19937 rng(20261215u);
     const auto uniform = [&rng](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     const auto below = [&rng](int n) { return int(rng() % uint32_t(n)); };
@@ -195,6 +203,7 @@ TEST(MeshResampler, RowsEqualTheSlowCopyOnRandomMeshes)
     int compared = 0;
     for (int trial = 0; trial < 2400; ++trial) {
         const int* size = sizes[trial % 8];
+        const LaneLimit lanes((trial / 16) % 2 == 0 ? 8 : 4);
         const Rect frame = pixworld_test::Frame(size[0], size[1], (trial / 8) % 2 == 0);
         PixWorld source(&frame);
         const int shade = below(3);
