@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -75,6 +76,8 @@ RotateResample::RotateResample(Host* host, PixWorld* src, PixWorld* dst, float a
         columnCos[x] = Trunc(double(256.0f * c * u));
         columnSin[x] = Trunc(double(256.0f * s * u));
     }
+    mColumnSinLeast = *std::min_element(columnSin, columnSin + destinationWidth);
+    mColumnSinMost = *std::max_element(columnSin, columnSin + destinationWidth);
     for (int32_t y = 0; y < destinationHeight; ++y) {
         const float v = float(y) - py + cy;
         rowCos[y] = Trunc(double(256.0f * c * rowScale * v));
@@ -135,6 +138,37 @@ bool RotateResample::Run()
         }
     });
     return true;
+}
+
+void RotateResample::RowsRead(int32_t first, int32_t last, int32_t* top, int32_t* bottom) const
+{
+    *top = 0;
+    *bottom = -1;
+    first = std::max(first, int32_t(0));
+    last = std::min(last, destinationHeight - 1);
+    if (!mTablesOk || reserved || first > last)
+        return;
+    // A row's vertical positions run from a - most to a - least of the column terms; the division
+    // by the row scale and the truncation keep their order.
+    int32_t least = rowCos[first], most = rowCos[first];
+    for (int32_t y = first + 1; y <= last; ++y) {
+        least = std::min(least, rowCos[y]);
+        most = std::max(most, rowCos[y]);
+    }
+    const auto position = [this](int64_t d) {
+        const int32_t held = int32_t(std::max<int64_t>(std::min<int64_t>(d, INT32_MAX), INT32_MIN));
+        return rowScale == 1.0f ? held : Trunc(double(held) / double(rowScale));
+    };
+    const int32_t low = position(int64_t(rowOrigin) + least - mColumnSinMost);
+    const int32_t high = position(int64_t(rowOrigin) + most - mColumnSinLeast);
+    // Floor of the lowest; the row below the highest for the bilinear neighbour (and the nearest
+    // lookup's truncation toward zero never lies outside these).
+    const int32_t from = std::max(low >> 8, int32_t(0));
+    const int32_t to = std::min((high >> 8) + 1, sourceHeight - 1);
+    if (from <= to) {
+        *top = from;
+        *bottom = to;
+    }
 }
 
 // The four pixels around the position weighted by its fractions; a neighbour outside the source

@@ -38,6 +38,11 @@ public:
     // Fills the whole destination; false, with nothing drawn, when the tables could not be had.
     bool Run();
     void ResampleRow(int32_t row, uint32_t* target) const;
+    // The tables are made: rows may be drawn.
+    bool Ready() const { return mTablesOk; }
+    // The source rows that destination rows first .. last may read, held to the source; *top >
+    // *bottom when they read none.
+    void RowsRead(int32_t first, int32_t last, int32_t* top, int32_t* bottom) const;
 
     PixWorld* source;
     PixWorld* destination;
@@ -61,4 +66,6 @@ public:
 private:
     uint32_t SampleBilinear(int32_t x, int32_t y) const;
     bool mTablesOk = false;
+    int32_t mColumnSinLeast = 0;  // of columnSin
+    int32_t mColumnSinMost = 0;
 };

@@ -1,6 +1,7 @@
 #include "mapping/CylinderResampleProcess.h"
 
 #include "base/Host.h"
+#include "filters/RotateResample.h"
 #include "effects/shared/CoordinateMap.h"
 #include "effects/shared/EffectAllocation.h"
 #include "effects/lights/RowShading.h"
@@ -13,6 +14,7 @@
 #include "mapping/CylinderSupport.h"
 #include "mapping/MeshResampler.h"
 #include "port/TryAllocate.h"
+#include "port/XSpinWait.h"
 
 #include <algorithm>
 #include <memory>
@@ -138,6 +140,25 @@ bool CylinderSupport::RunCylinderResample(PixWorld* destination, CylinderGeometr
     return process.drawn && mesh->aborted.load() == 0 && !aborted.load();
 }
 
+bool RunCylinderResampleTurned(CylinderSupport& s, const std::function<RotateResample*()>& makeTurn,
+                               int64_t turnPixels, CylinderGeometryProcess* geometry, bool* turned)
+{
+    *turned = false;
+    if (s.aborted.load(std::memory_order_relaxed))
+        return false;
+    if (!s.ok || s.mesh == nullptr || s.outputWorld == nullptr || geometry == nullptr)
+        return false;
+    SampledPixWorld standIn;
+    CylinderResampleProcess process(s.GetHost(), s.outputWorld, &s.source, s.mesh, s.sampler ? s.sampler : &standIn,
+                                    s.meshSampling, &s);
+    process.geometry = geometry;
+    process.makeTurn = &makeTurn;
+    process.turnPixels = turnPixels;
+    process.Process();
+    *turned = process.turned;
+    return process.drawn && s.mesh->aborted.load() == 0 && !s.aborted.load();
+}
+
 bool RunCylinderResampleNudged(CylinderSupport& s, NudgePixWorld* nudge, CylinderGeometryProcess* geometry)
 {
     if (s.aborted.load(std::memory_order_relaxed))
@@ -191,10 +212,19 @@ void CylinderResampleProcess::Process()
     static WorkCost cost;
     static WorkCost mappedCost;  // the rows mapped in the same batch
     static WorkCost shiftedCost;  // mapped, and shifted in the same batch
+    static WorkCost turnedCost;   // mapped, and turned in the same batch
     if (geometry == nullptr)
         nudge = nullptr;
+    if (geometry == nullptr || nudge != nullptr)
+        makeTurn = nullptr;
+    int64_t units = int64_t(lineCount) * destination->Width();
+    if (makeTurn != nullptr)
+        units += turnPixels;
     JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr,
-                   nudge ? shiftedCost : (geometry ? mappedCost : cost), int64_t(lineCount) * destination->Width());
+                   nudge ? shiftedCost : (makeTurn ? turnedCost : (geometry ? mappedCost : cost)), units);
+    // Without the pool the turn runs after the batch, as its own.
+    if (!batch.HasPool())
+        makeTurn = nullptr;
     int32_t shares = 1;
     if (geometry != nullptr) {
         // The chunks are the geometry's, over the mesh rows: the image's rows and one more.
@@ -255,8 +285,9 @@ void CylinderResampleProcess::Process()
             // Share 0 is this thread's, where polling the host is allowed.
             for (int32_t k = 0; k < shares; ++k)
                 jobs[k].onPool = k != 0;
+            RotateResample* turn = makeTurn != nullptr ? (*makeTurn)() : nullptr;
             if (geometry != nullptr)
-                MapAndDraw(batch, shares, jobs.get(), follower.get());
+                MapAndDraw(batch, shares, jobs.get(), follower.get(), turn != nullptr && turn->Ready() ? turn : nullptr);
             else
                 batch.RunChunks(shares, groupCount, [&](int32_t share, int32_t chunk) {
                     jobs[share].Draw(firstLine[chunk], lastLine[chunk]);
@@ -270,16 +301,66 @@ void CylinderResampleProcess::Process()
 }
 
 void CylinderResampleProcess::MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs,
-                                         NudgeFollower* follower)
+                                         NudgeFollower* follower, RotateResample* turn)
 {
     const bool pooled = batch.HasPool();
     const int32_t chunks = geometry->groupCount;
     // Per boundary between chunks k and k + 1: how many of the two have mapped their rows. The
     // row across it reads both chunks' mesh rows and is drawn by the second to get there.
     volatile LONG boundaries[kMaxGroups] = {};
-    batch.RunChunks(shares, chunks, [&](int32_t share, int32_t chunk) {
+    // Per chunk: its rows, and any boundary row it was second to, are drawn (or never will be).
+    volatile LONG finished[kMaxGroups] = {};
+    // The turn's bands follow the chunks. Band g waits for the chunks from needFirst[g] to
+    // needLast[g]: those holding the mesh rows under the work rows it reads.
+    const int32_t bands = turn != nullptr ? std::min(kMaxGroups, turn->destinationHeight) : 0;
+    int32_t needFirst[kMaxGroups] = {}, needLast[kMaxGroups] = {};
+    const auto bandRow = [turn, bands](int32_t g) { return int32_t(int64_t(turn->destinationHeight) * g / bands); };
+    for (int32_t g = 0; g < bands; ++g) {
+        int32_t top = 0, bottom = -1;
+        turn->RowsRead(bandRow(g), bandRow(g + 1) - 1, &top, &bottom);
+        needFirst[g] = chunks;
+        needLast[g] = -1;
+        for (int32_t k = 0; k < chunks && bottom >= top; ++k)
+            if (geometry->firstLine[k] <= bottom + 1 && geometry->lastLine[k] >= top) {
+                needFirst[g] = std::min(needFirst[g], k);
+                needLast[g] = k;
+            }
+    }
+    volatile LONG turnStopped = 0;
+    const auto stopped = [&] {
+        return support->aborted.load(std::memory_order_relaxed) || mesh->aborted.load(std::memory_order_relaxed);
+    };
+    if (bands > 0)
+        turned = true;
+    batch.RunChunks(shares, chunks + bands, [&](int32_t share, int32_t chunk) {
+        if (chunk >= chunks) {
+            const int32_t g = chunk - chunks;
+            // This thread polls the host before each band it takes; once it has seen an abort no
+            // band starts.
+            if (share == 0 && GetHost()->CheckAbort(0, 0) != 0)
+                InterlockedExchange(&turnStopped, 1);
+            XSpinWait spin(false);
+            for (int32_t k = needFirst[g]; k <= needLast[g]; ++k)
+                while (InterlockedCompareExchange(&finished[k], 0, 0) == 0) {
+                    if (turnStopped != 0 || stopped())
+                        return;
+                    if (!spin.Pause())
+                        Sleep(0);
+                }
+            // Nothing is turned from a work image the host's abort left half drawn.
+            if (turnStopped != 0 || stopped())
+                return;
+            for (int32_t y = bandRow(g); y < bandRow(g + 1); ++y)
+                turn->ResampleRow(y, turn->destination->PixelRow(y));
+            return;
+        }
+        // Set however the chunk ends, so that no band waits for it for ever.
+        struct Finish {
+            volatile LONG* flag;
+            ~Finish() { InterlockedExchange(flag, 1); }
+        } finish{&finished[chunk]};
         // Once the host asked to stop nothing more is drawn, so nothing more need be mapped.
-        if (support->aborted.load(std::memory_order_relaxed) || mesh->aborted.load(std::memory_order_relaxed))
+        if (stopped())
             return;
         const int32_t first = geometry->firstLine[chunk], last = geometry->lastLine[chunk];
         geometry->MapRows(share, pooled, first, last);

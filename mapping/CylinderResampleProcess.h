@@ -8,6 +8,7 @@
 #include "imaging/FilterProcess.h"
 
 #include <cstdint>
+#include <functional>
 
 class CoordinateMap;
 class CylinderGeometryProcess;
@@ -16,6 +17,7 @@ class CylinderSupport;
 class JobBatch;
 class NudgePixWorld;
 class NudgeFollower;
+class RotateResample;
 class SampledPixWorld;
 
 class CylinderResampleProcess : public FilterProcess {
@@ -36,11 +38,18 @@ public:
     // target rows is shifted in the same batch once both scratch rows it reads are drawn. The
     // scratch need not start clear. Null: no shift.
     NudgePixWorld* nudge = nullptr;
+    // With the geometry, on the pool: the turn of the process's destination that this makes once
+    // the jobs have their buffers is drawn in the same batch, each band of it once the rows it
+    // reads are drawn. The turn's pixels weigh the batch. Null, or null made: no turn.
+    const std::function<RotateResample*()>* makeTurn = nullptr;
+    int64_t turnPixels = 0;
     bool drawn = false;  // every job ran
+    bool turned = false;  // the turn ran in the batch (it may have stopped at the host's abort)
 
 private:
     // The chunks of the geometry's cut: rows mapped, then drawn once both their mesh rows are.
-    void MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs, NudgeFollower* follower);
+    void MapAndDraw(JobBatch& batch, int32_t shares, CylinderResampleLineSequence* jobs, NudgeFollower* follower,
+                    RotateResample* turn);
     // The face could not be drawn: opaque black over the destination and the out-of-memory alert.
     void Fail();
 };
@@ -72,6 +81,12 @@ private:
 using MeshRowRoutine = void (*)(SamplerScratch*, const MappedPoint*, const MappedPoint*, uint32_t*, int32_t,
                                 int32_t, int32_t, int32_t);
 void SetCylinderMeshRoutinesForTest(MeshRowRoutine first, MeshRowRoutine later);
+
+// The support's resample into its work image, mapped by `geometry` (prepared). On the pool the
+// turn `makeTurn` gives (reading the work image; `turnPixels` in size) is drawn in the same batch
+// and *turned is set. False as RunCylinderResample is.
+bool RunCylinderResampleTurned(CylinderSupport& support, const std::function<RotateResample*()>& makeTurn,
+                               int64_t turnPixels, CylinderGeometryProcess* geometry, bool* turned);
 
 // The support's resample into a shifter's scratch, mapped by `geometry` (prepared) and shifted
 // into the shifter's target in the same batch. False as RunCylinderResample is.

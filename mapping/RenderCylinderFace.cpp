@@ -14,7 +14,9 @@
 #include "port/TryAllocate.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -141,35 +143,49 @@ bool ResampleFailed(const CylinderFaceSettings& f, CylinderSupport& support)
 }
 
 // The work image turned by the rotation into the destination, through a temporary image when the
-// face is laid over what the destination holds.
+// face is laid over what the destination holds. On the pool the turn's bands are drawn in the
+// resample's batch, each once the work rows it reads are; otherwise it runs after it.
 bool WriteRotated(const CylinderFaceSettings& f, CylinderSupport& support, CylinderGeometryProcess& geometry)
 {
     Host* host = f.host;
     PixWorld* destination = f.destination;
-    // A drawn face wrote every row of the work image (a kept block: it held the last render's).
-    if (!support.RunCylinderResample(support.outputWorld, &geometry))
-        return ResampleFailed(f, support);
-
     std::unique_ptr<PixWorld> temporary;
-    if (f.compositeOver) {
-        Rect bounds;
-        destination->GetBounds(&bounds);
-        try {
-            temporary.reset(TryNew<PixWorld>(&bounds));
-        } catch (const LException&) {
-            temporary.reset();
+    std::optional<RotateResample> turn;
+    bool tried = false, haveTemporary = true;
+    // Made once the resample's jobs have their buffers, as when the turn followed the resample.
+    const std::function<RotateResample*()> makeTurn = [&]() -> RotateResample* {
+        if (!tried) {
+            tried = true;
+            if (f.compositeOver) {
+                Rect bounds;
+                destination->GetBounds(&bounds);
+                try {
+                    temporary.reset(TryNew<PixWorld>(&bounds));
+                } catch (const LException&) {
+                    temporary.reset();
+                }
+                haveTemporary = temporary && temporary->HasPixels();
+                if (!haveTemporary)
+                    return nullptr;
+            }
+            turn.emplace(host, support.outputWorld, temporary ? temporary.get() : destination, f.rotation,
+                         -(support.fractionH + float(support.workLeft)), -(support.fractionV + float(support.workTop)),
+                         f.fieldRendering ? 2.0f : 1.0f, float(support.centreColumn), float(support.centreRow), false,
+                         f.meshSampling, f.fieldToRender != 0);
         }
-        if (!temporary || !temporary->HasPixels()) {
-            host->ShowOutOfMemoryAlert();
-            return false;
-        }
+        return turn ? &*turn : nullptr;
+    };
+    const int32_t width = destination->Width(), height = destination->Height();
+    // A drawn face wrote every row of the work image (a kept block: it held the last render's).
+    bool turned = false;
+    if (!RunCylinderResampleTurned(support, makeTurn, int64_t(width) * height, &geometry, &turned))
+        return ResampleFailed(f, support);
+    makeTurn();
+    if (!haveTemporary) {
+        host->ShowOutOfMemoryAlert();
+        return false;
     }
-    PixWorld* into = temporary ? temporary.get() : destination;
-    RotateResample turn(host, support.outputWorld, into, f.rotation, -(support.fractionH + float(support.workLeft)),
-                        -(support.fractionV + float(support.workTop)), f.fieldRendering ? 2.0f : 1.0f,
-                        float(support.centreColumn), float(support.centreRow), false, f.meshSampling,
-                        f.fieldToRender != 0);
-    if (!turn.Run())
+    if (!turned && !turn->Run())
         return FailFace(host, destination);
     if (temporary) {
         Rect from, to;

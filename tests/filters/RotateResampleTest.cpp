@@ -100,3 +100,42 @@ TEST(RotateResample, PoolFailureAndReservedRows)
     EXPECT_TRUE(reserved.Run());
     EXPECT_EQ(Pixels(*destination), std::vector<uint32_t>(36, 7u));
 }
+
+// The rows a band of destination rows is said to read are all it reads: with every other source
+// row changed, the band comes out the same. Turns of every quarter, field rows (scale 2), a
+// shrinking scale and a far centre; bands of one row, a few, and the whole image.
+TEST(RotateResample, RowsReadHoldEveryRowABandReads)
+{
+    const int width = 23, height = 17;
+    auto source = MakeWorld(width, height, SourcePixel);
+    const Turn turns[] = {{25, -4, -3, 1, 11, 8, true},     {-160, 0, 0, 1, 11, 8, true},
+                          {90, 0, 0, 1, 11, 8, false},      {7.5f, 2.5f, -1.25f, 2, 11, 8, true},
+                          {-65, 0, 0, 0.75f, 11, 8, false}, {180, -30, 40, 1, 11, 8, true},
+                          {33, 0, 0, 3, 11, 8, true}};
+    const struct {
+        int first, last;
+    } bands[] = {{0, 0}, {5, 5}, {3, 9}, {14, 19}, {0, 19}};
+    TestHost host;
+    int narrower = 0;
+    for (const Turn& t : turns) {
+        const auto whole = Rotated(&host, *source, 21, 20, t);
+        RotateResample turn(&host, source.get(), whole.get(), t.angle, t.cx, t.cy, t.rowScale, t.px, t.py, false,
+                            t.bilinear, false);
+        ASSERT_TRUE(turn.Ready());
+        for (const auto& b : bands) {
+            int32_t top = 0, bottom = -1;
+            turn.RowsRead(b.first, b.last, &top, &bottom);
+            narrower += bottom - top + 1 < height;
+            auto changed = MakeWorld(width, height, [&](int x, int y) {
+                return y >= top && y <= bottom ? SourcePixel(x, y) : Pixel(9, 250, 3, 77);
+            });
+            const auto band = Rotated(&host, *changed, 21, 20, t);
+            for (int y = b.first; y <= b.last; ++y)
+                for (int x = 0; x < 21; ++x)
+                    ASSERT_EQ(whole->PixelRow(y)[x], band->PixelRow(y)[x])
+                        << t.angle << " rows " << b.first << ".." << b.last << " at " << x << "," << y;
+        }
+    }
+    // The bounds are worth something only when they leave rows out.
+    EXPECT_GT(narrower, 10);
+}

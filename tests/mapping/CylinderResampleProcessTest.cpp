@@ -1,5 +1,6 @@
 #include "mapping/CylinderResampleProcess.h"
 
+#include "filters/RotateResample.h"
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "imaging/WorkCost.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -453,6 +456,134 @@ TEST(CylinderResampleProcess, AbortInTheBatchShiftsNoRowAfterIt)
                     ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x << " " << dy;
         }
     }
+}
+
+namespace {
+
+// The turn of the face's work image as the face draws it, on `host`; made at the first call.
+struct FaceTurn {
+    FaceTurn(Host* host, CylinderSupport& s, PixWorld* into, float angle, float rowScale, bool bilinear)
+        : make([=, &s]() -> RotateResample* {
+              if (!turn)
+                  turn.emplace(host, s.outputWorld, into, angle, -float(s.workLeft), -float(s.workTop), rowScale,
+                               float(s.centreColumn), float(s.centreRow), false, bilinear, false);
+              return &*turn;
+          })
+    {
+    }
+    std::optional<RotateResample> turn;
+    const std::function<RotateResample*()> make;
+};
+
+// Mapped, drawn into the work image and, on the pool, turned in the same batch; the turn after it
+// otherwise.
+bool MapDrawAndTurn(CylinderSupport& s, Host* host, FaceTurn& turn, bool* turned)
+{
+    const int64_t pixels = int64_t(turn.make()->destinationWidth) * turn.make()->destinationHeight;
+    const bool drawn = MappedInTheBatch(
+        s, host, [&](CylinderGeometryProcess* g) { return RunCylinderResampleTurned(s, turn.make, pixels, g, turned); });
+    if (drawn && !*turned) {
+        EXPECT_TRUE(turn.make()->Run());
+    }
+    return drawn;
+}
+
+// Every eighth work row drawn late, so that the turn's bands are taken while the rows they read are
+// still being drawn.
+void SlowFirst(SamplerScratch* scratch, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t y,
+               int32_t start, int32_t end, int32_t option)
+{
+    if (y % 8 == 0)
+        Sleep(1);
+    ResampleMesh(scratch, upper, lower, out, y, start, end, option);
+}
+
+void SlowLater(SamplerScratch* scratch, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t y,
+               int32_t start, int32_t end, int32_t option)
+{
+    if (y % 8 == 0)
+        Sleep(1);
+    ResampleMeshClipped(scratch, upper, lower, out, y, start, end, option);
+}
+
+struct SlowRows {
+    SlowRows() { SetCylinderMeshRoutinesForTest(SlowFirst, SlowLater); }
+    ~SlowRows() { SetCylinderMeshRoutinesForTest(nullptr, nullptr); }
+};
+
+}  // namespace
+
+// The turn in the drawing batch: each band of the turned image waits for the chunks holding the
+// work rows it reads. Any cut, on one thread or four, gives the work image drawn and then turned on
+// one thread. The work image starts as a sentinel and its rows are drawn slowly, so a band turned
+// before the rows it reads are drawn shows.
+TEST(CylinderResampleProcess, TurnedInTheSameBatch)
+{
+    const struct {
+        float angle, rowScale;
+        bool bilinear;
+    } turns[] = {{25, 1, true}, {-160, 1, false}, {90, 2, true}};
+    SlowRows slow;
+    for (const auto& size : kFaceCuts)
+        for (float tilt : {0.0f, 20.0f})
+            for (const auto& t : turns) {
+                CylinderArgs a = BatchFace(size.height, tilt, false);
+                a.rotation = t.angle;
+                TestHost single;
+                CylinderFixture want(a, &single);
+                PaintPattern(*want.source);
+                PaintPattern(*want.destination);
+                RunGeometry(*want.support, want.host);
+                ASSERT_TRUE(want.support->RunCylinderResample(want.support->outputWorld));
+                FaceTurn plain(&single, *want.support, want.destination.get(), t.angle, t.rowScale, t.bilinear);
+                ASSERT_TRUE(plain.make()->Run());
+                const auto wanted = pixworld_test::Pixels(*want.destination);
+                EXPECT_GT(DrawnPixels(*want.destination, a), 10 * size.height) << size.height << " " << t.angle;
+                for (int processors : {1, 4})
+                    for (int32_t chunks : size.chunks) {
+                        ForcedCut cut(chunks);
+                        TestHost host(processors);
+                        CylinderFixture f(a, &host);
+                        PaintPattern(*f.source);
+                        PaintPattern(*f.destination);
+                        pixworld_test::Fill(*f.support->outputWorld, kSentinel);
+                        FaceTurn turn(&host, *f.support, f.destination.get(), t.angle, t.rowScale, t.bilinear);
+                        bool turned = false;
+                        EXPECT_TRUE(MapDrawAndTurn(*f.support, f.host, turn, &turned));
+                        EXPECT_EQ(turned, processors > 1);
+                        EXPECT_EQ(wanted, pixworld_test::Pixels(*f.destination))
+                            << size.height << " " << tilt << " " << t.angle << " " << processors << " " << chunks;
+                    }
+            }
+}
+
+// Once the host asks to stop while mapping, no band turns rows it did not see drawn: on the pool,
+// the first poll (mapping chunk 0) stops the batch, and the top band, which reads chunk 0's rows,
+// keeps what it held.
+TEST(CylinderResampleProcess, AbortInTheBatchTurnsNoBandAfterIt)
+{
+    CylinderArgs a;
+    a.destWidth = 40;
+    a.destHeight = 200;
+    a.tilt = 5;
+    a.size = 0.5f;
+    a.vScale = 10;
+    a.rotation = 25;
+    ForcedCut cut(16);
+    ScriptedAbortHost host({1, 1, 1, 1}, 4);
+    CylinderFixture f(a, &host);
+    pixworld_test::Fill(*f.destination, kSentinel);
+    FaceTurn turn(&host, *f.support, f.destination.get(), a.rotation, 1, true);
+    int32_t top = 0, bottom = -1;
+    turn.make()->RowsRead(0, a.destHeight / 16 - 1, &top, &bottom);
+    // Chunk 0 of the even cut holds mesh rows 0 .. rows / 16 - 1.
+    ASSERT_LE(top, f.support->mesh->rows / 16 - 1);
+    bool turned = false;
+    EXPECT_FALSE(MapDrawAndTurn(*f.support, &host, turn, &turned));
+    EXPECT_TRUE(f.support->aborted);
+    for (int y = 0; y < a.destHeight / 16; ++y)
+        for (int x = 0; x < a.destWidth; ++x)
+            ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x;
 }
 
 TEST(CylinderResampleProcess, SpansEdgesAndInvalidRows)
