@@ -301,6 +301,44 @@ bool Particle::DrawBlock(PixWorld& dest, const PixWorld& source, int32_t level, 
     };
     const bool leftShown = c0 == 0;
     const bool rightShown = c1 == w;
+    if (w == 4 && leftShown && rightShown) {
+        // The common small block, shown whole across: one group a row, its edge lanes worked in
+        // lanes 0 and 3 of a second group (from taps 0 and 2) rather than one by one.
+        const __m128i edgeLanes = _mm_setr_epi32(-1, 0, 0, -1);
+        const __m128i kTopEdge = _mm_setr_epi32(int32_t(w00), 0, 0, int32_t(w01));
+        const __m128i kBottomEdge = _mm_setr_epi32(int32_t(w10), 0, 0, int32_t(w11));
+        const __m128i kSideEdge = _mm_setr_epi32(int32_t(gx), 0, 0, int32_t(fx));
+        const __m128i vfy = _mm_set1_epi16(int16_t(fy)), vgy = _mm_set1_epi16(int16_t(gy));
+        auto edgeTaps = [](Pixels4 v) PIXELS_INLINE_LAMBDA { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 0, 0, 0)); };
+        for (int32_t r = r0; r < r1; ++r) {
+            uint32_t* out = dest.PixelRow(py + r) + px;
+            Pixels4 v, edge;
+            if (r == 0) {
+                const uint32_t* here = source.PixelRow(sy) + sx;
+                const Pixels4 h0 = at(here);
+                v = ScaleAlpha(particle_lanes::Mix2(at(here - 1), vfx, h0, vgx), scaledLevel, kTop);
+                edge = ScaleAlpha(edgeTaps(h0), scaledLevel, kTopEdge);
+            } else if (r == h - 1) {
+                const uint32_t* above = source.PixelRow(sy + r - 1) + sx;
+                const Pixels4 a0 = at(above);
+                v = ScaleAlpha(particle_lanes::Mix2(at(above - 1), vfx, a0, vgx), scaledLevel, kBottom);
+                edge = ScaleAlpha(edgeTaps(a0), scaledLevel, kBottomEdge);
+            } else {
+                const uint32_t* here = source.PixelRow(sy + r) + sx;
+                const uint32_t* above = source.PixelRow(sy + r - 1) + sx;
+                const Pixels4 h0 = at(here), a0 = at(above);
+                v = particle_lanes::Mix4(h0, v00, at(here - 1), v01, a0, v10, at(above - 1), v11);
+                if (level != 1)
+                    v = ScaleAlpha(v, scaledLevel, kInside);
+                edge = ScaleAlpha(particle_lanes::Mix2(edgeTaps(a0), vfy, edgeTaps(h0), vgy), scaledLevel,
+                                  kSideEdge);
+            }
+            v = _mm_or_si128(_mm_andnot_si128(edgeLanes, v), _mm_and_si128(edgeLanes, edge));
+            __m128i* o = reinterpret_cast<__m128i*>(out);
+            _mm_storeu_si128(o, particle_lanes::BlendOver(v, _mm_loadu_si128(o)));
+        }
+        return true;
+    }
     for (int32_t r = r0; r < r1; ++r) {
         uint32_t* out = dest.PixelRow(py + r) + px;
         // The first and last columns weigh their taps otherwise: they are worked one by one and
