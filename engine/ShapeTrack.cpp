@@ -15,6 +15,7 @@
 #include "base/Stream.h"
 #include "base/EditorHost.h"
 #include "imaging/FeatherRectAlpha.h"
+#include "imaging/WorkerPool.h"
 #include "port/StringHelpers.h"
 #include <cstring>
 #include <memory>
@@ -171,6 +172,9 @@ void EffectTrack::RenderFrame()
     MetaFrame* frame = GetListFrame();
     if (frame == nullptr || mShape == nullptr)
         return;
+    // A frame hands the pool dozens of passes with work of this thread between them: its threads
+    // wait awake for the next rather than being woken for each.
+    PoolHold poolHold(host != nullptr ? host->GetWorkerPool() : nullptr);
     frame->BindToList(mKeyFrameList);
     const float trails = frame->GetFloatValue(kParamTrails) + 1.0f;
     if (trails <= 1.0f) {

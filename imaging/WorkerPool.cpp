@@ -14,6 +14,8 @@ const int kMaxThreads = 4;
 const DWORD kJoinTimeoutMs = 5000;
 
 std::atomic<int> gProcessorCountOverride{0};
+// How long a held thread looks for work before it blocks all the same.
+volatile LONG gHeldSpinMs = 10;
 std::atomic<int> gThreadStartFailures{0};
 
 bool ThreadStartForcedToFail()
@@ -32,6 +34,11 @@ bool ThreadStartForcedToFail()
 void SetProcessorCountOverride(int count)
 {
     gProcessorCountOverride.store(count > 0 ? count : 0);
+}
+
+void SetHeldSpinLimitForTest(int milliseconds)
+{
+    InterlockedExchange(&gHeldSpinMs, milliseconds > 0 ? milliseconds : 10);
 }
 
 void SetThreadStartFailuresForTest(int count)
@@ -66,7 +73,8 @@ int AvailableProcessorCount()
 // JobQueue
 
 JobQueue::JobQueue()
-    : mReady(true), mListLock(0), mSleepers(0), mSpinners(0), mSignalPending(0), mHead(nullptr), mCrowded(false)
+    : mReady(true), mListLock(0), mSleepers(0), mSpinners(0), mSignalPending(0), mHolds(0), mHeldMost(0),
+      mHeldSpinners(0), mWakesOwed(0), mHead(nullptr), mCrowded(false)
 {
 }
 
@@ -185,6 +193,8 @@ OSErr JobQueue::Take(int32_t* message, void** data)
         bool taken = false;
         while (!taken && spin.Pause())
             taken = TryTake(message, data);
+        if (!taken && mHolds != 0)
+            taken = TryTakeWhileHeld(message, data);
         InterlockedDecrement(&mSpinners);
         if (taken)
             return noErr;
@@ -197,9 +207,75 @@ OSErr JobQueue::Take(int32_t* message, void** data)
         const bool woken = mReady.Wait(0);
         InterlockedExchange(&mSignalPending, 0);
         InterlockedDecrement(&mSleepers);
+        PassWakeOn();
         if (!woken)
             return paramErr;
     }
+}
+
+void JobQueue::Hold(int32_t spinnersMost)
+{
+    InterlockedExchange(&mHeldMost, spinnersMost);
+    InterlockedIncrement(&mHolds);
+}
+
+void JobQueue::Release()
+{
+    InterlockedDecrement(&mHolds);
+}
+
+void JobQueue::Wake(int32_t count)
+{
+    if (count <= 0)
+        return;
+    InterlockedExchange(&mWakesOwed, count);
+    PassWakeOn();
+}
+
+void JobQueue::PassWakeOn()
+{
+    LONG owed = mWakesOwed;
+    while (owed > 0) {
+        const LONG seen = InterlockedCompareExchange(&mWakesOwed, owed - 1, owed);
+        if (seen == owed) {
+            if (mSleepers != 0 && InterlockedExchange(&mSignalPending, 1) == 0)
+                mReady.Signal();
+            return;
+        }
+        owed = seen;
+    }
+}
+
+bool JobQueue::TryTakeWhileHeld(int32_t* message, void** data)
+{
+    // No more spinners than the processors beside the holder's: more would take its processor.
+    if (InterlockedIncrement(&mHeldSpinners) > mHeldMost) {
+        InterlockedDecrement(&mHeldSpinners);
+        return false;
+    }
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    const LONGLONG giveEvery = f.QuadPart / 20000;  // 50 us
+    QueryPerformanceCounter(&t);
+    const LONGLONG start = t.QuadPart;
+    LONGLONG given = start;
+    bool taken = false;
+    for (int rounds = 1; !taken && mHolds != 0; ++rounds) {
+        YieldProcessor();
+        if (rounds % XSpinWait::kPausesPerLook == 0) {
+            QueryPerformanceCounter(&t);
+            if (t.QuadPart - start > f.QuadPart * gHeldSpinMs / 1000)
+                break;
+            // Another program's thread waiting for this processor gets it now and then.
+            if (t.QuadPart - given > giveEvery) {
+                SwitchToThread();
+                given = t.QuadPart;
+            }
+        }
+        taken = TryTake(message, data);
+    }
+    InterlockedDecrement(&mHeldSpinners);
+    return taken;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,6 +385,19 @@ void WorkerPool::ResetRunTimes()
 {
     InterlockedExchange(&runNanoseconds, 0);
     InterlockedExchange(&longestRunNanoseconds, 0);
+}
+
+void WorkerPool::Hold()
+{
+    const int32_t most = shareCount - 1;
+    jobs.Hold(most);
+    // Blocked threads are woken now, while the holder works on, rather than by the first batch.
+    jobs.Wake(most - jobs.Spinners());
+}
+
+void WorkerPool::Release()
+{
+    jobs.Release();
 }
 
 OSErr WorkerPool::PostJob(Job* job)

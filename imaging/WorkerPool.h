@@ -33,6 +33,13 @@ public:
     // Takers looking at the list without blocking: a message posted now reaches one of them
     // without a signal.
     int32_t Spinners() const { return int32_t(mSpinners); }
+    // While held (holds nest), up to `spinnersMost` takers whose spin ran out keep looking at the
+    // list instead of blocking, for as long as 10 ms without a message: the batches of one render
+    // then find them awake however long the work between them. Holding wakes blocked takers.
+    void Hold(int32_t spinnersMost);
+    void Release();
+    // Wakes up to `count` blocked takers, each passing the wake on to the next, without a message.
+    void Wake(int32_t count);
 
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -46,6 +53,10 @@ private:
 
     // Removes the head when there is one.
     bool TryTake(int32_t* message, void** data);
+    // A spinning taker's look at the list while the queue is held; true when it took a message.
+    bool TryTakeWhileHeld(int32_t* message, void** data);
+    // A woken taker passes a wake still owed on to the next blocked one.
+    void PassWakeOn();
     void LockList();
     void UnlockList();
 
@@ -54,6 +65,10 @@ private:
     volatile LONG mSleepers;        // takers blocked on the event, or about to block
     volatile LONG mSpinners;        // takers spinning on the list
     volatile LONG mSignalPending;   // a signal was sent that no taker has woken on yet
+    volatile LONG mHolds;           // nested holds
+    volatile LONG mHeldMost;        // takers that may spin while held
+    volatile LONG mHeldSpinners;    // takers spinning past their spin because of a hold
+    volatile LONG mWakesOwed;       // blocked takers still to wake for a hold
     Node* volatile mHead;
     bool mCrowded;
 };
@@ -113,6 +128,11 @@ public:
     int32_t ShareCount() const { return shareCount; }
     // Threads spinning on the job queue now: that many jobs posted now start without a signal.
     int32_t IdleSpinners() const { return jobs.Spinners(); }
+    // Keeps as many threads as there are shares beside the caller's awake between batches until
+    // Release: for a render that hands the pool many passes with its own work between them. Holds
+    // nest; a thread left without work for 10 ms blocks even while held.
+    void Hold();
+    void Release();
     // What the jobs run since the last reset took on the pool's threads, in nanoseconds (up to
     // about a second): all of them together and the longest one. For the poster's own batch.
     void ResetRunTimes();
@@ -136,6 +156,26 @@ private:
     volatile LONG longestRunNanoseconds;
 };
 
+// Holds a pool (which may be null) for a scope.
+class PoolHold {
+public:
+    explicit PoolHold(WorkerPool* pool) : mPool(pool)
+    {
+        if (mPool != nullptr)
+            mPool->Hold();
+    }
+    ~PoolHold()
+    {
+        if (mPool != nullptr)
+            mPool->Release();
+    }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+private:
+    WorkerPool* mPool;
+};
+
 DWORD WINAPI WorkerThreadMain(void* parameter);
 
 int ProcessorCount();
@@ -148,3 +188,5 @@ int AvailableProcessorCount();
 // number of coming thread starts to fail as if the system refused them (-1 = all of them).
 void SetProcessorCountOverride(int count);
 void SetThreadStartFailuresForTest(int count);
+// Test seam: how long a held thread without work goes on looking (10 ms; 0 sets that back).
+void SetHeldSpinLimitForTest(int milliseconds);

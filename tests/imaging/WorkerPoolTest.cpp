@@ -74,6 +74,7 @@ protected:
         SetProcessorCountOverride(0);
         SetThreadStartFailuresForTest(0);
         SetSyncCreationFailuresForTest(0);
+        SetHeldSpinLimitForTest(0);
     }
 
     std::unique_ptr<WorkerPool> MakePool(int processors)
@@ -366,6 +367,71 @@ TEST_F(WorkerPoolTest, APoolDestroyedWhileItsThreadsSpinEndsAtOnce)
         }));
         EXPECT_LT(destroyMs, 1000u) << (spinning ? "spinning" : "threads had blocked");
     }
+}
+
+namespace {
+
+// Polls until `done` holds, at most `ms`.
+bool Within(DWORD ms, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(WorkerPoolTest, AHeldPoolKeepsItsSharesThreadsAwakeBetweenBatchesUntilReleased)
+{
+    const struct {
+        int processors;
+        int awake;  // the shares beside the holder's
+    } cases[] = {{8, 4}, {3, 2}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processors);
+        // Long enough that a busy machine's delays do not end the held spin here.
+        SetHeldSpinLimitForTest(60000);
+        std::unique_ptr<WorkerPool> pool = MakePool(c.processors);
+        WorkerPool* p = pool.get();
+        ASSERT_EQ(p->ShareCount() - 1, c.awake);
+        // Threads that have never had work block after their first spin.
+        ASSERT_TRUE(Within(2000, [p] { return p->IdleSpinners() == 0; }));
+        {
+            PoolHold hold(p);
+            // The hold wakes them; no more stay awake than the shares beside the holder's.
+            EXPECT_TRUE(Within(2000, [&] { return p->IdleSpinners() == c.awake; }));
+            for (int round = 0; round < 3; ++round) {
+                // Far longer than a thread's own spin, and than the held one's usual limit.
+                Sleep(20);
+                EXPECT_EQ(p->IdleSpinners(), c.awake) << round;
+                CountingJob counter;
+                std::vector<Job*> batch(c.awake, &counter);
+                ASSERT_TRUE(RunBatch(p, batch));
+                EXPECT_EQ(counter.runs.load(), c.awake);
+                EXPECT_TRUE(Within(2000, [&] { return p->IdleSpinners() == c.awake; })) << round;
+            }
+        }
+        // Released: they block again.
+        EXPECT_TRUE(Within(2000, [p] { return p->IdleSpinners() == 0; }));
+        // Held but left without work past the limit, they block too.
+        p->Hold();
+        EXPECT_TRUE(Within(2000, [&] { return p->IdleSpinners() == c.awake; }));
+        SetHeldSpinLimitForTest(5);
+        EXPECT_TRUE(Within(2000, [p] { return p->IdleSpinners() == 0; }));
+        p->Release();
+        SetHeldSpinLimitForTest(60000);
+        // A pool destroyed while held threads spin ends at once.
+        p->Hold();
+        EXPECT_TRUE(Within(2000, [&] { return p->IdleSpinners() == c.awake; }));
+        const DWORD start = GetTickCount();
+        EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+        EXPECT_LT(GetTickCount() - start, 1000u);
+    }
+    SetHeldSpinLimitForTest(0);
 }
 
 TEST_F(WorkerPoolTest, ShareCountIsTheThreadsAndTheCallerWithinTheProcessors)
