@@ -2,6 +2,7 @@
 
 #include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
+#include "port/QuickDraw.h"
 
 #include <algorithm>
 
@@ -43,17 +44,13 @@ void FillRectInBands(Host* host, PixWorld& world, const Rect& rect, uint32_t val
 {
     if (!world.HasPixels())
         return;
-    const Rect& b = world.bounds;
-    const int top = std::max(rect.top, b.top);
-    const int bottom = std::min(rect.bottom, b.bottom);
-    const int left = std::max(rect.left, b.left);
-    const int right = std::min(rect.right, b.right);
-    if (top >= bottom || left >= right)
+    Rect inside;
+    if (!SectRect(&rect, &world.bounds, &inside))
         return;
-    RunRowsInBands(host, gFillCost, bottom - top, right - left, [&](int from, int to) {
-        Rect part = rect;
-        part.top = int16_t(top + from);
-        part.bottom = int16_t(top + to);
+    RunRowsInBands(host, gFillCost, inside.bottom - inside.top, inside.right - inside.left, [&](int from, int to) {
+        Rect part = inside;
+        part.top = int16_t(inside.top + from);
+        part.bottom = int16_t(inside.top + to);
         world.FillRect(part, value);
     });
 }

@@ -1,6 +1,7 @@
 // A small pool of worker threads fed through a message queue; one batch at a time per pool.
 #pragma once
 #include "port/MacTypes.h"
+#include "port/ScopedHold.h"
 #include "port/XSync.h"
 
 // A unit of work. The poster owns it and keeps it alive until it has waited for it.
@@ -157,24 +158,7 @@ private:
 };
 
 // Holds a pool (which may be null) for a scope.
-class PoolHold {
-public:
-    explicit PoolHold(WorkerPool* pool) : mPool(pool)
-    {
-        if (mPool != nullptr)
-            mPool->Hold();
-    }
-    ~PoolHold()
-    {
-        if (mPool != nullptr)
-            mPool->Release();
-    }
-    PoolHold(const PoolHold&) = delete;
-    PoolHold& operator=(const PoolHold&) = delete;
-
-private:
-    WorkerPool* mPool;
-};
+using PoolHold = ScopedHold<WorkerPool>;
 
 DWORD WINAPI WorkerThreadMain(void* parameter);
 

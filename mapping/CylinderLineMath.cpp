@@ -13,7 +13,6 @@
 #include "shapes/ShadingModel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -243,18 +242,18 @@ inline __attribute__((always_inline)) bool MapUntiltedFour(const CylinderSupport
 
 namespace {
 
-std::atomic<int32_t> gTiltedLaneLimit{8};
+Avx2LaneChoice gLanes;
 
 }  // namespace
 
 int32_t TiltedColumnLanes()
 {
-    return gTiltedLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+    return gLanes.Lanes();
 }
 
 void SetTiltedColumnLaneLimitForTest(int32_t lanes)
 {
-    gTiltedLaneLimit.store(lanes);
+    gLanes.Limit(lanes);
 }
 
 void TiltedColumnsSse2(const TiltedColumnRow& row, int32_t c, int32_t count, int32_t* bigX, int32_t* bigY,

@@ -9,7 +9,6 @@
 #include "port/ProcessorFeatures.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -765,18 +764,18 @@ void ResampleRow(SamplerScratch* s, const MappedPoint* upper, const MappedPoint*
 
 namespace {
 
-std::atomic<int32_t> gMeshLaneLimit{8};
+Avx2LaneChoice gLanes;
 
 }  // namespace
 
 int32_t MeshResampleLanes()
 {
-    return gMeshLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+    return gLanes.Lanes();
 }
 
 void SetMeshResampleLaneLimitForTest(int32_t lanes)
 {
-    gMeshLaneLimit.store(lanes);
+    gLanes.Limit(lanes);
 }
 
 void InitMeshResampler(SamplerScratch* s, PixWorld* source, int32_t firstColumn, int32_t firstRow,

@@ -6,12 +6,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace {
 
-std::atomic<int32_t> gLaneLimit{8};
+Avx2LaneChoice gLanes;
 
 inline __m128 Select(__m128 mask, __m128 a, __m128 b)
 {
@@ -120,12 +119,12 @@ __attribute__((noinline)) uint32_t WideAverage(const PixRow& rows, int32_t hStar
 
 int32_t PolygonDistorterFootprints::LanesInUse()
 {
-    return gLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+    return gLanes.Lanes();
 }
 
 void PolygonDistorterFootprints::SetLaneLimitForTest(int32_t lanes)
 {
-    gLaneLimit.store(lanes);
+    gLanes.Limit(lanes);
 }
 
 void PolygonDistorterFootprints::SideSources(const Edge& l, const Edge& r, const float* x, int count, float* topV,

@@ -1,5 +1,6 @@
 #include "vector3d/RenderJob.h"
 
+#include "port/ScopedHold.h"
 #include "vector3d/EnginePasses.h"
 
 #include <process.h>
@@ -29,26 +30,6 @@ void ThrowInteger(volatile bool* flag)
     SetsFlagOnUnwind local(flag);
     throw 1;
 }
-
-// Keeps the crew's helpers looking for work while a frame's passes run.
-class CrewHeld {
-public:
-    explicit CrewHeld(PassCrew* crew) : mCrew(crew)
-    {
-        if (mCrew != nullptr)
-            mCrew->Hold();
-    }
-    ~CrewHeld()
-    {
-        if (mCrew != nullptr)
-            mCrew->Release();
-    }
-    CrewHeld(const CrewHeld&) = delete;
-    CrewHeld& operator=(const CrewHeld&) = delete;
-
-private:
-    PassCrew* mCrew;
-};
 
 void MarkOutOfMemory(RenderJob& job)
 {
@@ -227,7 +208,8 @@ void RunPasses(RenderJob& job)
     ProgressState& progress = job.progress;
     const uint32_t mask = job.passMask.load();
     try {
-        const CrewHeld held(engine.crew);
+        // The crew's helpers keep looking for work while the frame's passes run.
+        const ScopedHold<PassCrew> held(engine.crew);
         ResetProgressFor(engine, mask, progress);
         if ((mask & kPassFills) && !progress.Aborted())
             RunFills(engine, progress);

@@ -5,8 +5,6 @@
 #include "imaging/HslVectors.h"
 #include "port/ProcessorFeatures.h"
 
-#include <atomic>
-
 namespace {
 
 using V = hsl_vectors::Sse2Lanes;
@@ -17,18 +15,18 @@ inline __m128 Apart(__m128 a, __m128 b)
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(a, b));
 }
 
-std::atomic<int32_t> gLaneLimit{8};
+Avx2LaneChoice gLanes;
 
 }  // namespace
 
 int32_t HslKeyLanesInUse()
 {
-    return gLaneLimit.load(std::memory_order_relaxed) >= 8 && ProcessorHasAvx2() ? 8 : 4;
+    return gLanes.Lanes();
 }
 
 void SetHslKeyLaneLimit(int32_t lanes)
 {
-    gLaneLimit.store(lanes, std::memory_order_relaxed);
+    gLanes.Limit(lanes);
 }
 
 void HslKeyDifferences(const uint32_t* pixels, int32_t n, float keyHue, float keySaturation, float keyLightness,

@@ -84,12 +84,7 @@ TEST(CylinderGeometryProcess, ATinyTiltMapsLikeTheUprightCylinder)
 
 TEST(CylinderGeometryProcess, AbortStaysSetForTheRestOfTheRows)
 {
-    CylinderArgs a;
-    a.destWidth = 40;
-    a.destHeight = 200;
-    a.tilt = 5;
-    a.size = 0.5f;
-    a.vScale = 10;
+    const CylinderArgs a = AbortFace();
     TestHost host;
     // Row 0 is allowed; the poll of row 64 stops; a poll at row 128 would answer 0 again.
     host.SetAbortAfter(1, 1);

@@ -36,6 +36,12 @@ void PaintPattern(PixWorld& w)
             w.PixelRow(y)[x] = Pattern(y, x);
 }
 
+void PaintSourceAndDestination(CylinderFixture& f)
+{
+    PaintPattern(*f.source);
+    PaintPattern(*f.destination);
+}
+
 // A support whose mesh is drawn by hand: every mesh point samples the source pixel under it
 // (identity), every row valid over the full width, no softened edge, the destination a sentinel.
 // Plain sampling: no wrap, both coordinates tested.
@@ -173,12 +179,7 @@ TEST(CylinderResampleProcess, SameOutputWithAndWithoutThePool)
 
 TEST(CylinderResampleProcess, AbortInTheGeometryStaysSetAndNothingIsDrawn)
 {
-    CylinderArgs a;
-    a.destWidth = 40;
-    a.destHeight = 200;
-    a.tilt = 5;
-    a.size = 0.5f;
-    a.vScale = 10;
+    CylinderArgs a = AbortFace();
     // Row 0 goes on, row 64 stops, row 128 would answer 0 again.
     ScriptedAbortHost host({0, 1, 0, 0});
     CylinderFixture f(a, &host);
@@ -315,8 +316,7 @@ TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
                 const CylinderArgs a = BatchFace(size.height, tilt, over);
                 TestHost single;
                 CylinderFixture want(a, &single);
-                PaintPattern(*want.source);
-                PaintPattern(*want.destination);
+                PaintSourceAndDestination(want);
                 RunGeometry(*want.support, want.host);
                 ASSERT_TRUE(want.support->RunCylinderResample(want.destination.get()));
                 const auto wanted = pixworld_test::Pixels(*want.destination);
@@ -327,8 +327,7 @@ TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
                         ForcedCut cut(chunks);
                         TestHost host(processors);
                         CylinderFixture f(a, &host);
-                        PaintPattern(*f.source);
-                        PaintPattern(*f.destination);
+                        PaintSourceAndDestination(f);
                         EXPECT_TRUE(MapAndDraw(*f.support, f.host, f.destination.get()));
                         EXPECT_EQ(wanted, pixworld_test::Pixels(*f.destination))
                             << size.height << " " << tilt << " " << over << " " << processors << " " << chunks;
@@ -338,12 +337,7 @@ TEST(CylinderResampleProcess, MappedAndDrawnInOneBatch)
 
 TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
 {
-    CylinderArgs a;
-    a.destWidth = 40;
-    a.destHeight = 200;
-    a.tilt = 5;
-    a.size = 0.5f;
-    a.vScale = 10;
+    CylinderArgs a = AbortFace();
     {
         // One chunk on one thread: every row is mapped before any is drawn; row 64 stops it.
         ScriptedAbortHost host({0, 1, 0, 0});
@@ -390,8 +384,7 @@ TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
                     const uint8_t composite = over ? 1 : 0;
                     TestHost single;
                     CylinderFixture want(a, &single);
-                    PaintPattern(*want.source);
-                    PaintPattern(*want.destination);
+                    PaintSourceAndDestination(want);
                     RunGeometry(*want.support, want.host);
                     {
                         NudgePixWorld nudge(&single, want.destination.get(), shift.dx, shift.dy, composite, 200);
@@ -407,8 +400,7 @@ TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
                             ForcedCut cut(chunks);
                             TestHost host(processors);
                             CylinderFixture f(a, &host);
-                            PaintPattern(*f.source);
-                            PaintPattern(*f.destination);
+                            PaintSourceAndDestination(f);
                             NudgePixWorld nudge(&host, f.destination.get(), shift.dx, shift.dy, composite, 200, false);
                             ASSERT_TRUE(nudge.ok);
                             pixworld_test::Fill(*nudge.scratch, kSentinel);
@@ -424,12 +416,7 @@ TEST(CylinderResampleProcess, ShiftedInTheSameBatch)
 // any is drawn, so nothing is; on the pool the rows that read chunk 0's keep what they held.
 TEST(CylinderResampleProcess, AbortInTheBatchShiftsNoRowAfterIt)
 {
-    CylinderArgs a;
-    a.destWidth = 40;
-    a.destHeight = 200;
-    a.tilt = 5;
-    a.size = 0.5f;
-    a.vScale = 10;
+    CylinderArgs a = AbortFace();
     for (float dy : {0.0f, 0.4f}) {
         {
             ScriptedAbortHost host({0, 1, 0, 0});
@@ -480,8 +467,9 @@ struct FaceTurn {
 bool MapDrawAndTurn(CylinderSupport& s, Host* host, FaceTurn& turn, bool* turned)
 {
     const int64_t pixels = int64_t(turn.make()->destinationWidth) * turn.make()->destinationHeight;
-    const bool drawn = MappedInTheBatch(
-        s, host, [&](CylinderGeometryProcess* g) { return RunCylinderResampleTurned(s, turn.make, pixels, g, turned); });
+    const bool drawn = MappedInTheBatch(s, host, [&](CylinderGeometryProcess* g) {
+        return RunCylinderResampleTurned(s, turn.make, pixels, g, turned);
+    });
     if (drawn && !*turned) {
         EXPECT_TRUE(turn.make()->Run());
     }
@@ -490,24 +478,17 @@ bool MapDrawAndTurn(CylinderSupport& s, Host* host, FaceTurn& turn, bool* turned
 
 // Every eighth work row drawn late, so that the turn's bands are taken while the rows they read are
 // still being drawn.
-void SlowFirst(SamplerScratch* scratch, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t y,
-               int32_t start, int32_t end, int32_t option)
+template <MeshRowRoutine routine>
+void Slow(SamplerScratch* scratch, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t y,
+          int32_t start, int32_t end, int32_t option)
 {
     if (y % 8 == 0)
         Sleep(1);
-    ResampleMesh(scratch, upper, lower, out, y, start, end, option);
-}
-
-void SlowLater(SamplerScratch* scratch, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out, int32_t y,
-               int32_t start, int32_t end, int32_t option)
-{
-    if (y % 8 == 0)
-        Sleep(1);
-    ResampleMeshClipped(scratch, upper, lower, out, y, start, end, option);
+    routine(scratch, upper, lower, out, y, start, end, option);
 }
 
 struct SlowRows {
-    SlowRows() { SetCylinderMeshRoutinesForTest(SlowFirst, SlowLater); }
+    SlowRows() { SetCylinderMeshRoutinesForTest(Slow<ResampleMesh>, Slow<ResampleMeshClipped>); }
     ~SlowRows() { SetCylinderMeshRoutinesForTest(nullptr, nullptr); }
 };
 
@@ -531,8 +512,7 @@ TEST(CylinderResampleProcess, TurnedInTheSameBatch)
                 a.rotation = t.angle;
                 TestHost single;
                 CylinderFixture want(a, &single);
-                PaintPattern(*want.source);
-                PaintPattern(*want.destination);
+                PaintSourceAndDestination(want);
                 RunGeometry(*want.support, want.host);
                 ASSERT_TRUE(want.support->RunCylinderResample(want.support->outputWorld));
                 FaceTurn plain(&single, *want.support, want.destination.get(), t.angle, t.rowScale, t.bilinear);
@@ -544,8 +524,7 @@ TEST(CylinderResampleProcess, TurnedInTheSameBatch)
                         ForcedCut cut(chunks);
                         TestHost host(processors);
                         CylinderFixture f(a, &host);
-                        PaintPattern(*f.source);
-                        PaintPattern(*f.destination);
+                        PaintSourceAndDestination(f);
                         pixworld_test::Fill(*f.support->outputWorld, kSentinel);
                         FaceTurn turn(&host, *f.support, f.destination.get(), t.angle, t.rowScale, t.bilinear);
                         bool turned = false;
@@ -562,12 +541,7 @@ TEST(CylinderResampleProcess, TurnedInTheSameBatch)
 // keeps what it held.
 TEST(CylinderResampleProcess, AbortInTheBatchTurnsNoBandAfterIt)
 {
-    CylinderArgs a;
-    a.destWidth = 40;
-    a.destHeight = 200;
-    a.tilt = 5;
-    a.size = 0.5f;
-    a.vScale = 10;
+    CylinderArgs a = AbortFace();
     a.rotation = 25;
     ForcedCut cut(16);
     ScriptedAbortHost host({1, 1, 1, 1}, 4);

@@ -24,6 +24,19 @@ struct CylinderArgs {
     float rotation = 0;
 };
 
+// The face the abort tests draw: 200 rows, so that the polls come at rows 0, 64, 128 and 192 and
+// each of an even cut's 16 chunks holds 12 or 13 mesh rows.
+inline CylinderArgs AbortFace()
+{
+    CylinderArgs a;
+    a.destWidth = 40;
+    a.destHeight = 200;
+    a.tilt = 5;
+    a.size = 0.5f;
+    a.vScale = 10;
+    return a;
+}
+
 struct CylinderFixture {
     explicit CylinderFixture(const CylinderArgs& a, TestHost* h = nullptr)
         : ownHost(h ? nullptr : new TestHost), host(h ? h : ownHost.get()),
