@@ -79,6 +79,29 @@ struct BoxTotals {
                                                        _mm_unpackhi_epi16(sBottom, zero))));  // B G R A
         opaqueArea += (wl + wr) * (wt + wb);
     }
+    // Corners for areas below 65536, given as 16-bit lanes: the top pair's [left x 4, right x 4]
+    // and the bottom pair's, and their total. Each byte paired with itself is c x 257, so
+    // (c x a x 257) >> 16 is one high product. False, with nothing added, unless all four pixels are
+    // opaque.
+    inline __attribute__((always_inline)) bool OpaqueCorners(const uint32_t* t, const uint32_t* b, __m128i topAreas,
+                                                             __m128i bottomAreas, uint32_t area)
+    {
+        const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        const __m128i opaque =
+            _mm_cmpeq_epi32(_mm_or_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(-1));
+        if (_mm_movemask_epi8(opaque) != 0xFFFF)
+            return false;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sTop = _mm_mulhi_epu16(_mm_unpacklo_epi8(pixels, pixels), topAreas);
+        const __m128i sBottom = _mm_mulhi_epu16(_mm_unpackhi_epi8(pixels, pixels), bottomAreas);
+        opaqueColours = _mm_add_epi32(
+            opaqueColours, _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                                         _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
+                                                       _mm_unpackhi_epi16(sBottom, zero))));  // B G R A
+        opaqueArea += area;
+        return true;
+    }
     // Colour sums of two opaque pixels of area weights ap and aq (at most 65536, so that no pixel
     // is whole), B G R A in 32-bit lanes; the products as in Corners.
     static __m128i OpaquePair(uint32_t p, uint32_t q, uint32_t ap, uint32_t aq)

@@ -300,8 +300,156 @@ void MotionBlurResample::ResampleMeshRow(int32_t line, uint32_t* row, int32_t x0
             ResolveCoverage(sum, &row[c]);
         }
     };
-    if (quality == 0)
+    if (quality == 0 && (intervals & 3) == 0)
+        RenderFourSampleBoxes(start, end, row);
+    else if (quality == 0)
         render(std::true_type());
     else
         render(std::false_type());
+}
+
+namespace {
+
+// Signed 32-bit minimum and maximum of the lanes.
+inline __m128i Min32(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+inline __m128i Max32(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+inline __m128i Load4(const int32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// WidenBox along one axis, for lanes whose box lies inside [0, limit): a side shorter than 256
+// grows about its centre, and the lane is marked in `crossing` when the grown side leaves the
+// source. In 32 bits: both ends inside keep the side and the growth (below 129) from wrapping.
+inline void WidenLanes(__m128i* low, __m128i* high, __m128i limit, __m128i* crossing)
+{
+    const __m128i side = _mm_sub_epi32(*high, *low);
+    const __m128i narrow = _mm_cmpgt_epi32(_mm_set1_epi32(256), side);
+    const __m128i d = _mm_and_si128(narrow, _mm_srai_epi32(_mm_sub_epi32(_mm_set1_epi32(257), side), 1));
+    const __m128i grownHigh = _mm_add_epi32(*high, d);
+    *crossing = _mm_or_si128(*crossing, _mm_or_si128(_mm_cmpgt_epi32(d, *low),
+                                                     _mm_andnot_si128(_mm_cmpgt_epi32(limit, grownHigh),
+                                                                      _mm_set1_epi32(-1))));
+    *low = _mm_sub_epi32(*low, d);
+    *high = grownHigh;
+}
+
+}  // namespace
+
+void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t* row)
+{
+    // The left edges' extents: every sample value fits 32 bits.
+    alignas(16) int32_t edgeMax[kMaxSamples], edgeMin[kMaxSamples];
+    for (int32_t k = 0; k < intervals; ++k) {
+        edgeMax[k] = int32_t(leftMax[k]);
+        edgeMin[k] = int32_t(leftMin[k]);
+    }
+    const __m128i xMinLanes = _mm_set1_epi32(xMin), xLimitLanes = _mm_set1_epi32(xLimit);
+    const __m128i yMinLanes = _mm_set1_epi32(yMin), yLimitLanes = _mm_set1_epi32(yLimit);
+    const __m128i ones = _mm_set1_epi32(-1), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
+    const __m128i whole = _mm_set1_epi32(256);
+    alignas(16) int32_t raw[4][4], grown[4][4], weights[4][4], cells[2][4], areas[4];
+    for (int32_t left = c * samples; c < end; ++c, left += samples) {
+        const int32_t right = left + samples;
+        CoverageSum sum;
+        BoxTotals totals;
+        for (int32_t k = 0; k < intervals; k += 4) {
+            // MeshFootprint for samples k .. k + 3.
+            const __m128i tv = Load4(topV + right + k), bv = Load4(bottomV + right + k);
+            const __m128i rightMax = Max32(tv, bv), rightMin = Min32(tv, bv);
+            const __m128i tl = Load4(topH + left + k), tr = Load4(topH + right + k);
+            const __m128i bl = Load4(bottomH + left + k), br = Load4(bottomH + right + k);
+            const __m128i x0 = Min32(Min32(tl, tr), Min32(bl, br)), x1 = Max32(Max32(tl, tr), Max32(bl, br));
+            const __m128i y0 = Min32(_mm_load_si128(reinterpret_cast<const __m128i*>(edgeMin + k)), rightMin);
+            const __m128i y1 = Max32(_mm_load_si128(reinterpret_cast<const __m128i*>(edgeMax + k)), rightMax);
+            _mm_store_si128(reinterpret_cast<__m128i*>(edgeMax + k), rightMax);
+            _mm_store_si128(reinterpret_cast<__m128i*>(edgeMin + k), rightMin);
+            // ClassifyBox's class 0, then WidenBox; any other lane takes the scalar steps.
+            __m128i other = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(xMinLanes, x0), _mm_andnot_si128(_mm_cmpgt_epi32(xLimitLanes, x1), ones)),
+                _mm_or_si128(_mm_cmpgt_epi32(yMinLanes, y0), _mm_andnot_si128(_mm_cmpgt_epi32(yLimitLanes, y1), ones)));
+            __m128i gx0 = x0, gx1 = x1, gy0 = y0, gy1 = y1;
+            WidenLanes(&gx0, &gx1, xLimitLanes, &other);
+            WidenLanes(&gy0, &gy1, yLimitLanes, &other);
+            const int32_t scalar = _mm_movemask_ps(_mm_castsi128_ps(other));
+            const __m128i c0 = _mm_srai_epi32(gx0, 8), r0 = _mm_srai_epi32(gy0, 8);
+            const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(gx1, 8), c0), one),
+                                                 _mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(gy1, 8), r0), one));
+            const int32_t corners = _mm_movemask_ps(_mm_castsi128_ps(single)) & ~scalar;
+            const __m128i wl = _mm_sub_epi32(whole, _mm_and_si128(gx0, fraction)), wr = _mm_and_si128(gx1, fraction);
+            const __m128i wt = _mm_sub_epi32(whole, _mm_and_si128(gy0, fraction)), wb = _mm_and_si128(gy1, fraction);
+            // Only the top-left area may reach 65536, where both left and top are whole.
+            const int32_t small =
+                corners & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(wl, wt), whole)));
+            // The corner areas, each below 2^16 in the low half of its lane: top left | top right << 16
+            // and bottom left | bottom right << 16.
+            const __m128i topLeft = _mm_mullo_epi16(wl, wt), topRight = _mm_mullo_epi16(wr, wt);
+            const __m128i bottomLeft = _mm_mullo_epi16(wl, wb), bottomRight = _mm_mullo_epi16(wr, wb);
+            const __m128i topPairs = _mm_or_si128(topLeft, _mm_slli_epi32(topRight, 16));
+            const __m128i bottomPairs = _mm_or_si128(bottomLeft, _mm_slli_epi32(bottomRight, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(areas), _mm_add_epi32(_mm_add_epi32(topLeft, topRight),
+                                                                             _mm_add_epi32(bottomLeft, bottomRight)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells[0]), c0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells[1]), r0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[0]), wl);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[1]), wr);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[2]), wt);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[3]), wb);
+            if ((corners | scalar) != 15) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(grown[0]), gx0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(grown[1]), gx1);
+                _mm_store_si128(reinterpret_cast<__m128i*>(grown[2]), gy0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(grown[3]), gy1);
+            }
+            if (scalar != 0) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(raw[0]), x0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(raw[1]), x1);
+                _mm_store_si128(reinterpret_cast<__m128i*>(raw[2]), y0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(raw[3]), y1);
+            }
+            auto take = [&](auto lane) __attribute__((always_inline)) {
+                constexpr int32_t i = decltype(lane)::value;
+                if (corners >> i & 1) {
+                    const uint32_t* top = sourceRows[cells[1][i]] + cells[0][i];
+                    const uint32_t* bottom = sourceRows[cells[1][i] + 1] + cells[0][i];
+                    // Lane i's pairs in every 32-bit lane, then [left x 4, right x 4].
+                    constexpr int kLane = i * 0x55;
+                    if ((small >> i & 1) != 0 &&
+                        totals.OpaqueCorners(
+                            top, bottom,
+                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(topPairs, kLane), 0x00), 0x55),
+                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(bottomPairs, kLane), 0x00),
+                                                0x55),
+                            uint32_t(areas[i])))
+                        return;
+                    totals.Corners(top, bottom, uint32_t(weights[0][i]), uint32_t(weights[1][i]),
+                                   uint32_t(weights[2][i]), uint32_t(weights[3][i]));
+                } else if (scalar >> i & 1) {
+                    SourceBox box{raw[0][i], raw[1][i], raw[2][i], raw[3][i]};
+                    uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
+                    if (boxClass != 2)
+                        WidenBox(&box, &boxClass);
+                    AddBox(box, boxClass, &totals, &sum);
+                } else {
+                    AddBox(SourceBox{grown[0][i], grown[1][i], grown[2][i], grown[3][i]}, 0, &totals, &sum);
+                }
+            };
+            take(std::integral_constant<int32_t, 0>());
+            take(std::integral_constant<int32_t, 1>());
+            take(std::integral_constant<int32_t, 2>());
+            take(std::integral_constant<int32_t, 3>());
+        }
+        totals.AddTo(&sum);
+        ResolveCoverage(sum, &row[c]);
+    }
 }

@@ -683,6 +683,7 @@ TEST(MotionBlurReference, MeshRowsGiveTheReferenceBytes)
         {19, 13, 60, 50, 700, 500, 900, 1300},  // boxes of several source pixels
         {12, 9, 30, 20, 90, 2000, -4000, 6000}, // wild motion, mostly outside
         {17, 6, 25, 12, 256, 0, 100000, 0},     // the end wholly outside
+        {9, 5, 10, 8, 256, 1000000000, 0, 0},   // corners far apart: sides past 32 bits
     };
     uint32_t seed = 11;
     for (const MeshCase& mc : cases) {
