@@ -683,7 +683,6 @@ TEST(MotionBlurReference, MeshRowsGiveTheReferenceBytes)
         {19, 13, 60, 50, 700, 500, 900, 1300},  // boxes of several source pixels
         {12, 9, 30, 20, 90, 2000, -4000, 6000}, // wild motion, mostly outside
         {17, 6, 25, 12, 256, 0, 100000, 0},     // the end wholly outside
-        {9, 5, 10, 8, 256, 1000000000, 0, 0},   // corners far apart: sides past 32 bits
     };
     uint32_t seed = 11;
     for (const MeshCase& mc : cases) {
@@ -723,6 +722,40 @@ TEST(MotionBlurReference, MeshRowsGiveTheReferenceBytes)
                 }
             }
     }
+}
+
+// Neighbouring corners nearly 2^32 apart: a box's side, and the difference of its ends, leave 32
+// bits, while other boxes of the rows stay small.
+TEST(MotionBlurReference, MeshCornersFarApartGiveTheReferenceBytes)
+{
+    const int32_t width = 7, height = 3;
+    const auto source = MixedSource(6, 4, 41);
+    const auto frame = pixworld_test::FilledWorld(width, height, 0);
+    MeshGrid start(*frame, 0), end(*frame, 0);
+    for (int32_t r = 0; r <= height; ++r)
+        for (int32_t c = 0; c <= width; ++c) {
+            const int32_t h = c % 3 == 1 ? 2000000000 : (c % 3 == 2 && r != 0 ? -2000000000 : c * 256 + 40);
+            const int32_t v = r == 2 && c > 3 ? -2000000000 : r * 256 + 30;
+            start.Row(r)[c] = MeshPoint{v, h};
+            end.Row(r)[c] = MeshPoint{v / 2 + 500, h / 2 - 300};
+        }
+    for (MeshGrid* m : {&start, &end})
+        for (int32_t r = 0; r <= height; ++r) {
+            m->rowActive[r] = 1;
+            m->rowFirst[r] = 0;
+            m->rowLast[r] = width;
+        }
+    for (uint8_t quality = 0; quality <= 2; ++quality)
+        for (int32_t n = 0; n <= 4; ++n) {
+            MotionBlurResample fast(source.get(), width, n, quality);
+            reference_blur::SlowMotionBlurResample slow(source.get(), width, n, quality);
+            std::vector<uint32_t> a(size_t(width), 0x5A5A5A5Au), b(size_t(width), 0x5A5A5A5Au);
+            for (int32_t line = 0; line < height; ++line) {
+                fast.ResampleMeshRow(line, a.data(), 0, width, 0, width, &start, &end);
+                slow.ResampleMeshRow(line, b.data(), 0, width, 0, width, &start, &end);
+                ASSERT_EQ(b, a) << "n " << n << " quality " << int(quality) << " line " << line;
+            }
+        }
 }
 
 TEST(MotionBlurReference, QuadRowsGiveTheReferenceBytes)
