@@ -42,7 +42,8 @@ struct BoxTotals {
     }
     // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
     // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
-    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once. The
+    // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once, or
+    // mulhi(c x 257, a) while every area is below 65536 (all but a whole top-left corner). The
     // pixels are read two by two, their weights made in lanes and their sums kept in 32 bits until
     // AddTo: a box adds less than 2^19 to a lane.
     inline __attribute__((always_inline)) void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
@@ -63,6 +64,20 @@ struct BoxTotals {
         const __m128i across = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(wl | wr << 16)), zero);
         const __m128i down = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(wt | wb << 16)), zero);
         const __m128i areas = _mm_madd_epi16(_mm_unpacklo_epi64(across, across), _mm_unpacklo_epi32(down, down));
+        if ((wl & wt) != 256u) {
+            // Every area below 65536, in the low half of its lane: the products of OpaqueCorners.
+            const __m128i top = _mm_unpacklo_epi64(areas, areas), bottom = _mm_unpackhi_epi64(areas, areas);
+            const __m128i sTop = _mm_mulhi_epu16(_mm_unpacklo_epi8(pixels, pixels),
+                                                 _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, 0x00), 0xAA));
+            const __m128i sBottom = _mm_mulhi_epu16(_mm_unpackhi_epi8(pixels, pixels),
+                                                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, 0x00), 0xAA));
+            opaqueColours = _mm_add_epi32(
+                opaqueColours,
+                _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                              _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero), _mm_unpackhi_epi16(sBottom, zero))));
+            opaqueArea += (wl + wr) * (wt + wb);
+            return;
+        }
         const __m128i w = _mm_add_epi32(_mm_slli_epi32(areas, 8), areas);  // a x 257
         // A pixel's weight in each of its four channel lanes: low halves, then high halves.
         const __m128i wTop = _mm_unpacklo_epi32(w, w), wBottom = _mm_unpackhi_epi32(w, w);
