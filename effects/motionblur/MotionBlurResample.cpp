@@ -142,7 +142,7 @@ void MotionBlurResample::AccumulateClippedBox(int64_t x0, int64_t w, int64_t y0,
     }
 }
 
-void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
+void MotionBlurResample::ResolveMixedCoverage(const CoverageSum& sum, uint32_t* out)
 {
     if (sum.alphaWeight == 0) {
         *out = 0;

@@ -15,8 +15,10 @@
 #include "effects/motionblur/BoxTotals.h"
 #include "effects/shared/CoordinateMap.h"
 #include "effects/shared/CoverageSum.h"
+#include "effects/shared/ExactQuotient.h"
 #include "imaging/FloatPoint.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class PixWorld;
@@ -67,8 +69,10 @@ public:
     // The same for the row loops, which gather a pixel's boxes two pixels by two inside the
     // source into totals without a call, and add the totals to the pixel's sum once.
     void AddBox(const SourceBox& box, uint8_t boxClass, BoxTotals* totals, CoverageSum* sum) const;
-    // One output pixel (replaced, not blended).
+    // One output pixel (replaced, not blended). Inline where only opaque pixels were covered, the
+    // rest in ResolveMixedCoverage.
     static void ResolveCoverage(const CoverageSum& sum, uint32_t* out);
+    static void ResolveMixedCoverage(const CoverageSum& sum, uint32_t* out);
 
     // Mesh mode: pixels of destination row `line` over its span, the corner row below built over
     // both spans for the next row.
@@ -148,6 +152,24 @@ inline uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y
     if (x1 < xMin || x0 >= xLimit || y1 < yMin || y0 >= yLimit)
         return 2;
     return 1;
+}
+
+inline void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
+{
+    const uint64_t most = std::max(std::max(sum.red, sum.green), sum.blue);
+    if (sum.alphaSum != sum.area || sum.alphaWeight == 0 || sum.alphaWeight > UINT32_MAX ||
+        most > UINT32_MAX / 255u || (sum.area > 0xFFFFFFu && sum.alphaWeight > 0xFFFFFFu)) {
+        ResolveMixedCoverage(sum, out);
+        return;
+    }
+    // The three colours share their divisor: one division for its inverse, then products, exact
+    // below 2^32 (ExactQuotient.h).
+    const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
+    auto quotient = [inverse](uint64_t n) {
+        return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
+    };
+    *out = 0xFF000000u | (quotient(sum.red * 255u) & 255u) << 16 | (quotient(sum.green * 255u) & 255u) << 8 |
+           (quotient(sum.blue * 255u) & 255u);
 }
 
 inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const
