@@ -1,6 +1,9 @@
 #include "vector3d/PolygonList.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -89,27 +92,87 @@ void PolygonList::Clear()
     sealCount = 0;
 }
 
+namespace {
+
+// A depth as an unsigned key in LessNanLast's order: equal keys for equal depths (both zeros
+// alike), every NaN one key after all numbers.
+uint32_t DepthKey(float depth)
+{
+    if (depth != depth)
+        return 0xFFFFFFFFu;
+    if (depth == 0.0f)
+        depth = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &depth, sizeof bits);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+// A place in the heap: the key above, the polygon's index below. Only keys are compared.
+inline bool Nearer(uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); }
+
+// The standard library's hole sift of its heap, step for step, so that the same comparisons fall
+// the same way and equal depths end where they always did; the child is chosen without a branch,
+// which the sort's unpredictable comparisons made costly.
+void SiftDown(uint64_t* heap, ptrdiff_t hole, ptrdiff_t length, uint64_t value)
+{
+    const ptrdiff_t top = hole;
+    ptrdiff_t child = hole;
+    while (child < (length - 1) / 2) {
+        child = 2 * (child + 1);
+        child -= ptrdiff_t(Nearer(heap[child], heap[child - 1]));
+        heap[hole] = heap[child];
+        hole = child;
+    }
+    if ((length & 1) == 0 && child == (length - 2) / 2) {
+        child = 2 * (child + 1);
+        heap[hole] = heap[child - 1];
+        hole = child - 1;
+    }
+    ptrdiff_t parent = (hole - 1) / 2;
+    while (hole > top && Nearer(heap[parent], value)) {
+        heap[hole] = heap[parent];
+        hole = parent;
+        parent = (hole - 1) / 2;
+    }
+    heap[hole] = value;
+}
+
+}  // namespace
+
 void PolygonList::SortByDepth()
 {
     if (count < 2)
         return;
-    // The heap sort moves depths and places only, then every polygon once: moved whole through the
+    // The heap sort moves keys and places only, then every polygon once: moved whole through the
     // heap, 100 bytes a step, they took most of the stage. The comparisons are the same ones in the
     // same order, so equal depths end in the same order as when the polygons themselves were sorted.
-    struct Place {
-        float depth;
-        int32_t index;
-    };
-    std::vector<Place> places(static_cast<size_t>(count));
+    std::vector<uint64_t> places(static_cast<size_t>(count));
+    uint64_t* heap = places.data();
     for (int32_t i = 0; i < count; ++i)
-        places[size_t(i)] = Place{polygons[i].boxMin.z, i};
-    auto nearer = [](const Place& a, const Place& b) { return LessNanLast(a.depth, b.depth); };
-    std::make_heap(places.begin(), places.end(), nearer);
-    std::sort_heap(places.begin(), places.end(), nearer);
+        heap[i] = (uint64_t(DepthKey(polygons[i].boxMin.z)) << 32) | uint32_t(i);
+    const ptrdiff_t length = count;
+    for (ptrdiff_t parent = (length - 2) / 2;; --parent) {
+        SiftDown(heap, parent, length, heap[parent]);
+        if (parent == 0)
+            break;
+    }
+    for (ptrdiff_t last = length - 1; last > 0; --last) {
+        const uint64_t value = heap[last];
+        heap[last] = heap[0];
+        SiftDown(heap, 0, last, value);
+    }
     int32_t sortedRoom = 0;
     ScreenPolygon* sorted = TakeArray(room, &sortedRoom);
-    for (int32_t i = 0; i < count; ++i)
-        sorted[i] = polygons[places[size_t(i)].index];
+    // The polygons are read in depth order, scattered over the list: fetched a few ahead.
+    const int32_t kAhead = 8;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(polygons + uint32_t(heap[i + kAhead]));
+            _mm_prefetch(ahead, _MM_HINT_T0);
+            _mm_prefetch(ahead + sizeof(ScreenPolygon) - 1, _MM_HINT_T0);
+        }
+        sorted[i] = polygons[uint32_t(heap[i])];
+    }
     KeepAsSpare(polygons, room);
     polygons = sorted;
     room = sortedRoom;

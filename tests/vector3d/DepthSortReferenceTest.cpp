@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -23,9 +24,13 @@ void SlowSortByDepth(std::vector<ScreenPolygon>& polygons)
 }
 
 // Polygons told apart by their corners, with depths drawn from a few values (many ties), a NaN
-// now and then, and signed zeros.
-std::vector<ScreenPolygon> RandomPolygons(std::mt19937& random, int n, int depths)
+// now and then, and signed zeros; `withSigns` adds negative depths, both infinities and the
+// smallest numbers either side of zero.
+std::vector<ScreenPolygon> RandomPolygons(std::mt19937& random, int n, int depths, bool withSigns)
 {
+    const float kOdd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     std::uniform_int_distribution<int> pick(0, depths);
     std::vector<ScreenPolygon> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -40,6 +45,8 @@ std::vector<ScreenPolygon> RandomPolygons(std::mt19937& random, int n, int depth
             p.boxMin.z = (random() & 1) ? 0.0f : -0.0f;
         else
             p.boxMin.z = float(d) * 0.25f;
+        if (withSigns && (random() & 1))
+            p.boxMin.z = (random() % 8 == 0) ? kOdd[random() % 6] : -p.boxMin.z;
     }
     return out;
 }
@@ -54,8 +61,9 @@ TEST(DepthSortReference, SameOrderAsTheWholePolygonHeapSort)
     // the arrays it keeps must not show.
     PolygonList list;
     for (int n : sizes) {
-        for (int depths : {1, 4, 50, 100000}) {
-            std::vector<ScreenPolygon> expected = RandomPolygons(random, n, depths);
+        for (int depths : {1, 4, 50, 100000, -1, -4, -50, -100000}) {
+            // A negative count: the same with signed depths.
+            std::vector<ScreenPolygon> expected = RandomPolygons(random, n, std::abs(depths), depths < 0);
             list.Clear();
             ASSERT_TRUE(list.Append(expected.data(), n));
             PolygonList fresh;
