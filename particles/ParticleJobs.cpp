@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 using namespace particle_math;
 
@@ -227,6 +228,21 @@ uint32_t StateAfter(uint32_t state, uint64_t steps)
 
 }  // namespace
 
+namespace {
+
+// The velocity and drift of one particle: the draws of SetVelocity, then SetDrift's.
+inline void SetMotion(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
+{
+    SetVelocity(m, p, random);
+    if (p.stepX == 0)
+        p.stepX = 1;
+    if (p.stepY == 0)
+        p.stepY = 1;
+    SetDrift(m, p, random);
+}
+
+}  // namespace
+
 void InitScatterList::Run()
 {
     // A local copy of the thread's generator, handed back at the end: the thread ends where it
@@ -238,15 +254,8 @@ void InitScatterList::Run()
         failed = 1;
         return;
     }
-    for (int32_t i = first; i < end; ++i) {
-        ScatterParticle& p = map->particles[i];
-        SetVelocity(*map, p, random);
-        if (p.stepX == 0)
-            p.stepX = 1;
-        if (p.stepY == 0)
-            p.stepY = 1;
-        SetDrift(*map, p, random);
-    }
+    for (int32_t i = first; i < end; ++i)
+        SetMotion(*map, map->particles[i], random);
     thread.state = random.state;
 }
 
@@ -267,25 +276,30 @@ void SetUpScatterList::Set(int32_t f, int32_t e, float cs, float rs, ScatterMap*
 
 void SetUpScatterList::Run()
 {
+    ReferenceRandom& thread = ThreadReferenceRandom();
+    ReferenceRandom random(StateAfter(uint32_t(motion.seed), uint64_t(first) * uint64_t(motion.drawsPerParticle)));
+    thread.state = random.state;
     if (map == nullptr || map->particles == nullptr || map->columns <= 0) {
         failed = 1;
         return;
     }
-    // The places of ResetParticleList, row by row from the run's first cell.
+    // Each particle made, put on its place (ResetParticleList's, row by row from the run's first
+    // cell) and set in motion in one visit: the array is met once, not three times.
     const int32_t columns = map->columns;
     int32_t row = first / columns;
     int32_t column = first % columns;
     int32_t y = int32_t(float(row) * rowStep);
     for (int32_t i = first; i < end; ++i) {
-        map->particles[i].Place(int32_t(float(column) * columnStep), y, map);
+        ScatterParticle* p = new (map->particles + i) ScatterParticle();
+        p->Place(int32_t(float(column) * columnStep), y, map);
+        SetMotion(*map, *p, random);
         if (++column == columns) {
             column = 0;
             ++row;
             y = int32_t(float(row) * rowStep);
         }
     }
-    motion.Run();
-    failed = motion.failed;
+    thread.state = random.state;
 }
 
 // Moving.

@@ -45,9 +45,9 @@ public:
     int32_t drawsPerParticle = 1;
 };
 
-// Places the particles first .. end - 1 on their home positions and gives them their random motion
-// and drift divisors: ResetParticleList and InitScatterList over a run of the particle array, in
-// one pass. `done` is set once the run's particles are ready.
+// Makes the particles first .. end - 1 in the array's storage, places them on their home positions
+// and gives them their random motion and drift divisors: ResetParticleList and InitScatterList over
+// a run of the particle array, in one pass. `done` is set once the run's particles are ready.
 class SetUpScatterList : public Job {
 public:
     SetUpScatterList() = default;

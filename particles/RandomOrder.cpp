@@ -20,10 +20,20 @@ RandomOrder::RandomOrder(int32_t width, int32_t height, int32_t seedValue)
         throw LException(memFullErr);
     for (int32_t i = 0; i < count; ++i)
         entries[i] = i;
-    // The draws of srand(seed) on this thread, from a local copy handed back at the end.
+    // The draws of srand(seed) on this thread, from a local copy handed back at the end. Each swap
+    // is SwapWithRandom's in whole numbers: the product of a draw and lastIndex (a whole number
+    // below 2^32) is exact, and a quotient by 32767 that is not whole lies at least 1 / 32767 from
+    // the next whole number, far beyond the rounding of the extended division, so its truncation
+    // is the integer quotient.
+    const int64_t last = int64_t(lastIndex);
     ReferenceRandom random{uint32_t(seed)};
-    for (int32_t i = 0; i < count; ++i)
-        SwapWithRandom(i, random);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t drawn = int64_t(random.Next()) * last / 32767;
+        const int32_t j = drawn < count ? int32_t(drawn) : count - 1;
+        const int32_t t = entries[i];
+        entries[i] = entries[j];
+        entries[j] = t;
+    }
     ThreadReferenceRandom().state = random.state;
 }
 

@@ -35,24 +35,23 @@ void ThrowIfAnyFailed(const J* jobs, int32_t count)
 }
 
 // The particle array of a frame comes from the kept blocks: forty thousand particles are two
-// megabytes, and fresh pages for them every frame cost more than the frame's drawing.
-ScatterParticle* NewParticles(int32_t count)
+// megabytes, and fresh pages for them every frame cost more than the frame's drawing. With `make`
+// false the elements are left to the deferred set-up, which makes each particle where it places it.
+ScatterParticle* NewParticles(int32_t count, bool make)
 {
     ScatterParticle* p = static_cast<ScatterParticle*>(TakeRecycledBlock(size_t(count) * sizeof(ScatterParticle)));
-    if (p == nullptr)
-        return nullptr;
+    if (p == nullptr || !make)
+        return p;
     for (int32_t i = 0; i < count; ++i)
         new (p + i) ScatterParticle();
     return p;
 }
 
-void FreeParticles(ScatterParticle* p, int32_t count)
+// The particles' destructors do nothing: the block goes back as it is, made or not.
+void FreeParticles(ScatterParticle* p)
 {
-    if (p == nullptr)
-        return;
-    for (int32_t i = 0; i < count; ++i)
-        p[i].ScatterParticle::~ScatterParticle();
-    GiveBackRecycledBlock(p);
+    if (p != nullptr)
+        GiveBackRecycledBlock(p);
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ ScatterMap::ScatterMap(Host* host, const PixWorld& frame, int32_t count, float a
 ScatterMap::~ScatterMap()
 {
     delete sweepOrder;
-    FreeParticles(particles, particleCount);
+    FreeParticles(particles);
 }
 
 bool ScatterMap::PoolPassWanted() const
@@ -101,9 +100,9 @@ void ScatterMap::ResetParticles()
         if (int64_t(columns) * int64_t(rows) > 16 * 1024 * 1024)
             throw LException(memFullErr);
         cellCount = columns * rows;
-        FreeParticles(particles, particleCount);
+        FreeParticles(particles);
         particleCount = std::max(cellCount, 1);
-        particles = NewParticles(particleCount);
+        particles = NewParticles(particleCount, setUpDeferred == 0);
         if (particles == nullptr)
             throw LException(memFullErr);
         const float columnStep = std::max(float(w * 256) / float(columns), 1.0f);
@@ -137,7 +136,7 @@ void ScatterMap::ResetParticles()
             batch.RunHere(&job);
         }
     } catch (...) {
-        FreeParticles(particles, particleCount);
+        FreeParticles(particles);
         particles = nullptr;
         ok = 0;
         GetHost()->ShowOutOfMemoryAlert();
@@ -204,16 +203,10 @@ void ScatterMap::SetUpParticlesNow(WorkerPool* pool)
     static WorkCost cost;
     JobBatch batch(pool, cost, cellCount);
     if (!batch.HasPool()) {
-        // The two passes of ResetParticles and InitParticles, here.
-        {
-            ParticleStageTimer timer(kParticleStageSetUp);
-            ResetParticleList job;
-            job.Set(0, 0, columns, rows, placeColumnStep, placeRowStep, particles, this);
-            job.Run();
-        }
-        ParticleStageTimer timer(kParticleStageMotion);
-        InitScatterList job;
-        job.Set(0, cellCount, this, seed, motionMode, gravityMode);
+        // Made, placed and set in motion in one pass here.
+        ParticleStageTimer timer(kParticleStageSetUp);
+        SetUpScatterList job;
+        job.Set(0, cellCount, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
         job.Run();
         if (job.failed)
             throw LException(1);

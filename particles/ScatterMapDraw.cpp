@@ -104,10 +104,10 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             orderPending = false;
         };
         // Move pass: runs of particle positions, one job each.
-        auto moveAll = [&]() {
+        auto moveAll = [&](WorkerPool* movePool) {
             ParticleStageTimer timer(kParticleStageMove);
             static WorkCost cost;
-            JobBatch batch(pool, cost, cellCount);
+            JobBatch batch(movePool, cost, cellCount);
             const int32_t n = batch.HasPool() ? std::max(std::min(jobCount, cellCount), 1) : 1;
             std::unique_ptr<MoveScatterList[]> jobs(TryNewArray<MoveScatterList>(size_t(n)));
             if (!jobs)
@@ -126,7 +126,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         // The move along a sweep order is a pass of its own.
         if (swept || !drawn) {
             finishSetUp(pool);
-            moveAll();
+            moveAll(pool);
         }
         if (!drawn)
             return true;
@@ -146,11 +146,16 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             ++clock->draws;
             clock->pooledDraws += n > 1 ? 1 : 0;
         }
-        // The pool judged not to pay for the frame's draw does not pay for its set-up either.
-        if (n == 1)
-            finishSetUp(nullptr);
-        if (n == 1 && !swept)
-            moveAll();
+        // The pool judged not to pay for the frame's draw does not pay for its set-up and move
+        // either. They are timed with the draw: on the pool its jobs do them, so the time here is
+        // of the same work as the pooled batch's.
+        if (n == 1) {
+            batch.DoHere([&] {
+                finishSetUp(nullptr);
+                if (!swept)
+                    moveAll(nullptr);
+            });
+        }
         ParticleStageTimer drawTimer(kParticleStageDraw);
         // Each job's image starts a cache line of its own past the one before: jobs on several
         // processors writing small images into one line would pass it to and fro per particle.

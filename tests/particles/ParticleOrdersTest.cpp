@@ -137,6 +137,30 @@ TEST(RandomOrder, ReproduciblePermutationWithExactlyOneDrawPerCell)
     EXPECT_EQ(a.At(-1), -1);
 }
 
+// The shuffle of the bench's grid and of one past 2^24 cells, where the last index rounds up to
+// the cell count as a float and the draw 32767 lands past the end, against the swaps worked in
+// extended precision.
+TEST(RandomOrder, LargeGridsSwapAsInExtendedPrecision)
+{
+    struct Grid {
+        int32_t width, height, seed;
+    };
+    for (const Grid& g : {Grid{257, 155, 1}, Grid{155, 257, -321}, Grid{4096, 4097, 77}}) {
+        SCOPED_TRACE(g.width * g.height);
+        RandomOrder order(g.width, g.height, g.seed);
+        const int32_t count = g.width * g.height;
+        const long double last = (long double)float(count - 1);
+        std::vector<int32_t> expect = Range(0, count - 1);
+        ReferenceRandom random(uint32_t(g.seed));
+        for (int32_t i = 0; i < count; ++i) {
+            const long double q = (long double)random.Next() * last / 32767.0L;
+            const int32_t j = q < (long double)count ? int32_t(q) : count - 1;
+            std::swap(expect[size_t(i)], expect[size_t(j)]);
+        }
+        ASSERT_TRUE(std::equal(expect.begin(), expect.end(), order.entries));
+    }
+}
+
 TEST(RandomOrder, OneCellAndAFailedAllocation)
 {
     SeedReferenceRandom(99);
