@@ -57,6 +57,13 @@ inline void EndPoints(const PolygonDistorterFootprints::Edge& l, const PolygonDi
 
     const __m256 leftOf = _mm256_cmp_ps(x, lHere, _CMP_LT_OS);
     const __m256 rightOf = _mm256_andnot_ps(leftOf, _mm256_cmp_ps(x, rHere, _CMP_GT_OS));
+    // Inside a strip every x lies between L and R.
+    if (_mm256_movemask_ps(_mm256_or_ps(leftOf, rightOf)) == 0) {
+        const __m256 f = Fraction(x, lHere, rHere);
+        *v = Lerp(lvHere, rvHere, f);
+        *h = Lerp(lhHere, rhHere, f);
+        return;
+    }
     const __m256 from = Select(leftOf, lHere, Select(rightOf, rHere, lHere));
     const __m256 to = Select(leftOf, lThere, Select(rightOf, rThere, rHere));
     const __m256 va = Select(leftOf, lvHere, Select(rightOf, rvHere, lvHere));
@@ -124,12 +131,15 @@ inline __m256i WeightedRows(__m256i row, __m256i weight)
     return _mm256_srli_epi32(_mm256_mullo_epi32(row, weight), 8);
 }
 
-// min(255, n x factor + 2^-32) truncated, for four channel sums.
+// n x factor + 2^-32 truncated, for four channel sums: the narrow quotients without their clamp
+// at 255. A box done here sums below 2^20 over an area below 2^20, so its factor is 256 over the
+// divisor and each quotient is below 2^28: it converts exactly, and the saturating packs that
+// follow stop it at 255 as the clamp would.
 inline __m128i Quotients(__m128i sums, double factor)
 {
     const __m256d q = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(factor)),
                                     _mm256_set1_pd(1.0 / 4294967296.0));
-    return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(255.0)));
+    return _mm256_cvttpd_epi32(q);
 }
 
 }  // namespace
