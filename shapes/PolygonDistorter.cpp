@@ -8,6 +8,8 @@
 #include "shapes/PolygonDistorterFootprints.h"
 #include "shapes/PolygonStripScan.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -319,16 +321,36 @@ void LineArea::SampleAndPut(Pending& run) const
         // The faces' own case, PutPixel's steps without the choices that do not apply.
         const uint32_t opaque = d.alphaMode == 0 ? 0xFF000000u : 0u;
         const bool inverted = d.alphaMode == 2;
-        for (int k = 0; k < n; ++k) {
-            uint32_t pixel = pixels[k] | opaque;
-            if (inverted)
-                pixel = WithAlpha(pixel, 255 - AlphaOf(pixel));
-            const int32_t coverage = run.coverages[k];
-            if (AlphaOf(pixel) == 0)
-                continue;
-            if (coverage != 255)
-                pixel = WithAlpha(pixel, (AlphaOf(pixel) * uint32_t(coverage)) >> 8);
-            BlendPixelOver(destinationRow + run.columns[k], &pixel);
+        // Four neighbours that come out opaque at full coverage replace the destination whole,
+        // as the blend would one by one: a face's inside, nearly all of its pixels.
+        const __m128i opaqueLanes = _mm_set1_epi32(int32_t(opaque));
+        const __m128i flip = _mm_set1_epi32(inverted ? int32_t(0xFF000000u) : 0);
+        const __m128i full = _mm_set1_epi32(255);
+        for (int k = 0; k < n;) {
+            if (k + 4 <= n && run.columns[k + 3] - run.columns[k] == 3) {
+                const __m128i four = _mm_xor_si128(
+                    _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k)), opaqueLanes), flip);
+                const __m128i coverages = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.coverages + k));
+                const __m128i whole =
+                    _mm_and_si128(_mm_cmpeq_epi32(_mm_srli_epi32(four, 24), full), _mm_cmpeq_epi32(coverages, full));
+                if (_mm_movemask_ps(_mm_castsi128_ps(whole)) == 15) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(destinationRow + run.columns[k]), four);
+                    k += 4;
+                    continue;
+                }
+            }
+            // One at a time up to the next group of four.
+            for (const int end = std::min(n, (k & ~3) + 4); k < end; ++k) {
+                uint32_t pixel = pixels[k] | opaque;
+                if (inverted)
+                    pixel = WithAlpha(pixel, 255 - AlphaOf(pixel));
+                const int32_t coverage = run.coverages[k];
+                if (AlphaOf(pixel) == 0)
+                    continue;
+                if (coverage != 255)
+                    pixel = WithAlpha(pixel, (AlphaOf(pixel) * uint32_t(coverage)) >> 8);
+                BlendPixelOver(destinationRow + run.columns[k], &pixel);
+            }
         }
     } else {
         for (int k = 0; k < n; ++k)

@@ -59,9 +59,15 @@ inline void EndPoints(const PolygonDistorterFootprints::Edge& l, const PolygonDi
 
     const __m128 leftOf = _mm_cmplt_ps(x, lHere);
     const __m128 rightOf = _mm_andnot_ps(leftOf, _mm_cmpgt_ps(x, rHere));
-    // Between: from L to R along this end.
+    // Between: from L to R along this end. Inside a strip every x lies there.
     __m128 from = lHere, to = rHere;
     __m128 va = lvHere, vb = rvHere, ha = lhHere, hb = rhHere;
+    if (_mm_movemask_ps(_mm_or_ps(leftOf, rightOf)) == 0) {
+        const __m128 f = Fraction(x, from, to);
+        *v = Lerp(va, vb, f);
+        *h = Lerp(ha, hb, f);
+        return;
+    }
     from = Select(leftOf, lHere, Select(rightOf, rHere, from));
     to = Select(leftOf, lThere, Select(rightOf, rThere, to));
     va = Select(leftOf, lvHere, Select(rightOf, rvHere, va));
@@ -282,17 +288,17 @@ inline __m128i InsideSums(const uint8_t* at, ptrdiff_t step, int32_t spanned, ui
     return lanes;
 }
 
-// ScaledQuotients for a narrow footprint: its sums are below 2^20 and the scale at most 256, so
-// each quotient fits 32 bits and the packs' saturation stops it at 255 as the clamp would.
-inline uint32_t NarrowScaledQuotients(__m128i lanes, double scaleOverDivisor)
+// ScaledQuotients for a narrow footprint before its packs: its sums are below 2^20 and the scale
+// at most 256, so each quotient fits 32 bits, and the packs' saturation stops it at 255 as the
+// clamp would.
+inline __m128i NarrowScaledQuotients(__m128i lanes, double scaleOverDivisor)
 {
     const __m128d factor = _mm_set1_pd(scaleOverDivisor);
     const __m128d lift = _mm_set1_pd(1.0 / 4294967296.0);
     const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(lanes), factor), lift));
     const __m128i high =
         _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(lanes, 8)), factor), lift));
-    const __m128i four = _mm_unpacklo_epi64(low, high);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(four, four), four)));
+    return _mm_unpacklo_epi64(low, high);
 }
 
 // AverageOne for four boxes from `first`: the column weights, the quotients' scale and which
@@ -374,12 +380,11 @@ inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Bo
     const int twoColumns = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(columns, two)));
 
     const ptrdiff_t step = rows.step;
-    for (int i = 0; i < 4 && first + i < count; ++i) {
-        const int k = first + i;
-        if ((inside & (1 << i)) == 0) {
-            pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+    const int boxes4 = std::min(count - first, 4);
+    __m128i quotients[4];
+    for (int i = 0; i < boxes4; ++i) {
+        if ((inside & (1 << i)) == 0)
             continue;
-        }
         const uint8_t* at = rows.address + offset[i];
         const __m128i weights01 = _mm_set1_epi32(pair01[i]);
         const __m128i lanes =
@@ -388,7 +393,23 @@ inline void AverageFour(const PixRow& rows, const PolygonDistorterFootprints::Bo
                                     weights01, weights01)
                 : InsideSums<true>(at, step, rowsSpanned[i], uint32_t(firstWeight[i]), uint32_t(lastWeight[i]),
                                    weights01, _mm_set1_epi32(pair23[i]));
-        pixels[k] = NarrowScaledQuotients(lanes, factor[i]);
+        quotients[i] = NarrowScaledQuotients(lanes, factor[i]);
+    }
+    // Whole groups inside go through one pair of packs.
+    if (boxes4 == 4 && (inside & 15) == 15) {
+        const __m128i words = _mm_packs_epi32(quotients[0], quotients[1]);
+        const __m128i words23 = _mm_packs_epi32(quotients[2], quotients[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + first), _mm_packus_epi16(words, words23));
+        return;
+    }
+    for (int i = 0; i < boxes4; ++i) {
+        const int k = first + i;
+        if ((inside & (1 << i)) == 0) {
+            pixels[k] = AverageOne(rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k], boxes.vSpan[k]);
+            continue;
+        }
+        const __m128i words = _mm_packs_epi32(quotients[i], quotients[i]);
+        pixels[k] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
     }
 }
 

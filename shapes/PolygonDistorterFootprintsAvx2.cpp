@@ -57,6 +57,13 @@ inline void EndPoints(const PolygonDistorterFootprints::Edge& l, const PolygonDi
 
     const __m256 leftOf = _mm256_cmp_ps(x, lHere, _CMP_LT_OS);
     const __m256 rightOf = _mm256_andnot_ps(leftOf, _mm256_cmp_ps(x, rHere, _CMP_GT_OS));
+    // Inside a strip every x lies between L and R.
+    if (_mm256_movemask_ps(_mm256_or_ps(leftOf, rightOf)) == 0) {
+        const __m256 f = Fraction(x, lHere, rHere);
+        *v = Lerp(lvHere, rvHere, f);
+        *h = Lerp(lhHere, rhHere, f);
+        return;
+    }
     const __m256 from = Select(leftOf, lHere, Select(rightOf, rHere, lHere));
     const __m256 to = Select(leftOf, lThere, Select(rightOf, rThere, rHere));
     const __m256 va = Select(leftOf, lvHere, Select(rightOf, rvHere, lvHere));
@@ -100,20 +107,17 @@ inline __m256i Weight(__m256i x)
     return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), _mm256_set1_epi32(256));
 }
 
-// The same divisor and scale as the narrow quotients of the SSE2 path, for four footprints: every
-// step is exact in 64-bit integers, and the divisor (below 2^52) turns into a double exactly.
-inline __m256d Factors(__m256i hSpan, __m256i vSpan)
+// The narrow quotients' scale over the divisor, for four footprints done here: a box of at most
+// four columns and rows has spans below 2^18, so its area is below 2^20, the scale is 256 and the
+// divisor is (area x 255) >> 8 with the area at least 2. Every step is exact in doubles: the spans'
+// product is below 2^36, and the floors give the integer shifts.
+inline __m256d Factors(__m128i hSpan, __m128i vSpan)
 {
-    __m256i area = _mm256_srli_epi64(_mm256_mul_epu32(hSpan, vSpan), 16);
-    const __m256i two = _mm256_set1_epi64x(2);
-    area = _mm256_blendv_epi8(area, two, _mm256_cmpgt_epi64(two, area));
-    const __m256i small = _mm256_cmpgt_epi64(_mm256_set1_epi64x(int64_t(1) << 24), area);
-    const __m256i scaled = _mm256_blendv_epi8(_mm256_srli_epi64(area, 8), area, small);
-    const __m256i divisor = _mm256_srli_epi64(_mm256_sub_epi64(_mm256_slli_epi64(scaled, 8), scaled), 8);
-    const __m256d magic = _mm256_set1_pd(4503599627370496.0);  // 2^52
-    const __m256d d = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(divisor, _mm256_castpd_si256(magic))), magic);
-    const __m256d scale = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_set1_pd(256.0), _mm256_castsi256_pd(small));
-    return _mm256_div_pd(scale, d);
+    const __m256d product = _mm256_mul_pd(_mm256_cvtepi32_pd(hSpan), _mm256_cvtepi32_pd(vSpan));
+    const __m256d area = _mm256_max_pd(_mm256_floor_pd(_mm256_mul_pd(product, _mm256_set1_pd(1.0 / 65536.0))),
+                                       _mm256_set1_pd(2.0));
+    const __m256d divisor = _mm256_floor_pd(_mm256_mul_pd(area, _mm256_set1_pd(255.0 / 256.0)));
+    return _mm256_div_pd(_mm256_set1_pd(256.0), divisor);
 }
 
 // (row x weight) >> 8 in each lane: a row's sum over four columns is below 2^18 and the weight at
@@ -124,12 +128,15 @@ inline __m256i WeightedRows(__m256i row, __m256i weight)
     return _mm256_srli_epi32(_mm256_mullo_epi32(row, weight), 8);
 }
 
-// min(255, n x factor + 2^-32) truncated, for four channel sums.
+// n x factor + 2^-32 truncated, for four channel sums: the narrow quotients without their clamp
+// at 255. A box done here sums below 2^20 over an area below 2^20, so its factor is 256 over the
+// divisor and each quotient is below 2^28: it converts exactly, and the saturating packs that
+// follow stop it at 255 as the clamp would.
 inline __m128i Quotients(__m128i sums, double factor)
 {
     const __m256d q = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(sums), _mm256_set1_pd(factor)),
                                     _mm256_set1_pd(1.0 / 4294967296.0));
-    return _mm256_cvttpd_epi32(_mm256_min_pd(q, _mm256_set1_pd(255.0)));
+    return _mm256_cvttpd_epi32(q);
 }
 
 }  // namespace
@@ -217,10 +224,9 @@ uint64_t AverageNarrowFootprintsAvx2(const PixRow& rows, const PolygonDistorterF
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(group.offset[r]),
                                 _mm256_add_epi32(offset, _mm256_mullo_epi32(at, steps)));
         }
-        _mm256_storeu_pd(group.factor, Factors(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(hSpan)),
-                                               _mm256_cvtepu32_epi64(_mm256_castsi256_si128(vSpan))));
-        _mm256_storeu_pd(group.factor + 4, Factors(_mm256_cvtepu32_epi64(_mm256_extracti128_si256(hSpan, 1)),
-                                                   _mm256_cvtepu32_epi64(_mm256_extracti128_si256(vSpan, 1))));
+        _mm256_storeu_pd(group.factor, Factors(_mm256_castsi256_si128(hSpan), _mm256_castsi256_si128(vSpan)));
+        _mm256_storeu_pd(group.factor + 4,
+                         Factors(_mm256_extracti128_si256(hSpan, 1), _mm256_extracti128_si256(vSpan, 1)));
 
         for (int p = 0; p < 8; p += 2) {
             const int pairDone = (done >> p) & 3;

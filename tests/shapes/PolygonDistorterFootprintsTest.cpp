@@ -81,10 +81,11 @@ TEST(PolygonDistorterFootprints, BothAveragingFormsMatchTheSpanSamplerOverRandom
     }
 }
 
-// Boxes chosen to take each way through the four-at-a-time averaging: one, two, three and four
-// columns read, rows of zero weight, a last row not entered, the right end of the row, and boxes
-// that must go the one-at-a-time way (empty, wide, tall, or leaving the row).
-TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
+// Boxes chosen to take each way through both forms' group averaging: one, two, three and four
+// columns read, rows of zero weight, a last row not entered, the right end of the row, an area
+// below the divisor's floor of 2, and boxes that must go the one-at-a-time way (empty, wide, tall,
+// or leaving the row).
+TEST(PolygonDistorterFootprints, BothFormsMatchTheSpanSamplerOnHandPickedBoxes)
 {
     const int width = 9, height = 7;
     for (int order = 0; order < 2; ++order) {
@@ -108,6 +109,7 @@ TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
             {px / 3, 2 * px, px / 2, 2 * px + px / 5},          // three columns, three rows
             {3 * px + 5, 3 * px + 7, 1 * px + 9, 3 * px + 11},  // four columns, four rows
             {4 * px, 100, 2 * px + 10, 100},                    // thinner than 1/256: zero weights
+            {px / 4, px / 2, 255, 3},                           // area below 2 in 16.16, weights 128 and 1
             {5 * px + px / 2, 3 * px + px / 4, 0, px},          // ends at the row's end, four columns read
             {5 * px, 4 * px - 1, 6 * px, px - 1},               // the last four columns, the last row
             {6 * px + px / 2, 2 * px, 4 * px, px},              // first column too near the row's end
@@ -119,8 +121,11 @@ TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
             {0, 9 * px, 0, 7 * px},                             // the whole source
         };
         const int count = int(sizeof(table) / sizeof(table[0]));
-        // Every box at each place of a group of four, and runs ending part way through a group.
-        for (int shift = 0; shift < 4; ++shift) {
+        // Every box at each place of a group of four (eight in AVX2), and runs ending part way
+        // through a group.
+        for (int pass = 0; pass < 16; ++pass) {
+            const int form = pass / 8;  // 0: SSE2, 1: AVX2 where the processor has it
+            const int shift = pass % 8;
             PolygonDistorterFootprints::Boxes boxes;
             for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k) {
                 const Box& b = table[(k + shift) % count];
@@ -133,7 +138,10 @@ TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
             uint32_t actual[PolygonDistorterFootprints::kRun];
             for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k)
                 actual[k] = 0x12345678u;
-            PolygonDistorterFootprints::AveragesSse2(rows, boxes, run, actual);
+            if (form == 0)
+                PolygonDistorterFootprints::AveragesSse2(rows, boxes, run, actual);
+            else
+                PolygonDistorterFootprints::Averages(rows, boxes, run, actual);
             for (int k = 0; k < PolygonDistorterFootprints::kRun; ++k) {
                 uint32_t expected = 0x12345678u;
                 if (k < run) {
@@ -142,7 +150,8 @@ TEST(PolygonDistorterFootprints, SseFormMatchesTheSpanSamplerOnHandPickedBoxes)
                         ResampleSpanFixed(&expected, rows, boxes.hStart[k], boxes.hSpan[k], boxes.vStart[k],
                                           boxes.vSpan[k]);
                 }
-                EXPECT_EQ(expected, actual[k]) << "order " << order << " shift " << shift << " box " << k;
+                EXPECT_EQ(expected, actual[k])
+                    << "form " << form << " order " << order << " shift " << shift << " box " << k;
             }
         }
     }
