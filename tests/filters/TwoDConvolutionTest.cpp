@@ -1,6 +1,7 @@
 #include "filters/convolution/ConvolutionKernel.h"
 #include "filters/convolution/DirectionalBlur.h"
 #include "filters/convolution/TwoDConvolution.h"
+#include "imaging/BlurLanes.h"
 
 #include "tests/filters/ConvolutionTestSupport.h"
 #include "tests/support/AllocationFailure.h"
@@ -26,6 +27,13 @@ void SetWeights(ConvolutionKernel& k, const std::vector<int32_t>& w)
 }
 
 const float kRadian = 0.017453292f;
+
+// The tap-pair sums run on four lanes (SSE2) and on eight where the processor has AVX2.
+struct BlurLaneLimit {
+    explicit BlurLaneLimit(int32_t lanes) { SetBlurLaneLimitForTest(lanes); }
+    ~BlurLaneLimit() { SetBlurLaneLimitForTest(8); }
+};
+
 const Rect kNoRegion{0, 0, 0, 0};
 
 std::vector<int32_t> GridRow(const TwoDConvolution& c, int r)
@@ -128,18 +136,21 @@ TEST(TwoDConvolution, PassMatchesTheGridSummedPerPixel)
         const uint32_t a = uint32_t((x * 37 + y * 11) % 5 == 0 ? 0 : (x * 53 + y * 29) % 256);
         return Pixel(uint32_t(x * 6), uint32_t(y * 7), uint32_t((x * y) % 256), a);
     });
-    for (const Case& cs : cases) {
-        TwoDConvolution c(&host, &k, cs.degrees * kRadian, cs.field, source.get(), cs.displace, false, kNoRegion,
-                          cs.weighted);
-        ASSERT_TRUE(c.ready);
-        auto destination = Uniform(41, 33, 0);
-        c.Convolve(source.get(), destination.get());
-        int wrong = 0;
-        for (int y = 0; y < 33; ++y)
-            for (int x = 0; x < 41; ++x)
-                if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
-                    ADD_FAILURE() << cs.degrees << " at " << x << "," << y;
-        EXPECT_EQ(wrong, 0) << cs.degrees;
+    for (int32_t lanes : {4, 8}) {
+        for (const Case& cs : cases) {
+            const BlurLaneLimit limit(lanes);
+            TwoDConvolution c(&host, &k, cs.degrees * kRadian, cs.field, source.get(), cs.displace, false,
+                              kNoRegion, cs.weighted);
+            ASSERT_TRUE(c.ready);
+            auto destination = Uniform(41, 33, 0);
+            c.Convolve(source.get(), destination.get());
+            int wrong = 0;
+            for (int y = 0; y < 33; ++y)
+                for (int x = 0; x < 41; ++x)
+                    if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
+                        ADD_FAILURE() << lanes << " lanes, " << cs.degrees << " at " << x << "," << y;
+            EXPECT_EQ(wrong, 0) << lanes << " lanes, " << cs.degrees;
+        }
     }
 }
 
@@ -163,20 +174,24 @@ TEST(TwoDConvolution, LongKernelsOverRandomPicturesMatchTheGrid)
                           {&tall, 63, kNoRegion, true},       {&tall, 0, Rect{0, 3, 70, 5}, false},
                           {&ramp, 95, Rect{20, 0, 21, 80}, true}, {&tall, 181, kNoRegion, false}};
     auto source = RandomWorld(80, 70, 31);
-    for (const Case& cs : cases) {
-        ConvolutionKernel k;
-        SetWeights(k, *cs.weights);
-        TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), cs.displace, false, cs.region, false);
-        ASSERT_TRUE(c.ready);
-        auto destination = Uniform(80, 70, 0);
-        c.Convolve(source.get(), destination.get());
-        const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
-        int wrong = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
-                    ADD_FAILURE() << cs.degrees << " at " << x << "," << y;
-        EXPECT_EQ(wrong, 0) << cs.degrees;
+    for (int32_t lanes : {4, 8}) {
+        for (const Case& cs : cases) {
+            const BlurLaneLimit limit(lanes);
+            ConvolutionKernel k;
+            SetWeights(k, *cs.weights);
+            TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), cs.displace, false, cs.region,
+                              false);
+            ASSERT_TRUE(c.ready);
+            auto destination = Uniform(80, 70, 0);
+            c.Convolve(source.get(), destination.get());
+            const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
+            int wrong = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
+                        ADD_FAILURE() << lanes << " lanes, " << cs.degrees << " at " << x << "," << y;
+            EXPECT_EQ(wrong, 0) << lanes << " lanes, " << cs.degrees;
+        }
     }
 }
 
