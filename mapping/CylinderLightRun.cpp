@@ -53,6 +53,15 @@ void CylinderLightRun::Flush()
     count_ = 0;
 }
 
+namespace {
+
+inline __m128d LoadTwo(const float* from)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from))));
+}
+
+}  // namespace
+
 void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points, int32_t count)
 {
     const __m128d lightX = _mm_set1_pd(double(m.light[0])), lightY = _mm_set1_pd(double(m.light[1]));
@@ -63,10 +72,10 @@ void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points,
     const __m128d diffuseLevel = _mm_set1_pd(double(m.diffuse)), two = _mm_set1_pd(2.0);
     const bool specular = m.specular != 0 && m.powerTable != nullptr;
     for (int32_t i = 0; i < count; i += 2) {
-        const __m128d px = _mm_loadu_pd(points.px + i), py = _mm_loadu_pd(points.py + i);
-        const __m128d pz = _mm_loadu_pd(points.pz + i);
-        const __m128d nx = _mm_loadu_pd(points.nx + i), ny = _mm_loadu_pd(points.ny + i);
-        const __m128d nz = _mm_loadu_pd(points.nz + i);
+        const __m128d px = LoadTwo(points.px + i), py = LoadTwo(points.py + i);
+        const __m128d pz = LoadTwo(points.pz + i);
+        const __m128d nx = LoadTwo(points.nx + i), ny = LoadTwo(points.ny + i);
+        const __m128d nz = LoadTwo(points.nz + i);
         const __m128d l0 = _mm_sub_pd(lightX, px), l1 = _mm_sub_pd(lightY, py), l2 = _mm_sub_pd(lightZ, pz);
         const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(l0, nx), _mm_mul_pd(l1, ny)), _mm_mul_pd(l2, nz));
         // Both turned away (or NaN): no light, and none of the roots and divisions is needed.
@@ -77,24 +86,21 @@ void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points,
         }
         const __m128d l = _mm_sqrt_pd(
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(l0, l0), _mm_mul_pd(l1, l1)), _mm_mul_pd(l2, l2)));
-        double dd[2], diffuse[2] = {0, 0}, cosines[2] = {0, 0}, es[2] = {0, 0};
-        _mm_storeu_pd(dd, d);
+        __m128d diffuse = _mm_setzero_pd(), cosines = diffuse, es = diffuse;
         if (m.diffuse != 0)
-            _mm_storeu_pd(diffuse, _mm_div_pd(_mm_mul_pd(diffuseLevel, d), _mm_mul_pd(nLength, l)));
+            diffuse = _mm_div_pd(_mm_mul_pd(diffuseLevel, d), _mm_mul_pd(nLength, l));
         if (specular) {
             const __m128d v0 = _mm_sub_pd(eyeX, px), v1 = _mm_sub_pd(eyeY, py), v2 = _mm_sub_pd(eyeZ, pz);
-            const __m128d e = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, nx), _mm_mul_pd(v1, ny)), _mm_mul_pd(v2, nz));
+            es = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, nx), _mm_mul_pd(v1, ny)), _mm_mul_pd(v2, nz));
             const __m128d v = _mm_sqrt_pd(
                 _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, v0), _mm_mul_pd(v1, v1)), _mm_mul_pd(v2, v2)));
             const __m128d lv = _mm_mul_pd(l, v);
-            const __m128d mirror = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, d), e),
+            const __m128d mirror = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, d), es),
                                               _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(nLength, nLength), l), v));
             const __m128d view =
                 _mm_div_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, l0), _mm_mul_pd(v1, l1)), _mm_mul_pd(v2, l2)), lv);
-            _mm_storeu_pd(cosines, _mm_sub_pd(mirror, view));
-            _mm_storeu_pd(es, e);
+            cosines = _mm_sub_pd(mirror, view);
         }
-        for (int32_t k = 0; k < 2; ++k)
-            *points.cell[i + k] = FinishCylinderLight(m, dd[k], diffuse[k], cosines[k], es[k], specular);
+        FinishCylinderLightTwo(m, d, diffuse, cosines, es, specular, points.cell[i], points.cell[i + 1]);
     }
 }

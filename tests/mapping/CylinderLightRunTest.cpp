@@ -81,8 +81,9 @@ TEST(CylinderLightRun, RunsEqualThePointByPointLightOnRandomModels)
                 m.eye[k] = uniform(-400, 400);
             }
             m.normalLength = trial % 17 == 0 ? 0.0f : uniform(0.5f, 300);
-            m.diffuse = trial % 5 == 0 ? 0 : int32_t(random() % 600);
-            m.specular = trial % 7 == 0 ? 0 : int32_t(random() % 600);
+            // Negative levels too: their light truncates towards zero.
+            m.diffuse = trial % 5 == 0 ? 0 : int32_t(random() % 1200) - 600;
+            m.specular = trial % 7 == 0 ? 0 : int32_t(random() % 1200) - 600;
             if (trial % 11 != 0) {
                 m.powerTable = new int32_t[ShadingModel::kPowerEntries];
                 for (int k = 0; k < ShadingModel::kPowerEntries; ++k)
