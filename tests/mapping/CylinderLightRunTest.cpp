@@ -108,6 +108,12 @@ TEST(CylinderLightRun, RunsEqualThePointByPointLightOnRandomModels)
                         n[3 * i + k] = m.light[k] - p[3 * i + k];
                 else if (kind == 3)
                     n[3 * i] = std::numeric_limits<float>::quiet_NaN();
+                else if (kind == 4) {
+                    // Lit from an endless distance: the levels are infinity over infinity.
+                    p[3 * i] = std::numeric_limits<float>::infinity();
+                    n[3 * i] = -1.0f;
+                    n[3 * i + 1] = n[3 * i + 2] = 0.0f;
+                }
             }
             std::vector<LightCell> cells(count + 1, LightCell{-7, -7});
             std::vector<bool> left(count);
