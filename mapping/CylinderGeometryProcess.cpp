@@ -107,23 +107,17 @@ void CylinderGeometryLineSequence::Run()
 {
     CylinderSupport& s = *support;
     // Entries no row reaches hold no light rather than the heap's or the last render's contents.
-    // Each row is cleared just before it is mapped (a row's mapping writes and reads only its own
-    // entries), so that its light is written into a row still in the cache.
-    const bool clear = s.perPointShading && s.shadeRows != nullptr;
-    const auto clearRow = [&s, clear](int32_t r) {
-        if (clear)
-            std::fill_n(s.shadeRows + ptrdiff_t(r) * s.columns, size_t(s.columns), LightCell{0, 0});
-    };
+    if (s.perPointShading && s.shadeRows != nullptr && lastLine >= firstLine)
+        std::fill_n(s.shadeRows + ptrdiff_t(firstLine) * s.columns, size_t(lastLine - firstLine + 1) * size_t(s.columns),
+                    LightCell{0, 0});
     if (s.tilt == 0.0f) {
         for (int32_t r = firstLine; r <= lastLine; ++r) {
-            clearRow(r);
             if (s.cylinderVisible)
                 s.MapUntiltedLine(r);
         }
         return;
     }
     for (int32_t r = firstLine; r <= lastLine; ++r) {
-        clearRow(r);
         if (s.rowTables->inRange[r])
             s.MapTiltedLine(r, multiprocessor);
     }
