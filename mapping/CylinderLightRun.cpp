@@ -86,21 +86,25 @@ void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points,
         }
         const __m128d l = _mm_sqrt_pd(
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(l0, l0), _mm_mul_pd(l1, l1)), _mm_mul_pd(l2, l2)));
-        __m128d diffuse = _mm_setzero_pd(), cosines = diffuse, es = diffuse;
+        double dd[2], diffuse[2] = {0, 0}, cosines[2] = {0, 0}, es[2] = {0, 0};
+        _mm_storeu_pd(dd, d);
         if (m.diffuse != 0)
-            diffuse = _mm_div_pd(_mm_mul_pd(diffuseLevel, d), _mm_mul_pd(nLength, l));
+            _mm_storeu_pd(diffuse, _mm_div_pd(_mm_mul_pd(diffuseLevel, d), _mm_mul_pd(nLength, l)));
         if (specular) {
             const __m128d v0 = _mm_sub_pd(eyeX, px), v1 = _mm_sub_pd(eyeY, py), v2 = _mm_sub_pd(eyeZ, pz);
-            es = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, nx), _mm_mul_pd(v1, ny)), _mm_mul_pd(v2, nz));
+            const __m128d e = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, nx), _mm_mul_pd(v1, ny)), _mm_mul_pd(v2, nz));
             const __m128d v = _mm_sqrt_pd(
                 _mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, v0), _mm_mul_pd(v1, v1)), _mm_mul_pd(v2, v2)));
             const __m128d lv = _mm_mul_pd(l, v);
-            const __m128d mirror = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, d), es),
+            const __m128d mirror = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, d), e),
                                               _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(nLength, nLength), l), v));
             const __m128d view =
                 _mm_div_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(v0, l0), _mm_mul_pd(v1, l1)), _mm_mul_pd(v2, l2)), lv);
-            cosines = _mm_sub_pd(mirror, view);
+            _mm_storeu_pd(cosines, _mm_sub_pd(mirror, view));
+            _mm_storeu_pd(es, e);
         }
-        FinishCylinderLightTwo(m, d, diffuse, cosines, es, specular, points.cell[i], points.cell[i + 1]);
+        // Two lanes gain nothing from a branch-free end (the curve is read lane by lane anyway).
+        for (int32_t k = 0; k < 2; ++k)
+            *points.cell[i + k] = FinishCylinderLight(m, dd[k], diffuse[k], cosines[k], es[k], specular);
     }
 }

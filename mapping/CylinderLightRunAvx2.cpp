@@ -13,7 +13,8 @@ inline __m256d LoadFour(const float* from)
     return _mm256_cvtps_pd(_mm_loadu_ps(from));
 }
 
-// TruncateSafely of four doubles, as TruncateSafelyTwo in CylinderLightFinish.h.
+// TruncateSafely of four doubles: no number gives 0, 2147483647 and above 2147483647, and the
+// conversion's own answer for the rest (the smallest int32 at and below it, truncation between).
 inline __m128i TruncateSafelyFour(__m256d v)
 {
     const __m256d top = _mm256_set1_pd(2147483647.0);
@@ -21,7 +22,9 @@ inline __m128i TruncateSafelyFour(__m256d v)
     return _mm256_cvttpd_epi32(_mm256_and_pd(capped, _mm256_cmp_pd(v, v, _CMP_ORD_Q)));
 }
 
-// FinishCylinderLightTwo's cells for four points, the curve read by gathers.
+// FinishCylinderLight's cells for four points without a branch a point, the curve read by
+// gathers. (specular x t) / 65536 towards zero is exact in doubles: the product is under 2^47 and
+// the scaling is by a power of two.
 inline void FinishFour(const ShadingModel& m, __m256d d, __m256d diffuse, __m256d cosine, __m256d e,
                        bool specular, LightCell* const* cells)
 {
@@ -41,7 +44,6 @@ inline void FinishFour(const ShadingModel& m, __m256d d, __m256d diffuse, __m256
         const __m128i p1 = _mm_i32gather_epi32(m.powerTable + 1, i, 4);
         const __m128i t = _mm_srai_epi32(
             _mm_add_epi32(_mm_mullo_epi32(f, p1), _mm_mullo_epi32(_mm_sub_epi32(_mm_set1_epi32(256), f), p0)), 8);
-        // (specular x t) / 65536 towards zero, exact in doubles as in the two-lane form.
         const __m256d scaled = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(t), _mm256_set1_pd(double(m.specular))),
                                              _mm256_set1_pd(1.0 / 65536.0));
         const __m128i lanes = _mm256_castsi256_si128(
