@@ -53,6 +53,15 @@ void CylinderLightRun::Flush()
     count_ = 0;
 }
 
+namespace {
+
+inline __m128d LoadTwo(const float* from)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from))));
+}
+
+}  // namespace
+
 void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points, int32_t count)
 {
     const __m128d lightX = _mm_set1_pd(double(m.light[0])), lightY = _mm_set1_pd(double(m.light[1]));
@@ -63,10 +72,10 @@ void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points,
     const __m128d diffuseLevel = _mm_set1_pd(double(m.diffuse)), two = _mm_set1_pd(2.0);
     const bool specular = m.specular != 0 && m.powerTable != nullptr;
     for (int32_t i = 0; i < count; i += 2) {
-        const __m128d px = _mm_loadu_pd(points.px + i), py = _mm_loadu_pd(points.py + i);
-        const __m128d pz = _mm_loadu_pd(points.pz + i);
-        const __m128d nx = _mm_loadu_pd(points.nx + i), ny = _mm_loadu_pd(points.ny + i);
-        const __m128d nz = _mm_loadu_pd(points.nz + i);
+        const __m128d px = LoadTwo(points.px + i), py = LoadTwo(points.py + i);
+        const __m128d pz = LoadTwo(points.pz + i);
+        const __m128d nx = LoadTwo(points.nx + i), ny = LoadTwo(points.ny + i);
+        const __m128d nz = LoadTwo(points.nz + i);
         const __m128d l0 = _mm_sub_pd(lightX, px), l1 = _mm_sub_pd(lightY, py), l2 = _mm_sub_pd(lightZ, pz);
         const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(l0, nx), _mm_mul_pd(l1, ny)), _mm_mul_pd(l2, nz));
         // Both turned away (or NaN): no light, and none of the roots and divisions is needed.
@@ -94,6 +103,7 @@ void LightCylinderPointsSse2(const ShadingModel& m, CylinderLightPoints& points,
             _mm_storeu_pd(cosines, _mm_sub_pd(mirror, view));
             _mm_storeu_pd(es, e);
         }
+        // Two lanes gain nothing from a branch-free end (the curve is read lane by lane anyway).
         for (int32_t k = 0; k < 2; ++k)
             *points.cell[i + k] = FinishCylinderLight(m, dd[k], diffuse[k], cosines[k], es[k], specular);
     }

@@ -10,15 +10,16 @@
 
 class ShadingModel;
 
-// The points of a run, one array per coordinate (float inputs widened, which is exact).
+// The points of a run, one array per coordinate, as the floats they came in (the kernels widen
+// them, which is exact).
 struct CylinderLightPoints {
     static constexpr int32_t kCapacity = 32;
-    double px[kCapacity];
-    double py[kCapacity];
-    double pz[kCapacity];
-    double nx[kCapacity];
-    double ny[kCapacity];
-    double nz[kCapacity];
+    alignas(16) float px[kCapacity];
+    alignas(16) float py[kCapacity];
+    alignas(16) float pz[kCapacity];
+    alignas(16) float nx[kCapacity];
+    alignas(16) float ny[kCapacity];
+    alignas(16) float nz[kCapacity];
     LightCell* cell[kCapacity];
 };
 
@@ -33,15 +34,15 @@ public:
         if (count_ == CylinderLightPoints::kCapacity)
             Flush();
         const int32_t i = count_++;
-        points_.px[i] = double(p[0]);
-        points_.py[i] = double(p[1]);
-        points_.pz[i] = double(p[2]);
-        points_.nx[i] = double(n[0]);
-        points_.ny[i] = double(n[1]);
-        points_.nz[i] = double(n[2]);
+        points_.px[i] = p[0];
+        points_.py[i] = p[1];
+        points_.pz[i] = p[2];
+        points_.nx[i] = n[0];
+        points_.ny[i] = n[1];
+        points_.nz[i] = n[2];
         points_.cell[i] = cell ? cell : &spare_;
     }
-    // Four points at once from float lanes (widened exactly, as Add does); a null cell lights nothing.
+    // Four points at once from float lanes; a null cell lights nothing.
     void AddFour(__m128 px, __m128 py, __m128 pz, __m128 nx, __m128 ny, __m128 nz, LightCell* const cells[4])
     {
         if (count_ > CylinderLightPoints::kCapacity - 4)
@@ -61,11 +62,7 @@ public:
     void Flush();
 
 private:
-    static void StoreFour(double* to, __m128 v)
-    {
-        _mm_storeu_pd(to, _mm_cvtps_pd(v));
-        _mm_storeu_pd(to + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-    }
+    static void StoreFour(float* to, __m128 v) { _mm_storeu_ps(to, v); }
 
     const ShadingModel& model_;
     CylinderLightPoints points_;

@@ -476,25 +476,44 @@ void CylinderSupport::MapTiltedLine(int32_t r, bool multiprocessor)
                 mapped = pairLanes.usable() && pairLanes.Map(bigX, bigY, bigZ, kept, &hs, &vs, &uOwn, &uMirror);
             }
             if (mapped) {
-                alignas(16) int32_t sv[4], su[4], sm[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(sv), vs);
-                _mm_store_si128(reinterpret_cast<__m128i*>(su), uOwn);
-                _mm_store_si128(reinterpret_cast<__m128i*>(sm), uMirror);
                 LightCell* ownCells[4] = {nullptr, nullptr, nullptr, nullptr};
                 LightCell* mirrorCells[4] = {nullptr, nullptr, nullptr, nullptr};
-                for (int l = 0; l < 4; ++l) {
-                    if (!(kept & (1 << l)))
-                        continue;
-                    const int32_t col = c + l, mirror = 2 * cc - col;
-                    if (col >= 0 && col <= maxColumn) {
-                        points[col] = {sv[l], su[l]};
-                        if (shades)
-                            ownCells[l] = &shades[col];
+                const int32_t mirror0 = 2 * cc - c;  // the lanes' mirrors run down from here
+                if (kept == 15 && c >= 0 && c + 3 < mirror0 - 3 && mirror0 <= maxColumn) {
+                    // All four and their mirrors on the mesh and apart: whole stores, the mirrors
+                    // reversed.
+                    MappedPoint* const own = points + c;
+                    MappedPoint* const other = points + (mirror0 - 3);
+                    const __m128i low = _mm_unpacklo_epi32(vs, uMirror), high = _mm_unpackhi_epi32(vs, uMirror);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(own), _mm_unpacklo_epi32(vs, uOwn));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(own + 2), _mm_unpackhi_epi32(vs, uOwn));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(other),
+                                     _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(other + 2),
+                                     _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+                    for (int l = 0; shades && l < 4; ++l) {
+                        ownCells[l] = shades + (c + l);
+                        mirrorCells[l] = shades + (mirror0 - l);
                     }
-                    if (mirror <= maxColumn && mirror >= 0) {
-                        points[mirror] = {sv[l], sm[l]};
-                        if (shades)
-                            mirrorCells[l] = &shades[mirror];
+                } else {
+                    alignas(16) int32_t sv[4], su[4], sm[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(sv), vs);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(su), uOwn);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(sm), uMirror);
+                    for (int l = 0; l < 4; ++l) {
+                        if (!(kept & (1 << l)))
+                            continue;
+                        const int32_t col = c + l, mirror = 2 * cc - col;
+                        if (col >= 0 && col <= maxColumn) {
+                            points[col] = {sv[l], su[l]};
+                            if (shades)
+                                ownCells[l] = &shades[col];
+                        }
+                        if (mirror <= maxColumn && mirror >= 0) {
+                            points[mirror] = {sv[l], sm[l]};
+                            if (shades)
+                                mirrorCells[l] = &shades[mirror];
+                        }
                     }
                 }
                 if (lightRun) {

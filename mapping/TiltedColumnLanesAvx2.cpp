@@ -90,8 +90,15 @@ inline __m256i ArcSinEight(__m256i x, const TiltedPairRow& p)
     const __m128i qHigh = _mm256_cvttpd_epi32(_mm256_add_pd(pHigh, _mm256_or_pd(_mm256_and_pd(pHigh, sign), nudge)));
     const __m256i q = _mm256_set_m128i(qHigh, qLow);
     const __m256i n = _mm256_srai_epi32(_mm256_add_epi32(q, _mm256_set1_epi32(65536)), 8);
-    const __m256i t0 = _mm256_i32gather_epi32(p.arcSinTable, n, 4);
-    const __m256i t1 = _mm256_i32gather_epi32(p.arcSinTable + 1, n, 4);
+    // Entries n and n + 1 of each lane in one 64-bit read: two gathers of four pairs cost less
+    // than two of eight entries. The first takes lanes 0, 1, 4, 5 and the second 2, 3, 6, 7, so
+    // that picking the entries within each half puts the lanes back in order.
+    const __m256i halves = _mm256_permute4x64_epi64(n, _MM_SHUFFLE(3, 1, 2, 0));
+    const long long* const pairs = reinterpret_cast<const long long*>(p.arcSinTable);
+    const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(halves), 4));
+    const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(halves, 1), 4));
+    const __m256i t0 = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i t1 = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m256i f = _mm256_and_si256(q, _mm256_set1_epi32(255));
     const __m256i theta = _mm256_add_epi32(t0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(t1, t0), f), 8));
     const __m256i rim = _mm256_blendv_epi8(_mm256_set1_epi32(p.halfPi), _mm256_set1_epi32(-p.halfPi), high);

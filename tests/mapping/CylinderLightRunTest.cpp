@@ -81,8 +81,9 @@ TEST(CylinderLightRun, RunsEqualThePointByPointLightOnRandomModels)
                 m.eye[k] = uniform(-400, 400);
             }
             m.normalLength = trial % 17 == 0 ? 0.0f : uniform(0.5f, 300);
-            m.diffuse = trial % 5 == 0 ? 0 : int32_t(random() % 600);
-            m.specular = trial % 7 == 0 ? 0 : int32_t(random() % 600);
+            // Negative levels too: their light truncates towards zero.
+            m.diffuse = trial % 5 == 0 ? 0 : int32_t(random() % 1200) - 600;
+            m.specular = trial % 7 == 0 ? 0 : int32_t(random() % 1200) - 600;
             if (trial % 11 != 0) {
                 m.powerTable = new int32_t[ShadingModel::kPowerEntries];
                 for (int k = 0; k < ShadingModel::kPowerEntries; ++k)
@@ -107,6 +108,12 @@ TEST(CylinderLightRun, RunsEqualThePointByPointLightOnRandomModels)
                         n[3 * i + k] = m.light[k] - p[3 * i + k];
                 else if (kind == 3)
                     n[3 * i] = std::numeric_limits<float>::quiet_NaN();
+                else if (kind == 4) {
+                    // Lit from an endless distance: the levels are infinity over infinity.
+                    p[3 * i] = std::numeric_limits<float>::infinity();
+                    n[3 * i] = -1.0f;
+                    n[3 * i + 1] = n[3 * i + 2] = 0.0f;
+                }
             }
             std::vector<LightCell> cells(count + 1, LightCell{-7, -7});
             std::vector<bool> left(count);
