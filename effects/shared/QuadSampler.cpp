@@ -358,7 +358,7 @@ inline __m128i MinLanes(__m128i a, __m128i b)
 }
 
 // The plan from the widened boxes; lanes outside `usable` get a harmless divisor.
-inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
+inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
