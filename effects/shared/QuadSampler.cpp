@@ -616,6 +616,25 @@ inline __attribute__((always_inline)) void SumFour(SamplerScratch* s, const Mapp
     lane(3, (usableMask & 8) ? SumPlannedBox<3>(plan, origin, step) : 0);
 }
 
+// Quads from .. from + 4 groups - 1, four at a time. Each group's sums wait long on its plan's
+// divisions and loads: planning the next group first lets them overlap. Only the sums and
+// SampleQuad of a group write its pixels, and planning a later group touches none of its columns.
+// Kept out of SampleRun so that the eight-lane form's frame stays small.
+__attribute__((noinline)) void SampleFourLaneGroups(SamplerScratch* s, const MappedPoint* a, const MappedPoint* b,
+                                                    uint32_t* out, int32_t from, int32_t groups, uint8_t* next,
+                                                    const RunLanes& lanes, const uint8_t* origin, ptrdiff_t step)
+{
+    if (groups <= 0)
+        return;
+    GroupOfFour planned[2];
+    PlanFour(s, a, b, from, next, lanes, &planned[0]);
+    for (int32_t g = 0; g < groups; ++g) {
+        if (g + 1 < groups)
+            PlanFour(s, a, b, from + 4 * (g + 1), next, lanes, &planned[(g + 1) & 1]);
+        SumFour(s, a, b, out, from + 4 * g, planned[g & 1], origin, step);
+    }
+}
+
 // Columns [from, to) of a row, every corner flag tested afresh; next[from .. to] get the lower
 // points' flags.
 void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst, int32_t first,
@@ -657,20 +676,9 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
             }
         }
     }
-    // Each group's sums wait long on its plan's divisions and loads: planning the next group
-    // first lets them overlap. Only the sums and SampleQuad of a group write its pixels, and
-    // planning a later group touches none of its columns.
     const int32_t groups = (to - x) >> 2;
-    if (groups > 0) {
-        GroupOfFour planned[2];
-        PlanFour(s, a, b, x, next, lanes, &planned[0]);
-        for (int32_t g = 0; g < groups; ++g) {
-            if (g + 1 < groups)
-                PlanFour(s, a, b, x + 4 * (g + 1), next, lanes, &planned[(g + 1) & 1]);
-            SumFour(s, a, b, out, x + 4 * g, planned[g & 1], origin, step);
-        }
-        x += 4 * groups;
-    }
+    SampleFourLaneGroups(s, a, b, out, x, groups, next, lanes, origin, step);
+    x += 4 * groups;
     bool inA0 = Inside(s, a[x]);
     bool inB0 = Inside(s, b[x]);
     for (; x < to; ++x) {
