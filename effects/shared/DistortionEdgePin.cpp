@@ -147,6 +147,14 @@ void DistortionEdgePin::PinSpan(int32_t row, int32_t from, int32_t to, MappedPoi
             const __m128i X = _mm_add_epi32(_mm_set1_epi32(x << 8), columnStep);
             const __m128i offsetV = _mm_sub_epi32(v, baseV);
             const __m128i offsetH = _mm_sub_epi32(h, X);
+            const __m128i w = PinWeightLanes(rowWeight, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + x)));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinSmall(offsetV), PinSmall(offsetH)))) == 15) {
+                const __m128i pinnedV = PinSmallLanes(baseV, offsetV, w);
+                const __m128i pinnedH = PinSmallLanes(X, offsetH, w);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x), _mm_unpacklo_epi32(pinnedV, pinnedH));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x + 2), _mm_unpackhi_epi32(pinnedV, pinnedH));
+                continue;
+            }
             if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) != 15) {
                 // A far point among them: these four one at a time, in 64 bits where needed.
                 for (int32_t k = x; k < x + 4; ++k) {
@@ -156,8 +164,6 @@ void DistortionEdgePin::PinSpan(int32_t row, int32_t from, int32_t to, MappedPoi
                 }
                 continue;
             }
-            const __m128i w = _mm_srli_epi32(
-                MultiplyLowLanes(rowWeight, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + x))), 20);
             const __m128i pinnedV = PinNearLanes(baseV, offsetV, w);
             const __m128i pinnedH = PinNearLanes(X, offsetH, w);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(points + x), _mm_unpacklo_epi32(pinnedV, pinnedH));

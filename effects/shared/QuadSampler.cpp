@@ -358,7 +358,7 @@ inline __m128i MinLanes(__m128i a, __m128i b)
 }
 
 // The plan from the widened boxes; lanes outside `usable` get a harmless divisor.
-inline void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
+inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
@@ -514,6 +514,127 @@ void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t s
     }
 }
 
+// The lane constants of one run.
+struct RunLanes {
+    __m128i sign, bottom, right, bottomFlipped, rightFlipped;
+};
+
+// One group of four quads planned ahead of its sums: the corner masks, and where any lane is
+// usable, the plan of its boxes.
+struct GroupOfFour {
+    BoxPlan plan;
+    int usable, a0, a1, b0, b1;
+};
+
+// Quads x .. x + 3: their lower left points' inside flags, the edge ranges of those not wholly
+// outside, and their masks and plan.
+inline __attribute__((always_inline)) void PlanFour(SamplerScratch* s, const MappedPoint* a, const MappedPoint* b,
+                                                    int32_t x, uint8_t* next, const RunLanes& k, GroupOfFour* group)
+{
+    const __m128i columnLimit = _mm_set1_epi32(1024);
+    const __m128i rowLimit = _mm_set1_epi32(768);
+    const __m128i low = _mm_set1_epi32(255);
+    auto inside = [&](__m128i v, __m128i h) {
+        return _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(v, k.sign), k.bottomFlipped),
+                             _mm_cmplt_epi32(_mm_xor_si128(h, k.sign), k.rightFlipped));
+    };
+    __m128i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
+    LoadPoints(a + x, &a0v, &a0h);
+    LoadPoints(a + x + 1, &a1v, &a1h);
+    LoadPoints(b + x, &b0v, &b0h);
+    LoadPoints(b + x + 1, &b1v, &b1h);
+    const __m128i inA0 = inside(a0v, a0h);
+    const __m128i inA1 = inside(a1v, a1h);
+    const __m128i inB0 = inside(b0v, b0h);
+    const __m128i inB1 = inside(b1v, b1h);
+    const __m128i allIn = _mm_and_si128(_mm_and_si128(inA0, inA1), _mm_and_si128(inB0, inB1));
+    const __m128i anyIn = _mm_or_si128(_mm_or_si128(inA0, inA1), _mm_or_si128(inB0, inB1));
+    const __m128i flags = _mm_packs_epi32(inB0, inB0);
+    const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
+    std::memcpy(next + x, &flagBytes, 4);
+
+    __m128i topA, bottomA, topB, bottomB, leftA, rightA, leftB, rightB;
+    MinMax(a0v, a1v, &topA, &bottomA);
+    MinMax(b0v, b1v, &topB, &bottomB);
+    MinMax(a0h, a1h, &leftA, &rightA);
+    MinMax(b0h, b1h, &leftB, &rightB);
+    // The edge ranges of every quad not wholly outside, as SampleQuad records them.
+    __m128i* minOut = reinterpret_cast<__m128i*>(s->columnMin + x);
+    __m128i* maxOut = reinterpret_cast<__m128i*>(s->columnMax + x);
+    _mm_storeu_si128(minOut, Select(anyIn, leftB, _mm_loadu_si128(minOut)));
+    _mm_storeu_si128(maxOut, Select(anyIn, rightB, _mm_loadu_si128(maxOut)));
+
+    __m128i top = MinLanes(topA, topB);
+    __m128i height = _mm_sub_epi32(Select(_mm_cmpgt_epi32(bottomA, bottomB), bottomA, bottomB), top);
+    __m128i left = MinLanes(leftA, leftB);
+    __m128i width = _mm_sub_epi32(Select(_mm_cmpgt_epi32(rightA, rightB), rightA, rightB), left);
+    BalanceLanes(&left, &width, k.right);
+    BalanceLanes(&top, &height, k.bottom);
+    const __m128i fits =
+        _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(left, low), width), columnLimit),
+                      _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(top, low), height), rowLimit));
+    const __m128i usable = _mm_and_si128(allIn, fits);
+    group->usable = _mm_movemask_ps(_mm_castsi128_ps(usable));
+    group->a0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));
+    group->a1 = _mm_movemask_ps(_mm_castsi128_ps(inA1));
+    group->b0 = _mm_movemask_ps(_mm_castsi128_ps(inB0));
+    group->b1 = _mm_movemask_ps(_mm_castsi128_ps(inB1));
+    if (group->usable != 0)
+        PlanBoxes(left, width, top, height, usable, &group->plan);
+}
+
+// The pixels of quads x .. x + 3 from their planned group: the usable lanes by the plan, the
+// others by SampleQuad.
+inline __attribute__((always_inline)) void SumFour(SamplerScratch* s, const MappedPoint* a, const MappedPoint* b,
+                                                   uint32_t* out, int32_t x, const GroupOfFour& group,
+                                                   const uint8_t* origin, ptrdiff_t step)
+{
+    const int usableMask = group.usable;
+    if (usableMask == 15) {
+        SumFourPlannedBoxes(group.plan, origin, step, out + x);
+        return;
+    }
+    auto quad = [&](int k) {
+        SampleQuad(s, x + k, (group.a0 >> k) & 1, (group.a1 >> k) & 1, (group.b0 >> k) & 1, (group.b1 >> k) & 1,
+                   a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
+    };
+    if (usableMask == 0) {
+        for (int k = 0; k < 4; ++k)
+            quad(k);
+        return;
+    }
+    const BoxPlan& plan = group.plan;
+    auto lane = [&](int k, uint32_t planned) {
+        if ((usableMask >> k) & 1)
+            out[x + k] = planned;
+        else
+            quad(k);
+    };
+    lane(0, (usableMask & 1) ? SumPlannedBox<0>(plan, origin, step) : 0);
+    lane(1, (usableMask & 2) ? SumPlannedBox<1>(plan, origin, step) : 0);
+    lane(2, (usableMask & 4) ? SumPlannedBox<2>(plan, origin, step) : 0);
+    lane(3, (usableMask & 8) ? SumPlannedBox<3>(plan, origin, step) : 0);
+}
+
+// Quads from .. from + 4 groups - 1, four at a time. Each group's sums wait long on its plan's
+// divisions and loads: planning the next group first lets them overlap. Only the sums and
+// SampleQuad of a group write its pixels, and planning a later group touches none of its columns.
+// Kept out of SampleRun so that the eight-lane form's frame stays small.
+__attribute__((noinline)) void SampleFourLaneGroups(SamplerScratch* s, const MappedPoint* a, const MappedPoint* b,
+                                                    uint32_t* out, int32_t from, int32_t groups, uint8_t* next,
+                                                    const RunLanes& lanes, const uint8_t* origin, ptrdiff_t step)
+{
+    if (groups <= 0)
+        return;
+    GroupOfFour planned[2];
+    PlanFour(s, a, b, from, next, lanes, &planned[0]);
+    for (int32_t g = 0; g < groups; ++g) {
+        if (g + 1 < groups)
+            PlanFour(s, a, b, from + 4 * (g + 1), next, lanes, &planned[(g + 1) & 1]);
+        SumFour(s, a, b, out, from + 4 * g, planned[g & 1], origin, step);
+    }
+}
+
 // Columns [from, to) of a row, every corner flag tested afresh; next[from .. to] get the lower
 // points' flags.
 void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst, int32_t first,
@@ -524,21 +645,14 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     const MappedPoint* a = rowA - first;
     const MappedPoint* b = rowB - first;
     uint32_t* out = dst - first;
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i bottom = _mm_set1_epi32(s->bottom);
-    const __m128i right = _mm_set1_epi32(s->right);
-    const __m128i bottomFlipped = _mm_xor_si128(bottom, sign);
-    const __m128i rightFlipped = _mm_xor_si128(right, sign);
-    const __m128i columnLimit = _mm_set1_epi32(1024);
-    const __m128i rowLimit = _mm_set1_epi32(768);
-    const __m128i low = _mm_set1_epi32(255);
-    auto inside = [&](__m128i v, __m128i h) {
-        return _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(v, sign), bottomFlipped),
-                             _mm_cmplt_epi32(_mm_xor_si128(h, sign), rightFlipped));
-    };
+    RunLanes lanes;
+    lanes.sign = _mm_set1_epi32(INT32_MIN);
+    lanes.bottom = _mm_set1_epi32(s->bottom);
+    lanes.right = _mm_set1_epi32(s->right);
+    lanes.bottomFlipped = _mm_xor_si128(lanes.bottom, lanes.sign);
+    lanes.rightFlipped = _mm_xor_si128(lanes.right, lanes.sign);
     const uint8_t* origin = s->source->RowBase(0);
     const ptrdiff_t step = s->source->RowStep();
-    BoxPlan plan;
     int32_t x = from;
     // Eight lanes while every pixel's offset from row 0 fits the loads' 32 bits, over a source at
     // least four pixels wide (their loads read four pixels at a time).
@@ -562,75 +676,9 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
             }
         }
     }
-    for (; x + 4 <= to; x += 4) {
-        __m128i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
-        LoadPoints(a + x, &a0v, &a0h);
-        LoadPoints(a + x + 1, &a1v, &a1h);
-        LoadPoints(b + x, &b0v, &b0h);
-        LoadPoints(b + x + 1, &b1v, &b1h);
-        const __m128i inA0 = inside(a0v, a0h);
-        const __m128i inA1 = inside(a1v, a1h);
-        const __m128i inB0 = inside(b0v, b0h);
-        const __m128i inB1 = inside(b1v, b1h);
-        const __m128i allIn = _mm_and_si128(_mm_and_si128(inA0, inA1), _mm_and_si128(inB0, inB1));
-        const __m128i anyIn = _mm_or_si128(_mm_or_si128(inA0, inA1), _mm_or_si128(inB0, inB1));
-        const __m128i flags = _mm_packs_epi32(inB0, inB0);
-        const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
-        std::memcpy(next + x, &flagBytes, 4);
-
-        __m128i topA, bottomA, topB, bottomB, leftA, rightA, leftB, rightB;
-        MinMax(a0v, a1v, &topA, &bottomA);
-        MinMax(b0v, b1v, &topB, &bottomB);
-        MinMax(a0h, a1h, &leftA, &rightA);
-        MinMax(b0h, b1h, &leftB, &rightB);
-        // The edge ranges of every quad not wholly outside, as SampleQuad records them.
-        __m128i* minOut = reinterpret_cast<__m128i*>(s->columnMin + x);
-        __m128i* maxOut = reinterpret_cast<__m128i*>(s->columnMax + x);
-        _mm_storeu_si128(minOut, Select(anyIn, leftB, _mm_loadu_si128(minOut)));
-        _mm_storeu_si128(maxOut, Select(anyIn, rightB, _mm_loadu_si128(maxOut)));
-
-        __m128i top = MinLanes(topA, topB);
-        __m128i height = _mm_sub_epi32(Select(_mm_cmpgt_epi32(bottomA, bottomB), bottomA, bottomB), top);
-        __m128i left = MinLanes(leftA, leftB);
-        __m128i width = _mm_sub_epi32(Select(_mm_cmpgt_epi32(rightA, rightB), rightA, rightB), left);
-        BalanceLanes(&left, &width, right);
-        BalanceLanes(&top, &height, bottom);
-        const __m128i fits =
-            _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(left, low), width), columnLimit),
-                          _mm_cmplt_epi32(_mm_add_epi32(_mm_and_si128(top, low), height), rowLimit));
-        const __m128i usable = _mm_and_si128(allIn, fits);
-        const int usableMask = _mm_movemask_ps(_mm_castsi128_ps(usable));
-        if (usableMask == 0) {
-            const int maskA0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));
-            const int maskA1 = _mm_movemask_ps(_mm_castsi128_ps(inA1));
-            const int maskB0 = _mm_movemask_ps(_mm_castsi128_ps(inB0));
-            const int maskB1 = _mm_movemask_ps(_mm_castsi128_ps(inB1));
-            for (int k = 0; k < 4; ++k)
-                SampleQuad(s, x + k, (maskA0 >> k) & 1, (maskA1 >> k) & 1, (maskB0 >> k) & 1, (maskB1 >> k) & 1,
-                           a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
-            continue;
-        }
-        PlanBoxes(left, width, top, height, usable, &plan);
-        if (usableMask == 15) {
-            SumFourPlannedBoxes(plan, origin, step, out + x);
-            continue;
-        }
-        const int maskA0 = _mm_movemask_ps(_mm_castsi128_ps(inA0));
-        const int maskA1 = _mm_movemask_ps(_mm_castsi128_ps(inA1));
-        const int maskB0 = _mm_movemask_ps(_mm_castsi128_ps(inB0));
-        const int maskB1 = _mm_movemask_ps(_mm_castsi128_ps(inB1));
-        auto lane = [&](int k, uint32_t planned) {
-            if ((usableMask >> k) & 1)
-                out[x + k] = planned;
-            else
-                SampleQuad(s, x + k, (maskA0 >> k) & 1, (maskA1 >> k) & 1, (maskB0 >> k) & 1, (maskB1 >> k) & 1,
-                           a[x + k], a[x + k + 1], b[x + k], b[x + k + 1], &out[x + k]);
-        };
-        lane(0, (usableMask & 1) ? SumPlannedBox<0>(plan, origin, step) : 0);
-        lane(1, (usableMask & 2) ? SumPlannedBox<1>(plan, origin, step) : 0);
-        lane(2, (usableMask & 4) ? SumPlannedBox<2>(plan, origin, step) : 0);
-        lane(3, (usableMask & 8) ? SumPlannedBox<3>(plan, origin, step) : 0);
-    }
+    const int32_t groups = (to - x) >> 2;
+    SampleFourLaneGroups(s, a, b, out, x, groups, next, lanes, origin, step);
+    x += 4 * groups;
     bool inA0 = Inside(s, a[x]);
     bool inB0 = Inside(s, b[x]);
     for (; x < to; ++x) {

@@ -105,11 +105,14 @@ void MapPlainRow(const FixedWaveSupport& s, int32_t y, int32_t rowDistance, int3
             if (field)
                 v = _mm_srai_epi32(v, 1);
             if (pinned) {
-                const __m128i w = _mm_srli_epi32(
-                    MultiplyLowLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pinColumns + x)), rowWeight), 20);
+                const __m128i w =
+                    PinWeightLanes(rowWeight, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pinColumns + x)));
                 const __m128i offsetV = _mm_sub_epi32(v, baseV);
                 const __m128i offsetH = _mm_sub_epi32(h, X);
-                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) == 15) {
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinSmall(offsetV), PinSmall(offsetH)))) == 15) {
+                    v = PinSmallLanes(baseV, offsetV, w);
+                    h = PinSmallLanes(X, offsetH, w);
+                } else if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(PinNear(offsetV), PinNear(offsetH)))) == 15) {
                     v = PinNearLanes(baseV, offsetV, w);
                     h = PinNearLanes(X, offsetH, w);
                 } else {

@@ -269,13 +269,22 @@ TEST(CoordinateMap, EdgePinEqualsTheSlowPinOnRandomMaps)
                     map->rowLast[y] = last;
                 }
                 // Mostly points near their grid point; one in eight far off, past 32 bits' products.
+                // Every other row puts its points just either side of 2^19 or of 2^23 off, where
+                // the lanes' products change from 16 to 32 to 64 bits.
+                const int32_t rim = y % 4 == 1 ? (1 << 19) : (y % 4 == 3 ? (1 << 23) : 0);
+                auto offset = [&] {
+                    if (rim != 0) {
+                        const int32_t off = rim - 32 + int32_t(random.Next() % 65u);
+                        return random.Next() % 2 == 0 ? off : -off;
+                    }
+                    const int32_t spread = random.Next() % 8 == 0 ? (1 << 27) : 1024;
+                    return int32_t((uint32_t(random.Next()) << 15 ^ uint32_t(random.Next())) %
+                                   uint32_t(2 * spread + 1)) -
+                           spread;
+                };
                 for (int32_t x = 0; x < fast.cols; ++x) {
-                    const bool distant = random.Next() % 8 == 0;
-                    const int32_t spread = distant ? (1 << 27) : 1024;
-                    const int32_t v = (y << 8) + int32_t((uint32_t(random.Next()) << 15 ^ uint32_t(random.Next())) %
-                                                         uint32_t(2 * spread + 1)) - spread;
-                    const int32_t h = (x << 8) + int32_t((uint32_t(random.Next()) << 15 ^ uint32_t(random.Next())) %
-                                                         uint32_t(2 * spread + 1)) - spread;
+                    const int32_t v = (y << 8) + offset();
+                    const int32_t h = (x << 8) + offset();
                     fast.Row(y)[x] = slow.Row(y)[x] = MappedPoint{v, h};
                 }
             }
