@@ -40,6 +40,34 @@ struct BoxTotals {
         alphaWeight += b;
         area += a;
     }
+    // The corners t[0], t[1], b[0], b[1] in one register, and whether all four are opaque.
+    static inline __attribute__((always_inline)) __m128i CornerPixels(const uint32_t* t, const uint32_t* b)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    }
+    static inline __attribute__((always_inline)) bool AllOpaque(__m128i pixels)
+    {
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_or_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(-1));
+        return _mm_movemask_epi8(opaque) == 0xFFFF;
+    }
+    // The top and bottom pairs' 16-bit colour sums, widened into the opaque corners' sums (B G R A).
+    inline __attribute__((always_inline)) void AddOpaqueSums(__m128i sTop, __m128i sBottom)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        opaqueColours = _mm_add_epi32(
+            opaqueColours, _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
+                                         _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
+                                                       _mm_unpackhi_epi16(sBottom, zero))));
+    }
+    // (c x a x 257) >> 16 for four opaque corners whose areas are below 65536, given as 16-bit
+    // lanes (the top pair's [left x 4, right x 4], then the bottom pair's): each byte paired with
+    // itself is c x 257, so one high product a row pair.
+    inline __attribute__((always_inline)) void AddHighProducts(__m128i pixels, __m128i topAreas, __m128i bottomAreas)
+    {
+        AddOpaqueSums(_mm_mulhi_epu16(_mm_unpacklo_epi8(pixels, pixels), topAreas),
+                      _mm_mulhi_epu16(_mm_unpackhi_epi8(pixels, pixels), bottomAreas));
+    }
     // The four corners of a box two pixels wide and two high, top row t, bottom row b from column
     // 0. Opaque corners weigh their colours by a x 257 alone, and c x a x 257 stays below 2^32, so
     // (c x w) >> 16 is c x (w >> 16) + mulhi(c, w & 65535) in 16-bit lanes, all four at once, or
@@ -48,11 +76,8 @@ struct BoxTotals {
     // AddTo: a box adds less than 2^19 to a lane.
     inline __attribute__((always_inline)) void Corners(const uint32_t* t, const uint32_t* b, uint32_t wl, uint32_t wr, uint32_t wt, uint32_t wb)
     {
-        const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
-                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-        const __m128i ones = _mm_set1_epi32(-1);
-        const __m128i opaque = _mm_cmpeq_epi32(_mm_or_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), ones);
-        if (_mm_movemask_epi8(opaque) != 0xFFFF) {
+        const __m128i pixels = CornerPixels(t, b);
+        if (!AllOpaque(pixels)) {
             Corner(t[0], wl * wt);
             Corner(t[1], wr * wt);
             Corner(b[0], wl * wb);
@@ -65,16 +90,10 @@ struct BoxTotals {
         const __m128i down = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(wt | wb << 16)), zero);
         const __m128i areas = _mm_madd_epi16(_mm_unpacklo_epi64(across, across), _mm_unpacklo_epi32(down, down));
         if ((wl & wt) != 256u) {
-            // Every area below 65536, in the low half of its lane: the products of OpaqueCorners.
+            // Every area below 65536, in the low half of its lane.
             const __m128i top = _mm_unpacklo_epi64(areas, areas), bottom = _mm_unpackhi_epi64(areas, areas);
-            const __m128i sTop = _mm_mulhi_epu16(_mm_unpacklo_epi8(pixels, pixels),
-                                                 _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, 0x00), 0xAA));
-            const __m128i sBottom = _mm_mulhi_epu16(_mm_unpackhi_epi8(pixels, pixels),
-                                                    _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, 0x00), 0xAA));
-            opaqueColours = _mm_add_epi32(
-                opaqueColours,
-                _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
-                              _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero), _mm_unpackhi_epi16(sBottom, zero))));
+            AddHighProducts(pixels, _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, 0x00), 0xAA),
+                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, 0x00), 0xAA));
             opaqueArea += (wl + wr) * (wt + wb);
             return;
         }
@@ -88,10 +107,7 @@ struct BoxTotals {
         const __m128i top = _mm_unpacklo_epi8(pixels, zero), bottom = _mm_unpackhi_epi8(pixels, zero);
         const __m128i sTop = _mm_add_epi16(_mm_mullo_epi16(top, highTop), _mm_mulhi_epu16(top, lowTop));
         const __m128i sBottom = _mm_add_epi16(_mm_mullo_epi16(bottom, highBottom), _mm_mulhi_epu16(bottom, lowBottom));
-        opaqueColours = _mm_add_epi32(
-            opaqueColours, _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
-                                         _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
-                                                       _mm_unpackhi_epi16(sBottom, zero))));  // B G R A
+        AddOpaqueSums(sTop, sBottom);
         opaqueArea += (wl + wr) * (wt + wb);
     }
     // Corners for areas below 65536, given as 16-bit lanes: the top pair's [left x 4, right x 4]
@@ -101,19 +117,10 @@ struct BoxTotals {
     inline __attribute__((always_inline)) bool OpaqueCorners(const uint32_t* t, const uint32_t* b, __m128i topAreas,
                                                              __m128i bottomAreas, uint32_t area)
     {
-        const __m128i pixels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
-                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-        const __m128i opaque =
-            _mm_cmpeq_epi32(_mm_or_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(-1));
-        if (_mm_movemask_epi8(opaque) != 0xFFFF)
+        const __m128i pixels = CornerPixels(t, b);
+        if (!AllOpaque(pixels))
             return false;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i sTop = _mm_mulhi_epu16(_mm_unpacklo_epi8(pixels, pixels), topAreas);
-        const __m128i sBottom = _mm_mulhi_epu16(_mm_unpackhi_epi8(pixels, pixels), bottomAreas);
-        opaqueColours = _mm_add_epi32(
-            opaqueColours, _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(sTop, zero), _mm_unpackhi_epi16(sTop, zero)),
-                                         _mm_add_epi32(_mm_unpacklo_epi16(sBottom, zero),
-                                                       _mm_unpackhi_epi16(sBottom, zero))));  // B G R A
+        AddHighProducts(pixels, topAreas, bottomAreas);
         opaqueArea += area;
         return true;
     }

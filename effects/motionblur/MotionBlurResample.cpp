@@ -149,18 +149,11 @@ void MotionBlurResample::ResolveMixedCoverage(const CoverageSum& sum, uint32_t* 
         return;
     }
     uint32_t r, g, b, a;
-    const uint64_t most = std::max(std::max(sum.red, sum.green), sum.blue);
-    if (sum.alphaWeight <= UINT32_MAX && most <= UINT32_MAX / 255u &&
-        (sum.area <= 0xFFFFFFu || sum.alphaWeight <= 0xFFFFFFu)) {
-        // The three colours share their divisor: one division for its inverse, then products,
-        // exact below 2^32 (ExactQuotient.h).
-        const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
-        auto quotient = [inverse](uint64_t n) {
-            return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
-        };
-        r = quotient(sum.red * 255u) & 255u;
-        g = quotient(sum.green * 255u) & 255u;
-        b = quotient(sum.blue * 255u) & 255u;
+    if (ColoursShareADivisor(sum)) {
+        const uint32_t colours = SharedDivisorColours(sum);
+        r = colours >> 16;
+        g = (colours >> 8) & 255u;
+        b = colours & 255u;
         // Only opaque pixels covered: the alpha quotient is 255 without its division.
         if (sum.alphaSum == sum.area)
             a = 255u;

@@ -73,6 +73,10 @@ public:
     // rest in ResolveMixedCoverage.
     static void ResolveCoverage(const CoverageSum& sum, uint32_t* out);
     static void ResolveMixedCoverage(const CoverageSum& sum, uint32_t* out);
+    // Whether the three colours of a sum with some weight can share one divisor's inverse (exact
+    // below 2^32, ExactQuotient.h), and those colours, red in bits 16-23, green 8-15, blue 0-7.
+    static bool ColoursShareADivisor(const CoverageSum& sum);
+    static uint32_t SharedDivisorColours(const CoverageSum& sum);
 
     // Mesh mode: pixels of destination row `line` over its span, the corner row below built over
     // both spans for the next row.
@@ -154,22 +158,30 @@ inline uint8_t MotionBlurResample::ClassifyBox(int64_t x0, int64_t x1, int64_t y
     return 1;
 }
 
-inline void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
+inline bool MotionBlurResample::ColoursShareADivisor(const CoverageSum& sum)
 {
     const uint64_t most = std::max(std::max(sum.red, sum.green), sum.blue);
-    if (sum.alphaSum != sum.area || sum.alphaWeight == 0 || sum.alphaWeight > UINT32_MAX ||
-        most > UINT32_MAX / 255u || (sum.area > 0xFFFFFFu && sum.alphaWeight > 0xFFFFFFu)) {
-        ResolveMixedCoverage(sum, out);
-        return;
-    }
-    // The three colours share their divisor: one division for its inverse, then products, exact
-    // below 2^32 (ExactQuotient.h).
+    return sum.alphaWeight <= UINT32_MAX && most <= UINT32_MAX / 255u &&
+           (sum.area <= 0xFFFFFFu || sum.alphaWeight <= 0xFFFFFFu);
+}
+
+inline uint32_t MotionBlurResample::SharedDivisorColours(const CoverageSum& sum)
+{
     const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
     auto quotient = [inverse](uint64_t n) {
         return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
     };
-    *out = 0xFF000000u | (quotient(sum.red * 255u) & 255u) << 16 | (quotient(sum.green * 255u) & 255u) << 8 |
+    return (quotient(sum.red * 255u) & 255u) << 16 | (quotient(sum.green * 255u) & 255u) << 8 |
            (quotient(sum.blue * 255u) & 255u);
+}
+
+inline void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)
+{
+    if (sum.alphaSum != sum.area || sum.alphaWeight == 0 || !ColoursShareADivisor(sum)) {
+        ResolveMixedCoverage(sum, out);
+        return;
+    }
+    *out = 0xFF000000u | SharedDivisorColours(sum);
 }
 
 inline void MotionBlurResample::IntegrateBox(int32_t x0, int32_t x1, int32_t y0, int32_t y1, CoverageSum* sum) const

@@ -70,6 +70,18 @@ uint32_t FrameAt(int y, int x)
     return (a << 24) | (uint32_t((x * 3) & 0xFF) << 16) | (uint32_t((y * 7) & 0xFF) << 8) | uint32_t((x + y) & 0xFF);
 }
 
+// The whole source laid over the whole frame at full opacity, on one thread: the frame a banded
+// composite must give.
+void PaintWholeFrameCase(PixWorld& source, PixWorld& expected, PixWorld& frame)
+{
+    Fill(source, SourceAt);
+    Fill(expected, FrameAt);
+    Fill(frame, FrameAt);
+    Rect bounds;
+    source.GetBounds(&bounds);
+    source.CompositeLit(&expected, nullptr, bounds, bounds, 255, nullptr);
+}
+
 uint32_t MaskAt(int y, int x)
 {
     return uint32_t(((x * 7 + y * 3) % 3 == 0) ? 255 : (x * 11 + y) & 0xFF) << 24;
@@ -218,10 +230,7 @@ TEST_F(BandCompositeTest, BandsOfAStalledPoolThreadAreTakenByTheCallingThread)
 {
     Rect frameBounds = MakeRect(0, 0, 160, 40);
     PixWorld source(&frameBounds), expected(&frameBounds), frame(&frameBounds);
-    Fill(source, SourceAt);
-    Fill(expected, FrameAt);
-    Fill(frame, FrameAt);
-    source.CompositeLit(&expected, nullptr, frameBounds, frameBounds, 255, nullptr);
+    PaintWholeFrameCase(source, expected, frame);
     // 16 bands; each of the 3 pool threads holds at most one, so the caller runs at least 13.
     gCallerRuns = 0;
     gCallerRunsAwaited = 13;
@@ -290,10 +299,7 @@ TEST_F(BandCompositeTest, BandsThePoolCannotTakeRunHereAndTheWaitEnds)
 {
     Rect frameBounds = MakeRect(0, 0, 96, 50);
     PixWorld source(&frameBounds), expected(&frameBounds), frame(&frameBounds);
-    Fill(source, SourceAt);
-    Fill(expected, FrameAt);
-    Fill(frame, FrameAt);
-    source.CompositeLit(&expected, nullptr, frameBounds, frameBounds, 255, nullptr);
+    PaintWholeFrameCase(source, expected, frame);
     TestHost host(4);
     // Posts that fail leave their bands to the threads that were posted, or all to the calling
     // thread when none was.
