@@ -1,8 +1,12 @@
 #include "imaging/NoiseField.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
+#include "imaging/HostCalls.h"
+#include "imaging/JobBatch.h"
 #include "imaging/NoiseKernels.h"
 #include "imaging/NoiseRowGenerators.h"
 #include "imaging/PixWorld.h"
@@ -146,7 +150,7 @@ void CopySource(const NoiseField* f) { f->source->CopyInto(*f->destination); }
 // a chooser scales its own width of entries.
 class NoiseRows {
 public:
-    NoiseRows(const NoiseField* f, int valueRows) : field(f)
+    NoiseRows(const NoiseField* f, int valueRows, bool copyRow = false) : field(f)
     {
         length = f->width;
         for (int32_t i = 0; i < f->chooserCount; ++i)
@@ -155,6 +159,10 @@ public:
         mask = new (std::nothrow) uint8_t[size_t(length)];
         zeros = new (std::nothrow) int32_t[size_t(length)]();
         good = mask != nullptr && zeros != nullptr;
+        if (copyRow) {
+            sourceRow = new (std::nothrow) uint32_t[size_t(f->width)];
+            good = good && sourceRow != nullptr;
+        }
         for (int i = 0; i < valueRows; ++i) {
             values[i] = new (std::nothrow) int32_t[size_t(length)];
             good = good && values[i] != nullptr;
@@ -164,6 +172,7 @@ public:
     {
         delete[] mask;
         delete[] zeros;
+        delete[] sourceRow;
         for (int32_t* v : values)
             delete[] v;
     }
@@ -209,8 +218,53 @@ public:
     uint8_t* mask = nullptr;
     int32_t* zeros = nullptr;
     int32_t* values[3] = {nullptr, nullptr, nullptr};
+    uint32_t* sourceRow = nullptr;  // the source row kept apart from a destination that is the source
     bool good = false;
 };
+
+// A band never thinner than this: thin bands cost more in hand-overs than their rows.
+const int32_t kMinBandRows = 8;
+
+WorkCost gColourCost;
+WorkCost gAlphaCost;
+WorkCost gInkCost;
+
+// row(rows, y) for every row of the destination. Rows take nothing from the rows before them (each
+// reseeds from its own seeds, and the choosers' tables are built when the field is made), so on
+// the host's pool, when it pays, they run in bands, each thread with its own row buffers. False,
+// with nothing run, when a row buffer cannot be allocated.
+template <class Row>
+bool RunNoiseRows(Host* host, WorkCost& cost, const NoiseField* f, int valueRows, bool copyRow, const Row& row)
+{
+    WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
+    if (pool == nullptr || f->height < 2 * kMinBandRows) {
+        NoiseRows rows(f, valueRows, copyRow);
+        if (!rows.good)
+            return false;
+        for (int32_t y = 0; y < f->height; ++y)
+            row(rows, y);
+        return true;
+    }
+    JobBatch batch(pool, cost, int64_t(f->height) * f->width);
+    const int32_t shares = batch.Shares();
+    using Buffers = std::unique_ptr<NoiseRows>;
+    std::unique_ptr<Buffers[]> buffers(new (std::nothrow) Buffers[size_t(shares)]);
+    if (buffers == nullptr)
+        return false;
+    for (int32_t i = 0; i < shares; ++i) {
+        buffers[size_t(i)].reset(new (std::nothrow) NoiseRows(f, valueRows, copyRow));
+        if (buffers[size_t(i)] == nullptr || !buffers[size_t(i)]->good)
+            return false;
+    }
+    const int32_t rows = f->height;
+    const int32_t bands = batch.HasPool() ? std::min(rows / kMinBandRows, 4 * shares) : 1;
+    batch.RunChunks(shares, bands, [&](int32_t share, int32_t k) {
+        const int32_t from = int32_t(int64_t(rows) * k / bands), to = int32_t(int64_t(rows) * (k + 1) / bands);
+        for (int32_t y = from; y < to; ++y)
+            row(*buffers[size_t(share)], y);
+    });
+    return true;
+}
 
 } // namespace
 
@@ -257,7 +311,7 @@ void MakeInkNoiseField(NoiseField* f, PixWorld* source, PixWorld* destination, f
     Finish(f, NoiseKind::Ink);
 }
 
-void ApplyColorNoise(NoiseField* f)
+void ApplyColorNoise(NoiseField* f, Host* host)
 {
     if (!f->ok)
         return;
@@ -266,19 +320,14 @@ void ApplyColorNoise(NoiseField* f)
         CopySource(f);
         return;
     }
-    NoiseRows rows(f, 3);
-    if (!rows.good) {
-        CopySource(f);
-        return;
-    }
     const bool masked = f->pixelFraction < 1.0f || f->chooserMask;
-    int32_t* vr = rows.values[0];
-    int32_t* vg = rows.values[1];
-    int32_t* vb = rows.values[2];
-    for (int32_t y = 0; y < f->height; ++y) {
+    const bool ran = RunNoiseRows(host, gColourCost, f, 3, false, [f, masked](const NoiseRows& rows, int32_t y) {
         const int32_t k = y * f->rowRatio;
         if (masked)
             rows.MakeMask(y, k);
+        int32_t* vr = rows.values[0];
+        int32_t* vg = rows.values[1];
+        int32_t* vb = rows.values[2];
         RandomRowOffsets(vr, f->redSeeds[k], f->width, f->stride);
         rows.Scale(vr, y);
         if (!f->linked) {
@@ -302,10 +351,16 @@ void ApplyColorNoise(NoiseField* f)
             else
                 AddColorNoise(src, dst, f->width, vr, vg, vb, f->amountRed, f->amountGreen, f->amountBlue, f->clip);
         }
+    });
+    if (!ran) {
+        CopySource(f);
+        return;
     }
+    const int32_t last = (f->height - 1) * f->rowRatio;
+    LeaveGeneratorAfterRow(f->linked ? f->redSeeds[last] : f->blueSeeds[last], f->width, f->stride);
 }
 
-void ApplyAlphaNoise(NoiseField* f)
+void ApplyAlphaNoise(NoiseField* f, Host* host)
 {
     if (!f->ok)
         return;
@@ -313,17 +368,12 @@ void ApplyAlphaNoise(NoiseField* f)
         CopySource(f);
         return;
     }
-    NoiseRows rows(f, 1);
-    if (!rows.good) {
-        CopySource(f);
-        return;
-    }
     const bool masked = f->pixelFraction < 1.0f || f->chooserMask;
-    int32_t* v = rows.values[0];
-    for (int32_t y = 0; y < f->height; ++y) {
+    const bool ran = RunNoiseRows(host, gAlphaCost, f, 1, false, [f, masked](const NoiseRows& rows, int32_t y) {
         const int32_t k = y * f->rowRatio;
         if (masked)
             rows.MakeMask(y, k);
+        int32_t* v = rows.values[0];
         if (f->action == 2)
             RandomRowOffsets(v, f->valueSeeds[k], f->width, f->stride);
         else
@@ -335,10 +385,15 @@ void ApplyAlphaNoise(NoiseField* f)
             AddAlphaNoiseMasked(src, dst, f->width, v, f->alphaAmount, f->alphaOffset, f->action, rows.mask);
         else
             AddAlphaNoise(src, dst, f->width, v, f->alphaAmount, f->alphaOffset, f->action);
+    });
+    if (!ran) {
+        CopySource(f);
+        return;
     }
+    LeaveGeneratorAfterRow(f->valueSeeds[(f->height - 1) * f->rowRatio], f->width, f->stride);
 }
 
-void ApplyInkNoise(NoiseField* f)
+void ApplyInkNoise(NoiseField* f, Host* host)
 {
     if (!f->ok)
         return;
@@ -346,28 +401,27 @@ void ApplyInkNoise(NoiseField* f)
         CopySource(f);
         return;
     }
-    NoiseRows rows(f, 1);
-    if (!rows.good) {
-        CopySource(f);
-        return;
-    }
     const bool masked = f->pixelFraction < 1.0f || f->chooserMask;
     const bool perPixel = f->minOpacity < f->maxOpacity || f->chooserScale;
-    int32_t* v = rows.values[0];
-    for (int32_t y = 0; y < f->height; ++y) {
+    // The ink is painted before the source is blended in: a source row that is the destination
+    // row is read from a copy.
+    const bool ran = RunNoiseRows(host, gInkCost, f, 1, true, [=](const NoiseRows& rows, int32_t y) {
         const int32_t k = y * f->rowRatio;
         if (masked)
             rows.MakeMask(y, k);
         const uint32_t* src = f->source->PixelRow(y);
         uint32_t* dst = f->destination->PixelRow(y);
+        if (src == dst) {
+            std::memcpy(rows.sourceRow, src, size_t(f->width) * 4);
+            src = rows.sourceRow;
+        }
         if (masked)
             FillInkRowMasked(src, dst, f->width, f->inkColour, rows.mask);
         else
             FillInkRow(src, dst, f->width, f->inkColour);
         if (perPixel) {
-            RandomRowValues(v, f->valueSeeds[k], f->width, f->stride);
-            for (int32_t i = 0; i < f->width; ++i)
-                v[i] = f->minOpacity + ((v[i] * f->opacityRange) >> 15);
+            int32_t* v = rows.values[0];
+            RandomRowScaled(v, f->valueSeeds[k], f->width, f->stride, f->minOpacity, f->opacityRange);
             rows.Scale(v, y);
             if (masked)
                 BlendRowsWeightedMasked(src, dst, f->width, v, f->inkMode, rows.mask);
@@ -378,5 +432,14 @@ void ApplyInkNoise(NoiseField* f)
         } else {
             BlendRowsOpacity(src, dst, f->width, f->maxOpacity, f->inkMode);
         }
+    });
+    if (!ran) {
+        CopySource(f);
+        return;
     }
+    const int32_t last = (f->height - 1) * f->rowRatio;
+    if (perPixel)
+        LeaveGeneratorAfterRow(f->valueSeeds[last], f->width, f->stride);
+    else if (masked)
+        LeaveGeneratorAfterRow(f->maskSeeds[last], f->width, f->stride);
 }

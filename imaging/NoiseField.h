@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+class Host;
 class PixWorld;
 class PixelChooser;
 
@@ -68,7 +69,9 @@ void MakeInkNoiseField(NoiseField* field, PixWorld* source, PixWorld* destinatio
                        int32_t chooserCount);
 
 // Each writes the whole destination; nothing happens when the field is not ok. When a row buffer
-// cannot be allocated the destination receives the unchanged source.
-void ApplyColorNoise(NoiseField* field);
-void ApplyAlphaNoise(NoiseField* field);
-void ApplyInkNoise(NoiseField* field);
+// cannot be allocated the destination receives the unchanged source. With a host whose worker
+// pool pays for the work, the rows run in bands on the pool; the bytes, and where the thread's
+// reference generator is left, are those of the one-thread run.
+void ApplyColorNoise(NoiseField* field, Host* host = nullptr);
+void ApplyAlphaNoise(NoiseField* field, Host* host = nullptr);
+void ApplyInkNoise(NoiseField* field, Host* host = nullptr);

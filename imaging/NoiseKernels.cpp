@@ -209,12 +209,31 @@ void AddAlphaNoiseMasked(const uint32_t* src, uint32_t* dst, int32_t width, cons
 
 void FillInkRow(const uint32_t* src, uint32_t* dst, int32_t width, uint32_t ink)
 {
-    for (int32_t i = 0; i < width; ++i)
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u)), colour = _mm_set1_epi32(int32_t(ink & 0x00FFFFFFu));
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(p, alpha), colour));
+    }
+    for (; i < width; ++i)
         dst[i] = Ink(src[i], ink);
 }
 
 void FillInkRowMasked(const uint32_t* src, uint32_t* dst, int32_t width, uint32_t ink, const uint8_t* mask)
 {
-    for (int32_t i = 0; i < width; ++i)
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colour = _mm_set1_epi32(int32_t(ink & 0x00FFFFFFu));
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        int32_t m4;
+        __builtin_memcpy(&m4, mask + i, 4);
+        const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero), zero);
+        // Unchosen pixels keep all of the source; chosen ones only its alpha.
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi32(m, zero), alpha);
+        const __m128i painted = _mm_andnot_si128(_mm_cmpeq_epi32(m, zero), colour);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(p, kept), painted));
+    }
+    for (; i < width; ++i)
         dst[i] = Pick(mask[i], Ink(src[i], ink), src[i]);
 }

@@ -57,7 +57,7 @@ void WalkRow(int32_t seed, int32_t count, int32_t stride, Put put)
     const uint32_t rest[3] = {s0, s1, s2};
     for (int32_t j = 0; i < count; ++i, ++j)
         put(i, Draw(rest[j]));
-    ThreadReferenceRandom().state = Power(one, uint32_t(count > 0 ? count : 0) * steps)(uint32_t(seed));
+    LeaveGeneratorAfterRow(seed, count, stride);
 }
 
 // The low 32 bits of each lane's product with the same multiplier m.
@@ -96,10 +96,17 @@ void WalkRowWide(int32_t seed, int32_t count, int32_t stride, Put8 put8, Put put
     _mm_store_si128(reinterpret_cast<__m128i*>(s + 4), hi);
     for (int32_t j = 0; i < count; ++i, ++j)
         put(i, Draw(s[j]));
-    ThreadReferenceRandom().state = Power(one, uint32_t(count > 0 ? count : 0) * steps)(uint32_t(seed));
+    LeaveGeneratorAfterRow(seed, count, stride);
 }
 
 } // namespace
+
+void LeaveGeneratorAfterRow(int32_t seed, int32_t count, int32_t stride)
+{
+    const Leap one{1103515245u, 12345u};
+    const uint32_t steps = stride > 0 ? uint32_t(stride) : 1u;
+    ThreadReferenceRandom().state = Power(one, uint32_t(count > 0 ? count : 0) * steps)(uint32_t(seed));
+}
 
 void RandomRowMask(uint8_t* mask, int32_t seed, int32_t count, int32_t stride, int32_t threshold)
 {
@@ -155,4 +162,26 @@ void RandomRowOffsets(int32_t* values, int32_t seed, int32_t count, int32_t stri
             _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i + 4), _mm_sub_epi32(hi, centre));
         },
         [=](int32_t i, int32_t v) { values[i] = v - 16383; });
+}
+
+void RandomRowScaled(int32_t* values, int32_t seed, int32_t count, int32_t stride, int32_t base, int32_t range)
+{
+    if (range < 0 || range > 32767) {
+        RandomRowValues(values, seed, count, stride);
+        for (int32_t i = 0; i < count; ++i)
+            values[i] = base + ((values[i] * range) >> 15);
+        return;
+    }
+    // A draw and the range each fit a signed 16-bit lane with 0 above it, so one multiply-add
+    // gives their product, below 2^30.
+    const __m128i r = _mm_set1_epi32(range), b = _mm_set1_epi32(base);
+    WalkRowWide(
+        seed, count, stride,
+        [=](int32_t i, __m128i lo, __m128i hi) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i),
+                             _mm_add_epi32(b, _mm_srai_epi32(_mm_madd_epi16(lo, r), 15)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i + 4),
+                             _mm_add_epi32(b, _mm_srai_epi32(_mm_madd_epi16(hi, r), 15)));
+        },
+        [=](int32_t i, int32_t v) { values[i] = base + ((v * range) >> 15); });
 }

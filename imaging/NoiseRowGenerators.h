@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+// Sets the thread's generator where any of the walks below with these arguments leaves it: rows
+// walked on other threads then leave this one as a walk here would have.
+void LeaveGeneratorAfterRow(int32_t seed, int32_t count, int32_t stride);
 // mask[i] = 1 when the draw is at least threshold, else 0.
 void RandomRowMask(uint8_t* mask, int32_t seed, int32_t count, int32_t stride, int32_t threshold);
 // Weight 0 gives 0 (the draw is still taken); else 1 when draw * w >= threshold * 256.
@@ -17,3 +20,5 @@ void RandomRowMaskWeighted2(uint8_t* mask, int32_t seed, int32_t count, int32_t 
 void RandomRowValues(int32_t* values, int32_t seed, int32_t count, int32_t stride);
 // The draw minus 16383: -16383 .. 16384.
 void RandomRowOffsets(int32_t* values, int32_t seed, int32_t count, int32_t stride);
+// base + ((draw * range) >> 15).
+void RandomRowScaled(int32_t* values, int32_t seed, int32_t count, int32_t stride, int32_t base, int32_t range);

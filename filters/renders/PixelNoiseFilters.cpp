@@ -7,8 +7,6 @@
 #include "imaging/PixWorld.h"
 #include "imaging/PixelChooser.h"
 
-#include <memory>
-
 
 namespace {
 
@@ -53,18 +51,10 @@ void PixelNoiseRender(Host* host, PixWorld* target, FilterGeneralSettings settin
 {
     if (target == nullptr || !target->HasPixels())
         return;
-    // The colour and alpha generators read each pixel before they write it, and the chooser's
-    // weights are all worked out when the field is made: the target is their unfiltered source.
-    // The ink generator paints the ink first and blends the source in after, so it needs a copy.
-    std::unique_ptr<PixWorld> copy;
+    // The generators read each pixel before they write it (the ink one from a copy of the row),
+    // and the chooser's weights are all worked out when the field is made: the target is their
+    // unfiltered source.
     PixWorld* source = target;
-    if (n.kind == NoiseKind::Ink) {
-        copy.reset(new PixWorld(&target->bounds));
-        if (!copy->HasPixels())
-            return;
-        copy->CopyFrom(*target);
-        source = copy.get();
-    }
     PixelChooser chooser(host->IsFieldRendering(), settings, source);
     if (!chooser.ok)
         return;
@@ -92,13 +82,13 @@ void PixelNoiseRender(Host* host, PixWorld* target, FilterGeneralSettings settin
     }
     switch (n.kind) {
     case NoiseKind::Colour:
-        ApplyColorNoise(&field);
+        ApplyColorNoise(&field, host);
         break;
     case NoiseKind::Ink:
-        ApplyInkNoise(&field);
+        ApplyInkNoise(&field, host);
         break;
     case NoiseKind::Alpha:
-        ApplyAlphaNoise(&field);
+        ApplyAlphaNoise(&field, host);
         break;
     }
 }

@@ -197,8 +197,8 @@ TEST_F(PixelNoiseTest, FieldSizeAndFieldsThatCannotBeHad)
     EXPECT_GE(alerted, 1);
 }
 
-// The colour and alpha noises rewrite the target in place: the same as the generator writing from
-// a separate unfiltered copy, with a soft chooser weighing by colour.
+// The noises rewrite the target in place: the same as the generator writing from a separate
+// unfiltered copy, with a soft chooser weighing by colour.
 TEST_F(PixelNoiseTest, InPlaceGivesWhatACopyGives)
 {
     const Rect bounds{0, 0, 9, 37};
@@ -221,7 +221,13 @@ TEST_F(PixelNoiseTest, InPlaceGivesWhatACopyGives)
     alpha.amount = 60;
     alpha.offset = -20;
     alpha.action = 2;
-    for (const PixelNoiseSettings& s : {colour, alpha}) {
+    PixelNoiseSettings ink = colour;
+    ink.kind = NoiseKind::Ink;
+    ink.ink = 0xFF20C040u;
+    ink.minOpacity = 40;
+    ink.maxOpacity = 230;
+    ink.inkMode = 3;
+    for (const PixelNoiseSettings& s : {colour, alpha, ink}) {
         PixWorld inPlace(&bounds), copy(&bounds), expected(&bounds);
         inPlace.CopyFrom(original);
         PixelNoiseRender(&host, &inPlace, soft, s);
@@ -230,17 +236,26 @@ TEST_F(PixelNoiseTest, InPlaceGivesWhatACopyGives)
         PixelChooser chooser(false, soft, &copy);
         PixelChooser* choosers[1] = {&chooser};
         NoiseField field;
-        if (s.kind == NoiseKind::Colour)
+        switch (s.kind) {
+        case NoiseKind::Colour:
             MakeColorNoiseField(&field, &copy, &expected, s.strength, s.amountRed, s.amountGreen, s.amountBlue, false,
                                 false, s.seed, 9, 37, choosers, 1);
-        else
+            ASSERT_TRUE(field.ok);
+            ApplyColorNoise(&field);
+            break;
+        case NoiseKind::Alpha:
             MakeAlphaNoiseField(&field, &copy, &expected, s.strength, s.amount, s.offset, s.action, s.seed, 9, 37,
                                 choosers, 1);
-        ASSERT_TRUE(field.ok);
-        if (s.kind == NoiseKind::Colour)
-            ApplyColorNoise(&field);
-        else
+            ASSERT_TRUE(field.ok);
             ApplyAlphaNoise(&field);
+            break;
+        case NoiseKind::Ink:
+            MakeInkNoiseField(&field, &copy, &expected, s.strength, s.ink, s.minOpacity, s.maxOpacity, s.inkMode,
+                              s.seed, 9, 37, choosers, 1);
+            ASSERT_TRUE(field.ok);
+            ApplyInkNoise(&field);
+            break;
+        }
         int changed = 0;
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 37; ++x) {

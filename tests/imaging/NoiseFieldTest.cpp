@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "imaging/PixelChooser.h"
 #include "imaging/ReferenceRandom.h"
 #include "imaging/SpanTable.h"
+#include "imaging/WorkCost.h"
+#include "imaging/WorkerPool.h"
 #include "tests/support/ChooserSettings.h"
 #include "tests/support/PixWorldHelpers.h"
+#include "tests/support/TestHost.h"
 
 namespace {
 
@@ -128,6 +132,28 @@ TEST(NoiseRowGenerators, AnyLengthAndStrideMatchesTheDrawByDrawWalk)
                     ASSERT_EQ(values[i], DrawAt(seed, i * stride)) << seed << " " << stride << " " << n << " " << i;
                 EXPECT_EQ(NextReferenceRandom(), DrawAt(seed, n * stride)) << seed << " " << stride << " " << n;
             }
+        }
+    }
+}
+
+// base + ((draw * range) >> 15) over rows long enough for the eight-pixel steps and their tail,
+// with ranges at the ends of the 16-bit form and past them.
+TEST(NoiseRowGenerators, ScaledRowsAreBasePlusDrawTimesRange)
+{
+    const struct {
+        int32_t base, range;
+    } cases[] = {{0, 0}, {64, 192}, {0, 256}, {-7, 32767}, {5, 32768}, {3, 60000}, {300, -256}};
+    for (const auto& c : cases) {
+        for (int32_t stride : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.base << " + range " << c.range << ", stride " << stride);
+            const int n = 21;
+            int32_t values[n];
+            RandomRowScaled(values, 991, n, stride, c.base, c.range);
+            for (int i = 0; i < n; ++i) {
+                const int64_t product = int64_t(DrawAt(991, i * stride)) * c.range;
+                EXPECT_EQ(int64_t(c.base) + (product >> 15), values[i]) << i;
+            }
+            EXPECT_EQ(NextReferenceRandom(), DrawAt(991, n * stride));
         }
     }
 }
@@ -333,7 +359,7 @@ uint32_t ReferencePixel(const RenderCase& c, uint32_t s, int x, int y)
 }
 
 void Render(const RenderCase& c, PixWorld* source, PixWorld* destination, int noiseRows, int noiseColumns,
-            int32_t seed = kSeed, PixelChooser* chooser = nullptr)
+            int32_t seed = kSeed, PixelChooser* chooser = nullptr, Host* host = nullptr)
 {
     PixelChooser* choosers[1] = {chooser};
     const int32_t count = chooser ? 1 : 0;
@@ -343,19 +369,19 @@ void Render(const RenderCase& c, PixWorld* source, PixWorld* destination, int no
         MakeColorNoiseField(&field, source, destination, c.pixelFraction, kRed, kGreen, kBlue, c.linked, c.clip,
                             seed, noiseRows, noiseColumns, choosers, count);
         ASSERT_TRUE(field.ok);
-        ApplyColorNoise(&field);
+        ApplyColorNoise(&field, host);
         break;
     case Kind::Alpha:
         MakeAlphaNoiseField(&field, source, destination, c.pixelFraction, kAlphaAmount, kAlphaOffset, c.action,
                             seed, noiseRows, noiseColumns, choosers, count);
         ASSERT_TRUE(field.ok);
-        ApplyAlphaNoise(&field);
+        ApplyAlphaNoise(&field, host);
         break;
     case Kind::Ink:
         MakeInkNoiseField(&field, source, destination, c.pixelFraction, kInk, c.minOpacity, c.maxOpacity, 0, seed,
                           noiseRows, noiseColumns, choosers, count);
         ASSERT_TRUE(field.ok);
-        ApplyInkNoise(&field);
+        ApplyInkNoise(&field, host);
         break;
     }
 }
@@ -369,6 +395,7 @@ const RenderCase kRenderCases[] = {
     {"alpha both ways", Kind::Alpha, 0.5f, 2, false, false, 2, 0, 0},
     {"ink between opacities", Kind::Ink, 0.5f, 1, false, false, 0, 64, 256},
     {"ink at one opacity", Kind::Ink, 0.6f, 2, false, false, 0, 128, 128},
+    {"ink between opacities, every pixel", Kind::Ink, 1.0f, 1, false, false, 0, 16, 240},
 };
 
 TEST(NoiseField, RendersMatchSlowReference)
@@ -411,6 +438,85 @@ TEST(NoiseField, SameSeedSameBytesOnAnyThread)
     EXPECT_EQ(Pixels(*first), Pixels(*second));
     EXPECT_EQ(Pixels(*first), Pixels(*third));
     EXPECT_NE(Pixels(*first), Pixels(*other));
+}
+
+// A source that is the destination itself: the colour and alpha rows read each pixel before they
+// write it, and the ink rows, which paint before they blend, read a copy of the source row.
+TEST(NoiseField, InPlaceRendersMatchSlowReference)
+{
+    for (const RenderCase& c : kRenderCases) {
+        SCOPED_TRACE(c.what);
+        auto image = BottomUp(kW, kH);
+        FillWith(*image, Pattern);
+        Render(c, image.get(), image.get(), kH * c.scale, kW * c.scale);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                EXPECT_EQ(ReferencePixel(c, Pattern(x, y), x, y), image->PixelRow(y)[x]) << "x " << x << " y " << y;
+    }
+}
+
+class NoisePoolTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetPoolGateForTest(kPoolGateAlwaysPool);
+        SetProcessorCountOverride(4);
+    }
+    void TearDown() override
+    {
+        SetPoolGateForTest(kPoolGateMeasured);
+        SetProcessorCountOverride(0);
+    }
+};
+
+// Rows cut into bands on a pool give the bytes of the one-thread run, and leave the calling
+// thread's generator where that run does: every kind, masked and not, with and without a soft
+// chooser (which both thins the mask and scales the values), at full and half size, apart and in
+// place.
+TEST_F(NoisePoolTest, BandsOnThePoolGiveTheOneThreadBytes)
+{
+    TestHost pooled(4);
+    ASSERT_NE(pooled.GetWorkerPool(), nullptr);
+    const RenderCase cases[] = {
+        {"colour, masked, clipped", Kind::Colour, 0.5f, 1, false, true, 0, 0, 0},
+        {"colour, every pixel, wrapping", Kind::Colour, 1.0f, 1, false, false, 0, 0, 0},
+        {"linked colour at half size", Kind::Colour, 0.7f, 2, true, true, 0, 0, 0},
+        {"alpha lowered, masked", Kind::Alpha, 0.6f, 1, false, false, 0, 0, 0},
+        {"alpha both ways, every pixel", Kind::Alpha, 1.0f, 1, false, false, 2, 0, 0},
+        {"ink between opacities, masked", Kind::Ink, 0.5f, 1, false, false, 0, 64, 256},
+        {"ink between opacities, every pixel", Kind::Ink, 1.0f, 1, false, false, 0, 0, 256},
+        {"ink at one opacity, masked", Kind::Ink, 0.4f, 1, false, false, 0, 128, 128},
+        {"ink at one opacity, every pixel, half size", Kind::Ink, 1.0f, 2, false, false, 0, 200, 200},
+    };
+    const int w = 45, h = 61;
+    auto source = BottomUp(w, h);
+    std::mt19937 random(12);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            source->PixelRow(y)[x] = uint32_t(random());
+    for (const RenderCase& c : cases) {
+        for (bool withChooser : {false, true}) {
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << (withChooser ? ", soft chooser" : "")
+                                                << (inPlace ? ", in place" : ""));
+                PixelChooser chooser(false, chooser_settings::Colour(kChooseRed, 60.0f, 180.0f, 40.0f),
+                                     source.get());
+                ASSERT_TRUE(chooser.ok);
+                PixelChooser* used = withChooser ? &chooser : nullptr;
+                auto one = BottomUp(w, h), banded = BottomUp(w, h);
+                banded->CopyFrom(*source);
+                SeedReferenceRandom(4242);  // a run that draws nothing leaves it so
+                Render(c, source.get(), one.get(), h * c.scale, w * c.scale, kSeed, used);
+                const uint32_t oneState = ThreadReferenceRandom().state;
+                SeedReferenceRandom(4242);
+                Render(c, inPlace ? banded.get() : source.get(), banded.get(), h * c.scale, w * c.scale, kSeed, used,
+                       &pooled);
+                EXPECT_EQ(Pixels(*one), Pixels(*banded));
+                EXPECT_EQ(oneState, ThreadReferenceRandom().state);
+                EXPECT_NE(Pixels(*source), Pixels(*one));
+            }
+        }
+    }
 }
 
 TEST(NoiseField, HalfSizeRenderSamplesFullSizePattern)
