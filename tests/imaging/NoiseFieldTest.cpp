@@ -455,6 +455,22 @@ TEST(NoiseField, InPlaceRendersMatchSlowReference)
     }
 }
 
+// The draw that follows a w x h render (noise pattern scale x as large) on the rendering thread:
+// the one after its last row's last walk, or after the rows' seeds when no row walks.
+int32_t NextDrawAfter(const RenderCase& c, int w, int h, bool chooser)
+{
+    const int k = (h - 1) * c.scale;
+    int sequence = k * 2 + 1;  // of the row's values
+    if (c.kind == Kind::Colour) {
+        sequence = k * 4 + (c.linked ? 1 : 3);
+    } else if (c.kind == Kind::Ink && !(c.minOpacity < c.maxOpacity || chooser)) {
+        if (!(c.pixelFraction < 1.0f || chooser))
+            return DrawAt(kSeed, h * c.scale * 2);  // after the rows' seeds
+        sequence = k * 2;  // of the row's mask
+    }
+    return DrawAt(DrawAt(kSeed, sequence), w * c.scale);
+}
+
 class NoisePoolTest : public testing::Test {
 protected:
     void SetUp() override
@@ -505,14 +521,15 @@ TEST_F(NoisePoolTest, BandsOnThePoolGiveTheOneThreadBytes)
                 PixelChooser* used = withChooser ? &chooser : nullptr;
                 auto one = BottomUp(w, h), banded = BottomUp(w, h);
                 banded->CopyFrom(*source);
-                SeedReferenceRandom(4242);  // a run that draws nothing leaves it so
+                const int32_t next = NextDrawAfter(c, w, h, withChooser);
+                SeedReferenceRandom(4242);
                 Render(c, source.get(), one.get(), h * c.scale, w * c.scale, kSeed, used);
-                const uint32_t oneState = ThreadReferenceRandom().state;
+                EXPECT_EQ(next, NextReferenceRandom()) << "one thread";
                 SeedReferenceRandom(4242);
                 Render(c, inPlace ? banded.get() : source.get(), banded.get(), h * c.scale, w * c.scale, kSeed, used,
                        &pooled);
                 EXPECT_EQ(Pixels(*one), Pixels(*banded));
-                EXPECT_EQ(oneState, ThreadReferenceRandom().state);
+                EXPECT_EQ(next, NextReferenceRandom()) << "pool";
                 EXPECT_NE(Pixels(*source), Pixels(*one));
             }
         }
