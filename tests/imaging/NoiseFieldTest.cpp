@@ -478,11 +478,7 @@ protected:
         SetPoolGateForTest(kPoolGateAlwaysPool);
         SetProcessorCountOverride(4);
     }
-    void TearDown() override
-    {
-        SetPoolGateForTest(kPoolGateMeasured);
-        SetProcessorCountOverride(0);
-    }
+    void TearDown() override { SetProcessorCountOverride(0); }
 };
 
 // Rows cut into bands on a pool give the bytes of the one-thread run, and leave the calling
