@@ -225,9 +225,11 @@ public:
 // A band never thinner than this: thin bands cost more in hand-overs than their rows.
 const int32_t kMinBandRows = 8;
 
-WorkCost gColourCost;
+// A linked colour row walks one sequence for its values instead of three, and an ink row at one
+// opacity none: each form learns its own cost.
+WorkCost gColourCost[2];  // by linked
 WorkCost gAlphaCost;
-WorkCost gInkCost;
+WorkCost gInkCost[2];     // by an opacity per pixel
 
 // row(rows, y) for every row of the destination. Rows take nothing from the rows before them (each
 // reseeds from its own seeds, and the choosers' tables are built when the field is made), so on
@@ -247,8 +249,8 @@ bool RunNoiseRows(Host* host, WorkCost& cost, const NoiseField* f, int valueRows
     }
     JobBatch batch(pool, cost, int64_t(f->height) * f->width);
     const int32_t shares = batch.Shares();
-    using Buffers = std::unique_ptr<NoiseRows>;
-    std::unique_ptr<Buffers[]> buffers(new (std::nothrow) Buffers[size_t(shares)]);
+    using OwnedRows = std::unique_ptr<NoiseRows>;
+    std::unique_ptr<OwnedRows[]> buffers(new (std::nothrow) OwnedRows[size_t(shares)]);
     if (buffers == nullptr)
         return false;
     for (int32_t i = 0; i < shares; ++i) {
@@ -321,7 +323,8 @@ void ApplyColorNoise(NoiseField* f, Host* host)
         return;
     }
     const bool masked = f->pixelFraction < 1.0f || f->chooserMask;
-    const bool ran = RunNoiseRows(host, gColourCost, f, 3, false, [f, masked](const NoiseRows& rows, int32_t y) {
+    WorkCost& cost = gColourCost[f->linked ? 1 : 0];
+    const bool ran = RunNoiseRows(host, cost, f, 3, false, [f, masked](const NoiseRows& rows, int32_t y) {
         const int32_t k = y * f->rowRatio;
         if (masked)
             rows.MakeMask(y, k);
@@ -405,7 +408,7 @@ void ApplyInkNoise(NoiseField* f, Host* host)
     const bool perPixel = f->minOpacity < f->maxOpacity || f->chooserScale;
     // The ink is painted before the source is blended in: a source row that is the destination
     // row is read from a copy.
-    const bool ran = RunNoiseRows(host, gInkCost, f, 1, true, [=](const NoiseRows& rows, int32_t y) {
+    const bool ran = RunNoiseRows(host, gInkCost[perPixel ? 1 : 0], f, 1, true, [=](const NoiseRows& rows, int32_t y) {
         const int32_t k = y * f->rowRatio;
         if (masked)
             rows.MakeMask(y, k);

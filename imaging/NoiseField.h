@@ -16,7 +16,7 @@ struct NoiseField {
     static constexpr int32_t kMaxChoosers = 2;
 
     PixWorld* source;        // the unfiltered image, read
-    PixWorld* destination;   // written; the source must be at least as large
+    PixWorld* destination;   // written; the source must be at least as large, or be the destination
     PixelChooser* choosers[kMaxChoosers];
     int32_t chooserCount;
     int32_t activeCount;     // choosers that do not select everything
