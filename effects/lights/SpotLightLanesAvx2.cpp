@@ -187,8 +187,8 @@ inline __m256i Quotients(__m256i n, __m256i m, __m256i d)
 // scale is w, into out; lanes in general (a row that saturated) and those outside the common range
 // are left to the one-pixel read, their bits set in the result. Rows off the pattern are opaque
 // black, luminance 0, and read the row scale at a row inside instead.
-inline int32_t LuminanceAt(const SpotPatternLaneTerms& t, __m256i pr, __m256i general, __m256i across, __m256i w,
-                           int32_t out[8])
+inline __attribute__((always_inline)) int32_t LuminanceAt(const SpotPatternLaneTerms& t, __m256i pr, __m256i general,
+                                                          __m256i across, __m256i w, int32_t out[8])
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i onRows = _mm256_andnot_si256(
