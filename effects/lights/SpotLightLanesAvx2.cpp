@@ -147,7 +147,7 @@ inline __m256i ScaledValue(const SpotProfileLaneTerms& f, __m256 rho)
     return SaturatingTrunc(_mm256_blendv_ps(line, parabola, _mm256_cmp_ps(rho, _mm256_set1_ps(f.knee), _CMP_LE_OQ)));
 }
 
-inline __m256i FalloffAt(const SpotFalloffLaneTerms& t, __m256 rho)
+inline __attribute__((always_inline)) __m256i FalloffAt(const SpotFalloffLaneTerms& t, __m256 rho)
 {
     const __m256i full = Splat(65536);
     __m256i F;
