@@ -453,7 +453,20 @@ uint32_t SpotLight::SamplePattern(int32_t row, int32_t c) const
 void SpotLight::PatternLuminances(int32_t row, int32_t c, int32_t count, int32_t* out) const
 {
     int32_t k = 0;
-    if (patternLanes.pixels != nullptr && SpotLightLanesInUse() >= 8) {
+    const bool lanes = patternLanes.pixels != nullptr && SpotLightLanesInUse() >= 8;
+    if (lanes && patternRowByColumn != nullptr && depthByRow) {
+        const int32_t acrossAtRow = acrossRow[row];
+        const int32_t depthScale =
+            LookupWithOrigin(depthTable.table.items, depthTable.origin, depthColumn[0] + depthRow[row]);
+        for (; k + 8 <= count; k += 8) {
+            int32_t left = SpotPatternLuminanceByColumnAvx2(patternLanes, patternRowByColumn, acrossAtRow, depthScale,
+                                                            c + k, out + k);
+            for (; left != 0; left &= left - 1) {
+                const int32_t n = __builtin_ctz(uint32_t(left));
+                out[k + n] = int32_t(PatternLuminance(PatternAt(row, c + k + n)));
+            }
+        }
+    } else if (lanes) {
         for (; k + 8 <= count; k += 8) {
             int32_t left = SpotPatternLuminanceAvx2(patternLanes, acrossRow[row], depthRow[row], alongRow[row], c + k,
                                                     out + k);

@@ -30,6 +30,11 @@ struct SpotPatternLaneTerms {
 int32_t SpotPatternLuminanceAvx2(const SpotPatternLaneTerms& terms, int32_t acrossRow, int32_t depthRow,
                                  int32_t alongRow, int32_t c, int32_t out[8]);
 
+// SpotPatternLuminanceAvx2 for a light whose pattern row is known per column (rowOfColumn, 24.8,
+// saturated) and whose depth scale is the row's.
+int32_t SpotPatternLuminanceByColumnAvx2(const SpotPatternLaneTerms& terms, const int32_t* rowOfColumn,
+                                         int32_t acrossAtRow, int32_t depthScale, int32_t c, int32_t out[8]);
+
 // A falloff profile's numbers (FalloffCurve's).
 struct SpotProfileLaneTerms {
     float k = 0.0f, s = 0.0f, m = 0.0f, knee = 0.0f, amplitude = 0.0f, amplitudeSlope = 0.0f;

@@ -147,7 +147,7 @@ inline __m256i ScaledValue(const SpotProfileLaneTerms& f, __m256 rho)
     return SaturatingTrunc(_mm256_blendv_ps(line, parabola, _mm256_cmp_ps(rho, _mm256_set1_ps(f.knee), _CMP_LE_OQ)));
 }
 
-inline __m256i FalloffAt(const SpotFalloffLaneTerms& t, __m256 rho)
+inline __attribute__((always_inline)) __m256i FalloffAt(const SpotFalloffLaneTerms& t, __m256 rho)
 {
     const __m256i full = Splat(65536);
     __m256i F;
@@ -183,30 +183,20 @@ inline __m256i Quotients(__m256i n, __m256i m, __m256i d)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-}  // namespace
-
-int32_t SpotPatternLuminanceAvx2(const SpotPatternLaneTerms& t, int32_t acrossRow, int32_t depthRow, int32_t alongRow,
-                                 int32_t c, int32_t out[8])
+// The pattern's luminance from each lane's pattern row pr and across coordinate, whose depth
+// scale is w, into out; lanes in general (a row that saturated) and those outside the common range
+// are left to the one-pixel read, their bits set in the result. Rows off the pattern are opaque
+// black, luminance 0, and read the row scale at a row inside instead.
+inline __attribute__((always_inline)) int32_t LuminanceAt(const SpotPatternLaneTerms& t, __m256i pr, __m256i general,
+                                                          __m256i across, __m256i w, int32_t out[8])
 {
     const __m256i zero = _mm256_setzero_si256();
-    auto columnTerm = [c](const int32_t* table) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + c));
-    };
-    const __m256i across = _mm256_sub_epi32(Splat(acrossRow), columnTerm(t.acrossColumn));
-    const __m256i depth = _mm256_add_epi32(columnTerm(t.depthColumn), Splat(depthRow));
-    const __m256i along = _mm256_add_epi32(columnTerm(t.alongColumn), Splat(alongRow));
-    const __m256i offset = Lookup(t.alongItems, _mm256_sub_epi32(along, Splat(t.alongOrigin)));
-    __m256i overflow;
-    const __m256i pr = AddWithOverflow(Splat(t.centreRow), _mm256_sub_epi32(zero, offset), &overflow);
-    // A row that saturated is left to the one-pixel read; rows off the pattern are opaque black,
-    // luminance 0, and read the row scale at a row inside instead.
-    __m256i general = _mm256_or_si256(overflow, _mm256_cmpeq_epi32(offset, Splat(INT32_MIN)));
     const __m256i onRows = _mm256_andnot_si256(
         general, _mm256_and_si256(_mm256_cmpgt_epi32(pr, zero), _mm256_cmpgt_epi32(Splat(t.rowLimit), pr)));
     const __m256i row = Select(onRows, pr, Splat(1));
-    const __m256i w = Lookup(t.depthItems, _mm256_sub_epi32(depth, Splat(t.depthOrigin)));
     const __m256i s = MultiplyShift12(across, _mm256_srai_epi32(w, 4));
     const __m256i u = Lookup(t.rowScaleItems, row);
+    __m256i overflow;
     const __m256i pc = AddWithOverflow(Splat(t.centreColumn), MultiplyShift12(s, _mm256_srai_epi32(u, 4)), &overflow);
     // The 2 x 2 block wholly inside the view (the row is above 0 here).
     const __m256i r0 = _mm256_srai_epi32(row, 8);
@@ -264,25 +254,60 @@ int32_t SpotPatternLuminanceAvx2(const SpotPatternLaneTerms& t, int32_t acrossRo
     return _mm256_movemask_ps(_mm256_castsi256_ps(general));
 }
 
-void SpotFalloffAvx2(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int32_t y, float dy2, int32_t* F,
-                     int32_t groups)
+}  // namespace
+
+int32_t SpotPatternLuminanceAvx2(const SpotPatternLaneTerms& t, int32_t acrossRow, int32_t depthRow, int32_t alongRow,
+                                 int32_t c, int32_t out[8])
+{
+    auto columnTerm = [c](const int32_t* table) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + c));
+    };
+    const __m256i across = _mm256_sub_epi32(Splat(acrossRow), columnTerm(t.acrossColumn));
+    const __m256i depth = _mm256_add_epi32(columnTerm(t.depthColumn), Splat(depthRow));
+    const __m256i along = _mm256_add_epi32(columnTerm(t.alongColumn), Splat(alongRow));
+    const __m256i offset = Lookup(t.alongItems, _mm256_sub_epi32(along, Splat(t.alongOrigin)));
+    __m256i overflow;
+    const __m256i pr = AddWithOverflow(Splat(t.centreRow), _mm256_sub_epi32(_mm256_setzero_si256(), offset), &overflow);
+    // A row that saturated is left to the one-pixel read.
+    const __m256i general = _mm256_or_si256(overflow, _mm256_cmpeq_epi32(offset, Splat(INT32_MIN)));
+    const __m256i w = Lookup(t.depthItems, _mm256_sub_epi32(depth, Splat(t.depthOrigin)));
+    return LuminanceAt(t, pr, general, across, w, out);
+}
+
+int32_t SpotPatternLuminanceByColumnAvx2(const SpotPatternLaneTerms& t, const int32_t* rowOfColumn, int32_t acrossAtRow,
+                                         int32_t depthScale, int32_t c, int32_t out[8])
+{
+    // The rows were saturated when taken, so they need no one-pixel read of their own.
+    const __m256i pr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowOfColumn + c));
+    const __m256i across =
+        _mm256_sub_epi32(Splat(acrossAtRow), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.acrossColumn + c)));
+    return LuminanceAt(t, pr, _mm256_setzero_si256(), across, Splat(depthScale), out);
+}
+
+namespace {
+
+// The falloff of kGroups groups of eight columns from column c on, stage by stage over the groups,
+// so that one group's divisions, roots and table reads overlap the other's.
+template <int kGroups>
+inline void FalloffGroups(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int32_t y, float dy2, int32_t* F)
 {
     const __m256i ay = Splat(y >= 0 ? y : (y == INT32_MIN ? INT32_MAX : -y));
     const __m256i yNegative = Splat(y < 0 ? -1 : 0);
     const __m256i kDeg90 = Splat(23040), kDeg180 = Splat(46080), turn = Splat(92160);
-    for (int32_t g = 0; g < groups; ++g) {
+    __m256i xSign[kGroups], larger[kGroups], ratio[kGroups], a[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
         // The arc tangent's ratio: the smaller magnitude over the larger, or over x's plus one when
         // x's is not smaller, each integer division as a truncated double one.
         const __m256i x = _mm256_add_epi32(Splat(int32_t(uint32_t(dx8) + 2048u * uint32_t(g))),
                                            _mm256_setr_epi32(0, 256, 512, 768, 1024, 1280, 1536, 1792));
-        const __m256i xSign = _mm256_srai_epi32(x, 31);
-        __m256i ax = _mm256_sub_epi32(_mm256_xor_si256(x, xSign), xSign);
+        xSign[g] = _mm256_srai_epi32(x, 31);
+        __m256i ax = _mm256_sub_epi32(_mm256_xor_si256(x, xSign[g]), xSign[g]);
         ax = _mm256_add_epi32(ax, _mm256_srai_epi32(ax, 31));  // INT32_MIN's magnitude: INT32_MAX
-        const __m256i larger = _mm256_cmpgt_epi32(ay, ax);
+        larger[g] = _mm256_cmpgt_epi32(ay, ax);
         __m256i axPlusOne = _mm256_add_epi32(ax, Splat(1));
         axPlusOne = _mm256_add_epi32(axPlusOne, _mm256_srai_epi32(axPlusOne, 31));
-        const __m256i p = Select(larger, ax, ay);
-        const __m256i q = Select(larger, ay, axPlusOne);
+        const __m256i p = Select(larger[g], ax, ay);
+        const __m256i q = Select(larger[g], ay, axPlusOne);
         const __m256i below14 = _mm256_cmpgt_epi32(Splat(16384), q);
         const __m256i below16 = _mm256_cmpgt_epi32(Splat(65536), q);
         const __m256i below18 = _mm256_cmpgt_epi32(Splat(262144), q);
@@ -292,33 +317,51 @@ void SpotFalloffAvx2(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int3
         divisor = Select(sixteenth, _mm256_srai_epi32(_mm256_add_epi32(q, Splat(15)), 4), divisor);
         __m256i scale = Select(quarter, Splat(16384), Splat(65536));
         scale = Select(sixteenth, Splat(4096), scale);
-        const __m256i ratio = Quotients(p, scale, divisor);
-
+        ratio[g] = Quotients(p, scale, divisor);
+    }
+    for (int g = 0; g < kGroups; ++g) {
         // The table read at the ratio, turned into its quadrant.
-        const __m256i at = Interpolate(t.arcTan, ratio, false);
-        const __m256i negate = _mm256_xor_si256(_mm256_xor_si256(yNegative, xSign), larger);
+        const __m256i at = Interpolate(t.arcTan, ratio[g], false);
+        const __m256i negate = _mm256_xor_si256(_mm256_xor_si256(yNegative, xSign[g]), larger[g]);
         const __m256i right = NegateWhere(kDeg90, yNegative);
-        const __m256i straight = _mm256_and_si256(xSign, NegateWhere(kDeg180, yNegative));
-        const __m256i angle = _mm256_add_epi32(Select(larger, right, straight), NegateWhere(at, negate));
+        const __m256i straight = _mm256_and_si256(xSign[g], NegateWhere(kDeg180, yNegative));
+        const __m256i angle = _mm256_add_epi32(Select(larger[g], right, straight), NegateWhere(at, negate));
 
         // The sine and cosine: the angle's remainder by 360 degrees from a float quotient at most
         // one turn off either way, corrected.
         const __m256i phi = _mm256_sub_epi32(angle, Splat(t.direction24));
         const __m256i turns = _mm256_cvttps_epi32(Times(_mm256_cvtepi32_ps(phi), 1.0f / 92160.0f));
-        __m256i a = _mm256_sub_epi32(phi, _mm256_mullo_epi32(turns, turn));
-        a = _mm256_add_epi32(a, _mm256_and_si256(_mm256_srai_epi32(a, 31), turn));
-        a = _mm256_add_epi32(a, _mm256_and_si256(_mm256_srai_epi32(a, 31), turn));
-        a = _mm256_sub_epi32(a, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, a), turn));
-        __m256i b = _mm256_add_epi32(a, Splat(23040));
+        a[g] = _mm256_sub_epi32(phi, _mm256_mullo_epi32(turns, turn));
+        a[g] = _mm256_add_epi32(a[g], _mm256_and_si256(_mm256_srai_epi32(a[g], 31), turn));
+        a[g] = _mm256_add_epi32(a[g], _mm256_and_si256(_mm256_srai_epi32(a[g], 31), turn));
+        a[g] = _mm256_sub_epi32(a[g], _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, a[g]), turn));
+    }
+    __m256 rho[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        __m256i b = _mm256_add_epi32(a[g], Splat(23040));
         b = _mm256_sub_epi32(b, _mm256_andnot_si256(_mm256_cmpgt_epi32(turn, b), turn));
-        const __m256 sine = Times(_mm256_cvtepi32_ps(Interpolate(t.sine, a, true)), 1.0f / 65536.0f);
+        const __m256 sine = Times(_mm256_cvtepi32_ps(Interpolate(t.sine, a[g], true)), 1.0f / 65536.0f);
         const __m256 cosine = Times(_mm256_cvtepi32_ps(Interpolate(t.sine, b, true)), 1.0f / 65536.0f);
         const __m256 R = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(t.majorSquared), _mm256_mul_ps(sine, sine)),
                                                       _mm256_mul_ps(_mm256_set1_ps(t.minorSquared), _mm256_mul_ps(cosine, cosine))));
         const __m256 edge = _mm256_div_ps(_mm256_set1_ps(t.axesProduct), R);
         const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_loadu_ps(t.secondSquared + c + 8 * g), _mm256_set1_ps(dy2)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + 8 * g), FalloffAt(t, _mm256_div_ps(dist, edge)));
+        rho[g] = _mm256_div_ps(dist, edge);
     }
+    for (int g = 0; g < kGroups; ++g)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(F + 8 * g), FalloffAt(t, rho[g]));
+}
+
+}  // namespace
+
+void SpotFalloffAvx2(const SpotFalloffLaneTerms& t, int32_t c, int32_t dx8, int32_t y, float dy2, int32_t* F,
+                     int32_t groups)
+{
+    int32_t g = 0;
+    for (; g + 2 <= groups; g += 2)
+        FalloffGroups<2>(t, c + 8 * g, int32_t(uint32_t(dx8) + 2048u * uint32_t(g)), y, dy2, F + 8 * g);
+    if (g < groups)
+        FalloffGroups<1>(t, c + 8 * g, int32_t(uint32_t(dx8) + 2048u * uint32_t(g)), y, dy2, F + 8 * g);
 }
 
 int32_t SpotValuesAvx2(const SpotAttenuationLaneTerms& t, int32_t c, int32_t rowDistance16, const int32_t* F,
