@@ -217,6 +217,7 @@ bool SphereSupport::RunSphereGeometry()
     screenRadiusSquared = screenRadius * screenRadius;
     BuildRowSpans();
     ClearDrawnLightCells();
+    ClearReadMeshCells();
 
     // 4. Nothing to draw.
     if (cropEmpty || firstRow >= H || lastRow < 0)

@@ -42,6 +42,40 @@ uint8_t SphereSupport::EdgeCoverage(int32_t y, int32_t x) const
     return uint8_t(int32_t(a));
 }
 
+void SphereSupport::ClearReadMeshCells()
+{
+    if (mesh == nullptr || !mesh->ok || rowSpans == nullptr)
+        return;
+    // The columns the resample step reads on each row, found as it finds them: from its first to
+    // its end column inclusive, and in best quality the same on the row below. Each mesh row is
+    // cleared once, over the hull of its own columns and the ones the row above reads of it.
+    const int32_t W = destWidth;
+    const bool best = bestQuality != 0;
+    int32_t belowFirst = 0, belowEnd = 0;  // the row above's columns, read on this row
+    for (int32_t y = 0; y <= destHeight && y < mesh->rows; ++y) {
+        int32_t first = 0, end = 0;
+        if (y < destHeight && rowSpans[y].visible) {
+            const SphereRowSpan& span = rowSpans[y];
+            first = std::max(0, std::min(best ? span.meshFirst : span.outerLeft, W - 1));
+            end = std::min(best ? span.meshEnd : span.outerRight + 1, W);
+            if (first < end)
+                ++end;
+            else
+                first = end = 0;
+        }
+        int32_t from = first, to = end;
+        if (belowFirst < belowEnd) {
+            from = first < end ? std::min(from, belowFirst) : belowFirst;
+            to = std::max(to, belowEnd);
+        }
+        to = std::min(to, mesh->cols);
+        if (from < to)
+            std::memset(mesh->Row(y) + from, 0, size_t(to - from) * sizeof(MappedPoint));
+        belowFirst = best ? first : 0;
+        belowEnd = best ? end : 0;
+    }
+}
+
 void SphereSupport::RunSphereResample(Host* host, PixWorld* image)
 {
     if (aborted.load(std::memory_order_relaxed) || !ok)

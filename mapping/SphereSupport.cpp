@@ -225,14 +225,14 @@ SphereSupport::SphereSupport(Host* host, SampledPixWorld* sampler_, float sphere
     gArcCosTable.BuildArcCosTable();
     BuildSineTable(gSineTable, false);
 
-    // 5. The mesh. Cleared: the resample step reads a few vertices beyond the mapped ones.
+    // 5. The mesh: cleared where it is read once the row spans are known (the resample step reads
+    // a few vertices beyond the mapped ones).
     mesh = TryNew<CoordinateMap>(*destination, uint8_t(0));
     if (mesh == nullptr || !mesh->ok || mesh->rows != meshRows || mesh->cols != meshColumns) {
         host->ShowOutOfMemoryAlert();
         ok = 0;
         return;
     }
-    std::memset(mesh->cells, 0, size_t(mesh->rows) * size_t(mesh->cols) * sizeof(MappedPoint));
 
     // 6. The light grid: cleared where it is read once the row spans are known.
     if (lightingOn) {

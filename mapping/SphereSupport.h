@@ -147,6 +147,10 @@ public:
     // Once the row spans are built: 0 in every light cell the resample step reads, so that a cell
     // the geometry step leaves is dark. The rest of the (recycled) grid is never read.
     void ClearDrawnLightCells();
+    // Once the row spans are built: 0 in every mesh vertex the resample step reads, so that a
+    // vertex the geometry step leaves maps to the source's corner. The rest of the (recycled) mesh
+    // is never read.
+    void ClearReadMeshCells();
 
     // One mesh vertex from the sphere angles theta (latitude) and phi (longitude), 16.16 degrees.
     void AnglesToSource(int32_t theta, int32_t phi, MappedPoint* cell) const;

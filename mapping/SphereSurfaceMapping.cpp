@@ -133,6 +133,61 @@ inline int32_t AtanFromRatio(int32_t ratio, bool steep, int32_t x, int32_t y)
     return negate ? base - a : base + a;
 }
 
+// MapAngle on four lanes for one scale: the integer form split at bit 16 of the angle so that
+// every product fits 32 bits (floor((s a) / 2^16) = s (a >> 16) + floor(s (a & 65535) / 2^16)),
+// the other in doubles held to int32 as SaturatingTrunc holds it (the product is never NaN).
+inline __m128i MapAngleLanes(__m128i angle, int32_t scale)
+{
+    if (scale >= 0 && scale < 16384) {
+        const __m128i s = _mm_set1_epi32(scale >> 4);
+        const __m128i a = _mm_srai_epi32(angle, 4);
+        const __m128i high = MultiplyLow(_mm_srai_epi32(a, 16), s);
+        const __m128i low = _mm_srli_epi32(MultiplyLow(_mm_and_si128(a, _mm_set1_epi32(65535)), s), 16);
+        return _mm_add_epi32(high, low);
+    }
+    const __m128d f = _mm_set1_pd(double(scale) / 16777216.0);
+    const __m128d lo = _mm_set1_pd(-2147483648.0), hi = _mm_set1_pd(2147483647.0);
+    const __m128d p01 = _mm_mul_pd(_mm_cvtepi32_pd(angle), f);
+    const __m128d p23 = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(angle, 0x0E)), f);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p01, lo), hi)),
+                              _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(p23, lo), hi)));
+}
+
+// t[i] + (((t[i + 1] - t[i]) f) >> 8) on four lanes: the table read lane by lane.
+inline __m128i TableBlend(const int32_t* t, __m128i index, __m128i fraction)
+{
+    alignas(16) int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+    const __m128i a = _mm_setr_epi32(t[k[0]], t[k[1]], t[k[2]], t[k[3]]);
+    const __m128i b = _mm_setr_epi32(t[k[0] + 1], t[k[1] + 1], t[k[2] + 1], t[k[3] + 1]);
+    return _mm_add_epi32(a, _mm_srai_epi32(MultiplyLow(_mm_sub_epi32(b, a), fraction), 8));
+}
+
+// AtanFromRatio on four lanes; steep is all ones where set.
+inline __m128i AtanLanes(__m128i ratio, __m128i steep, __m128i x, __m128i y)
+{
+    const __m128i a = TableBlend(gArcTanDegrees16.items, _mm_srai_epi32(ratio, 8),
+                                 _mm_and_si128(ratio, _mm_set1_epi32(255)));
+    const __m128i xNegative = _mm_srai_epi32(x, 31), yNegative = _mm_srai_epi32(y, 31);
+    const __m128i negate = _mm_xor_si128(_mm_xor_si128(steep, xNegative), yNegative);
+    // Steep: 90 or -90 by y; else 0 for x >= 0, 180 or -180 by y.
+    const __m128i halfTurn = _mm_sub_epi32(_mm_xor_si128(_mm_set1_epi32(kDeg180), yNegative), yNegative);
+    const __m128i quarter = _mm_sub_epi32(_mm_xor_si128(_mm_set1_epi32(kDeg90), yNegative), yNegative);
+    const __m128i base = _mm_or_si128(_mm_and_si128(steep, quarter),
+                                      _mm_andnot_si128(steep, _mm_and_si128(xNegative, halfTurn)));
+    return _mm_add_epi32(base, _mm_sub_epi32(_mm_xor_si128(a, negate), negate));
+}
+
+// ArcCosDegrees on four lanes.
+inline __m128i ArcCosLanes(__m128i ratio)
+{
+    __m128i k = _mm_srai_epi32(_mm_add_epi32(ratio, _mm_set1_epi32(65536)), 8);
+    k = _mm_andnot_si128(_mm_srai_epi32(k, 31), k);
+    const __m128i top = _mm_set1_epi32(512), over = _mm_cmpgt_epi32(k, top);
+    k = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, k));
+    return TableBlend(gArcCosDegrees.items, k, _mm_and_si128(ratio, _mm_set1_epi32(255)));
+}
+
 }  // namespace
 
 void SphereRotation::Apply(SurfacePoint& out, int32_t x, int32_t y, int32_t z) const
@@ -282,16 +337,27 @@ void SphereSupport::MapVertices(const SurfacePoint* points, MappedPoint* cells, 
             _mm_store_si128(reinterpret_cast<__m128i*>(turnedY), ty);
             _mm_store_si128(reinterpret_cast<__m128i*>(ratio), _mm_unpacklo_epi64(q01, q23));
             AtanRatios(tx, ty, slope, steep);
+            if (plain) {
+                // AnglesToSource without a wrap: the angles scaled, then moved by the crop.
+                const __m128i phi = _mm_sub_epi32(
+                    _mm_set1_epi32(kDeg180),
+                    AtanLanes(_mm_load_si128(reinterpret_cast<const __m128i*>(slope)),
+                              _mm_load_si128(reinterpret_cast<const __m128i*>(steep)), tx, ty));
+                const __m128i theta = ArcCosLanes(_mm_load_si128(reinterpret_cast<const __m128i*>(ratio)));
+                const __m128i v = _mm_add_epi32(
+                    MapAngleLanes(_mm_sub_epi32(theta, _mm_set1_epi32(angleA16)), pixelsPerDegreeY16),
+                    _mm_set1_epi32(moveV));
+                const __m128i h = _mm_add_epi32(
+                    MapAngleLanes(_mm_sub_epi32(phi, _mm_set1_epi32(angleB16)), pixelsPerDegreeX16),
+                    _mm_set1_epi32(moveH));
+                __m128i* out = reinterpret_cast<__m128i*>(cells + i);
+                _mm_storeu_si128(out, _mm_unpacklo_epi32(v, h));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(v, h));
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
                 const int32_t phi = kDeg180 - AtanFromRatio(slope[k], steep[k] != 0, turnedX[k], turnedY[k]);
-                const int32_t theta = ArcCosDegrees(ratio[k]);
-                if (plain) {
-                    // AnglesToSource without a wrap: the angles scaled, then moved by the crop.
-                    cells[i + k].v = MapAngle(theta - angleA16, pixelsPerDegreeY16) + moveV;
-                    cells[i + k].h = MapAngle(phi - angleB16, pixelsPerDegreeX16) + moveH;
-                } else {
-                    AnglesToSource(theta, phi, cells + i + k);
-                }
+                AnglesToSource(ArcCosDegrees(ratio[k]), phi, cells + i + k);
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -470,14 +471,15 @@ void PageTurnEffect::RenderRun(int32_t y, int32_t first, int32_t count, uint32_t
         const __m128 by = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, pageXY), curlYY), pageY0);
         // The front's place matters on the curl only.
         __m128 fx = zero, fyv = zero;
-        int frontOut = 15;
+        __m128 frontOutLanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
         if (curled != 0) {
             fx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXX), curlYX), pageX0);
             fyv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, pageXY), curlYY), pageY0);
-            frontOut = _mm_movemask_ps(outside(fx, fyv));
+            frontOutLanes = outside(fx, fyv);
         }
-        const int flatBits = _mm_movemask_ps(flat);
-        const int backOut = _mm_movemask_ps(outside(bx, by));
+        const __m128 backOutLanes = outside(bx, by);
+        const int frontOut = _mm_movemask_ps(frontOutLanes);
+        const int backOut = _mm_movemask_ps(backOutLanes);
         const int backReads = ~(backOut | beyondBits) & 15;
         const int frontReads = curled & ~frontOut & 15;
         // Places only for the faces some pixel of the four reads (a flat pixel's front is its
@@ -499,11 +501,15 @@ void PageTurnEffect::RenderRun(int32_t y, int32_t first, int32_t count, uint32_t
             if ((frontReads >> j & 1) != 0)
                 frontRows.Prefetch(frontV[k + j] >> whole, frontU[k + j] >> whole);
         }
-        for (int j = 0; j < 4; ++j)
-            state[k + j] = uint8_t(((beyondBits >> j & 1) != 0 ? kBeyond : 0) |
-                                   ((flatBits >> j & 1) != 0 ? kFlat | kHasFront : 0) |
-                                   ((backOut >> j & 1) == 0 ? kHasBack : 0) |
-                                   ((frontOut >> j & 1) == 0 ? kHasFront : 0));
+        // The four states from the lane masks, packed to bytes.
+        const __m128i states = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_castps_si128(beyond), _mm_set1_epi32(kBeyond)),
+                         _mm_and_si128(_mm_castps_si128(flat), _mm_set1_epi32(kFlat | kHasFront))),
+            _mm_or_si128(_mm_andnot_si128(_mm_castps_si128(backOutLanes), _mm_set1_epi32(kHasBack)),
+                         _mm_andnot_si128(_mm_castps_si128(frontOutLanes), _mm_set1_epi32(kHasFront))));
+        const __m128i words = _mm_packs_epi32(states, states);
+        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(state + k, &bytes, 4);
     }
     for (int32_t k = 0; k < count; ++k) {
         const int32_t x = first + k;

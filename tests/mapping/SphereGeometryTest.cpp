@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using sphere_test::Build;
 using sphere_test::Pass;
@@ -58,13 +59,19 @@ TEST(SphereGeometry, StopAtTableRow64MapsNothing)
     p.source = card.get();
     auto b = Build(&host, p);
     ASSERT_GT(b.support->screenRadius, 70.0f);
+    // The mesh is cleared only where the resample step reads it: a vertex holds the clear or what
+    // the block held before, never a mapped place.
+    const CoordinateMap& mesh = *b.support->mesh;
+    const MappedPoint held{0x5A5A5A5A, -777777};
+    std::fill_n(mesh.cells, size_t(mesh.rows) * size_t(mesh.cols), held);
     host.SetAbortAfter(0);
     EXPECT_FALSE(b.support->RunSphereGeometry());
     EXPECT_EQ(host.abortPolls.load(), 1);
     EXPECT_TRUE(b.support->aborted.load());
-    const CoordinateMap& mesh = *b.support->mesh;
-    for (int32_t k = 0; k < mesh.rows * mesh.cols; ++k)
-        ASSERT_TRUE(mesh.cells[k].v == 0 && mesh.cells[k].h == 0) << k;
+    for (int32_t k = 0; k < mesh.rows * mesh.cols; ++k) {
+        const MappedPoint c = mesh.cells[k];
+        ASSERT_TRUE((c.v == 0 && c.h == 0) || (c.v == held.v && c.h == held.h)) << k;
+    }
 }
 
 TEST(SphereGeometry, EmptyCropHasNothingToMap)
@@ -165,4 +172,49 @@ TEST(SphereGeometry, StopDuringTheLinesStillFinishesTheStep)
     EXPECT_FALSE(s.mesh->Row(s.centre.v + 127)[c].v == 0 && s.mesh->Row(s.centre.v + 127)[c].h == 0);
     ASSERT_TRUE(s.rowSpans[s.centre.v - 129].interior);
     EXPECT_TRUE(s.mesh->Row(s.centre.v - 129)[c].v == 0 && s.mesh->Row(s.centre.v - 129)[c].h == 0);
+}
+
+// The mesh comes from a kept block: whatever it held, the resample step draws what a mesh cleared
+// whole before the geometry step draws (the vertices past the mapped ones are read as 0). Spheres
+// small and large, centred and pushed past the frame's edge, both qualities, lit and unlit.
+TEST(SphereGeometry, DrawingDoesNotDependOnWhatTheMeshHeld)
+{
+    TestHost host;
+    auto card = sphere_test::PositionCard(64, 48);
+    const int kWidth = 70, kHeight = 50;
+    for (bool best : {false, true})
+        for (float scale : {0.6f, 1.0f, 3.0f})
+            for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(3)})
+                for (float offset : {0.0f, 7.5f, -40.0f})
+                    for (float diffuse : {0.0f, 50.0f}) {
+                        Pass p;
+                        p.width = kWidth;
+                        p.height = kHeight;
+                        p.source = card.get();
+                        p.diffuse = diffuse;
+                        p.best = best;
+                        p.scale = scale;
+                        p.wrapMode = mode;
+                        p.wrap = mode == 1 ? 0.6f : 1.0f;
+                        p.offsetX = offset;
+                        p.offsetY = offset * 0.5f;
+                        p.tumble = 30.0f;
+                        std::vector<uint32_t> drawn[2];
+                        for (int k = 0; k < 2; ++k) {
+                            auto b = Build(&host, p);
+                            SphereSupport& s = *b.support;
+                            ASSERT_TRUE(s.ok);
+                            std::fill_n(s.mesh->cells, size_t(s.mesh->rows) * size_t(s.mesh->cols),
+                                        k == 0 ? MappedPoint{0, 0} : MappedPoint{0x5A5A5A5A, -777777});
+                            ASSERT_TRUE(s.RunSphereGeometry());
+                            s.RunSphereResample(&host, b.destination.get());
+                            drawn[k] = pixworld_test::Pixels(*b.destination);
+                        }
+                        ASSERT_EQ(drawn[0].size(), size_t(kWidth) * kHeight);
+                        for (size_t i = 0; i < drawn[0].size(); ++i)
+                            ASSERT_EQ(drawn[0][i], drawn[1][i])
+                                << "best " << best << " scale " << scale << " mode " << int(mode) << " offset "
+                                << offset << " diffuse " << diffuse << ": row " << i / kWidth << " column "
+                                << i % kWidth;
+                    }
 }

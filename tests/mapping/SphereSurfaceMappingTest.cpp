@@ -217,8 +217,8 @@ MappedPoint SlowVertex(const SphereSupport& s, int32_t divisor, const SurfacePoi
 }  // namespace
 
 // Runs of vertices (four at a time where every coordinate is near, else one by one) against the
-// slow copy: random turns, radii in each band of the divisor and wrap modes, points near, at and
-// past the 2^19 limit.
+// slow copy: random turns, radii in each band of the divisor, wrap modes and scales to the source,
+// points near, at and past the 2^19 limit.
 TEST(SphereSurfaceMapping, VertexRunsEqualTheSlowCopyOnRandomTurns)
 {
     TestHost host;
@@ -251,6 +251,18 @@ TEST(SphereSurfaceMapping, VertexRunsEqualTheSlowCopyOnRandomTurns)
         s.radiusDivisor.Set(divisor);
         s.wrapMode = uint8_t(trial % 5);
         s.cropDiffers = uint8_t(trial % 3 == 0);
+        // Scales in the integer form, in the double form, negative and so large the double form
+        // saturates; angles of origin and crop moves anywhere.
+        const int32_t scales[][2] = {{0, 16383}, {16384, 1 << 24}, {-(1 << 24), -1}, {1 << 30, INT32_MAX},
+                                     {INT32_MIN, -(1 << 30)}};
+        const int32_t* rows = scales[(trial / 5) % 5];
+        const int32_t* columns = scales[(trial / 25) % 5];
+        s.pixelsPerDegreeY16 = between(rows[0], rows[1]);
+        s.pixelsPerDegreeX16 = between(columns[0], columns[1]);
+        s.angleA16 = between(-400 * kDegree, 400 * kDegree);
+        s.angleB16 = between(-400 * kDegree, 400 * kDegree);
+        s.mapTop24 = between(-100000, 100000);
+        s.mapLeft24 = between(-100000, 100000);
         const int count = trial % (kLongest + 1);
         for (int i = 0; i < count; ++i) {
             int32_t reach = divisor > 0 ? std::min(divisor * 2, (1 << 19) - 1) : 50000;
