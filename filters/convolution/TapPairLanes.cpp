@@ -81,6 +81,82 @@ void SumPlainTapPairsSse2(const int16_t* const* rows, const int32_t* weights, in
 }
 #endif
 
+#if defined(__x86_64__)
+void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                           ChannelSums* sums)
+{
+    for (int32_t x = 0; x < pixels; x += 8) {
+        const size_t at = size_t(x) * 8;
+        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+        for (int32_t k = 0; k < coupleCount; ++k) {
+            const __m128i w = _mm_set1_epi32(coupleWeights[k]);
+            const int16_t* p = couples[2 * k] + at;
+            const int16_t* q = couples[2 * k + 1] + at;
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_add_epi16(Load(p), Load(q)), w));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_add_epi16(Load(p + 8), Load(q + 8)), w));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_add_epi16(Load(p + 16), Load(q + 16)), w));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_add_epi16(Load(p + 24), Load(q + 24)), w));
+            s4 = _mm_add_epi32(s4, _mm_madd_epi16(_mm_add_epi16(Load(p + 32), Load(q + 32)), w));
+            s5 = _mm_add_epi32(s5, _mm_madd_epi16(_mm_add_epi16(Load(p + 40), Load(q + 40)), w));
+            s6 = _mm_add_epi32(s6, _mm_madd_epi16(_mm_add_epi16(Load(p + 48), Load(q + 48)), w));
+            s7 = _mm_add_epi32(s7, _mm_madd_epi16(_mm_add_epi16(Load(p + 56), Load(q + 56)), w));
+        }
+        for (int32_t k = 0; k < pairs; ++k) {
+            const __m128i w = _mm_set1_epi32(weights[k]);
+            const int16_t* p = rows[k] + at;
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
+            s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load(p + 32), w));
+            s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load(p + 40), w));
+            s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load(p + 48), w));
+            s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load(p + 56), w));
+        }
+        Store(sums + x, s0);
+        Store(sums + x + 1, s1);
+        Store(sums + x + 2, s2);
+        Store(sums + x + 3, s3);
+        Store(sums + x + 4, s4);
+        Store(sums + x + 5, s5);
+        Store(sums + x + 6, s6);
+        Store(sums + x + 7, s7);
+    }
+}
+#else
+void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                           ChannelSums* sums)
+{
+    for (int32_t x = 0; x < pixels; x += 4) {
+        const size_t at = size_t(x) * 8;
+        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
+        for (int32_t k = 0; k < coupleCount; ++k) {
+            const __m128i w = _mm_set1_epi32(coupleWeights[k]);
+            const int16_t* p = couples[2 * k] + at;
+            const int16_t* q = couples[2 * k + 1] + at;
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_add_epi16(Load(p), Load(q)), w));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_add_epi16(Load(p + 8), Load(q + 8)), w));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_add_epi16(Load(p + 16), Load(q + 16)), w));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_add_epi16(Load(p + 24), Load(q + 24)), w));
+        }
+        for (int32_t k = 0; k < pairs; ++k) {
+            const __m128i w = _mm_set1_epi32(weights[k]);
+            const int16_t* p = rows[k] + at;
+            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
+            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
+            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
+            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
+        }
+        Store(sums + x, s0);
+        Store(sums + x + 1, s1);
+        Store(sums + x + 2, s2);
+        Store(sums + x + 3, s3);
+    }
+}
+#endif
+
 void SumTapPairsSse2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                      bool alphaWeighted, ChannelSums* sums)
 {
@@ -190,6 +266,17 @@ void SumTapPairs(const int16_t* const* rows, const int32_t* weights, int32_t pai
         SumTapPairsAvx2(rows, weights, pairs, pixels, alphaWeighted, sums);
     else
         SumTapPairsSse2(rows, weights, pairs, pixels, alphaWeighted, sums);
+}
+
+void SumTapPairCouples(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                       const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                       ChannelSums* sums)
+{
+    pixels = (pixels + kTapPairBlock - 1) / kTapPairBlock * kTapPairBlock;
+    if (BlurLanesInUse() >= 8)
+        SumTapPairCouplesAvx2(couples, coupleWeights, coupleCount, rows, weights, pairs, pixels, sums);
+    else
+        SumTapPairCouplesSse2(couples, coupleWeights, coupleCount, rows, weights, pairs, pixels, sums);
 }
 
 void InterleaveTapPairRow(const uint32_t* first, const uint32_t* partner, int32_t count, int16_t* entries)

@@ -18,6 +18,13 @@ constexpr int32_t kTapPairBlock = 8;
 void SumTapPairs(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                  bool alphaWeighted, ChannelSums* sums);
 
+// Plain sums where the entries of couples 2k and 2k + 1 share weights coupleWeights[k]: their
+// 16-bit lanes (each at most 510) are added before one multiply-add, the same totals as two;
+// then the pairs as SumTapPairs takes them.
+void SumTapPairCouples(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                       const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                       ChannelSums* sums);
+
 // Every one of count pixels has alpha 255.
 bool AllOpaque(const uint32_t* pixels, int32_t count);
 
@@ -33,5 +40,8 @@ void StoreAlphaWeightedPixels(const ChannelSums* sums, int32_t count, int32_t sc
 // The AVX2 totals and alpha-weighted stores, called only once AVX2 is found.
 void SumTapPairsAvx2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                      bool alphaWeighted, ChannelSums* sums);
+void SumTapPairCouplesAvx2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                           ChannelSums* sums);
 void StoreAlphaWeightedPixelsAvx2(const ChannelSums* sums, int32_t count, int32_t scale, int32_t remainder,
                                   uint32_t* out);

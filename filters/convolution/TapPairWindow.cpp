@@ -22,6 +22,8 @@ void TapPairWindow::Free()
     delete[] mPartner;
     delete[] pairEntries;
     delete[] pairWeights;
+    delete[] singleEntries;
+    delete[] singleWeights;
     delete[] sums;
     mEntries = nullptr;
     mHeld = nullptr;
@@ -30,6 +32,8 @@ void TapPairWindow::Free()
     mFirst = mPartner = nullptr;
     pairEntries = nullptr;
     pairWeights = nullptr;
+    singleEntries = nullptr;
+    singleWeights = nullptr;
     sums = nullptr;
 }
 
@@ -51,9 +55,12 @@ bool TapPairWindow::Allocate(int32_t slots, int32_t span, int32_t firstColumn, b
     mPartner = TryNewArray<uint32_t>(size_t(mSpan) + 5);
     pairEntries = TryNewArray<const int16_t*>(size_t(std::max(pairs, int32_t(1))));
     pairWeights = TryNewArray<int32_t>(size_t(std::max(pairs, int32_t(1))));
+    singleEntries = TryNewArray<const int16_t*>(size_t(std::max(pairs, int32_t(1))));
+    singleWeights = TryNewArray<int32_t>(size_t(std::max(pairs, int32_t(1))));
     sums = TryNewArray<ChannelSums>(size_t(std::max(sumCount, int32_t(1))));
     if (mEntries == nullptr || mHeld == nullptr || mEmpty == nullptr || mOpaque == nullptr || mFirst == nullptr || mPartner == nullptr ||
-        pairEntries == nullptr || pairWeights == nullptr || sums == nullptr) {
+        pairEntries == nullptr || pairWeights == nullptr || singleEntries == nullptr || singleWeights == nullptr ||
+        sums == nullptr) {
         Free();
         return false;
     }
@@ -96,6 +103,11 @@ const int16_t* TapPairWindow::Row(const PixWorld& source, int32_t row, bool* opa
     if (mDown)
         mOpaque[slot] = CopyRow(source, partnerRow, mFirstColumn, mSpan, mPartner) && mOpaque[slot];
     *opaque = *opaque && mOpaque[slot];
-    InterleaveTapPairRow(mFirst, mDown ? mPartner : mFirst + 1, mSpan, entries);
+    if (!mDown)
+        InterleaveTapPairRow(mFirst, mFirst + 1, mSpan, entries);
+    else if ((row & 1) == 0)
+        InterleaveTapPairRow(mFirst, mPartner, mSpan, entries);
+    else
+        InterleaveTapPairRow(mPartner, mFirst, mSpan, entries);
     return entries;
 }

@@ -1,6 +1,8 @@
 // The source rows that an angled kernel's tap pairs read, as their lanes take them (each pixel
 // beside its partner, see TapPairLanes.h), in a ring of one row per grid row: as the destination
 // row moves down by one, one new row is made. Pixels beyond the image are 0 and weigh nothing.
+// Taken down, an odd row's entries hold the partner first: two pairs whose rows differ in parity
+// and whose weights are each other's swapped then share their weights (see TwoDConvolution).
 #pragma once
 #include "filters/convolution/Convolution.h"
 #include "imaging/PixWorld.h"
@@ -15,8 +17,8 @@ public:
     TapPairWindow& operator=(const TapPairWindow&) = delete;
 
     // A ring of `slots` rows of `span` entries, each entry a source pixel from column firstColumn
-    // on, beside the pixel one row down (down) or one column across; scratch for `pairs` pairs and
-    // `sums` totals. False when the memory could not be had.
+    // on, beside the pixel one row down (down; the lower pixel first in odd rows) or one column
+    // across; scratch for `pairs` pairs and `sums` totals. False when the memory could not be had.
     bool Allocate(int32_t slots, int32_t span, int32_t firstColumn, bool down, int32_t pairs, int32_t sums);
 
     // The entries of source row `row`, made now unless the ring holds them; null when neither the
@@ -24,9 +26,12 @@ public:
     // from the image is not opaque.
     const int16_t* Row(const PixWorld& source, int32_t row, bool* opaque);
 
-    // Scratch of the row being summed: each taking pair's entries and weights, and the totals.
+    // Scratch of the row being summed: the entries of pairs summed two by two and the weights of
+    // each two, those of pairs taken one by one and their weights, and the totals.
     const int16_t** pairEntries = nullptr;
     int32_t* pairWeights = nullptr;
+    const int16_t** singleEntries = nullptr;
+    int32_t* singleWeights = nullptr;
     ChannelSums* sums = nullptr;
 
 private:

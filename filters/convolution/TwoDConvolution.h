@@ -92,6 +92,10 @@ public:
     // when a weight does not fit 16 bits, or an alpha-weighted kernel has one outside 0..255.
     std::vector<int32_t> pairRows, pairColumns, pairWeights;
     bool pairsDown = true;
+    // Taken down, pairs 2i and 2i + 1 below this count weigh their entries with the same weights
+    // (see TapPairWindow: a row's entries are swapped as its parity is), so their entries may be
+    // added before the multiply-add: a symmetric kernel's pair and its mirror image.
+    int32_t coupledPairs = 0;
 
     // Rows first .. last through the tap pairs; false, with nothing written, when their window's
     // memory could not be had. pollAbort polls the host around every 16th row, as the row-by-row

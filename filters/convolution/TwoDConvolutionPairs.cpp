@@ -19,6 +19,11 @@ int32_t RoundedToBlock(int32_t n)
     return (n + kTapPairBlock - 1) / kTapPairBlock * kTapPairBlock;
 }
 
+int32_t SwappedHalves(int32_t packed)
+{
+    return int32_t(uint32_t(packed) >> 16 | uint32_t(packed) << 16);
+}
+
 }  // namespace
 
 void TwoDConvolution::PairTaps()
@@ -58,7 +63,40 @@ void TwoDConvolution::PairTaps()
         pairRows.swap(acrossRows);
         pairColumns.swap(acrossColumns);
         pairWeights.swap(acrossWeights);
+        return;
     }
+    // An odd row's entries are read with the weights swapped, so two pairs weigh alike when their
+    // weights as an even row would read them match; each such two goes to the front.
+    auto evenRowWeights = [&](size_t k) { return (pairRows[k] & 1) == 0 ? pairWeights[k] : SwappedHalves(pairWeights[k]); };
+    const size_t count = pairWeights.size();
+    std::vector<bool> coupled(count, false);
+    std::vector<int32_t> rows, columns, packed;
+    for (size_t k = 0; k < count; ++k) {
+        if (coupled[k])
+            continue;
+        for (size_t m = k + 1; m < count; ++m) {
+            if (coupled[m] || evenRowWeights(m) != evenRowWeights(k))
+                continue;
+            coupled[k] = coupled[m] = true;
+            for (size_t i : {k, m}) {
+                rows.push_back(pairRows[i]);
+                columns.push_back(pairColumns[i]);
+                packed.push_back(pairWeights[i]);
+            }
+            break;
+        }
+    }
+    coupledPairs = int32_t(rows.size());
+    for (size_t k = 0; k < count; ++k) {
+        if (coupled[k])
+            continue;
+        rows.push_back(pairRows[k]);
+        columns.push_back(pairColumns[k]);
+        packed.push_back(pairWeights[k]);
+    }
+    pairRows.swap(rows);
+    pairColumns.swap(columns);
+    pairWeights.swap(packed);
 }
 
 bool TwoDConvolution::ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
@@ -89,20 +127,49 @@ void TwoDConvolution::ConvolveRowInPairs(TapPairWindow& window, PixWorld* source
                                          int32_t y) const
 {
     const int32_t top = y + rowOffset;
-    int32_t taking = 0;
     bool opaque = true;
-    for (size_t k = 0; k < pairWeights.size(); ++k) {
+    auto entriesOf = [&](size_t k) {
         const int16_t* entries = window.Row(*source, top + pairRows[k], &opaque);
-        if (entries == nullptr)
-            continue;
-        window.pairEntries[taking] = entries + size_t(pairColumns[k]) * 8;
-        window.pairWeights[taking] = pairWeights[k];
-        ++taking;
+        return entries == nullptr ? entries : entries + size_t(pairColumns[k]) * 8;
+    };
+    // Taken down, an odd row holds the partner first.
+    auto weightsOf = [&](size_t k) {
+        return pairsDown && ((top + pairRows[k]) & 1) != 0 ? SwappedHalves(pairWeights[k]) : pairWeights[k];
+    };
+    int32_t couples = 0, singles = 0;
+    auto single = [&](const int16_t* entries, int32_t weights) {
+        window.singleEntries[singles] = entries;
+        window.singleWeights[singles] = weights;
+        ++singles;
+    };
+    for (size_t k = 0; k < size_t(coupledPairs); k += 2) {
+        const int16_t* a = entriesOf(k);
+        const int16_t* b = entriesOf(k + 1);
+        const int32_t weights = weightsOf(k);
+        if (a != nullptr && b != nullptr) {
+            window.pairEntries[2 * couples] = a;
+            window.pairEntries[2 * couples + 1] = b;
+            window.pairWeights[couples] = weights;
+            ++couples;
+        } else if (a != nullptr || b != nullptr) {
+            single(a != nullptr ? a : b, weights);
+        }
     }
+    for (size_t k = size_t(coupledPairs); k < pairWeights.size(); ++k)
+        if (const int16_t* entries = entriesOf(k))
+            single(entries, weightsOf(k));
     // Over opaque pixels alpha x weight / 255 is the weight: the plain lanes give the same totals.
     const bool weighAlpha = alphaWeighted && !opaque;
     ChannelSums* sums = window.sums + region.left;
-    SumTapPairs(window.pairEntries, window.pairWeights, taking, regionWidth, weighAlpha, sums);
+    if (weighAlpha) {
+        // Each tap's colours are weighed by its own alpha: every pair alone.
+        for (int32_t i = 0; i < 2 * couples; ++i)
+            single(window.pairEntries[i], window.pairWeights[i / 2]);
+        SumTapPairs(window.singleEntries, window.singleWeights, singles, regionWidth, true, sums);
+    } else {
+        SumTapPairCouples(window.pairEntries, window.pairWeights, couples, window.singleEntries, window.singleWeights,
+                          singles, regionWidth, sums);
+    }
     const uint32_t* sourceRow = source->PixelRow(y);
     std::copy(sourceRow, sourceRow + region.left, destinationRow);
     std::copy(sourceRow + region.right, sourceRow + imageWidth, destinationRow + region.right);
