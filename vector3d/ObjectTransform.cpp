@@ -1,7 +1,5 @@
 #include "vector3d/ObjectTransform.h"
 
-#include "vector3d/FaceBitSet.h"
-
 #include <cmath>
 #include <unordered_map>
 
@@ -17,7 +15,7 @@ uint64_t PairKey(int32_t i, int32_t j)
 struct SplitPlane {
     Vec3 n;
     float d;
-    std::unordered_map<uint64_t, int32_t> splits;
+    std::unordered_map<uint64_t, int32_t>& splits;
 };
 
 // The point on the segment from A to B where it meets the plane; shared through the table.
@@ -54,13 +52,16 @@ void ClassifyEdges(SceneObject& object, const std::vector<int32_t>& sources)
 {
     const bool backFaces = object.RendersBackFaces();
     const std::vector<MeshFace>& faces = object.viewFaces;
-    std::vector<MeshEdge> edges;
+    std::vector<MeshEdge>& edges = object.scratch.edges;
+    edges.clear();
     edges.reserve(faces.size() * 3 / 2 + 16);
     // The edges found so far, chained from their lower corner: a corner has a handful, and a
     // table of nodes would cost an allocation per edge.
     const size_t corners = object.viewVertices.size();
-    std::vector<int32_t> firstFrom(corners, -1);
-    std::vector<int32_t> nextFrom;
+    std::vector<int32_t>& firstFrom = object.scratch.firstFrom;
+    firstFrom.assign(corners, -1);
+    std::vector<int32_t>& nextFrom = object.scratch.nextFrom;
+    nextFrom.clear();
     nextFrom.reserve(edges.capacity());
     for (size_t f = 0; f < faces.size(); ++f) {
         if (!backFaces && !FacesViewerForEdges(faces[f]))
@@ -123,7 +124,9 @@ void BuildView(SceneObject& object, const EngineView& view)
     if (!perspective && d < 1.0f)
         d = 1.0f;
 
-    std::vector<Vec3> points;
+    TransformScratch& scratch = object.scratch;
+    std::vector<Vec3>& points = scratch.points;
+    points.clear();
     points.reserve(object.vertices.size() + 50);
     for (const Vec3& v : object.vertices) {
         Vec3 p = RotateByMatrix(v, view.matrix);
@@ -131,7 +134,8 @@ void BuildView(SceneObject& object, const EngineView& view)
         points.push_back(p);
     }
 
-    std::vector<ClipFace> clip;
+    std::vector<ClipFace>& clip = scratch.clip;
+    clip.clear();
     clip.reserve(object.faces.size() + 50);
     for (size_t f = 0; f < object.faces.size(); ++f)
         clip.push_back(ClipFace{object.faces[f], int32_t(f)});
@@ -139,36 +143,37 @@ void BuildView(SceneObject& object, const EngineView& view)
     const float ex = view.extentX;
     const float ey = view.extentY;
     if (perspective) {
-        ClipToPlane(clip, points, 0, 0, -1, -1);
-        ClipToPlane(clip, points, 1, 0, -ex, 0);
-        ClipToPlane(clip, points, -1, 0, -ex, 0);
-        ClipToPlane(clip, points, 0, 1, -ey, 0);
-        ClipToPlane(clip, points, 0, -1, -ey, 0);
+        ClipWith(clip, points, scratch.splits, 0, 0, -1, -1);
+        ClipWith(clip, points, scratch.splits, 1, 0, -ex, 0);
+        ClipWith(clip, points, scratch.splits, -1, 0, -ex, 0);
+        ClipWith(clip, points, scratch.splits, 0, 1, -ey, 0);
+        ClipWith(clip, points, scratch.splits, 0, -1, -ey, 0);
     } else {
-        ClipToPlane(clip, points, 1, 0, 0, ex);
-        ClipToPlane(clip, points, -1, 0, 0, ex);
-        ClipToPlane(clip, points, 0, 1, 0, ey);
-        ClipToPlane(clip, points, 0, -1, 0, ey);
+        ClipWith(clip, points, scratch.splits, 1, 0, 0, ex);
+        ClipWith(clip, points, scratch.splits, -1, 0, 0, ex);
+        ClipWith(clip, points, scratch.splits, 0, 1, 0, ey);
+        ClipWith(clip, points, scratch.splits, 0, -1, 0, ey);
     }
 
-    FaceBitSet used;
-    used.AddBits(int32_t(points.size()));
+    std::vector<uint8_t>& used = scratch.used;
+    used.assign(points.size(), 0);
     for (const ClipFace& c : clip)
         for (int i = 0; i < 3; ++i)
-            used.Set(c.face.Corner(i));
+            used[size_t(c.face.Corner(i))] = 1;
 
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float projectDistance = perspective ? 0.0f : d;
     object.viewVertices.reserve(points.size() < 2 ? 2 : points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        if (used.Test(int32_t(i)))
+        if (used[i] != 0)
             object.viewVertices.push_back(
                 ProjectPoint(points[i], identity, view.scale, view.projection, projectDistance));
         else
             object.viewVertices.push_back(Vec3{100.0f, 0.0f, 100.0f});
     }
 
-    std::vector<int32_t> sources;
+    std::vector<int32_t>& sources = scratch.sources;
+    sources.clear();
     sources.reserve(clip.size());
     object.viewFaces.reserve(clip.size() < 2 ? 2 : clip.size());
     int32_t front = 0;
@@ -207,11 +212,17 @@ bool FacesViewerForEdges(const MeshFace& face)
 
 void ClipToPlane(std::vector<ClipFace>& faces, std::vector<Vec3>& points, float a, float b, float c, float d)
 {
-    SplitPlane plane;
+    std::unordered_map<uint64_t, int32_t> splits;
+    ClipWith(faces, points, splits, a, b, c, d);
+}
+
+void ClipWith(std::vector<ClipFace>& faces, std::vector<Vec3>& points, std::unordered_map<uint64_t, int32_t>& splits,
+              float a, float b, float c, float d)
+{
     const float length = std::sqrt(a * a + b * b + c * c);
-    plane.n = Vec3{a / length, b / length, c / length};
-    plane.d = d;
-    plane.splits.reserve(1024);
+    SplitPlane plane{Vec3{a / length, b / length, c / length}, d, splits};
+    splits.clear();
+    splits.reserve(1024);
 
     for (size_t f = faces.size(); f-- > 0;) {
         bool kept[3];

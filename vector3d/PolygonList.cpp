@@ -146,7 +146,7 @@ void PolygonList::SortByDepth()
     // The heap sort moves keys and places only, then every polygon once: moved whole through the
     // heap, 100 bytes a step, they took most of the stage. The comparisons are the same ones in the
     // same order, so equal depths end in the same order as when the polygons themselves were sorted.
-    std::vector<uint64_t> places(static_cast<size_t>(count));
+    places.resize(static_cast<size_t>(count));
     uint64_t* heap = places.data();
     for (int32_t i = 0; i < count; ++i)
         heap[i] = (uint64_t(DepthKey(polygons[i].boxMin.z)) << 32) | uint32_t(i);

@@ -4,6 +4,7 @@
 #include "vector3d/VectorMath.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ScreenPolygon {
     Vec3 p0, p1, p2;
@@ -57,6 +58,8 @@ private:
     int32_t room = 0;
     ScreenPolygon* spares[2] = {nullptr, nullptr};
     int32_t spareRooms[2] = {0, 0};
+    // The sort's keys and places, kept for the next frame's sort for the same reason.
+    std::vector<uint64_t> places;
     void KeepAsSpare(ScreenPolygon* array, int32_t arrayRoom);
     // The smallest kept array of at least `least` polygons, or a new one of that size.
     ScreenPolygon* TakeArray(int32_t least, int32_t* arrayRoom);

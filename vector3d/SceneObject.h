@@ -2,6 +2,7 @@
 // what the object transform made of it for the current frame.
 #pragma once
 #include "vector3d/MeshRecords.h"
+#include "vector3d/TransformScratch.h"
 #include "vector3d/VectorMath.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     std::vector<MeshFace> viewFaces;
     std::vector<MeshEdge> viewEdges;
     int32_t frontFaceCount = 0;
+    // The transform's own, reused by the next frame's.
+    TransformScratch scratch;
 
     ObjectStyle style;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace vector_test;
@@ -145,6 +146,52 @@ TEST(ObjectTransformTest, AFaceSeenEdgeOnFacesTheViewerButGivesNoEdges)
     EXPECT_EQ(0.0f, o->viewFaces[0].nz);
     EXPECT_EQ(kFacingFlag, o->viewFaces[0].edgeFlags);
     EXPECT_TRUE(o->viewEdges.empty());
+}
+
+// The transform keeps its working arrays with the object for the next frame: a transform after any
+// other must give what a first transform gives, split points, edges and all.
+TEST(ObjectTransformTest, ATransformAfterAnotherGivesWhatAFirstTransformGives)
+{
+    // A bent grid crossing the near plane and the sides of the narrow views.
+    std::vector<Vec3> v;
+    std::vector<MeshFace> f;
+    const int n = 8;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back(Vec3{float(i) - 4.0f, float(j) - 4.0f, 0.5f + 0.6f * float(i) + 0.1f * float(j * j % 5)});
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            f.push_back(Face(a, c, d, 0, float(i % 3) * 0.3f, -1));
+            f.push_back(Face(a, d, b, float(j % 2) * 0.5f, 0, -1));
+        }
+    }
+    EngineView narrow = Perspective();
+    narrow.extentX = 0.4f;
+    narrow.extentY = 0.25f;
+    const EngineView views[] = {Perspective(), narrow, FlatView(2.5f), FlatView()};
+    const auto same = [](const SceneObject& a, const SceneObject& b) {
+        const auto bytes = [](const auto& x, const auto& y) {
+            return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+        };
+        return bytes(a.viewVertices, b.viewVertices) && bytes(a.viewFaces, b.viewFaces) &&
+               bytes(a.viewEdges, b.viewEdges) && a.frontFaceCount == b.frontFaceCount;
+    };
+    for (size_t first = 0; first < 4; ++first) {
+        for (size_t second = 0; second < 4; ++second) {
+            std::unique_ptr<SceneObject> again(MakeObject(v, f));
+            std::unique_ptr<SceneObject> fresh(MakeObject(v, f));
+            again->cosBreakAngle = fresh->cosBreakAngle = 0.9f;
+            TransformObject(*again, views[first]);
+            TransformObject(*again, views[second]);
+            TransformObject(*fresh, views[second]);
+            EXPECT_TRUE(same(*again, *fresh)) << "view " << first << " then " << second;
+        }
+    }
+    // The views do cut the grid: the narrow one splits faces, the first one drops some.
+    std::unique_ptr<SceneObject> cut(MakeObject(v, f));
+    TransformObject(*cut, narrow);
+    EXPECT_GT(cut->viewVertices.size(), v.size());
 }
 
 }  // namespace
