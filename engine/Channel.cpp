@@ -217,7 +217,8 @@ PixWorld* Channel::SizeToMedia(bool copy, bool filledByCaller)
     BaseMedia* media = GetMedia();
     if (media == nullptr)
         return &mImage;
-    const PixWorld* mediaImage = media->GetPixWorld();
+    // A caller that fills the image has just sized the media: no update to run first.
+    const PixWorld* mediaImage = filledByCaller ? &media->GetImage() : media->GetPixWorld();
     if (mediaImage == nullptr || !mediaImage->HasPixels())
         return &mImage;
     Rect mediaBounds, bounds;

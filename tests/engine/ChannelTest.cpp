@@ -10,7 +10,6 @@
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
 #include "imaging/PixWorldBands.h"
-#include "imaging/WorkCost.h"
 #include "imaging/WorkerPool.h"
 #include "tests/engine/MediaTestSupport.h"
 #include <functional>
@@ -462,7 +461,8 @@ int64_t FirstPixelNot(const PixWorld& world, uint32_t colour)
     return -1;
 }
 
-// Gives back `count` kept blocks of `bounds` holding other pixels, for the next takes.
+// Takes `count` blocks of `bounds` at once (every kept one among them) and gives them back holding
+// other pixels, for the next takes.
 void LeaveDirtyKeptBlocks(const Rect& bounds, int count)
 {
     std::vector<std::unique_ptr<KeptPixWorld>> worlds;
@@ -479,7 +479,6 @@ void LeaveDirtyKeptBlocks(const Rect& bounds, int count)
 // written since.
 TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
 {
-    SetPoolGateForTest(kPoolGateAlwaysPool);
     SetProcessorCountOverride(4);
     const Rect grown = {0, 0, 300, 520};
     const Rect smaller = {0, 0, 200, 400};
@@ -487,6 +486,7 @@ TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
         for (int bandRows : {1, 0}) {
             SCOPED_TRACE(testing::Message() << processors << " processors, bands of " << bandRows << " rows");
             SetPixWorldBandRowsForTest(bandRows);
+            FreeKeptPixels();
             TestHost host(processors);
             ASSERT_EQ(host.GetWorkerPool() != nullptr, processors > 1);
             host.GetFrameWorld()->SetBounds(kBounds);
@@ -514,7 +514,7 @@ TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
                     if (step.givenBack) {
                         channel.ReleasePixelsUnlessKept();
                         channel.PurgeImages(false);
-                        LeaveDirtyKeptBlocks(step.frame, 2);
+                        LeaveDirtyKeptBlocks(step.frame, 12);
                     }
                     if (step.channelWritten)
                         channel.GetImage().FillRect(channel.GetImage().bounds, 0x55555555u);
@@ -540,7 +540,6 @@ TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
     }
     SetPixWorldBandRowsForTest(0);
     SetProcessorCountOverride(0);
-    SetPoolGateForTest(kPoolGateMeasured);
 }
 
 }  // namespace
