@@ -107,21 +107,30 @@ void Channel::RenderTracks()
         return;
 
     // Media into the channel image. Shown media is copied in whole below, so the image only
-    // takes the media's bounds here.
+    // takes the media's bounds here. A solid colour due for an update instead fills the channel
+    // image in the pass that fills its own, and nothing is copied.
     const bool shown = mMediaNode.IsShown();
-    PixWorld* image = SizeToMedia(!shown);
-    if (!shown) {
-        if (!image->HasPixels())
-            return;
-        SetAlphaInBands(GetHost(), *image, 0);
-    } else {
-        media->Update(false);
-        image = GetPixWorld();
-        const PixWorld& mediaImage = media->GetImage();
-        if (!mediaImage.HasPixels() || !image->HasPixels())
-            return;
-        // A media frame that changed without changing size must still reach the channel.
-        CopyInBands(GetHost(), *image, mediaImage);
+    SolidColorMedia* solid = nullptr;
+    if (shown && typeid(*media) == typeid(SolidColorMedia) && media->NeedsUpdate())
+        solid = static_cast<SolidColorMedia*>(media);
+    PixWorld* image = &mImage;
+    if (solid == nullptr || !solid->TakeFrameBounds() || !solid->FillAlong(SizeToMedia(false, true))) {
+        image = SizeToMedia(!shown);
+        if (!shown) {
+            if (!image->HasPixels())
+                return;
+            SetAlphaInBands(GetHost(), *image, 0);
+        } else {
+            // A solid colour's update was made above, or could not be.
+            if (solid == nullptr)
+                media->Update(false);
+            image = GetPixWorld();
+            const PixWorld& mediaImage = media->GetImage();
+            if (!mediaImage.HasPixels() || !image->HasPixels())
+                return;
+            // A media frame that changed without changing size must still reach the channel.
+            CopyInBands(GetHost(), *image, mediaImage);
+        }
     }
 
     // Mask.
@@ -203,12 +212,13 @@ PixWorld* Channel::GetPixWorld()
     return SizeToMedia(true);
 }
 
-PixWorld* Channel::SizeToMedia(bool copy)
+PixWorld* Channel::SizeToMedia(bool copy, bool filledByCaller)
 {
     BaseMedia* media = GetMedia();
     if (media == nullptr)
         return &mImage;
-    const PixWorld* mediaImage = media->GetPixWorld();
+    // A caller that fills the image has just sized the media: no update to run first.
+    const PixWorld* mediaImage = filledByCaller ? &media->GetImage() : media->GetPixWorld();
     if (mediaImage == nullptr || !mediaImage->HasPixels())
         return &mImage;
     Rect mediaBounds, bounds;
@@ -219,7 +229,7 @@ PixWorld* Channel::SizeToMedia(bool copy)
     // The copy writes every pixel, so a kept block will do. A caller that copies the media in
     // itself may skip it, but not while the media could still change before that copy: the image
     // must then hold what the media held now.
-    if (TakeKeptPixels(mImage, mediaBounds) && (copy || media->NeedsUpdate()))
+    if (TakeKeptPixels(mImage, mediaBounds) && !filledByCaller && (copy || media->NeedsUpdate()))
         mImage.CopyFrom(*mediaImage);
     return &mImage;
 }

@@ -64,8 +64,9 @@ public:
 
 private:
     // GetPixWorld; without copy the image takes the media's bounds and a copy of its pixels only
-    // when the media still needs an update (the caller copies the media in itself).
-    PixWorld* SizeToMedia(bool copy);
+    // when the media still needs an update (the caller copies the media in itself). A caller that
+    // writes every pixel of the image at once, from a media already updated, takes no copy at all.
+    PixWorld* SizeToMedia(bool copy, bool filledByCaller = false);
     void InstallDefaultMedia();
     void ReadOldRecord(Stream& stream, int16_t version);
     // Current value of parameter id of the owning track (0 when it has none).

@@ -3,6 +3,8 @@
 #include "engine/EffectContext.h"
 #include "base/Host.h"
 #include "imaging/PixWorldBands.h"
+#include "imaging/WorkCost.h"
+#include "port/QuickDraw.h"
 #include "port/StringHelpers.h"
 
 SolidColorMedia::SolidColorMedia(EffectContext* context, uint32_t color)
@@ -68,14 +70,58 @@ bool SolidColorMedia::IsSameSource(BaseMedia* other)
 
 void SolidColorMedia::Update(bool)
 {
-    if (!NeedsUpdate())
-        return;
+    if (NeedsUpdate() && TakeFrameBounds())
+        FillAlong(nullptr);
+}
+
+bool SolidColorMedia::TakeFrameBounds()
+{
+    const uint8_t* held = mImage.pixels;
+    const Rect heldBounds = mImage.bounds;
     Rect frame;
     GetHost()->GetFrameWorld()->GetBounds(&frame);
-    if (SetImageBounds(frame, true)) {
-        mImage.GetBounds(&frame);
-        FillRectInBands(GetHost(), mImage, frame, mColor);
+    const bool taken = SetImageBounds(frame, true);
+    if (!taken || held == nullptr || mImage.pixels != held || !EqualRect(&heldBounds, &mImage.bounds))
+        mFilled = false;
+    return taken;
+}
+
+bool SolidColorMedia::FillAlong(PixWorld* along)
+{
+    Rect bounds;
+    mImage.GetBounds(&bounds);
+    const bool fillOwn = !(mFilled && mFilledColor == mColor);
+    if (along == nullptr || !mImage.HasPixels() || !along->HasPixels() || !EqualRect(&along->bounds, &bounds) ||
+        bounds.bottom <= bounds.top || bounds.right <= bounds.left) {
+        if (fillOwn)
+            FillOwn(bounds);
+        return false;
     }
+    if (!fillOwn) {
+        // What a copy would bring is the colour itself.
+        FillRectInBands(GetHost(), *along, bounds, mColor);
+        return true;
+    }
+    // Both images' stores in one pass: what a copy would read back is the colour itself.
+    static WorkCost fillPairCost;
+    const int rows = bounds.bottom - bounds.top;
+    RunRowsInBands(GetHost(), fillPairCost, rows, 2 * (bounds.right - bounds.left), [&](int from, int to) {
+        Rect part = bounds;
+        part.top = int16_t(bounds.top + from);
+        part.bottom = int16_t(bounds.top + to);
+        mImage.FillRect(part, mColor);
+        along->FillRect(part, mColor);
+    });
+    mFilled = true;
+    mFilledColor = mColor;
+    return true;
+}
+
+void SolidColorMedia::FillOwn(const Rect& bounds)
+{
+    FillRectInBands(GetHost(), mImage, bounds, mColor);
+    mFilled = mImage.HasPixels();
+    mFilledColor = mColor;
 }
 
 void SolidColorMedia::GetName(Str255 out)

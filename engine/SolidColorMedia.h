@@ -16,8 +16,15 @@ public:
     Stream& Read(Stream& stream) override;
     Stream& Write(Stream& stream) override;
     bool IsSameSource(BaseMedia* other) override;
-    // Fills the image with the colour whenever an update is due; changed stays set.
+    // Fills the image with the colour whenever an update is due; changed stays set. An image that
+    // still holds the colour in every pixel from its last fill is not filled again.
     void Update(bool detectAlpha) override;
+    // Update in two steps, for a channel showing the colour that would copy the image at once: the
+    // image takes the frame's bounds (false when it cannot; the alert was shown), then the image
+    // (as Update would) and `along` are filled with the colour in one banded pass: true when
+    // `along` was (it must hold pixels of the image's bounds), else only the image is filled.
+    bool TakeFrameBounds();
+    bool FillAlong(PixWorld* along);
     void GetName(Str255 out) override;  // "Solid Color"
 
     // ARGB, alpha in the top byte: the pixel word of a PixWorld.
@@ -26,5 +33,13 @@ public:
     void SetColor(uint32_t color);
 
 private:
+    // The whole image in the colour.
+    void FillOwn(const Rect& bounds);
+
     uint32_t mColor = ColorBlack;
+    // The image holds mFilledColor in every pixel: set by a whole fill, cleared when the image
+    // takes a block anew (one given back may have been written by another user) or new bounds.
+    // Only this class writes the image.
+    bool mFilled = false;
+    uint32_t mFilledColor = 0;
 };

@@ -9,9 +9,12 @@
 #include "engine/SolidColorMedia.h"
 #include "imaging/FloatPoint.h"
 #include "imaging/KeptPixels.h"
+#include "imaging/PixWorldBands.h"
+#include "imaging/WorkerPool.h"
 #include "tests/engine/MediaTestSupport.h"
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace mediatest;
 
@@ -446,6 +449,97 @@ TEST_F(ChannelTest, MaskAppliesOnlyWhileSwitchedOnAndHoldingTracks)
     EXPECT_EQ(channel.GetPixWorld()->PixelRow(3)[4], 0xFF405060u);
     EXPECT_FALSE(mask->GetImage().HasPixels());
     EXPECT_TRUE(channel.HasTransparency());  // a mask with tracks may cut the image
+}
+
+// Every pixel of `world` is `colour`; the first one that is not, else -1.
+int64_t FirstPixelNot(const PixWorld& world, uint32_t colour)
+{
+    for (int y = 0; y < world.Height(); ++y)
+        for (int x = 0; x < world.Width(); ++x)
+            if (world.PixelRow(y)[x] != colour)
+                return int64_t(y) * world.Width() + x;
+    return -1;
+}
+
+// Takes `count` blocks of `bounds` at once (every kept one among them) and gives them back holding
+// other pixels, for the next takes.
+void LeaveDirtyKeptBlocks(const Rect& bounds, int count)
+{
+    std::vector<std::unique_ptr<KeptPixWorld>> worlds;
+    for (int i = 0; i < count; ++i) {
+        worlds.emplace_back(new KeptPixWorld(bounds));
+        worlds.back()->FillRect(bounds, 0x11223344u + uint32_t(i));
+    }
+}
+
+// A solid colour fills the channel image along with its own, and fills its own only when it does
+// not hold the colour already, so both must hold the colour in every pixel, however the rows are
+// cut into bands: over kept blocks left holding other pixels (the media's own block among them),
+// after new frame sizes and colours, and over a channel image held from the last render and
+// written since.
+TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
+{
+    SetProcessorCountOverride(4);
+    const Rect grown = {0, 0, 300, 520};
+    const Rect smaller = {0, 0, 200, 400};
+    for (int processors : {4, 1}) {
+        for (int bandRows : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << processors << " processors, bands of " << bandRows << " rows");
+            SetPixWorldBandRowsForTest(bandRows);
+            FreeKeptPixels();
+            TestHost host(processors);
+            ASSERT_EQ(host.GetWorkerPool() != nullptr, processors > 1);
+            host.GetFrameWorld()->SetBounds(kBounds);
+            host.SetFrameSize(512, 256);
+            EffectContext* context = new EffectContext(host, false);
+            {
+                Channel channel(context, 1, nullptr, nullptr);
+                SolidColorMedia* media = new SolidColorMedia(context, 0xFF336699u);
+                channel.GetMediaNode()->SetMedia(media);
+                const struct Step {
+                    const char* what;
+                    Rect frame;
+                    uint32_t colour;
+                    bool givenBack;      // the images were given back after the last render
+                    bool channelWritten; // the channel image held was written since
+                } steps[] = {
+                    {"first render", kBounds, 0xFF336699u, true, false},
+                    {"same frame and colour, blocks given back", kBounds, 0xFF336699u, true, false},
+                    {"grown frame, new colour", grown, 0x80C04020u, true, false},
+                    {"smaller frame and new colour, images held", smaller, 0x00FFFFFFu, false, false},
+                    {"same frame and colour, channel image written", smaller, 0x00FFFFFFu, false, true},
+                };
+                for (const Step& step : steps) {
+                    SCOPED_TRACE(step.what);
+                    if (step.givenBack) {
+                        channel.ReleasePixelsUnlessKept();
+                        channel.PurgeImages(false);
+                        LeaveDirtyKeptBlocks(step.frame, 12);
+                    }
+                    if (step.channelWritten)
+                        channel.GetImage().FillRect(channel.GetImage().bounds, 0x55555555u);
+                    host.GetFrameWorld()->SetBounds(step.frame);
+                    host.SetFrameSize(step.frame.right, step.frame.bottom);
+                    media->SetColor(step.colour);
+                    channel.RenderTracks();
+                    const PixWorld& image = channel.GetImage();
+                    const PixWorld& own = media->GetImage();
+                    ASSERT_TRUE(image.HasPixels());
+                    ASSERT_TRUE(own.HasPixels());
+                    EXPECT_NE(image.pixels, own.pixels);
+                    for (const PixWorld* world : {&image, &own}) {
+                        EXPECT_EQ(world->Width(), step.frame.right);
+                        EXPECT_EQ(world->Height(), step.frame.bottom);
+                        EXPECT_EQ(FirstPixelNot(*world, step.colour), -1);
+                    }
+                }
+            }
+            delete context;
+            FreeKeptPixels();
+        }
+    }
+    SetPixWorldBandRowsForTest(0);
+    SetProcessorCountOverride(0);
 }
 
 }  // namespace
