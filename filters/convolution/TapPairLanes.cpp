@@ -26,61 +26,9 @@ inline __m128i AlphaWeightedTerms(__m128i entry, __m128i weights, __m128i alphaW
     return _mm_madd_epi16(entry, _mm_or_si128(_mm_and_si128(e, colourLanes), alphaWeights));
 }
 
-#if defined(__x86_64__)
-// Eight pixels a pass over the pairs: each weight is spread and each row pointer read once for
-// the eight (sixteen registers hold the totals).
-void SumPlainTapPairsSse2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
-                          ChannelSums* sums)
-{
-    for (int32_t x = 0; x < pixels; x += 8) {
-        const size_t at = size_t(x) * 8;
-        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-        for (int32_t k = 0; k < pairs; ++k) {
-            const __m128i w = _mm_set1_epi32(weights[k]);
-            const int16_t* p = rows[k] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
-            s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load(p + 32), w));
-            s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load(p + 40), w));
-            s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load(p + 48), w));
-            s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load(p + 56), w));
-        }
-        Store(sums + x, s0);
-        Store(sums + x + 1, s1);
-        Store(sums + x + 2, s2);
-        Store(sums + x + 3, s3);
-        Store(sums + x + 4, s4);
-        Store(sums + x + 5, s5);
-        Store(sums + x + 6, s6);
-        Store(sums + x + 7, s7);
-    }
-}
-#else
-// Eight registers: four pixels a pass.
-void SumPlainTapPairsSse2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
-                          ChannelSums* sums)
-{
-    for (int32_t x = 0; x < pixels; x += 4) {
-        const size_t at = size_t(x) * 8;
-        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
-        for (int32_t k = 0; k < pairs; ++k) {
-            const __m128i w = _mm_set1_epi32(weights[k]);
-            const int16_t* p = rows[k] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
-        }
-        Store(sums + x, s0);
-        Store(sums + x + 1, s1);
-        Store(sums + x + 2, s2);
-        Store(sums + x + 3, s3);
-    }
-}
-#endif
-
+// The couples' entries added before one multiply-add, then the pairs'; with no couples, the plain
+// sums. Eight pixels a pass: each weight is spread and each row pointer read once for the eight
+// (sixteen registers hold the totals).
 #if defined(__x86_64__)
 void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
                            const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
@@ -125,6 +73,7 @@ void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleW
     }
 }
 #else
+// Eight registers: four pixels a pass.
 void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
                            const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                            ChannelSums* sums)
@@ -161,7 +110,7 @@ void SumTapPairsSse2(const int16_t* const* rows, const int32_t* weights, int32_t
                      bool alphaWeighted, ChannelSums* sums)
 {
     if (!alphaWeighted) {
-        SumPlainTapPairsSse2(rows, weights, pairs, pixels, sums);
+        SumTapPairCouplesSse2(nullptr, nullptr, 0, rows, weights, pairs, pixels, sums);
         return;
     }
     const __m128i colourLanes = _mm_setr_epi32(-1, -1, -1, 0);

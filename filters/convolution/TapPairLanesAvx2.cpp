@@ -23,70 +23,25 @@ AVX2_INLINE __m256i AlphaWeightedTerms(__m256i entries, __m256i weights)
     return _mm256_madd_epi16(entries, _mm256_blend_epi32(e, weights, 0x88));
 }
 
-#if defined(__x86_64__)
-// Sixteen pixels a pass over the pairs: each weight is spread and each row pointer read once for
-// the sixteen (sixteen registers hold the totals). The x86 form has eight registers.
-void SumPlainSixteens(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t x,
-                      ChannelSums* sums)
-{
-    const size_t at = size_t(x) * 8;
-    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-    for (int32_t k = 0; k < pairs; ++k) {
-        const __m256i w = _mm256_set1_epi32(weights[k]);
-        const int16_t* p = rows[k] + at;
-        s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(Load(p), w));
-        s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(Load(p + 16), w));
-        s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(Load(p + 32), w));
-        s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(Load(p + 48), w));
-        s4 = _mm256_add_epi32(s4, _mm256_madd_epi16(Load(p + 64), w));
-        s5 = _mm256_add_epi32(s5, _mm256_madd_epi16(Load(p + 80), w));
-        s6 = _mm256_add_epi32(s6, _mm256_madd_epi16(Load(p + 96), w));
-        s7 = _mm256_add_epi32(s7, _mm256_madd_epi16(Load(p + 112), w));
-    }
-    __m256i* out = reinterpret_cast<__m256i*>(sums + x);
-    _mm256_storeu_si256(out, s0);
-    _mm256_storeu_si256(out + 1, s1);
-    _mm256_storeu_si256(out + 2, s2);
-    _mm256_storeu_si256(out + 3, s3);
-    _mm256_storeu_si256(out + 4, s4);
-    _mm256_storeu_si256(out + 5, s5);
-    _mm256_storeu_si256(out + 6, s6);
-    _mm256_storeu_si256(out + 7, s7);
-}
-#endif
-
 }  // namespace
 
 void SumTapPairsAvx2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                      bool alphaWeighted, ChannelSums* sums)
 {
-    int32_t x = 0;
-#if defined(__x86_64__)
-    if (!alphaWeighted)
-        for (; x + 16 <= pixels; x += 16)
-            SumPlainSixteens(rows, weights, pairs, x, sums);
-#endif
-    for (; x < pixels; x += 8) {
+    if (!alphaWeighted) {
+        SumTapPairCouplesAvx2(nullptr, nullptr, 0, rows, weights, pairs, pixels, sums);
+        return;
+    }
+    for (int32_t x = 0; x < pixels; x += 8) {
         const size_t at = size_t(x) * 8;
         __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
-        if (!alphaWeighted) {
-            for (int32_t k = 0; k < pairs; ++k) {
-                const __m256i w = _mm256_set1_epi32(weights[k]);
-                const int16_t* p = rows[k] + at;
-                s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(Load(p), w));
-                s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(Load(p + 16), w));
-                s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(Load(p + 32), w));
-                s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(Load(p + 48), w));
-            }
-        } else {
-            for (int32_t k = 0; k < pairs; ++k) {
-                const __m256i w = _mm256_set1_epi32(weights[k]);
-                const int16_t* p = rows[k] + at;
-                s0 = _mm256_add_epi32(s0, AlphaWeightedTerms(Load(p), w));
-                s1 = _mm256_add_epi32(s1, AlphaWeightedTerms(Load(p + 16), w));
-                s2 = _mm256_add_epi32(s2, AlphaWeightedTerms(Load(p + 32), w));
-                s3 = _mm256_add_epi32(s3, AlphaWeightedTerms(Load(p + 48), w));
-            }
+        for (int32_t k = 0; k < pairs; ++k) {
+            const __m256i w = _mm256_set1_epi32(weights[k]);
+            const int16_t* p = rows[k] + at;
+            s0 = _mm256_add_epi32(s0, AlphaWeightedTerms(Load(p), w));
+            s1 = _mm256_add_epi32(s1, AlphaWeightedTerms(Load(p + 16), w));
+            s2 = _mm256_add_epi32(s2, AlphaWeightedTerms(Load(p + 32), w));
+            s3 = _mm256_add_epi32(s3, AlphaWeightedTerms(Load(p + 48), w));
         }
         __m256i* out = reinterpret_cast<__m256i*>(sums + x);
         _mm256_storeu_si256(out, s0);
@@ -104,6 +59,7 @@ AVX2_INLINE __m256i CoupleTerms(const int16_t* p, const int16_t* q, __m256i w)
 }
 
 #if defined(__x86_64__)
+// Sixteen pixels a pass (sixteen registers hold the totals). The x86 form has eight registers.
 void SumCoupledSixteens(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
                         const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t x,
                         ChannelSums* sums)
