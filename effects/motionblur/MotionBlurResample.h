@@ -144,6 +144,9 @@ private:
     // Quality 0 with a multiple of four samples: pixels c .. end - 1 of a row, the corners' boxes
     // four samples at a time in lanes.
     void RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t* row);
+    // Quad mode at quality 0 with a multiple of four sub-frames: pixels c .. end - 1 of the row set
+    // on every mapper, four sub-frames' boxes at a time in lanes.
+    void RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_t* row);
     void SweptXExtent(int32_t k, int32_t left, int32_t right, int64_t* x0, int64_t* x1) const;
     void SweptYExtent(int32_t k, int32_t right, int64_t* top, int64_t* bottom) const;
 };

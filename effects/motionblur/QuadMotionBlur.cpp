@@ -9,7 +9,10 @@
 #include "imaging/SampledPixWorld.h"
 #include "port/TryAllocate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 MotionBlurResample::MotionBlurResample(const PixWorld* src, int32_t height, int32_t width, int32_t exponent, uint8_t q,
@@ -66,6 +69,10 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
         first = std::min(first, mappers[i]->spanFirst);
         end = std::max(end, mappers[i]->spanEnd);
     }
+    if (quality == 0 && intervals % 4 == 0) {
+        RenderFourSubFrameBoxes(first, end, row);
+        return;
+    }
     for (int32_t c = first; c < end; ++c) {
         CoverageSum sum;
         if (quality == 3) {
@@ -116,6 +123,141 @@ void MotionBlurResample::ResampleQuadRow(int32_t line, uint32_t* row)
                 AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &sum);
             }
         }
+        ResolveCoverage(sum, &row[c]);
+    }
+}
+
+namespace {
+
+inline __m128i Lanes(const int32_t* const* arrays, int32_t c)
+{
+    return _mm_setr_epi32(arrays[0][c], arrays[1][c], arrays[2][c], arrays[3][c]);
+}
+
+// Lanes where a + b, wrapped to 32 bits, is not the signed sum: all ones.
+inline __m128i SumWraps(__m128i a, __m128i b, __m128i sum)
+{
+    return _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(a, sum), _mm_xor_si128(b, sum)), 31);
+}
+
+}  // namespace
+
+void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_t* row)
+{
+    // Per group of four sub-frames, what stays the same along the row.
+    struct Group {
+        __m128i baseH, baseV, width, height, spanFirst, spanEnd;
+        const int32_t* columnsH[4];
+        const int32_t* columnsV[4];
+    };
+    Group groups[kMaxSamples / 4];
+    const int32_t groupCount = intervals / 4;
+    for (int32_t g = 0; g < groupCount; ++g) {
+        const RectangleMapper* const* m = mappers + 4 * g;
+        Group& group = groups[g];
+        group.baseH = _mm_setr_epi32(m[0]->rowHBase, m[1]->rowHBase, m[2]->rowHBase, m[3]->rowHBase);
+        group.baseV = _mm_setr_epi32(m[0]->rowVBase, m[1]->rowVBase, m[2]->rowVBase, m[3]->rowVBase);
+        group.width = _mm_loadu_si128(reinterpret_cast<const __m128i*>(footprintWidths + 4 * g));
+        group.height = _mm_loadu_si128(reinterpret_cast<const __m128i*>(footprintHeights + 4 * g));
+        group.spanFirst = _mm_setr_epi32(m[0]->spanFirst, m[1]->spanFirst, m[2]->spanFirst, m[3]->spanFirst);
+        group.spanEnd = _mm_setr_epi32(m[0]->spanEnd, m[1]->spanEnd, m[2]->spanEnd, m[3]->spanEnd);
+        for (int32_t i = 0; i < 4; ++i) {
+            group.columnsH[i] = m[i]->columnH;
+            group.columnsV[i] = m[i]->columnV;
+        }
+    }
+    const __m128i xMinLanes = _mm_set1_epi32(xMin), xLimitLanes = _mm_set1_epi32(xLimit);
+    const __m128i yMinLanes = _mm_set1_epi32(yMin), yLimitLanes = _mm_set1_epi32(yLimit);
+    const __m128i ones = _mm_set1_epi32(-1), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
+    const __m128i whole = _mm_set1_epi32(256);
+    alignas(16) int32_t boxes[4][4], weights[4][4], cells[2][4], areas[4];
+    for (; c < end; ++c) {
+        CoverageSum sum;
+        BoxTotals totals;
+        const __m128i column = _mm_set1_epi32(c);
+        for (int32_t g = 0; g < groupCount; ++g) {
+            const Group& group = groups[g];
+            const int32_t k = 4 * g;
+            const __m128i offsetH = Lanes(group.columnsH, c), offsetV = Lanes(group.columnsV, c);
+            const __m128i x0 = _mm_add_epi32(group.baseH, offsetH), y0 = _mm_add_epi32(group.baseV, offsetV);
+            const __m128i x1 = _mm_add_epi32(x0, group.width), y1 = _mm_add_epi32(y0, group.height);
+            const int32_t outside = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_or_si128(_mm_cmpgt_epi32(group.spanFirst, column),
+                             _mm_andnot_si128(_mm_cmpgt_epi32(group.spanEnd, column), ones))));
+            // ClassifyBox's class 0 on exact 32-bit ends; a lane that wrapped or is not class 0 takes
+            // the 64-bit steps.
+            const __m128i wraps = _mm_or_si128(
+                _mm_or_si128(SumWraps(group.baseH, offsetH, x0), SumWraps(group.baseV, offsetV, y0)),
+                _mm_or_si128(SumWraps(x0, group.width, x1), SumWraps(y0, group.height, y1)));
+            const __m128i other = _mm_or_si128(
+                wraps, _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(xMinLanes, x0),
+                                                 _mm_andnot_si128(_mm_cmpgt_epi32(xLimitLanes, x1), ones)),
+                                    _mm_or_si128(_mm_cmpgt_epi32(yMinLanes, y0),
+                                                 _mm_andnot_si128(_mm_cmpgt_epi32(yLimitLanes, y1), ones))));
+            const int32_t scalar = _mm_movemask_ps(_mm_castsi128_ps(other)) & ~outside;
+            const __m128i c0 = _mm_srai_epi32(x0, 8), r0 = _mm_srai_epi32(y0, 8);
+            const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(x1, 8), c0), one),
+                                                 _mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(y1, 8), r0), one));
+            const int32_t corners = _mm_movemask_ps(_mm_castsi128_ps(single)) & ~scalar & ~outside;
+            const __m128i wl = _mm_sub_epi32(whole, _mm_and_si128(x0, fraction)), wr = _mm_and_si128(x1, fraction);
+            const __m128i wt = _mm_sub_epi32(whole, _mm_and_si128(y0, fraction)), wb = _mm_and_si128(y1, fraction);
+            // Only the top-left area may reach 65536, where both left and top are whole.
+            const int32_t small =
+                corners & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(wl, wt), whole)));
+            // The corner areas, each below 2^16 in the low half of its lane: top left | top right << 16
+            // and bottom left | bottom right << 16.
+            const __m128i topLeft = _mm_mullo_epi16(wl, wt), topRight = _mm_mullo_epi16(wr, wt);
+            const __m128i bottomLeft = _mm_mullo_epi16(wl, wb), bottomRight = _mm_mullo_epi16(wr, wb);
+            const __m128i topPairs = _mm_or_si128(topLeft, _mm_slli_epi32(topRight, 16));
+            const __m128i bottomPairs = _mm_or_si128(bottomLeft, _mm_slli_epi32(bottomRight, 16));
+            _mm_store_si128(reinterpret_cast<__m128i*>(areas), _mm_add_epi32(_mm_add_epi32(topLeft, topRight),
+                                                                             _mm_add_epi32(bottomLeft, bottomRight)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells[0]), c0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells[1]), r0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[0]), wl);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[1]), wr);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[2]), wt);
+            _mm_store_si128(reinterpret_cast<__m128i*>(weights[3]), wb);
+            if ((corners | scalar | outside) != 15) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(boxes[0]), x0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(boxes[1]), x1);
+                _mm_store_si128(reinterpret_cast<__m128i*>(boxes[2]), y0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(boxes[3]), y1);
+            }
+            auto take = [&](auto lane) __attribute__((always_inline)) {
+                constexpr int32_t i = decltype(lane)::value;
+                if (corners >> i & 1) {
+                    const uint32_t* top = sourceRows[cells[1][i]] + cells[0][i];
+                    const uint32_t* bottom = sourceRows[cells[1][i] + 1] + cells[0][i];
+                    // Lane i's pairs in every 32-bit lane, then [left x 4, right x 4].
+                    constexpr int kLane = i * 0x55;
+                    if ((small >> i & 1) != 0 &&
+                        totals.OpaqueCorners(
+                            top, bottom,
+                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(topPairs, kLane), 0x00), 0x55),
+                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(bottomPairs, kLane), 0x00),
+                                                0x55),
+                            uint32_t(areas[i])))
+                        return;
+                    totals.Corners(top, bottom, uint32_t(weights[0][i]), uint32_t(weights[1][i]),
+                                   uint32_t(weights[2][i]), uint32_t(weights[3][i]));
+                } else if (outside >> i & 1) {
+                    sum.area += uint64_t(footprintAreas[k + i]);
+                } else if (scalar >> i & 1) {
+                    const RectangleMapper& m = *mappers[k + i];
+                    const int64_t h = m.SourceH(c), v = m.SourceV(c);
+                    const SourceBox box{h, h + footprintWidths[k + i], v, v + footprintHeights[k + i]};
+                    AddBox(box, ClassifyBox(box.x0, box.x1, box.y0, box.y1), &totals, &sum);
+                } else {
+                    AddBox(SourceBox{boxes[0][i], boxes[1][i], boxes[2][i], boxes[3][i]}, 0, &totals, &sum);
+                }
+            };
+            take(std::integral_constant<int32_t, 0>());
+            take(std::integral_constant<int32_t, 1>());
+            take(std::integral_constant<int32_t, 2>());
+            take(std::integral_constant<int32_t, 3>());
+        }
+        totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);
     }
 }

@@ -788,6 +788,35 @@ TEST(MotionBlurReference, QuadRowsGiveTheReferenceBytes)
     }
 }
 
+// Column offsets near the 32-bit limits: a box's right or bottom end, or its corner, leaves 32
+// bits while the rest of the row stays ordinary.
+TEST(MotionBlurReference, QuadColumnsNearTheLimitsGiveTheReferenceBytes)
+{
+    const int32_t width = 40, height = 30;
+    const FloatPoint start[4] = {{1, 2}, {3, 30}, {26, 28}, {24, 0}};
+    const FloatPoint end[4] = {{4, 8}, {2, 36}, {28, 38}, {30, 10}};
+    const auto source = MixedSource(40, 30, 131);
+    for (uint8_t quality = 0; quality <= 2; ++quality)
+        for (int32_t n = 0; n <= 4; ++n) {
+            MotionBlurResample fast(source.get(), height, width, n, quality, start, end);
+            reference_blur::SlowMotionBlurResample slow(source.get(), height, width, n, quality, start, end);
+            for (int32_t j = 0; j < fast.samples; ++j)
+                for (int32_t c = j % 3; c < width; c += 3) {
+                    // Steps of 32 below the top cross every row's base; every fourth column far down.
+                    const int32_t h = c % 4 == 3 ? INT32_MIN + 64 * c : INT32_MAX - 32 * (c + j);
+                    const int32_t v = c % 2 == 0 ? fast.mappers[j]->columnV[c] : INT32_MAX - 48 * c;
+                    fast.mappers[j]->columnH[c] = slow.mappers[j]->columnH[c] = h;
+                    fast.mappers[j]->columnV[c] = slow.mappers[j]->columnV[c] = v;
+                }
+            std::vector<uint32_t> a(size_t(width), 0x5A5A5A5Au), b(size_t(width), 0x5A5A5A5Au);
+            for (int32_t line = 0; line < height; ++line) {
+                fast.ResampleQuadRow(line, a.data());
+                slow.ResampleQuadRow(line, b.data());
+                ASSERT_EQ(b, a) << "n " << n << " quality " << int(quality) << " line " << line;
+            }
+        }
+}
+
 TEST(MotionBlurReference, BoxSumsGiveTheReferenceSums)
 {
     const auto source = MixedSource(37, 29, 77);
