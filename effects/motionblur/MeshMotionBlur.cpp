@@ -2,6 +2,7 @@
 // mesh to the end mesh, sampled 2^n times, and the pixel's footprint box per sample or interval.
 #include "effects/motionblur/MotionBlurResample.h"
 
+#include "effects/motionblur/FourBoxCorners.h"
 #include "effects/shared/ThrowingEffectArray.h"
 
 #include <algorithm>
@@ -356,9 +357,8 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
     }
     const __m128i xMinLanes = _mm_set1_epi32(xMin), xLimitLanes = _mm_set1_epi32(xLimit);
     const __m128i yMinLanes = _mm_set1_epi32(yMin), yLimitLanes = _mm_set1_epi32(yLimit);
-    const __m128i ones = _mm_set1_epi32(-1), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
-    const __m128i whole = _mm_set1_epi32(256);
-    alignas(16) int32_t raw[4][4], grown[4][4], weights[4][4], cells[2][4], areas[4];
+    const __m128i ones = _mm_set1_epi32(-1);
+    alignas(16) int32_t raw[4][4], grown[4][4];
     for (int32_t left = c * samples; c < end; ++c, left += samples) {
         const int32_t right = left + samples;
         CoverageSum sum;
@@ -382,30 +382,9 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
             WidenLanes(&gx0, &gx1, xLimitLanes, &other);
             WidenLanes(&gy0, &gy1, yLimitLanes, &other);
             const int32_t scalar = _mm_movemask_ps(_mm_castsi128_ps(other));
-            const __m128i c0 = _mm_srai_epi32(gx0, 8), r0 = _mm_srai_epi32(gy0, 8);
-            const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(gx1, 8), c0), one),
-                                                 _mm_cmpeq_epi32(_mm_sub_epi32(_mm_srai_epi32(gy1, 8), r0), one));
-            const int32_t corners = _mm_movemask_ps(_mm_castsi128_ps(single)) & ~scalar;
-            const __m128i wl = _mm_sub_epi32(whole, _mm_and_si128(gx0, fraction)), wr = _mm_and_si128(gx1, fraction);
-            const __m128i wt = _mm_sub_epi32(whole, _mm_and_si128(gy0, fraction)), wb = _mm_and_si128(gy1, fraction);
-            // Only the top-left area may reach 65536, where both left and top are whole.
-            const int32_t small =
-                corners & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(wl, wt), whole)));
-            // The corner areas, each below 2^16 in the low half of its lane: top left | top right << 16
-            // and bottom left | bottom right << 16.
-            const __m128i topLeft = _mm_mullo_epi16(wl, wt), topRight = _mm_mullo_epi16(wr, wt);
-            const __m128i bottomLeft = _mm_mullo_epi16(wl, wb), bottomRight = _mm_mullo_epi16(wr, wb);
-            const __m128i topPairs = _mm_or_si128(topLeft, _mm_slli_epi32(topRight, 16));
-            const __m128i bottomPairs = _mm_or_si128(bottomLeft, _mm_slli_epi32(bottomRight, 16));
-            _mm_store_si128(reinterpret_cast<__m128i*>(areas), _mm_add_epi32(_mm_add_epi32(topLeft, topRight),
-                                                                             _mm_add_epi32(bottomLeft, bottomRight)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(cells[0]), c0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(cells[1]), r0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(weights[0]), wl);
-            _mm_store_si128(reinterpret_cast<__m128i*>(weights[1]), wr);
-            _mm_store_si128(reinterpret_cast<__m128i*>(weights[2]), wt);
-            _mm_store_si128(reinterpret_cast<__m128i*>(weights[3]), wb);
-            if ((corners | scalar) != 15) {
+            FourBoxCorners four;
+            four.Plan(gx0, gx1, gy0, gy1, scalar);
+            if ((four.corners | scalar) != 15) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(grown[0]), gx0);
                 _mm_store_si128(reinterpret_cast<__m128i*>(grown[1]), gx1);
                 _mm_store_si128(reinterpret_cast<__m128i*>(grown[2]), gy0);
@@ -419,22 +398,9 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
             }
             auto take = [&](auto lane) __attribute__((always_inline)) {
                 constexpr int32_t i = decltype(lane)::value;
-                if (corners >> i & 1) {
-                    const uint32_t* top = sourceRows[cells[1][i]] + cells[0][i];
-                    const uint32_t* bottom = sourceRows[cells[1][i] + 1] + cells[0][i];
-                    // Lane i's pairs in every 32-bit lane, then [left x 4, right x 4].
-                    constexpr int kLane = i * 0x55;
-                    if ((small >> i & 1) != 0 &&
-                        totals.OpaqueCorners(
-                            top, bottom,
-                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(topPairs, kLane), 0x00), 0x55),
-                            _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_shuffle_epi32(bottomPairs, kLane), 0x00),
-                                                0x55),
-                            uint32_t(areas[i])))
-                        return;
-                    totals.Corners(top, bottom, uint32_t(weights[0][i]), uint32_t(weights[1][i]),
-                                   uint32_t(weights[2][i]), uint32_t(weights[3][i]));
-                } else if (scalar >> i & 1) {
+                if (four.Take<i>(sourceRows, &totals))
+                    return;
+                if (scalar >> i & 1) {
                     SourceBox box{raw[0][i], raw[1][i], raw[2][i], raw[3][i]};
                     uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
                     if (boxClass != 2)
