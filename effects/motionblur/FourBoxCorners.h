@@ -5,6 +5,7 @@
 #include "effects/motionblur/BoxTotals.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -66,3 +67,13 @@ struct FourBoxCorners {
     alignas(16) int32_t cells[2][4];    // the block's column and row
     alignas(16) int32_t areas[4];
 };
+
+// take(lane) for lanes 0 to 3 in order, each lane a constant so that its shuffles are fixed.
+template <class Take>
+inline __attribute__((always_inline)) void TakeEachLane(const Take& take)
+{
+    take(std::integral_constant<int32_t, 0>());
+    take(std::integral_constant<int32_t, 1>());
+    take(std::integral_constant<int32_t, 2>());
+    take(std::integral_constant<int32_t, 3>());
+}

@@ -396,7 +396,7 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
                 _mm_store_si128(reinterpret_cast<__m128i*>(raw[2]), y0);
                 _mm_store_si128(reinterpret_cast<__m128i*>(raw[3]), y1);
             }
-            auto take = [&](auto lane) __attribute__((always_inline)) {
+            TakeEachLane([&](auto lane) __attribute__((always_inline)) {
                 constexpr int32_t i = decltype(lane)::value;
                 if (four.Take<i>(sourceRows, &totals))
                     return;
@@ -409,11 +409,7 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
                 } else {
                     AddBox(SourceBox{grown[0][i], grown[1][i], grown[2][i], grown[3][i]}, 0, &totals, &sum);
                 }
-            };
-            take(std::integral_constant<int32_t, 0>());
-            take(std::integral_constant<int32_t, 1>());
-            take(std::integral_constant<int32_t, 2>());
-            take(std::integral_constant<int32_t, 3>());
+            });
         }
         totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);

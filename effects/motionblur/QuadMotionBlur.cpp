@@ -203,7 +203,7 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
                 _mm_store_si128(reinterpret_cast<__m128i*>(boxes[2]), y0);
                 _mm_store_si128(reinterpret_cast<__m128i*>(boxes[3]), y1);
             }
-            auto take = [&](auto lane) __attribute__((always_inline)) {
+            TakeEachLane([&](auto lane) __attribute__((always_inline)) {
                 constexpr int32_t i = decltype(lane)::value;
                 if (four.Take<i>(sourceRows, &totals))
                     return;
@@ -217,11 +217,7 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
                 } else {
                     AddBox(SourceBox{boxes[0][i], boxes[1][i], boxes[2][i], boxes[3][i]}, 0, &totals, &sum);
                 }
-            };
-            take(std::integral_constant<int32_t, 0>());
-            take(std::integral_constant<int32_t, 1>());
-            take(std::integral_constant<int32_t, 2>());
-            take(std::integral_constant<int32_t, 3>());
+            });
         }
         totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);
