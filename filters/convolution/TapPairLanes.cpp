@@ -26,85 +26,53 @@ inline __m128i AlphaWeightedTerms(__m128i entry, __m128i weights, __m128i alphaW
     return _mm_madd_epi16(entry, _mm_or_si128(_mm_and_si128(e, colourLanes), alphaWeights));
 }
 
-// The couples' entries added before one multiply-add, then the pairs'; with no couples, the plain
-// sums. Eight pixels a pass: each weight is spread and each row pointer read once for the eight
-// (sixteen registers hold the totals).
+// kRegs pixels from x on: the couples' entries added before one multiply-add, then the pairs';
+// with no couples, the plain sums. Each weight is spread and each row pointer read once for the
+// kRegs pixels, whose totals stay in registers (the loops over them unroll whole).
+template <int kRegs>
+inline __attribute__((always_inline)) void SumCoupledPixels(const int16_t* const* couples,
+                                                            const int32_t* coupleWeights, int32_t coupleCount,
+                                                            const int16_t* const* rows, const int32_t* weights,
+                                                            int32_t pairs, int32_t x, ChannelSums* sums)
+{
+    const size_t at = size_t(x) * 8;
+    __m128i s[kRegs];
+#pragma GCC unroll 8
+    for (int j = 0; j < kRegs; ++j)
+        s[j] = _mm_setzero_si128();
+    for (int32_t k = 0; k < coupleCount; ++k) {
+        const __m128i w = _mm_set1_epi32(coupleWeights[k]);
+        const int16_t* p = couples[2 * k] + at;
+        const int16_t* q = couples[2 * k + 1] + at;
+#pragma GCC unroll 8
+        for (int j = 0; j < kRegs; ++j)
+            s[j] = _mm_add_epi32(s[j], _mm_madd_epi16(_mm_add_epi16(Load(p + 8 * j), Load(q + 8 * j)), w));
+    }
+    for (int32_t k = 0; k < pairs; ++k) {
+        const __m128i w = _mm_set1_epi32(weights[k]);
+        const int16_t* p = rows[k] + at;
+#pragma GCC unroll 8
+        for (int j = 0; j < kRegs; ++j)
+            s[j] = _mm_add_epi32(s[j], _mm_madd_epi16(Load(p + 8 * j), w));
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kRegs; ++j)
+        Store(sums + x + j, s[j]);
+}
+
+// Eight pixels a pass where sixteen registers hold the totals, four in the x86 build's eight.
+void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
+                           ChannelSums* sums)
+{
 #if defined(__x86_64__)
-void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
-                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
-                           ChannelSums* sums)
-{
-    for (int32_t x = 0; x < pixels; x += 8) {
-        const size_t at = size_t(x) * 8;
-        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-        for (int32_t k = 0; k < coupleCount; ++k) {
-            const __m128i w = _mm_set1_epi32(coupleWeights[k]);
-            const int16_t* p = couples[2 * k] + at;
-            const int16_t* q = couples[2 * k + 1] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_add_epi16(Load(p), Load(q)), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_add_epi16(Load(p + 8), Load(q + 8)), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_add_epi16(Load(p + 16), Load(q + 16)), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_add_epi16(Load(p + 24), Load(q + 24)), w));
-            s4 = _mm_add_epi32(s4, _mm_madd_epi16(_mm_add_epi16(Load(p + 32), Load(q + 32)), w));
-            s5 = _mm_add_epi32(s5, _mm_madd_epi16(_mm_add_epi16(Load(p + 40), Load(q + 40)), w));
-            s6 = _mm_add_epi32(s6, _mm_madd_epi16(_mm_add_epi16(Load(p + 48), Load(q + 48)), w));
-            s7 = _mm_add_epi32(s7, _mm_madd_epi16(_mm_add_epi16(Load(p + 56), Load(q + 56)), w));
-        }
-        for (int32_t k = 0; k < pairs; ++k) {
-            const __m128i w = _mm_set1_epi32(weights[k]);
-            const int16_t* p = rows[k] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
-            s4 = _mm_add_epi32(s4, _mm_madd_epi16(Load(p + 32), w));
-            s5 = _mm_add_epi32(s5, _mm_madd_epi16(Load(p + 40), w));
-            s6 = _mm_add_epi32(s6, _mm_madd_epi16(Load(p + 48), w));
-            s7 = _mm_add_epi32(s7, _mm_madd_epi16(Load(p + 56), w));
-        }
-        Store(sums + x, s0);
-        Store(sums + x + 1, s1);
-        Store(sums + x + 2, s2);
-        Store(sums + x + 3, s3);
-        Store(sums + x + 4, s4);
-        Store(sums + x + 5, s5);
-        Store(sums + x + 6, s6);
-        Store(sums + x + 7, s7);
-    }
-}
+    constexpr int kRegs = 8;
 #else
-// Eight registers: four pixels a pass.
-void SumTapPairCouplesSse2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
-                           const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
-                           ChannelSums* sums)
-{
-    for (int32_t x = 0; x < pixels; x += 4) {
-        const size_t at = size_t(x) * 8;
-        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
-        for (int32_t k = 0; k < coupleCount; ++k) {
-            const __m128i w = _mm_set1_epi32(coupleWeights[k]);
-            const int16_t* p = couples[2 * k] + at;
-            const int16_t* q = couples[2 * k + 1] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_add_epi16(Load(p), Load(q)), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_add_epi16(Load(p + 8), Load(q + 8)), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_add_epi16(Load(p + 16), Load(q + 16)), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_add_epi16(Load(p + 24), Load(q + 24)), w));
-        }
-        for (int32_t k = 0; k < pairs; ++k) {
-            const __m128i w = _mm_set1_epi32(weights[k]);
-            const int16_t* p = rows[k] + at;
-            s0 = _mm_add_epi32(s0, _mm_madd_epi16(Load(p), w));
-            s1 = _mm_add_epi32(s1, _mm_madd_epi16(Load(p + 8), w));
-            s2 = _mm_add_epi32(s2, _mm_madd_epi16(Load(p + 16), w));
-            s3 = _mm_add_epi32(s3, _mm_madd_epi16(Load(p + 24), w));
-        }
-        Store(sums + x, s0);
-        Store(sums + x + 1, s1);
-        Store(sums + x + 2, s2);
-        Store(sums + x + 3, s3);
-    }
-}
+    constexpr int kRegs = 4;
 #endif
+    for (int32_t x = 0; x < pixels; x += kRegs)
+        SumCoupledPixels<kRegs>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
+}
 
 void SumTapPairsSse2(const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                      bool alphaWeighted, ChannelSums* sums)

@@ -58,53 +58,43 @@ AVX2_INLINE __m256i CoupleTerms(const int16_t* p, const int16_t* q, __m256i w)
     return _mm256_madd_epi16(_mm256_add_epi16(Load(p), Load(q)), w);
 }
 
-#if defined(__x86_64__)
-// Sixteen pixels a pass (sixteen registers hold the totals). The x86 form has eight registers.
-void SumCoupledSixteens(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
-                        const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t x,
-                        ChannelSums* sums)
+// kRegs registers of two pixels each from x on, as the SSE2 form's SumCoupledPixels: the totals
+// stay in registers (the loops over them unroll whole).
+template <int kRegs>
+AVX2_INLINE void SumCoupledPixels(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
+                                  const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t x,
+                                  ChannelSums* sums)
 {
     const size_t at = size_t(x) * 8;
-    __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m256i s[kRegs];
+#pragma GCC unroll 8
+    for (int j = 0; j < kRegs; ++j)
+        s[j] = _mm256_setzero_si256();
     for (int32_t k = 0; k < coupleCount; ++k) {
         const __m256i w = _mm256_set1_epi32(coupleWeights[k]);
         const int16_t* p = couples[2 * k] + at;
         const int16_t* q = couples[2 * k + 1] + at;
-        s0 = _mm256_add_epi32(s0, CoupleTerms(p, q, w));
-        s1 = _mm256_add_epi32(s1, CoupleTerms(p + 16, q + 16, w));
-        s2 = _mm256_add_epi32(s2, CoupleTerms(p + 32, q + 32, w));
-        s3 = _mm256_add_epi32(s3, CoupleTerms(p + 48, q + 48, w));
-        s4 = _mm256_add_epi32(s4, CoupleTerms(p + 64, q + 64, w));
-        s5 = _mm256_add_epi32(s5, CoupleTerms(p + 80, q + 80, w));
-        s6 = _mm256_add_epi32(s6, CoupleTerms(p + 96, q + 96, w));
-        s7 = _mm256_add_epi32(s7, CoupleTerms(p + 112, q + 112, w));
+#pragma GCC unroll 8
+        for (int j = 0; j < kRegs; ++j)
+            s[j] = _mm256_add_epi32(s[j], CoupleTerms(p + 16 * j, q + 16 * j, w));
     }
     for (int32_t k = 0; k < pairs; ++k) {
         const __m256i w = _mm256_set1_epi32(weights[k]);
         const int16_t* p = rows[k] + at;
-        s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(Load(p), w));
-        s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(Load(p + 16), w));
-        s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(Load(p + 32), w));
-        s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(Load(p + 48), w));
-        s4 = _mm256_add_epi32(s4, _mm256_madd_epi16(Load(p + 64), w));
-        s5 = _mm256_add_epi32(s5, _mm256_madd_epi16(Load(p + 80), w));
-        s6 = _mm256_add_epi32(s6, _mm256_madd_epi16(Load(p + 96), w));
-        s7 = _mm256_add_epi32(s7, _mm256_madd_epi16(Load(p + 112), w));
+#pragma GCC unroll 8
+        for (int j = 0; j < kRegs; ++j)
+            s[j] = _mm256_add_epi32(s[j], _mm256_madd_epi16(Load(p + 16 * j), w));
     }
     __m256i* out = reinterpret_cast<__m256i*>(sums + x);
-    _mm256_storeu_si256(out, s0);
-    _mm256_storeu_si256(out + 1, s1);
-    _mm256_storeu_si256(out + 2, s2);
-    _mm256_storeu_si256(out + 3, s3);
-    _mm256_storeu_si256(out + 4, s4);
-    _mm256_storeu_si256(out + 5, s5);
-    _mm256_storeu_si256(out + 6, s6);
-    _mm256_storeu_si256(out + 7, s7);
+#pragma GCC unroll 8
+    for (int j = 0; j < kRegs; ++j)
+        _mm256_storeu_si256(out + j, s[j]);
 }
-#endif
 
 }  // namespace
 
+// Sixteen pixels a pass while sixteen remain where sixteen registers hold the totals (the x86
+// build has eight), then eight.
 void SumTapPairCouplesAvx2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
                            const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                            ChannelSums* sums)
@@ -112,34 +102,10 @@ void SumTapPairCouplesAvx2(const int16_t* const* couples, const int32_t* coupleW
     int32_t x = 0;
 #if defined(__x86_64__)
     for (; x + 16 <= pixels; x += 16)
-        SumCoupledSixteens(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
+        SumCoupledPixels<8>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
 #endif
-    for (; x < pixels; x += 8) {
-        const size_t at = size_t(x) * 8;
-        __m256i s0 = _mm256_setzero_si256(), s1 = s0, s2 = s0, s3 = s0;
-        for (int32_t k = 0; k < coupleCount; ++k) {
-            const __m256i w = _mm256_set1_epi32(coupleWeights[k]);
-            const int16_t* p = couples[2 * k] + at;
-            const int16_t* q = couples[2 * k + 1] + at;
-            s0 = _mm256_add_epi32(s0, CoupleTerms(p, q, w));
-            s1 = _mm256_add_epi32(s1, CoupleTerms(p + 16, q + 16, w));
-            s2 = _mm256_add_epi32(s2, CoupleTerms(p + 32, q + 32, w));
-            s3 = _mm256_add_epi32(s3, CoupleTerms(p + 48, q + 48, w));
-        }
-        for (int32_t k = 0; k < pairs; ++k) {
-            const __m256i w = _mm256_set1_epi32(weights[k]);
-            const int16_t* p = rows[k] + at;
-            s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(Load(p), w));
-            s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(Load(p + 16), w));
-            s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(Load(p + 32), w));
-            s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(Load(p + 48), w));
-        }
-        __m256i* out = reinterpret_cast<__m256i*>(sums + x);
-        _mm256_storeu_si256(out, s0);
-        _mm256_storeu_si256(out + 1, s1);
-        _mm256_storeu_si256(out + 2, s2);
-        _mm256_storeu_si256(out + 3, s3);
-    }
+    for (; x < pixels; x += 8)
+        SumCoupledPixels<4>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
 }
 
 namespace {

@@ -71,6 +71,19 @@ uint32_t ReferencePixel(const TwoDConvolution& c, const PixWorld& source, int x,
     return mean(sums[0]) | mean(sums[1]) << 8 | mean(sums[2]) << 16 | plain(sums[3]) << 24;
 }
 
+// Every pixel of r in the destination against the slow per-pixel reference; the first few misses
+// are named.
+void ExpectReferencePixels(const TwoDConvolution& c, const PixWorld& source, const PixWorld& destination,
+                           const Rect& r, int lanes, double degrees)
+{
+    int wrong = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (destination.PixelRow(y)[x] != ReferencePixel(c, source, x, y) && ++wrong < 4)
+                ADD_FAILURE() << lanes << " lanes, " << degrees << " at " << x << "," << y;
+    EXPECT_EQ(wrong, 0) << lanes << " lanes, " << degrees;
+}
+
 }  // namespace
 
 TEST(TwoDConvolution, HorizontalLineGridAndTapList)
@@ -144,12 +157,7 @@ TEST(TwoDConvolution, PassMatchesTheGridSummedPerPixel)
             ASSERT_TRUE(c.ready);
             auto destination = Uniform(41, 33, 0);
             c.Convolve(source.get(), destination.get());
-            int wrong = 0;
-            for (int y = 0; y < 33; ++y)
-                for (int x = 0; x < 41; ++x)
-                    if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
-                        ADD_FAILURE() << lanes << " lanes, " << cs.degrees << " at " << x << "," << y;
-            EXPECT_EQ(wrong, 0) << lanes << " lanes, " << cs.degrees;
+            ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 33, 41}, lanes, cs.degrees);
         }
     }
 }
@@ -185,12 +193,7 @@ TEST(TwoDConvolution, LongKernelsOverRandomPicturesMatchTheGrid)
             auto destination = Uniform(80, 70, 0);
             c.Convolve(source.get(), destination.get());
             const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
-            int wrong = 0;
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x)
-                    if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
-                        ADD_FAILURE() << lanes << " lanes, " << cs.degrees << " at " << x << "," << y;
-            EXPECT_EQ(wrong, 0) << lanes << " lanes, " << cs.degrees;
+            ExpectReferencePixels(c, *source, *destination, r, lanes, cs.degrees);
         }
     }
 }
@@ -229,12 +232,7 @@ TEST(TwoDConvolution, MirroredPairsOverOpaqueAndClearRowsMatchTheGrid)
             EXPECT_GT(c.coupledPairs, 0) << cs.degrees;
             auto destination = Uniform(101, 45, 0);
             c.Convolve(source.get(), destination.get());
-            int wrong = 0;
-            for (int y = 0; y < 45; ++y)
-                for (int x = 0; x < 101; ++x)
-                    if (destination->PixelRow(y)[x] != ReferencePixel(c, *source, x, y) && ++wrong < 4)
-                        ADD_FAILURE() << lanes << " lanes, " << cs.degrees << " at " << x << "," << y;
-            EXPECT_EQ(wrong, 0) << lanes << " lanes, " << cs.degrees;
+            ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 45, 101}, lanes, cs.degrees);
         }
     }
 }
