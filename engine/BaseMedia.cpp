@@ -130,7 +130,7 @@ void BaseMedia::SetAlphaMode(uint8_t mode)
 void BaseMedia::PurgePixels()
 {
     // Purged every frame: the next frame's image takes the same block instead of fresh pages.
-    GiveBackKeptPixels(mImage);
+    mPurgedClaim = GiveBackKeptPixelsClaimed(mImage);
     mChanged = 1;
 }
 
@@ -144,9 +144,20 @@ void BaseMedia::GetBounds(Rect* out)
         GetHost()->GetFrameWorld()->GetBounds(out);
 }
 
-bool BaseMedia::SetImageBounds(const Rect& bounds, bool writesEveryPixel)
+bool BaseMedia::SetImageBounds(const Rect& bounds, bool writesEveryPixel, bool* untouched)
 {
-    if (!(writesEveryPixel ? TakeKeptPixels(mImage, bounds) : mImage.SetBounds(bounds))) {
+    if (untouched != nullptr)
+        *untouched = false;
+    const uint32_t claim = mPurgedClaim;
+    mPurgedClaim = 0;
+    bool taken;
+    if (!writesEveryPixel)
+        taken = mImage.SetBounds(bounds);
+    else if (claim != 0)
+        taken = TakeKeptPixelsBack(mImage, bounds, claim, untouched);
+    else
+        taken = TakeKeptPixels(mImage, bounds);
+    if (!taken) {
         ShowOutOfMemoryAlert();
         return false;
     }

@@ -75,14 +75,16 @@ public:
     void SetAlphaMode(uint8_t mode);
     bool IsChanged() const { return mChanged != 0; }
     void SetChanged() { mChanged = 1; }
-    // Frees the pixels and sets changed.
+    // Gives the pixels back to be kept (a later SetImageBounds that writes every pixel can have
+    // the same block back, as it was left) and sets changed.
     void PurgePixels();
     // The image's bounds (updating first when it has no pixels), else the bounds of the host frame.
     void GetBounds(Rect* out);
     // New image bounds; shows the out-of-memory alert and answers false when they cannot be had.
     // A media that writes every pixel of its new image says so, and may get a kept block whose
-    // old pixels it overwrites.
-    bool SetImageBounds(const Rect& bounds, bool writesEveryPixel = false);
+    // old pixels it overwrites; *untouched (when asked) tells whether that is the block the image
+    // was purged from, its pixels as the image left them.
+    bool SetImageBounds(const Rect& bounds, bool writesEveryPixel = false, bool* untouched = nullptr);
     void ApplyAlphaMode();
     // Mode 1 when the image's alpha varies, else 0; answers the new mode's truth. Changed stays.
     bool DetectAlphaMode();
@@ -93,4 +95,5 @@ protected:
     uint8_t mTypeByte;
     uint8_t mChanged = 1;
     uint8_t mAlphaMode;
+    uint32_t mPurgedClaim = 0;  // the kept block's claim, from the last purge
 };

@@ -77,11 +77,14 @@ void SolidColorMedia::Update(bool)
 bool SolidColorMedia::TakeFrameBounds()
 {
     const uint8_t* held = mImage.pixels;
-    const Rect heldBounds = mImage.bounds;
     Rect frame;
     GetHost()->GetFrameWorld()->GetBounds(&frame);
-    const bool taken = SetImageBounds(frame, true);
-    if (!taken || held == nullptr || mImage.pixels != held || !EqualRect(&heldBounds, &mImage.bounds))
+    // The block purged after the last frame comes back as it was left while no other image has
+    // had it since: its pixels still hold the colour.
+    bool untouched = false;
+    const bool taken = SetImageBounds(frame, true, &untouched);
+    const bool same = held != nullptr ? mImage.pixels == held : untouched;
+    if (!taken || !same || !EqualRect(&mFilledBounds, &mImage.bounds))
         mFilled = false;
     return taken;
 }
@@ -114,6 +117,7 @@ bool SolidColorMedia::FillAlong(PixWorld* along)
     });
     mFilled = true;
     mFilledColor = mColor;
+    mFilledBounds = mImage.bounds;
     return true;
 }
 
@@ -122,6 +126,7 @@ void SolidColorMedia::FillOwn(const Rect& bounds)
     FillRectInBands(GetHost(), mImage, bounds, mColor);
     mFilled = mImage.HasPixels();
     mFilledColor = mColor;
+    mFilledBounds = mImage.bounds;
 }
 
 void SolidColorMedia::GetName(Str255 out)

@@ -37,9 +37,10 @@ private:
     void FillOwn(const Rect& bounds);
 
     uint32_t mColor = ColorBlack;
-    // The image holds mFilledColor in every pixel: set by a whole fill, cleared when the image
-    // takes a block anew (one given back may have been written by another user) or new bounds.
-    // Only this class writes the image.
+    // The image holds mFilledColor in every pixel of mFilledBounds: set by a whole fill, cleared
+    // when the image takes a block other than its own untouched one (a block given back may have
+    // been written by another user) or new bounds. Only this class writes the image.
     bool mFilled = false;
     uint32_t mFilledColor = 0;
+    Rect mFilledBounds = {0, 0, 0, 0};
 };

@@ -14,6 +14,7 @@ const int kSlots = 24;
 struct Block {
     uint8_t* pixels;
     size_t size;
+    uint32_t claim;  // 0: none
 };
 
 void FreeBlock(uint8_t* pixels)
@@ -29,6 +30,7 @@ struct Kept {
     std::mutex lock;
     Block blocks[kSlots] = {};
     size_t held = 0;
+    uint32_t lastClaim = 0;
     // A host unloads and reloads plug-ins: the kept blocks go with the module.
     ~Kept()
     {
@@ -54,7 +56,21 @@ size_t BytesFor(const Rect& rect)
     return size < 4 ? 4 : size;
 }
 
-// A kept block of at least `bytes` and not much more, or null.
+bool Fits(const Block& b, size_t bytes)
+{
+    return b.pixels != nullptr && b.size >= bytes && b.size - bytes <= bytes / 8;
+}
+
+uint8_t* TakeSlot(Kept& k, int i)
+{
+    uint8_t* pixels = k.blocks[i].pixels;
+    k.held -= k.blocks[i].size;
+    k.blocks[i] = Block{nullptr, 0, 0};
+    return pixels;
+}
+
+// A kept block of at least `bytes` and not much more, or null: blocks under no claim first, so
+// that a claimed one is still there for its owner.
 uint8_t* TakeBlock(size_t bytes)
 {
     Kept& k = KeptBlocks();
@@ -62,20 +78,31 @@ uint8_t* TakeBlock(size_t bytes)
     int best = -1;
     for (int i = 0; i < kSlots; ++i) {
         const Block& b = k.blocks[i];
-        if (b.pixels != nullptr && b.size >= bytes && b.size - bytes <= bytes / 8 &&
-            (best < 0 || b.size < k.blocks[best].size))
+        if (!Fits(b, bytes))
+            continue;
+        const Block* c = best < 0 ? nullptr : &k.blocks[best];
+        if (c == nullptr || (b.claim == 0) > (c->claim == 0) ||
+            ((b.claim == 0) == (c->claim == 0) && b.size < c->size))
             best = i;
     }
-    if (best < 0)
-        return nullptr;
-    uint8_t* pixels = k.blocks[best].pixels;
-    k.held -= k.blocks[best].size;
-    k.blocks[best] = Block{nullptr, 0};
-    return pixels;
+    return best < 0 ? nullptr : TakeSlot(k, best);
 }
 
-// Keeps the block, or frees it when it is small or there is no room.
-void KeepBlock(uint8_t* pixels, size_t size)
+// The block kept under `claim`, when no take has had it since and it fits `bytes`, or null.
+uint8_t* TakeClaimedBlock(uint32_t claim, size_t bytes)
+{
+    Kept& k = KeptBlocks();
+    std::lock_guard<std::mutex> hold(k.lock);
+    for (int i = 0; i < kSlots; ++i) {
+        if (claim != 0 && k.blocks[i].claim == claim && Fits(k.blocks[i], bytes))
+            return TakeSlot(k, i);
+    }
+    return nullptr;
+}
+
+// Keeps the block, or frees it when it is small or there is no room. Answers the claim it is
+// kept under when `claimed` (never 0), else 0; 0 too when it is not kept.
+uint32_t KeepBlock(uint8_t* pixels, size_t size, bool claimed)
 {
     if (size >= kSmallest && size <= kHeldLimit) {
         Kept& k = KeptBlocks();
@@ -83,7 +110,7 @@ void KeepBlock(uint8_t* pixels, size_t size)
         // A block already kept is not kept twice: two takers would then share it.
         for (const Block& b : k.blocks)
             if (b.pixels == pixels)
-                return;
+                return 0;
         for (;;) {
             int freeSlot = -1, smallest = -1;
             for (int i = 0; i < kSlots; ++i) {
@@ -95,28 +122,35 @@ void KeepBlock(uint8_t* pixels, size_t size)
                 }
             }
             if (freeSlot >= 0 && k.held + size <= kHeldLimit) {
-                k.blocks[freeSlot] = Block{pixels, size};
+                uint32_t claim = 0;
+                if (claimed) {
+                    claim = ++k.lastClaim;
+                    if (claim == 0)
+                        claim = ++k.lastClaim;
+                }
+                k.blocks[freeSlot] = Block{pixels, size, claim};
                 k.held += size;
-                return;
+                return claim;
             }
             // Room is made by freeing the smallest kept blocks first: the big ones cost the most
             // pages to make again.
             k.held -= k.blocks[smallest].size;
             FreeBlock(k.blocks[smallest].pixels);
-            k.blocks[smallest] = Block{nullptr, 0};
+            k.blocks[smallest] = Block{nullptr, 0, 0};
         }
     }
     FreeBlock(pixels);
+    return 0;
 }
 
-}  // namespace
-
-bool TakeKeptPixels(PixWorld& world, const Rect& rect)
+// Hands the world's pixels to a block found by `take` (null: none), else SetBounds.
+template <class Take>
+bool TakeInto(PixWorld& world, const Rect& rect, Take&& take)
 {
     if (world.HasPixels())
         return world.SetBounds(rect);
     const size_t bytes = BytesFor(rect);
-    uint8_t* pixels = bytes >= kSmallest ? TakeBlock(bytes) : nullptr;
+    uint8_t* pixels = bytes >= kSmallest ? take(bytes) : nullptr;
     if (pixels == nullptr)
         return world.SetBounds(rect);
     world.DisposePixels();
@@ -129,11 +163,11 @@ bool TakeKeptPixels(PixWorld& world, const Rect& rect)
     return true;
 }
 
-void GiveBackKeptPixels(PixWorld& world)
+uint32_t GiveBack(PixWorld& world, bool claimed)
 {
     if (!world.ownsPixels || world.pixels == nullptr) {
         world.DisposePixels();
-        return;
+        return 0;
     }
     uint8_t* pixels = world.pixels;
     HGLOBAL handle = GlobalHandle(pixels);
@@ -141,8 +175,38 @@ void GiveBackKeptPixels(PixWorld& world)
     world.ownsPixels = 0;
     world.DisposePixels();
     if (handle == nullptr)
-        return;
-    KeepBlock(pixels, size);
+        return 0;
+    return KeepBlock(pixels, size, claimed);
+}
+
+}  // namespace
+
+bool TakeKeptPixels(PixWorld& world, const Rect& rect)
+{
+    return TakeInto(world, rect, TakeBlock);
+}
+
+bool TakeKeptPixelsBack(PixWorld& world, const Rect& rect, uint32_t claim, bool* untouched)
+{
+    bool back = false;
+    const bool taken = TakeInto(world, rect, [&](size_t bytes) {
+        uint8_t* pixels = TakeClaimedBlock(claim, bytes);
+        back = pixels != nullptr;
+        return back ? pixels : TakeBlock(bytes);
+    });
+    if (untouched != nullptr)
+        *untouched = taken && back;
+    return taken;
+}
+
+void GiveBackKeptPixels(PixWorld& world)
+{
+    GiveBack(world, false);
+}
+
+uint32_t GiveBackKeptPixelsClaimed(PixWorld& world)
+{
+    return GiveBack(world, true);
 }
 
 void FreeKeptPixels()
@@ -152,7 +216,7 @@ void FreeKeptPixels()
     for (Block& b : k.blocks) {
         if (b.pixels != nullptr)
             FreeBlock(b.pixels);
-        b = Block{nullptr, 0};
+        b = Block{nullptr, 0, 0};
     }
     k.held = 0;
 }

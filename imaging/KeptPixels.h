@@ -16,6 +16,12 @@ bool TakeKeptPixels(PixWorld& world, const Rect& rect);
 // Keeps the world's own block for a later take (or frees it when enough is kept already) and
 // leaves the world empty, as DisposePixels does. A world over foreign pixels is just emptied.
 void GiveBackKeptPixels(PixWorld& world);
+// GiveBackKeptPixels under a claim, answered (0 when the block was not kept): other takes use a
+// claimed block only when no other fits, so that its owner can have it back as it left it.
+uint32_t GiveBackKeptPixelsClaimed(PixWorld& world);
+// TakeKeptPixels, with the block given back under `claim` when it is still kept and fits;
+// *untouched tells whether the world got that block, its pixels as they were given back.
+bool TakeKeptPixelsBack(PixWorld& world, const Rect& rect, uint32_t claim, bool* untouched);
 // Frees every kept block (tests, and a host closing down).
 void FreeKeptPixels();
 // Bytes held in kept blocks now.

@@ -1,22 +1,16 @@
 #include "shapes/PolygonPainter.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/PixWorld.h"
+#include "imaging/PixWorldBands.h"
+#include "imaging/WorkCost.h"
 #include "shapes/PolygonStripScan.h"
 
 #include <algorithm>
+#include <cmath>
 
 PolygonPainter::PolygonPainter(Host* host, PixWorld* destination, const FloatPoint* points, int32_t count,
                                uint32_t colour, int16_t opacity, PixWorld* mask, bool colourMode)
-    : HostDependent(host),
-      opacity(opacity),
-      paintColour(colour),
-      stripHeight(0),
-      colourMode(colourMode),
-      pointCount(count),
-      aTop(0),
-      aBottom(0),
-      bTop(0),
-      bBottom(0)
+    : HostDependent(host)
 {
     if (destination == nullptr || points == nullptr || count < 1 || !destination->HasPixels())
         return;
@@ -35,30 +29,45 @@ PolygonPainter::PolygonPainter(Host* host, PixWorld* destination, const FloatPoi
     if (rowBegin >= rowEnd || left >= right)
         return;
 
-    PolygonStripWalker walker(points, count);
-    walker.Walk(rowBegin, rowEnd, [&](int row, float dv, const EdgeCrossing* top, const EdgeCrossing* bottom) {
-        stripHeight = dv;
-        aTop = top[0].column;
-        aBottom = bottom[0].column;
-        bTop = top[1].column;
-        bBottom = bottom[1].column;
-        FillStrip(destination->PixelRow(row), mask != nullptr ? mask->PixelRow(row) : nullptr, left, right);
+    // Only the rows the polygon reaches are cut into bands. Each strip writes the one row its top
+    // lies in, and a walk from any row is the walk from the first with the strips above passed
+    // over, so every band gets the same stores as one walk of all the rows.
+    float vMin = points[0].v, vMax = points[0].v;
+    for (int32_t i = 1; i < count; ++i) {
+        vMin = std::min(vMin, points[i].v);
+        vMax = std::max(vMax, points[i].v);
+    }
+    if (!std::isfinite(vMin) || !std::isfinite(vMax))
+        return;
+    const int first = int(std::min<double>(rowEnd, std::max<double>(rowBegin, std::floor(double(vMin)))));
+    const int last = int(std::max<double>(rowBegin, std::min<double>(rowEnd, std::ceil(double(vMax)))));
+    if (first >= last)
+        return;
+    static WorkCost cost;
+    RunRowsInBands(host, cost, last - first, right - left, [&](int from, int to) {
+        Strip strip = {opacity, colour, colourMode};
+        PolygonStripWalker walker(points, count);
+        walker.Walk(first + from, first + to, [&](int row, float dv, const EdgeCrossing* top, const EdgeCrossing* bottom) {
+            strip.FillStrip(destination->PixelRow(row), mask != nullptr ? mask->PixelRow(row) : nullptr, left, right,
+                            dv, top[0].column, bottom[0].column, top[1].column, bottom[1].column);
+        });
     });
 }
 
 PolygonPainter::~PolygonPainter() {}
 
-void PolygonPainter::FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right)
+void PolygonPainter::Strip::FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right, float height,
+                                      float aTop, float aBottom, float bTop, float bBottom)
 {
     if (StripEdgesCoincide(aTop, aBottom, bTop, bBottom))
         return;
     const StripGeometry g = MakeStripGeometry(aTop, aBottom, bTop, bBottom);
-    CoverStripColumns(g, stripHeight, left, right, [&](int column, float area, float, float, uint8_t) {
+    CoverStripColumns(g, height, left, right, [&](int column, float area, float, float, uint8_t) {
         PutPixel(row + column, maskRow != nullptr ? maskRow + column : nullptr, CoverageOf(opacity, area));
     });
 }
 
-void PolygonPainter::PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage)
+void PolygonPainter::Strip::PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage)
 {
     if (coverage == 0)
         return;

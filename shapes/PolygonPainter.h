@@ -1,5 +1,6 @@
 // Fills a convex polygon with one colour, or writes only its coverage into the alpha, with exact
-// edge coverage. All the work happens in the constructor, on the calling thread.
+// edge coverage. All the work happens in the constructor: in bands of rows on the host's pool
+// when the pool pays, with the same bytes as on one thread.
 #pragma once
 #include "base/HostDependent.h"
 #include "imaging/FloatPoint.h"
@@ -20,16 +21,13 @@ public:
     PolygonPainter& operator=(const PolygonPainter&) = delete;
 
 private:
-    void FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right);
-    void PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage);
-
-    int16_t opacity;
-    uint32_t paintColour;  // its alpha is replaced by each pixel's coverage
-    float stripHeight;
-    bool colourMode;
-    int32_t pointCount;
-    float aTop;
-    float aBottom;
-    float bTop;
-    float bBottom;
+    // What one band paints with: the colour's alpha is replaced by each pixel's coverage.
+    struct Strip {
+        int16_t opacity;
+        uint32_t paintColour;
+        bool colourMode;
+        void FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right, float height, float aTop,
+                       float aBottom, float bTop, float bBottom);
+        void PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage);
+    };
 };

@@ -501,20 +501,25 @@ TEST(SolidColourChannel, BothImagesHoldTheColourInEveryPixel)
                     Rect frame;
                     uint32_t colour;
                     bool givenBack;      // the images were given back after the last render
+                    bool dirtied;        // and every kept block of the size written meanwhile
                     bool channelWritten; // the channel image held was written since
                 } steps[] = {
-                    {"first render", kBounds, 0xFF336699u, true, false},
-                    {"same frame and colour, blocks given back", kBounds, 0xFF336699u, true, false},
-                    {"grown frame, new colour", grown, 0x80C04020u, true, false},
-                    {"smaller frame and new colour, images held", smaller, 0x00FFFFFFu, false, false},
-                    {"same frame and colour, channel image written", smaller, 0x00FFFFFFu, false, true},
+                    {"first render", kBounds, 0xFF336699u, true, true, false},
+                    {"same frame and colour, blocks given back", kBounds, 0xFF336699u, true, true, false},
+                    {"same frame and colour, blocks given back untouched", kBounds, 0xFF336699u, true, false, false},
+                    {"same frame, new colour, blocks given back untouched", kBounds, 0xFF102030u, true, false, false},
+                    {"grown frame, new colour", grown, 0x80C04020u, true, true, false},
+                    {"smaller frame and new colour, images held", smaller, 0x00FFFFFFu, false, false, false},
+                    {"same frame and colour, channel image written", smaller, 0x00FFFFFFu, false, false, true},
+                    {"grown frame, same colour, blocks given back untouched", grown, 0x00FFFFFFu, true, false, false},
                 };
                 for (const Step& step : steps) {
                     SCOPED_TRACE(step.what);
                     if (step.givenBack) {
                         channel.ReleasePixelsUnlessKept();
                         channel.PurgeImages(false);
-                        LeaveDirtyKeptBlocks(step.frame, 12);
+                        if (step.dirtied)
+                            LeaveDirtyKeptBlocks(step.frame, 12);
                     }
                     if (step.channelWritten)
                         channel.GetImage().FillRect(channel.GetImage().bounds, 0x55555555u);

@@ -127,3 +127,54 @@ TEST_F(KeptPixelsTest, ThreadsTakingAndGivingBackNeverShareABlock)
         th.join();
     EXPECT_EQ(0, clashes.load());
 }
+
+// A block given back under a claim comes back to its owner as it was left, unless another take
+// had it meanwhile; other takes use it only when no unclaimed block fits.
+TEST_F(KeptPixelsTest, AClaimedBlockComesBackUntouchedOnlyWhenNoOtherTakeHadIt)
+{
+    const Rect frame = Frame(720, 486);
+    PixWorld owner, other;
+    ASSERT_TRUE(TakeKeptPixels(owner, frame));
+    ASSERT_TRUE(TakeKeptPixels(other, frame));
+    uint8_t* ownBlock = owner.pixels;
+    uint8_t* otherBlock = other.pixels;
+    owner.PixelRow(100)[7] = 0xCAFEF00Du;
+    const uint32_t claim = GiveBackKeptPixelsClaimed(owner);
+    ASSERT_NE(0u, claim);
+    GiveBackKeptPixels(other);
+
+    PixWorld taker;
+    ASSERT_TRUE(TakeKeptPixels(taker, frame));
+    EXPECT_EQ(otherBlock, taker.pixels) << "the unclaimed block goes first";
+    bool untouched = false;
+    ASSERT_TRUE(TakeKeptPixelsBack(owner, frame, claim, &untouched));
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(ownBlock, owner.pixels);
+    EXPECT_EQ(0xCAFEF00Du, owner.PixelRow(100)[7]);
+
+    // Taken by another meanwhile: the owner gets a block, but not as its own.
+    const uint32_t second = GiveBackKeptPixelsClaimed(owner);
+    ASSERT_NE(0u, second);
+    EXPECT_NE(claim, second);
+    PixWorld thief;
+    ASSERT_TRUE(TakeKeptPixels(thief, frame));
+    EXPECT_EQ(ownBlock, thief.pixels) << "a claimed block still serves when nothing else fits";
+    GiveBackKeptPixels(thief);
+    ASSERT_TRUE(TakeKeptPixelsBack(owner, frame, second, &untouched));
+    EXPECT_FALSE(untouched);
+    EXPECT_EQ(ownBlock, owner.pixels);
+
+    // A claim for another size, an old claim, and a world still holding pixels: never untouched.
+    const uint32_t third = GiveBackKeptPixelsClaimed(owner);
+    PixWorld wide;
+    ASSERT_TRUE(TakeKeptPixelsBack(wide, Frame(900, 486), third, &untouched));
+    EXPECT_FALSE(untouched);
+    PixWorld stale;
+    ASSERT_TRUE(TakeKeptPixelsBack(stale, frame, second, &untouched));
+    EXPECT_FALSE(untouched);
+    ASSERT_TRUE(TakeKeptPixelsBack(stale, frame, third, &untouched));
+    EXPECT_FALSE(untouched);
+    GiveBackKeptPixels(taker);
+    GiveBackKeptPixels(wide);
+    GiveBackKeptPixels(stale);
+}

@@ -2,11 +2,18 @@
 #include "imaging/PixWorld.h"
 #include "imaging/PolygonServices.h"
 #include "shapes/PolygonServicesInstall.h"
+#include "shapes/PolygonStripScan.h"
+#include "imaging/BlendPixelOver.h"
+#include "imaging/PixWorldBands.h"
+#include "imaging/WorkerPool.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -161,6 +168,82 @@ TEST(PolygonPainter, DegenerateInputPaintsNothing)
             for (int x = 0; x < 10; ++x)
                 EXPECT_EQ(0u, w.At(y, x));
     }
+}
+
+// The painter as it was on one thread: one walk over all the destination's rows.
+void PaintOneWalk(PixWorld& destination, const std::vector<FloatPoint>& points, uint32_t colour, int16_t opacity,
+                  const PixWorld* mask, bool colourMode)
+{
+    const int rowEnd = std::min(destination.Height(), mask != nullptr ? mask->Height() : 1 << 20);
+    const int right = std::min(destination.Width(), mask != nullptr ? mask->Width() : 1 << 20);
+    PolygonStripWalker walker(points.data(), int(points.size()));
+    walker.Walk(0, rowEnd, [&](int row, float dv, const EdgeCrossing* top, const EdgeCrossing* bottom) {
+        if (StripEdgesCoincide(top[0].column, bottom[0].column, top[1].column, bottom[1].column))
+            return;
+        const StripGeometry g = MakeStripGeometry(top[0].column, bottom[0].column, top[1].column, bottom[1].column);
+        uint32_t* d = destination.PixelRow(row);
+        CoverStripColumns(g, dv, 0, right, [&](int column, float area, float, float, uint8_t) {
+            int32_t coverage = CoverageOf(opacity, area);
+            if (coverage == 0)
+                return;
+            if (mask != nullptr)
+                coverage = (int32_t(mask->PixelRow(row)[column] >> 24) * coverage) >> 8;
+            if (!colourMode) {
+                d[column] = (d[column] & 0x00FFFFFFu) | (uint32_t(coverage) << 24);
+            } else if (coverage != 0) {
+                uint32_t p = (colour & 0x00FFFFFFu) | (uint32_t(coverage) << 24);
+                BlendPixelOver(d + column, &p);
+            }
+        });
+    });
+}
+
+// Cut into bands on the pool, down to bands of one row, every pixel is what one walk of all the
+// rows paints: random convex polygons inside and reaching out of the image, with and without a
+// mask, alpha and colour mode.
+TEST(PolygonPainter, BandsOnThePoolPaintWhatOneWalkPaints)
+{
+    SetProcessorCountOverride(4);
+    std::mt19937 random(4321);
+    std::uniform_real_distribution<float> centre(-20.0f, 100.0f), radius(0.3f, 70.0f), turn(0.0f, 6.2831853f);
+    std::uniform_int_distribution<uint32_t> word;
+    const int width = 83, height = 97;
+    World mask(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            mask.image.PixelRow(y)[x] = word(random);
+    for (int bandRows : {1, 3, 0}) {
+        SetPixWorldBandRowsForTest(bandRows);
+        TestHost host(4);
+        ASSERT_NE(nullptr, host.GetWorkerPool());
+        for (int i = 0; i < 60; ++i) {
+            // Corners at rising angles round a centre: convex, 3 to 6 of them.
+            const int count = 3 + i % 4;
+            const float v0 = centre(random), h0 = centre(random), r = radius(random), start = turn(random);
+            std::vector<FloatPoint> points;
+            for (int k = 0; k < count; ++k) {
+                const float a = start + 6.2831853f * (float(k) + 0.4f * float(word(random) % 100) / 100.0f) / float(count);
+                points.push_back({v0 + r * std::sin(a), h0 + r * 1.3f * std::cos(a)});
+            }
+            const bool colourMode = i % 2 == 1;
+            const PixWorld* m = i % 3 == 0 ? &mask.image : nullptr;
+            const uint32_t colour = word(random);
+            const int16_t opacity = int16_t(i % 5 == 0 ? 255 : word(random) % 256);
+            World banded(width, height, 0), expected(width, height, 0);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    banded.image.PixelRow(y)[x] = expected.image.PixelRow(y)[x] = word(random);
+            PaintOneWalk(expected.image, points, colour, opacity, m, colourMode);
+            PolygonPainter painter(&host, &banded.image, points.data(), int32_t(points.size()), colour, opacity,
+                                   const_cast<PixWorld*>(m), colourMode);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(expected.At(y, x), banded.At(y, x))
+                        << "bands of " << bandRows << ", polygon " << i << ", row " << y << ", column " << x;
+        }
+    }
+    SetPixWorldBandRowsForTest(0);
+    SetProcessorCountOverride(0);
 }
 
 void MarkMatte(PixWorld* matte, int radiusX, int radiusY, bool)
