@@ -45,24 +45,27 @@ PolygonPainter::PolygonPainter(Host* host, PixWorld* destination, const FloatPoi
         return;
     static WorkCost cost;
     RunRowsInBands(host, cost, last - first, right - left, [&](int from, int to) {
-        Strip strip = {opacity, colour, colourMode};
+        Strip strip = {opacity, colour, colourMode, 0, 0, 0, 0, 0};
         PolygonStripWalker walker(points, count);
         walker.Walk(first + from, first + to, [&](int row, float dv, const EdgeCrossing* top, const EdgeCrossing* bottom) {
-            strip.FillStrip(destination->PixelRow(row), mask != nullptr ? mask->PixelRow(row) : nullptr, left, right,
-                            dv, top[0].column, bottom[0].column, top[1].column, bottom[1].column);
+            strip.stripHeight = dv;
+            strip.aTop = top[0].column;
+            strip.aBottom = bottom[0].column;
+            strip.bTop = top[1].column;
+            strip.bBottom = bottom[1].column;
+            strip.FillStrip(destination->PixelRow(row), mask != nullptr ? mask->PixelRow(row) : nullptr, left, right);
         });
     });
 }
 
 PolygonPainter::~PolygonPainter() {}
 
-void PolygonPainter::Strip::FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right, float height,
-                                      float aTop, float aBottom, float bTop, float bBottom)
+void PolygonPainter::Strip::FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right)
 {
     if (StripEdgesCoincide(aTop, aBottom, bTop, bBottom))
         return;
     const StripGeometry g = MakeStripGeometry(aTop, aBottom, bTop, bBottom);
-    CoverStripColumns(g, height, left, right, [&](int column, float area, float, float, uint8_t) {
+    CoverStripColumns(g, stripHeight, left, right, [&](int column, float area, float, float, uint8_t) {
         PutPixel(row + column, maskRow != nullptr ? maskRow + column : nullptr, CoverageOf(opacity, area));
     });
 }

@@ -26,8 +26,12 @@ private:
         int16_t opacity;
         uint32_t paintColour;
         bool colourMode;
-        void FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right, float height, float aTop,
-                       float aBottom, float bTop, float bBottom);
+        float stripHeight;
+        float aTop;
+        float aBottom;
+        float bTop;
+        float bBottom;
+        void FillStrip(uint32_t* row, const uint32_t* maskRow, int left, int right);
         void PutPixel(uint32_t* target, const uint32_t* maskPixel, int32_t coverage);
     };
 };
