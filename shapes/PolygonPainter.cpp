@@ -5,6 +5,8 @@
 #include "imaging/WorkCost.h"
 #include "shapes/PolygonStripScan.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,8 +67,27 @@ void PolygonPainter::Strip::FillStrip(uint32_t* row, const uint32_t* maskRow, in
     if (StripEdgesCoincide(aTop, aBottom, bTop, bBottom))
         return;
     const StripGeometry g = MakeStripGeometry(aTop, aBottom, bTop, bBottom);
-    CoverStripColumns(g, stripHeight, left, right, [&](int column, float area, float, float, uint8_t) {
+    auto put = [&](int column, float area, float, float, uint8_t) {
         PutPixel(row + column, maskRow != nullptr ? maskRow + column : nullptr, CoverageOf(opacity, area));
+    };
+    CoverStripColumnRuns(g, stripHeight, left, right, put, [&](int first, int end, float area) {
+        const int32_t coverage = CoverageOf(opacity, area);
+        if (colourMode || maskRow != nullptr || coverage == 0) {
+            for (int x = first; x < end; ++x)
+                put(x, area, float(x), float(x + 1), uint8_t(0));
+            return;
+        }
+        // The inside of a strip in alpha only: one alpha over the whole run, four pixels a store.
+        const uint32_t alpha = uint32_t(coverage) << 24;
+        const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i four = _mm_set1_epi32(int32_t(alpha));
+        int x = first;
+        for (; x + 4 <= end; x += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), four));
+        }
+        for (; x < end; ++x)
+            row[x] = (row[x] & 0x00FFFFFFu) | alpha;
     });
 }
 
