@@ -158,10 +158,10 @@ inline __attribute__((always_inline)) __m256i QuotientsPair(const EightBoxes& pl
                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(b[plan.c2[k + 4]])), _mm_cvtsi32_si128(int(b[plan.c3[k + 4]])));
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_unpacklo_epi8(Halves(laterA, laterB), zero), w2));
         }
+        // The row's share, floored: the sums stay below 2^18 and the weights at most 256, so one
+        // product in each lane is exact (the four-quad step splits it for want of a 32-bit multiply).
         const __m256i weight = _mm256_shuffle_epi32(plan.rowWeight[slot], k * 0x55);
-        const __m256i high = _mm256_madd_epi16(_mm256_srli_epi32(sum, 8), weight);
-        const __m256i lowPart = _mm256_madd_epi16(_mm256_and_si256(sum, _mm256_set1_epi32(255)), weight);
-        return _mm256_add_epi32(high, _mm256_srli_epi32(lowPart, 8));
+        return _mm256_srli_epi32(_mm256_mullo_epi32(sum, weight), 8);
     };
     __m256i total = weighed(plan.r0, 0);
     if (rows > 1)
