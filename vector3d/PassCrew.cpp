@@ -170,9 +170,9 @@ unsigned __stdcall PassCrew::HelperMain(void* argument)
 
 void PassCrew::Hold()
 {
-    // A lone helper spares one wake-up a stage, and its look would take the only processor left
-    // to the rest of the machine: it sleeps between runs as usual.
-    if (helperCount < 2)
+    // A lone helper is held too: its look gives the processor to any thread that wants it, and
+    // a wake-up before each stage cost more than that stage gained from it.
+    if (helperCount < 1)
         return;
     held.store(1);
     for (int32_t i = 0; i < helperCount; ++i)

@@ -36,7 +36,7 @@ public:
     // frame's shared stages have serial work between them, longer than the look, and every
     // stage would pay the helpers' wake-up again. Hold wakes sleeping helpers at once, so that
     // they are up by the first shared stage; Release lets them sleep again. Held by the thread
-    // that runs the passes, for one frame. A crew of one helper is not held.
+    // that runs the passes, for one frame.
     void Hold();
     void Release();
     // Hands work(argument) to the first helper that looks for a run, while this thread goes on:

@@ -80,33 +80,37 @@ TEST(PassCrewTest, HelpersThatFellAsleepBetweenRunsAreWokenForTheNext)
 
 TEST(PassCrewTest, AHeldCrewKeepsItsHelpersAwakeBetweenRunsUntilReleased)
 {
-    PassCrew crew(3);
-    const auto asleepWithin = [&](int32_t n) {
-        for (int i = 0; i < 10000 && crew.HelpersAsleep() != n; ++i)
-            Sleep(1);
-        return crew.HelpersAsleep();
-    };
-    // Idle, they soon sleep; held, they are woken and stay up across gaps far longer than a
-    // helper looks for work, and every run still has each share at most once.
-    ASSERT_EQ(3, asleepWithin(3));
-    crew.Hold();
-    ASSERT_EQ(0, asleepWithin(0));
-    for (int run = 0; run < 5; ++run) {
-        Sleep(20);
-        EXPECT_EQ(0, crew.HelpersAsleep()) << "run " << run;
-        std::atomic<int32_t> seen[4] = {};
-        crew.Run([&](int32_t share) {
-            seen[share].fetch_add(1);
-            for (int other = 1; share == 0 && other < 4; ++other)
-                WaitForCount(seen[other], 1);
-        });
-        for (int share = 0; share < 4; ++share)
-            EXPECT_EQ(1, seen[share].load()) << "run " << run << " share " << share;
+    // A lone helper as well as several.
+    for (int32_t helpers : {1, 3}) {
+        PassCrew crew(helpers);
+        ASSERT_EQ(helpers + 1, crew.Shares());
+        const auto asleepWithin = [&](int32_t n) {
+            for (int i = 0; i < 10000 && crew.HelpersAsleep() != n; ++i)
+                Sleep(1);
+            return crew.HelpersAsleep();
+        };
+        // Idle, they soon sleep; held, they are woken and stay up across gaps far longer than a
+        // helper looks for work, and every run still has each share at most once.
+        ASSERT_EQ(helpers, asleepWithin(helpers));
+        crew.Hold();
+        ASSERT_EQ(0, asleepWithin(0)) << helpers << " helpers";
+        for (int run = 0; run < 5; ++run) {
+            Sleep(20);
+            EXPECT_EQ(0, crew.HelpersAsleep()) << helpers << " helpers, run " << run;
+            std::atomic<int32_t> seen[4] = {};
+            crew.Run([&](int32_t share) {
+                seen[share].fetch_add(1);
+                for (int other = 1; share == 0 && other <= helpers; ++other)
+                    WaitForCount(seen[other], 1);
+            });
+            for (int share = 0; share <= helpers; ++share)
+                EXPECT_EQ(1, seen[share].load()) << helpers << " helpers, run " << run << " share " << share;
+        }
+        crew.Release();
+        EXPECT_EQ(helpers, asleepWithin(helpers));
+        // Asleep again, they are still woken for a run.
+        EXPECT_EQ(helpers + 1, SharesJoiningARun(crew, helpers + 1));
     }
-    crew.Release();
-    EXPECT_EQ(3, asleepWithin(3));
-    // Asleep again, they are still woken for a run.
-    EXPECT_EQ(4, SharesJoiningARun(crew, 4));
 }
 
 struct AsideRecord {
