@@ -15,7 +15,8 @@ namespace {
 
 float Component(const Vec3& v, int32_t axis) { return axis == 1 ? v.x : (axis == 2 ? v.y : v.z); }
 
-bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
+// `values` is working room, kept by the caller from node to node.
+bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split, std::vector<float>& values)
 {
     Vec3 lo{1e20f, 1e20f, 1e20f};
     Vec3 hi{-1e20f, -1e20f, -1e20f};
@@ -28,7 +29,7 @@ bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split)
     const float ry = hi.y - lo.y;
     const float rz = hi.z - lo.z;
     *axis = (ry > rx && ry > rz * 0.25f) ? 2 : 1;
-    std::vector<float> values;
+    values.clear();
     values.reserve(list.size());
     for (const ScreenPolygon* p : list)
         values.push_back(Component(p->centre, *axis));
@@ -51,13 +52,14 @@ struct TreeWork {
     LeafPolygons list;
 };
 
-// Splits a node's list in two children, or makes it a leaf: false then.
-bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high)
+// Splits a node's list in two children, or makes it a leaf: false then. `values` as for
+// ChooseSplit.
+bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high, std::vector<float>& values)
 {
     SpaceTree* node = work.node;
     int32_t axis = 1;
     float split = 0.0f;
-    if (int32_t(work.list.size()) > kLeafPolygons && ChooseSplit(work.list, &axis, &split)) {
+    if (int32_t(work.list.size()) > kLeafPolygons && ChooseSplit(work.list, &axis, &split, values)) {
         LeafPolygons lowList, highList;
         lowList.reserve(work.list.size() / 2 + 20);
         highList.reserve(work.list.size() / 2 + 20);
@@ -103,12 +105,13 @@ bool SplitNode(TreeWork& work, TreeWork* low, TreeWork* high)
 void BuildNode(SpaceTree* root, LeafPolygons rootList)
 {
     std::vector<TreeWork> stack;
+    std::vector<float> values;
     stack.push_back(TreeWork{root, std::move(rootList)});
     while (!stack.empty()) {
         TreeWork work = std::move(stack.back());
         stack.pop_back();
         TreeWork low{}, high{};
-        if (SplitNode(work, &low, &high)) {
+        if (SplitNode(work, &low, &high, values)) {
             stack.push_back(std::move(low));
             stack.push_back(std::move(high));
         }
@@ -199,6 +202,7 @@ public:
     void Share()
     {
         std::vector<std::pair<int32_t, SpaceTree*>> splitHere;
+        std::vector<float> values;
         TreeWork work{};
         int32_t depth = 0;
         try {
@@ -211,7 +215,7 @@ public:
                         break;
                     }
                     TreeWork low{}, high{};
-                    if (!SplitNode(work, &low, &high)) {
+                    if (!SplitNode(work, &low, &high, values)) {
                         ReachOfNode(work.node);
                         break;
                     }
