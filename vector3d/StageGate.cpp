@@ -12,6 +12,8 @@ const float kSharedAtMost = 0.8f;
 // While sharing pays, one run in this many goes alone, so that a figure taken while the machine
 // was busy does not stand for ever.
 const int32_t kAloneEvery = 32;
+// A shared figure this many times the figure alone is a clear loss.
+const float kClearLoss = 2.0f;
 
 std::atomic<int32_t> gMode{kStageGatesMeasured};
 
@@ -155,8 +157,10 @@ bool StageGate::Share(int64_t units, int32_t shares)
         return left < 0;
     }
     // Kept alone: tried shared again after 4 runs, then 8, doubling to 64, so that a busy spell
-    // does not keep the helpers out for good.
-    return RunsDue(tryIn, tryGap, 4, 64);
+    // does not keep the helpers out for good. A stage that shared took twice its time alone or
+    // more loses that much at every try, and is rarely that slow only for a busy spell: tried
+    // after 16 runs first.
+    return RunsDue(tryIn, tryGap, s < kClearLoss * a ? 4 : 16, 64);
 }
 
 void StageGate::RecordAlone(int64_t units, double microseconds)

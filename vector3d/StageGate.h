@@ -21,7 +21,8 @@ public:
 
     // Whether the next run of `units` goes to `shares` shares (1 or fewer: alone). A stage is timed
     // alone twice first, then shared once; after that it is shared while that took at most 0.8 of its
-    // time alone, with a run alone now and then to keep that figure true.
+    // time alone, with a run alone now and then to keep that figure true, and else kept alone with
+    // a try shared now and then, seldomer when sharing took twice its time alone or more.
     bool Share(int64_t units, int32_t shares);
     // A run of `units` alone (or shared among `shares`) that took `microseconds` from start to end.
     void RecordAlone(int64_t units, double microseconds);

@@ -49,6 +49,25 @@ TEST(StageGateTest, TimedAloneThenSharedThenWhicheverPays)
     EXPECT_TRUE(gate.Share(1000, 4));
 }
 
+TEST(StageGateTest, AStageThatSharedTookTwiceItsTimeAloneIsTriedSharedSeldomer)
+{
+    // Shared figure against 1000 ns alone: below twice, tried after 4 runs; from twice on, after 16.
+    const struct {
+        double shared;
+        int firstGap;
+    } cases[] = {{1990.0, 4}, {2000.0, 16}, {5000.0, 16}};
+    for (const auto& c : cases) {
+        StageGate gate;
+        gate.RecordAlone(1000, 1000.0);
+        gate.RecordAlone(1000, 1000.0);
+        EXPECT_EQ("S", Decide(gate, 1));
+        gate.RecordShared(1000, 4, c.shared);
+        const std::string expected = std::string(size_t(c.firstGap), 'A') + "S" +
+                                     std::string(size_t(2 * c.firstGap - 1), 'A') + "S";
+        EXPECT_EQ(expected, Decide(gate, 3 * c.firstGap + 1)) << "shared " << c.shared;
+    }
+}
+
 TEST(StageGateTest, FiguresFollowLowerSamplesAtOnceAndHigherOnesByAQuarter)
 {
     StageGate gate;
