@@ -40,6 +40,8 @@ private:
     Host* mHost;
 };
 
+constexpr int32_t kSetUpRunsPerDrawRun = 8;
+
 // The target's rows cut into the bands of the draw jobs.
 class DrawBands : public LineGroup {
 public:
@@ -213,20 +215,23 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             queue.lastLine = bands.lastLine;
             queue.lists = lists.get();
             queue.listCount = runs;
-            // The particles' places and motion in runs of the array, as many as the runs of
-            // positions, taken by the draw jobs first: no batch of their own.
+            // The particles' places and motion in runs of the array, taken by the draw jobs first:
+            // no batch of their own. Several to a run of positions, so that the jobs finish them
+            // close together: a sort waits for the last run of particles it reaches, and in random
+            // order for all of them.
             if (setUpPending) {
-                setUps.reset(TryNewArray<SetUpScatterList>(size_t(runs)));
+                const int32_t setUpRuns = std::min(runs * kSetUpRunsPerDrawRun, cellCount);
+                setUps.reset(TryNewArray<SetUpScatterList>(size_t(setUpRuns)));
                 if (!setUps)
                     throw LException(memFullErr);
-                for (int32_t i = 0; i < runs; ++i) {
+                for (int32_t i = 0; i < setUpRuns; ++i) {
                     int32_t first, last;
-                    PassRange(cellCount, runs, i, &first, &last);
+                    PassRange(cellCount, setUpRuns, i, &first, &last);
                     setUps[i].Set(first, last, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
                 }
                 queue.setUps = setUps.get();
-                queue.setUpCount = runs;
-                queue.setUpChunk = cellCount / runs;
+                queue.setUpCount = setUpRuns;
+                queue.setUpChunk = cellCount / setUpRuns;
                 setUpPending = 0;
             }
             queue.orderReady.store(orderPending ? 0 : 1);
