@@ -308,12 +308,12 @@ TEST(WholeRender, ThePoolIsLetGoAfterTheRender)
 {
     // The render keeps the pool's threads awake while it sets up; once it returns they must go
     // back to sleep. A held spin long enough to outlast the look below tells a hold left behind.
-    SetHeldSpinLimitForTest(60000);
     TestHost pooled(4);
     pooled.SetMultiprocessing(true);
     WorkerPool* pool = pooled.GetWorkerPool();
     ASSERT_NE(pool, nullptr);
     ASSERT_GT(pool->ShareCount(), 2);
+    SetHeldSpinLimitForTest(60000);
     TestHost serial;
     for (uint8_t order : {0, 2})
         EXPECT_EQ(RenderChecksum(pooled, order), RenderChecksum(serial, order)) << int(order);
