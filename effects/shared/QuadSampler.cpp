@@ -348,7 +348,8 @@ struct alignas(16) BoxPlan {
     __m128i columnLast;                  // words (w2, w3)
     __m128i rowWeights[3];               // double words
     __m128d factors[2];                  // NormalizingFactor of lanes 0, 1 and 2, 3
-    int32_t rows;                        // 1 + the later row slots any lane weighs above 0
+    int32_t rows;                        // 1 + the later row slots any lane weighs above 0; 0 for one
+                                         // row that every lane weighs in full
     int32_t columns;                     // 2 + the later column slots any lane weighs above 0
 };
 
@@ -399,7 +400,11 @@ inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width
     // A slot of weight 0 adds exactly 0, so slots all four boxes leave empty can be skipped.
     const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
     const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
-    plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1);
+    const int whole0 = _mm_movemask_epi8(_mm_cmpeq_epi16(w0, _mm_set1_epi16(256)));
+    plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3
+                 : (empty1 & 0xFF00) != 0xFF00 ? 2
+                 : (whole0 & 0xFF00) != 0xFF00 ? 1
+                                                : 0;
     const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w3, zero));
     plan->columns = (empty3 & 0xFF) != 0xFF ? 4 : ((empty2 & 0xFF) != 0xFF ? 3 : 2);
 
@@ -417,7 +422,8 @@ inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width
 
 // The quotients of lane k's box (its bytes before the saturating packs), as
 // AccumulateThreeByThree or, past three columns, AccumulateSmall gives them, over its first `rows`
-// row slots and `columns` column slots (the slots left out weigh 0).
+// row slots and `columns` column slots (the slots left out weigh 0). With `rows` 0 the first row
+// slot alone weighs 256, which scales its sums by exactly 1: an unsheared wave's every box.
 template <int k, int rows = 3, int columns = 4>
 inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan& plan, const uint8_t* origin,
                                                                   ptrdiff_t step)
@@ -446,7 +452,7 @@ inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan&
         const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8);
         return _mm_add_epi32(high, low);
     };
-    __m128i total = weigh(rowSum(plan.r0[k]), 0);
+    __m128i total = rows == 0 ? rowSum(plan.r0[k]) : weigh(rowSum(plan.r0[k]), 0);
     if (rows > 1)
         total = _mm_add_epi32(total, weigh(rowSum(plan.r1[k]), 1));
     if (rows > 2)
@@ -484,6 +490,15 @@ inline __attribute__((always_inline)) void SumFourPlannedBoxes(const BoxPlan& pl
 void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
     switch (plan.rows * 4 + plan.columns) {
+    case 2:
+        SumFourPlannedBoxes<0, 2>(plan, origin, step, out);
+        break;
+    case 3:
+        SumFourPlannedBoxes<0, 3>(plan, origin, step, out);
+        break;
+    case 4:
+        SumFourPlannedBoxes<0, 4>(plan, origin, step, out);
+        break;
     case 6:
         SumFourPlannedBoxes<1, 2>(plan, origin, step, out);
         break;

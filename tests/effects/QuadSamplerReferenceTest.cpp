@@ -516,6 +516,10 @@ TEST(QuadSamplerReference, FastSamplerGivesTheReferenceBytesOnRandomWarps)
         {"one pixel wide", 1, 20, 16, 15, 60, 14, 0, 10, 10, 10, 0},
         {"four pixels wide", 4, 30, 16, 20, 100, 60, 0, 150, 300, 100, 0},
         {"five pixels wide", 5, 30, 24, 20, 110, 45, 0, 200, 200, 50, 0},
+        // Whole rows, squeezed across by steps that start each box at a new fraction: every box
+        // one row deep at full weight, two to four columns wide.
+        {"whole rows squeezed across", 160, 40, 60, 30, 256, 600, 0, 0, 512, 37, 0},
+        {"whole rows stretched a little", 90, 40, 60, 30, 256, 330, 0, 0, 256, 90, 0},
     };
     // Eight lanes where the processor has them, and the four-lane form alone.
     struct LaneLimit {
