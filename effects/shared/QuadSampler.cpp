@@ -346,7 +346,7 @@ struct alignas(16) BoxPlan {
     int32_t r0[4], r1[4], r2[4];         // rows likewise
     __m128i columnPairs;                 // words (w0, w1) per lane
     __m128i columnLast;                  // words (w2, w3)
-    __m128i rowWeights[3];               // double words
+    __m128i rowWeights[3];               // the weight in both words of each lane
     __m128d factors[2];                  // NormalizingFactor of lanes 0, 1 and 2, 3
     int32_t rows;                        // 1 + the later row slots any lane weighs above 0; 0 for one
                                          // row that every lane weighs in full
@@ -394,9 +394,9 @@ inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width
     const __m128i w3 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(768)), zero);
     plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
     plan->columnLast = _mm_unpacklo_epi16(w2, w3);
-    plan->rowWeights[0] = _mm_unpackhi_epi16(w0, zero);
-    plan->rowWeights[1] = _mm_unpackhi_epi16(w1, zero);
-    plan->rowWeights[2] = _mm_unpackhi_epi16(w2, zero);
+    plan->rowWeights[0] = _mm_unpackhi_epi16(w0, w0);
+    plan->rowWeights[1] = _mm_unpackhi_epi16(w1, w1);
+    plan->rowWeights[2] = _mm_unpackhi_epi16(w2, w2);
     // A slot of weight 0 adds exactly 0, so slots all four boxes leave empty can be skipped.
     const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
     const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
@@ -446,11 +446,14 @@ inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan&
                                                      zero);
         return _mm_add_epi32(sum, _mm_madd_epi16(last, w23));
     };
+    // floor(sum x weight / 256) from 16-bit products, the weight in both words: a sum below 2^18
+    // has a high word below 4, whose product the low multiply keeps whole, and the high multiply
+    // adds the low word's carry; the full product stays below 2^26.
     auto weigh = [&](__m128i sum, int j) {
         const __m128i weight = _mm_shuffle_epi32(plan.rowWeights[j], k * 0x55);
-        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
-        const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8);
-        return _mm_add_epi32(high, low);
+        const __m128i low = _mm_mullo_epi16(sum, weight);
+        const __m128i carry = _mm_slli_epi32(_mm_mulhi_epu16(sum, weight), 16);
+        return _mm_srli_epi32(_mm_add_epi32(low, carry), 8);
     };
     __m128i total = rows == 0 ? rowSum(plan.r0[k]) : weigh(rowSum(plan.r0[k]), 0);
     if (rows > 1)
