@@ -511,9 +511,17 @@ void SpotLight::PatternLuminancesByColumn(int32_t row, int32_t c, int32_t count,
     };
     int32_t k = 0;
     if (sameDepth && patternLanes.pixels != nullptr) {
+        for (; k + 8 <= count; k += 8) {
+            int32_t left = SpotPatternLuminanceByColumnSse2<2>(patternLanes, patternRowByColumn, acrossAtRow,
+                                                              rowDepthScale, c + k, out + k);
+            for (; left != 0; left &= left - 1) {
+                const int32_t n = __builtin_ctz(uint32_t(left));
+                out[k + n] = luminance(k + n);
+            }
+        }
         for (; k + 4 <= count; k += 4) {
-            int32_t left = SpotPatternLuminanceByColumnSse2(patternLanes, patternRowByColumn, acrossAtRow, rowDepthScale,
-                                                           c + k, out + k);
+            int32_t left = SpotPatternLuminanceByColumnSse2<1>(patternLanes, patternRowByColumn, acrossAtRow,
+                                                              rowDepthScale, c + k, out + k);
             for (; left != 0; left &= left - 1) {
                 const int32_t n = __builtin_ctz(uint32_t(left));
                 out[k + n] = luminance(k + n);
@@ -649,18 +657,22 @@ void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int3
         yLarger[g] = larger;
     }
 
-    alignas(16) float rho[4 * kMaxFalloffGroups];
+    // The remaining stages also over all groups in turn: the table reads, roots and divisions of
+    // one group overlap the others'.
+    __m128i angles[kMaxFalloffGroups];
     for (int32_t g = 0; g < groups; ++g) {
         // FixedAtan2Degrees8 from the ratio: the table read at it, then turned into its quadrant.
         const __m128i t = InterpolateLanes(gArcTanDegrees8.items, ratios[g], false);
         const __m128i negate = _mm_xor_si128(_mm_xor_si128(yNegative, xSigns[g]), yLarger[g]);
         const __m128i right = NegateWhere(_mm_set1_epi32(kDeg90), yNegative);
         const __m128i straight = _mm_and_si128(xSigns[g], NegateWhere(_mm_set1_epi32(kDeg180), yNegative));
-        const __m128i angle = _mm_add_epi32(Select(yLarger[g], right, straight), NegateWhere(t, negate));
-
+        angles[g] = _mm_add_epi32(Select(yLarger[g], right, straight), NegateWhere(t, negate));
+    }
+    __m128 sines[kMaxFalloffGroups], cosines[kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
         // SineDegrees8 and CosineDegrees8: the angle's remainder by 360 degrees in 0 .. 360, from a
         // float quotient at most one turn off either way and corrected.
-        const __m128i phi = _mm_sub_epi32(angle, _mm_set1_epi32(direction24));
+        const __m128i phi = _mm_sub_epi32(angles[g], _mm_set1_epi32(direction24));
         const __m128i turn = _mm_set1_epi32(92160);
         const __m128i turns = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(phi), _mm_set1_ps(1.0f / 92160.0f)));
         __m128i a = _mm_sub_epi32(phi, MultiplyLow(turns, turn));
@@ -670,8 +682,12 @@ void SpotLight::FalloffLanes(int32_t c, int32_t dx8, const RowTerms& terms, int3
         __m128i b = _mm_add_epi32(a, _mm_set1_epi32(23040));
         b = _mm_sub_epi32(b, _mm_andnot_si128(_mm_cmplt_epi32(b, turn), turn));
         const __m128 fromFixed = _mm_set1_ps(kFromFixed);
-        const __m128 sine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, a, true)), fromFixed);
-        const __m128 cosine = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, b, true)), fromFixed);
+        sines[g] = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, a, true)), fromFixed);
+        cosines[g] = _mm_mul_ps(_mm_cvtepi32_ps(InterpolateLanes(gSineTable.value, b, true)), fromFixed);
+    }
+    alignas(16) float rho[4 * kMaxFalloffGroups];
+    for (int32_t g = 0; g < groups; ++g) {
+        const __m128 sine = sines[g], cosine = cosines[g];
         const __m128 R = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(majorSquared), _mm_mul_ps(sine, sine)),
                                                 _mm_mul_ps(_mm_set1_ps(minorSquared), _mm_mul_ps(cosine, cosine))));
         const __m128 edge = _mm_div_ps(_mm_set1_ps(axesProduct), R);

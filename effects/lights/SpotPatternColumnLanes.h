@@ -67,84 +67,104 @@ inline __m128i ReadPair(const int32_t* at)
 
 }  // namespace spot_pattern_lanes
 
-// PatternLuminance of the pattern at columns c .. c + 3 of a row, rowOfColumn the 24.8 pattern row
-// of each column, acrossAtRow the row's across term and depthScale its depth scale, into out (0
-// for a row off the pattern, its opaque black); a set bit n of the result: column c + n left to
-// the one-pixel read. The terms' bilinear view must be set.
-inline int32_t SpotPatternLuminanceByColumnSse2(const SpotPatternLaneTerms& t, const int32_t* rowOfColumn,
-                                                 int32_t acrossAtRow, int32_t depthScale, int32_t c, int32_t out[4])
+// PatternLuminance of the pattern at columns c .. c + 4 kGroups - 1 of a row, rowOfColumn the 24.8
+// pattern row of each column, acrossAtRow the row's across term and depthScale its depth scale, into
+// out (0 for a row off the pattern, its opaque black); a set bit n of the result: column c + n left
+// to the one-pixel read. The terms' bilinear view must be set. The groups of four go through each
+// step in turn, so that one group's table and pixel reads overlap the other's.
+template <int kGroups>
+inline __attribute__((always_inline)) int32_t SpotPatternLuminanceByColumnSse2(
+    const SpotPatternLaneTerms& t, const int32_t* rowOfColumn, int32_t acrossAtRow, int32_t depthScale, int32_t c,
+    int32_t* out)
 {
     using namespace spot_pattern_lanes;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i pr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOfColumn + c));
-    const __m128i onRows = _mm_and_si128(_mm_cmpgt_epi32(pr, zero), _mm_cmpgt_epi32(Splat(t.rowLimit), pr));
-    // Rows off the pattern read the row scale at a row inside instead.
-    const __m128i row = _mm_or_si128(_mm_and_si128(onRows, pr), _mm_andnot_si128(onRows, Splat(1)));
-    const __m128i across =
-        _mm_sub_epi32(Splat(acrossAtRow), _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.acrossColumn + c)));
-    const __m128i s = MultiplyShift<12>(across, Splat(depthScale >> 4));
+    __m128i onRows[kGroups], row[kGroups], across[kGroups], s[kGroups];
+    alignas(16) int32_t index[4 * kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const __m128i pr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowOfColumn + c + 4 * g));
+        onRows[g] = _mm_and_si128(_mm_cmpgt_epi32(pr, zero), _mm_cmpgt_epi32(Splat(t.rowLimit), pr));
+        // Rows off the pattern read the row scale at a row inside instead.
+        row[g] = _mm_or_si128(_mm_and_si128(onRows[g], pr), _mm_andnot_si128(onRows[g], Splat(1)));
+        across[g] = _mm_sub_epi32(Splat(acrossAtRow),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.acrossColumn + c + 4 * g)));
+        s[g] = MultiplyShift<12>(across[g], Splat(depthScale >> 4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), _mm_srai_epi32(row[g], 8));
+    }
 
     // The row scale at each lane's row: items[i] and items[i + 1] read as one pair.
-    alignas(16) int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_srai_epi32(row, 8));
-    __m128i at, next;
-    Unpair(_mm_unpacklo_epi64(ReadPair(t.rowScaleItems + index[0]), ReadPair(t.rowScaleItems + index[1])),
-           _mm_unpacklo_epi64(ReadPair(t.rowScaleItems + index[2]), ReadPair(t.rowScaleItems + index[3])), &at, &next);
-    const __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(row, Splat(255)));
-    const __m128i u = _mm_add_epi32(at, _mm_srai_epi32(step, 8));
+    __m128i pc[kGroups], r0[kGroups], c0[kGroups], read[kGroups], general[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const int32_t* i = index + 4 * g;
+        __m128i at, next;
+        Unpair(_mm_unpacklo_epi64(ReadPair(t.rowScaleItems + i[0]), ReadPair(t.rowScaleItems + i[1])),
+               _mm_unpacklo_epi64(ReadPair(t.rowScaleItems + i[2]), ReadPair(t.rowScaleItems + i[3])), &at, &next);
+        const __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(row[g], Splat(255)));
+        const __m128i u = _mm_add_epi32(at, _mm_srai_epi32(step, 8));
 
-    const __m128i offset = MultiplyShift<12>(s, _mm_srai_epi32(u, 4));
-    const __m128i centre = Splat(t.centreColumn);
-    const __m128i pc = _mm_add_epi32(centre, offset);
-    const __m128i overflow =
-        _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(centre, pc), _mm_xor_si128(offset, pc)), 31);
-    // The 2 x 2 block wholly inside the view (the row is above 0 here).
-    const __m128i r0 = _mm_srai_epi32(row, 8);
-    const __m128i c0 = _mm_srai_epi32(pc, 8);
-    const __m128i inside = _mm_and_si128(
-        _mm_cmpgt_epi32(Splat(t.sampleHeight), _mm_add_epi32(r0, Splat(1))),
-        _mm_and_si128(_mm_cmpgt_epi32(c0, Splat(-1)), _mm_cmpgt_epi32(Splat(t.sampleWidth), _mm_add_epi32(c0, Splat(1)))));
-    const __m128i plain = _mm_andnot_si128(overflow, _mm_and_si128(inside, _mm_and_si128(Integral(across), Integral(s))));
-    const __m128i general = _mm_andnot_si128(plain, onRows);
-    const __m128i read = _mm_and_si128(onRows, plain);
+        const __m128i offset = MultiplyShift<12>(s[g], _mm_srai_epi32(u, 4));
+        const __m128i centre = Splat(t.centreColumn);
+        pc[g] = _mm_add_epi32(centre, offset);
+        const __m128i overflow =
+            _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(centre, pc[g]), _mm_xor_si128(offset, pc[g])), 31);
+        // The 2 x 2 block wholly inside the view (the row is above 0 here).
+        r0[g] = _mm_srai_epi32(row[g], 8);
+        c0[g] = _mm_srai_epi32(pc[g], 8);
+        const __m128i inside = _mm_and_si128(
+            _mm_cmpgt_epi32(Splat(t.sampleHeight), _mm_add_epi32(r0[g], Splat(1))),
+            _mm_and_si128(_mm_cmpgt_epi32(c0[g], Splat(-1)),
+                          _mm_cmpgt_epi32(Splat(t.sampleWidth), _mm_add_epi32(c0[g], Splat(1)))));
+        const __m128i plain =
+            _mm_andnot_si128(overflow, _mm_and_si128(inside, _mm_and_si128(Integral(across[g]), Integral(s[g]))));
+        general[g] = _mm_andnot_si128(plain, onRows[g]);
+        read[g] = _mm_and_si128(onRows[g], plain);
+    }
+    for (int g = 0; g < kGroups; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g),
+                        _mm_and_si128(read[g], _mm_add_epi32(MultiplyLow(r0[g], Splat(t.stride)), c0[g])));
 
     // The blend of the block, each channel's four weighted bytes summed in 16 bits (at most
     // 255 x 256) and shifted down, the even bytes and the odd ones apart.
-    _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                    _mm_and_si128(read, _mm_add_epi32(MultiplyLow(r0, Splat(t.stride)), c0)));
     const int32_t* upper = reinterpret_cast<const int32_t*>(t.pixels);
     const int32_t* lower = upper + t.stride;
-    __m128i p00, p01, p10, p11;
-    Unpair(_mm_unpacklo_epi64(ReadPair(upper + index[0]), ReadPair(upper + index[1])),
-           _mm_unpacklo_epi64(ReadPair(upper + index[2]), ReadPair(upper + index[3])), &p00, &p01);
-    Unpair(_mm_unpacklo_epi64(ReadPair(lower + index[0]), ReadPair(lower + index[1])),
-           _mm_unpacklo_epi64(ReadPair(lower + index[2]), ReadPair(lower + index[3])), &p10, &p11);
-    const __m128i fx = _mm_and_si128(pc, Splat(255));
-    const __m128i fy = _mm_and_si128(row, Splat(255));
-    const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fx, fy), 8);
-    const __m128i w00 = Doubled(_mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(Splat(256), fx), fy), w11));
-    const __m128i w01 = Doubled(_mm_sub_epi32(fx, w11));
-    const __m128i w10 = Doubled(_mm_sub_epi32(fy, w11));
-    const __m128i w11d = Doubled(w11);
-    const __m128i bytes = Splat(0x00FF00FF);
-    auto weighted = [&](__m128i p, __m128i weight, int shift) {
-        return _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(p, shift), bytes), weight);
-    };
-    auto blend = [&](int shift) {
-        return _mm_add_epi16(_mm_add_epi16(weighted(p00, w00, shift), weighted(p01, w01, shift)),
-                             _mm_add_epi16(weighted(p10, w10, shift), weighted(p11, w11d, shift)));
-    };
-    // B and R in the even sums, G and A in the odd ones, each already times 256.
-    const __m128i evenSums = _mm_srli_epi16(blend(0), 8);
-    const __m128i oddSums = _mm_srli_epi16(blend(8), 8);
+    int32_t left = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        const int32_t* i = index + 4 * g;
+        __m128i p00, p01, p10, p11;
+        Unpair(_mm_unpacklo_epi64(ReadPair(upper + i[0]), ReadPair(upper + i[1])),
+               _mm_unpacklo_epi64(ReadPair(upper + i[2]), ReadPair(upper + i[3])), &p00, &p01);
+        Unpair(_mm_unpacklo_epi64(ReadPair(lower + i[0]), ReadPair(lower + i[1])),
+               _mm_unpacklo_epi64(ReadPair(lower + i[2]), ReadPair(lower + i[3])), &p10, &p11);
+        const __m128i fx = _mm_and_si128(pc[g], Splat(255));
+        const __m128i fy = _mm_and_si128(row[g], Splat(255));
+        const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fx, fy), 8);
+        const __m128i w00 = Doubled(_mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(Splat(256), fx), fy), w11));
+        const __m128i w01 = Doubled(_mm_sub_epi32(fx, w11));
+        const __m128i w10 = Doubled(_mm_sub_epi32(fy, w11));
+        const __m128i w11d = Doubled(w11);
+        const __m128i bytes = Splat(0x00FF00FF);
+        auto weighted = [&](__m128i p, __m128i weight, int shift) {
+            return _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(p, shift), bytes), weight);
+        };
+        auto blend = [&](int shift) {
+            return _mm_add_epi16(_mm_add_epi16(weighted(p00, w00, shift), weighted(p01, w01, shift)),
+                                 _mm_add_epi16(weighted(p10, w10, shift), weighted(p11, w11d, shift)));
+        };
+        // B and R in the even sums, G and A in the odd ones, each already times 256.
+        const __m128i evenSums = _mm_srli_epi16(blend(0), 8);
+        const __m128i oddSums = _mm_srli_epi16(blend(8), 8);
 
-    // 150 G + 77 R + 29 B, scaled by an alpha below 255 as the one-pixel form does (every step
-    // stays below 2^32).
-    __m128i l = _mm_add_epi32(_mm_madd_epi16(evenSums, Splat(29 | 77 << 16)), _mm_madd_epi16(oddSums, Splat(150)));
-    const __m128i alpha = _mm_srli_epi32(oddSums, 16);
-    const __m128i scaled = _mm_srli_epi32(MultiplyLow(_mm_srli_epi32(MultiplyLow(l, alpha), 8), Splat(32897)), 15);
-    const __m128i translucent = _mm_cmpgt_epi32(Splat(255), alpha);
-    l = _mm_or_si128(_mm_and_si128(translucent, scaled), _mm_andnot_si128(translucent, l));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(read, l));
-    return _mm_movemask_ps(_mm_castsi128_ps(general));
+        // 150 G + 77 R + 29 B, scaled by an alpha below 255 as the one-pixel form does (every step
+        // stays below 2^32).
+        __m128i l =
+            _mm_add_epi32(_mm_madd_epi16(evenSums, Splat(29 | 77 << 16)), _mm_madd_epi16(oddSums, Splat(150)));
+        const __m128i alpha = _mm_srli_epi32(oddSums, 16);
+        const __m128i scaled =
+            _mm_srli_epi32(MultiplyLow(_mm_srli_epi32(MultiplyLow(l, alpha), 8), Splat(32897)), 15);
+        const __m128i translucent = _mm_cmpgt_epi32(Splat(255), alpha);
+        l = _mm_or_si128(_mm_and_si128(translucent, scaled), _mm_andnot_si128(translucent, l));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g), _mm_and_si128(read[g], l));
+        left |= _mm_movemask_ps(_mm_castsi128_ps(general[g])) << (4 * g);
+    }
+    return left;
 }
