@@ -94,10 +94,13 @@ using spot_pattern_lanes::MultiplyShift;
 // next times the fraction, divided by 256 truncating towards zero or shifted arithmetically.
 inline __m128i InterpolateLanes(const int32_t* table, __m128i p, bool truncate)
 {
+    using spot_pattern_lanes::ReadPair;
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srai_epi32(p, 8));
-    const __m128i at = _mm_setr_epi32(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
-    const __m128i next = _mm_setr_epi32(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
+    // Entries i and i + 1 read as one pair.
+    __m128i at, next;
+    spot_pattern_lanes::Unpair(_mm_unpacklo_epi64(ReadPair(table + i[0]), ReadPair(table + i[1])),
+                               _mm_unpacklo_epi64(ReadPair(table + i[2]), ReadPair(table + i[3])), &at, &next);
     __m128i step = MultiplyLow(_mm_sub_epi32(next, at), _mm_and_si128(p, _mm_set1_epi32(255)));
     if (truncate)
         step = _mm_add_epi32(step, _mm_and_si128(_mm_srai_epi32(step, 31), _mm_set1_epi32(255)));
