@@ -749,26 +749,29 @@ inline int32_t SpotLight::Attenuation(int32_t c, const RowTerms& terms) const
     return int32_t((int64_t(atten) * intensity) >> 15);
 }
 
-void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const
+void SpotLight::AttenuationLanes(int32_t c, const RowTerms& terms, int32_t* out, int32_t groups) const
 {
     // The squared distance summed and limited in doubles, where the sum of three 32-bit terms is
-    // exact, then its root as the scalar form takes it.
+    // exact, then its root as the scalar form takes it. Every group's roots before the table reads.
     const __m128i wrap = _mm_castpd_si128(_mm_set1_pd(4294967296.0));
     auto unsignedPair = [&](__m128i v) {
         const __m128i negative = _mm_cmplt_epi32(v, _mm_setzero_si128());
         const __m128i wrapped = _mm_and_si128(_mm_unpacklo_epi32(negative, negative), wrap);
         return _mm_add_pd(_mm_cvtepi32_pd(v), _mm_castsi128_pd(wrapped));
     };
-    const __m128i columnTerms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnLightDistance + c));
     const __m128d rowAndHeight = _mm_add_pd(unsignedPair(_mm_set1_epi32(terms.rowDistance16)),
                                             unsignedPair(_mm_set1_epi32(heightTerm)));
     const __m128d limit = _mm_set1_pd(4294967295.0);
-    const __m128d q01 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(columnTerms)), limit);
-    const __m128d q23 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(_mm_shuffle_epi32(columnTerms, 0xEE))), limit);
-    alignas(16) int32_t roots[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(roots),
-                    _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sqrt_pd(q01)), _mm_cvttpd_epi32(_mm_sqrt_pd(q23))));
-    for (int32_t k = 0; k < 4; ++k) {
+    alignas(16) int32_t roots[8];
+    for (int32_t g = 0; g < groups; ++g) {
+        const __m128i columnTerms = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnLightDistance + c + 4 * g));
+        const __m128d q01 = _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(columnTerms)), limit);
+        const __m128d q23 =
+            _mm_min_pd(_mm_add_pd(rowAndHeight, unsignedPair(_mm_shuffle_epi32(columnTerms, 0xEE))), limit);
+        _mm_store_si128(reinterpret_cast<__m128i*>(roots + 4 * g),
+                        _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_sqrt_pd(q01)), _mm_cvttpd_epi32(_mm_sqrt_pd(q23))));
+    }
+    for (int32_t k = 0; k < 4 * groups; ++k) {
         const uint32_t index = uint32_t(roots[k]) - rootLow;
         out[k] = index < rootCount ? baseByRoot[index] : Attenuation(c + k, terms);
     }
@@ -815,8 +818,7 @@ public:
             if ((mWorked & group) == 0) {
                 const int32_t at = i & ~7;
                 const int32_t count = std::min(8, mSize - at);
-                for (int32_t k = 0; k < count; k += 4)
-                    mLight.AttenuationLanes(mStart + at + k, mTerms, mBase + at + k);
+                mLight.AttenuationLanes(mStart + at, mTerms, mBase + at, count / 4);
                 if (kModulated)
                     mLight.PatternLuminances(mTerms.row, mStart + at, count, mL + at);
                 mWorked |= group;
@@ -849,8 +851,7 @@ void SpotLight::ValuesLanes(int32_t c, const int32_t* F, const RowTerms& terms, 
         PatternLuminances(terms.row, c, 8, L);
     if (SpotLightLanesInUse() < 8 || attenuationLanes.baseByRoot == nullptr) {
         int32_t base[8];
-        AttenuationLanes(c, terms, base);
-        AttenuationLanes(c + 4, terms, base + 4);
+        AttenuationLanes(c, terms, base, 2);
         for (int32_t k = 0; k < 8; k += 4) {
             __m128i factor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(F + k));
             if (kModulated)
@@ -964,8 +965,7 @@ void SpotLight::FillSpan(int32_t* buffer, int32_t first, int32_t end, const RowT
     int32_t c = forwardStop;
     for (; c + 8 <= backwardStop + 1; c += 8) {
         int32_t bases[8];
-        AttenuationLanes(c, terms, bases);
-        AttenuationLanes(c + 4, terms, bases + 4);
+        AttenuationLanes(c, terms, bases, 2);
         if (kModulated) {
             int32_t L[8];
             PatternLuminances(terms.row, c, 8, L);

@@ -249,8 +249,8 @@ private:
     class PassValues;
     // The attenuated intensity without the falloff.
     int32_t Attenuation(int32_t c, const RowTerms& terms) const;
-    // Attenuation of the pixels at columns c .. c + 3.
-    void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t out[4]) const;
+    // Attenuation of the pixels at columns c .. c + 4 groups - 1 (groups 1 or 2).
+    void AttenuationLanes(int32_t c, const RowTerms& terms, int32_t* out, int32_t groups) const;
     void BuildPatternTables(const SpotPatternSettings& settings);
     void SetUpPatternLanes();
     void SetUpPatternRowByColumn();
