@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -514,22 +515,20 @@ void SpotLight::PatternLuminancesByColumn(int32_t row, int32_t c, int32_t count,
     };
     int32_t k = 0;
     if (sameDepth && patternLanes.pixels != nullptr) {
-        for (; k + 8 <= count; k += 8) {
-            int32_t left = SpotPatternLuminanceByColumnSse2<2>(patternLanes, patternRowByColumn, acrossAtRow,
-                                                              rowDepthScale, c + k, out + k);
-            for (; left != 0; left &= left - 1) {
-                const int32_t n = __builtin_ctz(uint32_t(left));
-                out[k + n] = luminance(k + n);
+        // Eight columns a step while they last, then four; the columns the lanes leave go one by one.
+        auto run = [&](auto groups) {
+            constexpr int kGroups = decltype(groups)::value;
+            for (; k + 4 * kGroups <= count; k += 4 * kGroups) {
+                int32_t left = SpotPatternLuminanceByColumnSse2<kGroups>(patternLanes, patternRowByColumn,
+                                                                         acrossAtRow, rowDepthScale, c + k, out + k);
+                for (; left != 0; left &= left - 1) {
+                    const int32_t n = __builtin_ctz(uint32_t(left));
+                    out[k + n] = luminance(k + n);
+                }
             }
-        }
-        for (; k + 4 <= count; k += 4) {
-            int32_t left = SpotPatternLuminanceByColumnSse2<1>(patternLanes, patternRowByColumn, acrossAtRow,
-                                                              rowDepthScale, c + k, out + k);
-            for (; left != 0; left &= left - 1) {
-                const int32_t n = __builtin_ctz(uint32_t(left));
-                out[k + n] = luminance(k + n);
-            }
-        }
+        };
+        run(std::integral_constant<int, 2>());
+        run(std::integral_constant<int, 1>());
     }
     for (; k < count; ++k)
         out[k] = luminance(k);
