@@ -71,10 +71,13 @@ void PolygonPainter::Strip::FillStrip(uint32_t* row, const uint32_t* maskRow, in
         PutPixel(row + column, maskRow != nullptr ? maskRow + column : nullptr, CoverageOf(opacity, area));
     };
     CoverStripColumnRuns(g, stripHeight, left, right, put, [&](int first, int end, float area) {
+        // One coverage for the whole run; a run of none writes nothing.
         const int32_t coverage = CoverageOf(opacity, area);
-        if (colourMode || maskRow != nullptr || coverage == 0) {
+        if (coverage == 0)
+            return;
+        if (colourMode || maskRow != nullptr) {
             for (int x = first; x < end; ++x)
-                put(x, area, float(x), float(x + 1), uint8_t(0));
+                PutPixel(row + x, maskRow != nullptr ? maskRow + x : nullptr, coverage);
             return;
         }
         // The inside of a strip in alpha only: one alpha over the whole run, four pixels a store.
