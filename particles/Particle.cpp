@@ -436,6 +436,14 @@ inline int32_t Bounce(int32_t v, int32_t range)
 {
     if (range <= 0 || (v >= 0 && v <= range))
         return v;
+    if (range <= INT32_MAX / 2) {
+        // The period fits 32 bits: no 64-bit remainder.
+        const int32_t period = 2 * range;
+        int32_t m = v % period;
+        if (m < 0)
+            m += period;
+        return m > range ? period - m : m;
+    }
     const int64_t period = 2 * int64_t(range);
     int64_t m = int64_t(v) % period;
     if (m < 0)

@@ -98,10 +98,14 @@ constexpr int32_t kNoTravel = 2560000;
 
 // (r x 4096) / d without wrapping: a very slow speed keeps its direction and a period held at the
 // largest magnitude a period has.
+// Worked in doubles, not by a 64-bit division: r x 4096 is below 2^43, and the truncation of a
+// correctly rounded quotient n / d equals the integer quotient whenever |n| < 2^53 (a quotient short
+// of an integer is short by at least 1 / |d|, more than its rounding error). The bounds are whole
+// numbers, so holding before truncating is holding after it.
 int32_t RandomPeriod(int32_t r, int32_t d)
 {
-    const int64_t q = (int64_t(r) * 4096) / int64_t(d);
-    return int32_t(std::max<int64_t>(std::min<int64_t>(q, INT32_MAX), -INT32_MAX));
+    const double q = double(r) * 4096.0 / double(d);
+    return int32_t(std::max(std::min(q, double(INT32_MAX)), -double(INT32_MAX)));
 }
 
 // Period from the travel d along a centre-based axis of extent delta.

@@ -221,6 +221,32 @@ TEST_F(MapFixture, RandomSpeedStepOfASlowSpeedDoesNotWrap)
     EXPECT_EQ(map.RandomSpeedStep(), -0x7FFFFFFF);
 }
 
+TEST_F(MapFixture, RandomSpeedStepOfProductsPast32Bits)
+{
+    // step = speedStep + (a >> 9) - o, a = variance x step, worked by hand at each size of a.
+    const struct {
+        int32_t variance, step, r, expected;
+    } cases[] = {
+        // a = -2000: o = ((r a) / 32767) >> 8, truncated then floored: -2000 >> 8 = -8, -1000 >> 8 = -4.
+        {2, -1000, 32767, -1000 - 4 + 8},
+        {2, -1000, 16384, -1000 - 4 + 4},
+        // a = -2^32, below 32 bits: (r a) / 32767 is a itself at r = 32767 (o = -2^24), and
+        // -131076 at r = 1 (o = -513); a >> 9 = -2^23.
+        {-65536, 65536, 32767, 65536 - 8388608 + 16777216},
+        {-65536, 65536, 1, 65536 - 8388608 + 513},
+        // a = 2^40, a >> 8 = 2^32 past 32 bits: 2^32 / 32767 = 131076, o = 131076 r; a >> 9 = 2^31.
+        {1048576, 1048576, 16384, 983040},
+        {1048576, 1048576, 32767, -2146435068},
+    };
+    ScatterMap map(&host, frame, 100, 0.0f, 0, 1.0f, 1.0f);
+    for (const auto& c : cases) {
+        map.speedVariance = c.variance;
+        map.speedStep = c.step;
+        SeedForNextDraw(c.r);
+        EXPECT_EQ(map.RandomSpeedStep(), c.expected) << c.variance << " " << c.step << " " << c.r;
+    }
+}
+
 TEST_F(MapFixture, DefaultsOfTheRenderEntry)
 {
     // 40 particles at XY Ratio 500: aspect about 1.178 and a 6 x 6 grid.

@@ -12,6 +12,7 @@
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -357,12 +358,12 @@ struct MotionMap {
         map.InitParticles(9, 0, 5000, 4, 0, 0, 0.0, 1, 0, 0, 0.0, 0.0, 1.0f, 1.0f);
     }
     // Particle 0 from (hx, hy) pixels, the motion and gravity centres in pixels; variance 0, so
-    // every speed step is exactly 5000 whatever is drawn.
+    // every speed step is exactly the one given (5000 unless said) whatever is drawn.
     ScatterParticle& SetUp(uint8_t motion, uint8_t gravity, double hx, double hy, double cx, double cy, double gx,
-                           double gy, double gravityStep, bool field)
+                           double gy, double gravityStep, bool field, int32_t speedStep = 5000)
     {
         map.speedVariance = 0;
-        map.speedStep = 5000;
+        map.speedStep = speedStep;
         map.motionMode = motion;
         map.gravityMode = gravity;
         map.centreX = int32_t(cx * 256);
@@ -439,25 +440,30 @@ TEST(InitScatterList, VelocityAndGravityByTheirFormulas)
     // speed step for the velocity, period r x 4096 / (s >> 4) (>> 5 for one field, halving the
     // vertical speed); a unit direction raised to 0.001 and twice the gravity step for gravity,
     // periods g / c and g / s (2g / s for one field).
-    for (bool field : {false, true}) {
-        SeedReferenceRandom(31);
-        int32_t s = 0, co = 0;
-        m.map.RandomDirectionFixed(&s, &co, 32);
-        m.map.speedVariance = 0;
-        m.map.speedStep = 5000;
-        const int32_t r = m.map.RandomSpeedStep();
-        ASSERT_EQ(5000, r);
-        double gs = 0, gc = 0;
-        m.map.gravityStep = 3000;
-        m.map.RandomDirection(&gs, &gc, 0.001);
-        const double g = m.map.RandomGravityStep() * 2.0;
-        const ScatterParticle& p = m.SetUp(0, 0, 10, 20, 40, 60, 40, 60, 3000, field);
-        EXPECT_EQ(int32_t(int64_t(r) * 4096 / (co >> 4)), p.stepX) << field;
-        EXPECT_EQ(int32_t(int64_t(r) * 4096 / (field ? (s >> 5) : (s >> 4))), p.stepY) << field;
-        EXPECT_EQ(int32_t(g / gc), p.driftStepX) << field;
-        EXPECT_EQ(int32_t((field ? 2 * g : g) / gs), p.driftStepY) << field;
-        EXPECT_NE(0, p.driftStepX);
-    }
+    // Steps whose r x 4096 passes 2^31 keep the exact quotient, held at the largest period.
+    auto period = [](int64_t r, int32_t d) {
+        return int32_t(std::max<int64_t>(std::min<int64_t>(r * 4096 / d, INT32_MAX), -INT32_MAX));
+    };
+    for (int32_t step : {5000, 1999999, 2147483647})
+        for (bool field : {false, true}) {
+            SeedReferenceRandom(31);
+            int32_t s = 0, co = 0;
+            m.map.RandomDirectionFixed(&s, &co, 32);
+            m.map.speedVariance = 0;
+            m.map.speedStep = step;
+            const int32_t r = m.map.RandomSpeedStep();
+            ASSERT_EQ(step, r);
+            double gs = 0, gc = 0;
+            m.map.gravityStep = 3000;
+            m.map.RandomDirection(&gs, &gc, 0.001);
+            const double g = m.map.RandomGravityStep() * 2.0;
+            const ScatterParticle& p = m.SetUp(0, 0, 10, 20, 40, 60, 40, 60, 3000, field, step);
+            EXPECT_EQ(period(r, co >> 4), p.stepX) << field << " " << step;
+            EXPECT_EQ(period(r, field ? (s >> 5) : (s >> 4)), p.stepY) << field << " " << step;
+            EXPECT_EQ(int32_t(g / gc), p.driftStepX) << field;
+            EXPECT_EQ(int32_t((field ? 2 * g : g) / gs), p.driftStepY) << field;
+            EXPECT_NE(0, p.driftStepX);
+        }
 }
 
 namespace {
