@@ -70,7 +70,7 @@ inline int32_t DrawOf(uint32_t state)
 // The picture's rows by address arithmetic, without a look at the orientation per pixel.
 struct PixelGrid {
     explicit PixelGrid(const PixWorld& image) : row0(image.RowBase(0)), step(image.RowStep()) {}
-    uint32_t* At(int64_t x, int64_t y) const { return reinterpret_cast<uint32_t*>(row0 + y * step) + x; }
+    uint32_t* At(ptrdiff_t x, ptrdiff_t y) const { return reinterpret_cast<uint32_t*>(row0 + y * step) + x; }
     uint8_t* row0;
     ptrdiff_t step;
 };
@@ -78,20 +78,21 @@ struct PixelGrid {
 }  // namespace
 
 // The offset of mode 0 from its two draws, reflected at the edge each coordinate crosses.
-inline void PixelShifter::NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, int64_t* nx,
-                                      int64_t* ny) const
+template <class Coordinate>
+inline void PixelShifter::NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, Coordinate* nx,
+                                      Coordinate* ny) const
 {
-    const int64_t dx = int64_t(TruncToInt32(double(drawX) * rangeScale)) - halfRange;
-    const int64_t dy = int64_t(TruncToInt32(double(drawY) * rangeScaleY)) - halfRangeY;
-    int64_t tx = x + dx, ty = y + dy;
+    const Coordinate dx = Coordinate(TruncToInt32(double(drawX) * rangeScale)) - halfRange;
+    const Coordinate dy = Coordinate(TruncToInt32(double(drawY) * rangeScaleY)) - halfRangeY;
+    Coordinate tx = x + dx, ty = y + dy;
     if (tx > maxX)
-        tx = int64_t(reflectMaxX) - tx;
+        tx = Coordinate(reflectMaxX) - tx;
     if (tx < minX)
-        tx = int64_t(reflectMinX) - tx;
+        tx = Coordinate(reflectMinX) - tx;
     if (ty > maxY)
-        ty = int64_t(reflectMaxY) - ty;
+        ty = Coordinate(reflectMaxY) - ty;
     if (ty < minY)
-        ty = int64_t(reflectMinY) - ty;
+        ty = Coordinate(reflectMinY) - ty;
     *nx = tx;
     *ny = ty;
 }
@@ -103,29 +104,40 @@ void PixelShifter::ShiftInOrder(uint8_t m, PixWorld& image)
     uint32_t state = generator.state;
     const PixelGrid grid(image);
     const int32_t threshold = moveThreshold;
-    auto swap = [&](int32_t x, int32_t y, int64_t nx, int64_t ny) {
-        nx = std::min<int64_t>(std::max<int64_t>(nx, minX), maxX);
-        ny = std::min<int64_t>(std::max<int64_t>(ny, minY), maxY);
+    auto swap = [&](int32_t x, int32_t y, auto nx, auto ny) {
+        using Coordinate = decltype(nx);
+        nx = std::min<Coordinate>(std::max<Coordinate>(nx, minX), maxX);
+        ny = std::min<Coordinate>(std::max<Coordinate>(ny, minY), maxY);
         uint32_t* a = grid.At(x, y);
-        uint32_t* b = grid.At(nx, ny);
+        uint32_t* b = grid.At(ptrdiff_t(nx), ptrdiff_t(ny));
         const uint32_t t = *a;
         *a = *b;
         *b = t;
     };
     if (m == 0) {
-        WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
-            const uint32_t s1 = state * kA1 + kC1;
-            if (DrawOf(s1) >= threshold) {
-                state = s1;
-                return;
-            }
-            const uint32_t s2 = state * kA2 + kC2;
-            const uint32_t s3 = state * kA3 + kC3;
-            state = s3;
-            int64_t nx, ny;
-            NeighbourOf(x, y, DrawOf(s2), DrawOf(s3), &nx, &ny);
-            swap(x, y, nx, ny);
-        });
+        // Within the narrow range an offset is at most 2^29 + 2^28 (twice the range for one field,
+        // less half of it) and a coordinate below 2^15, so the sums, reflections and clamps are the
+        // same in 32 bits as in 64: the 32-bit build spares its register pairs.
+        auto neighbours = [&](auto zero) {
+            using Coordinate = decltype(zero);
+            WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
+                const uint32_t s1 = state * kA1 + kC1;
+                if (DrawOf(s1) >= threshold) {
+                    state = s1;
+                    return;
+                }
+                const uint32_t s2 = state * kA2 + kC2;
+                const uint32_t s3 = state * kA3 + kC3;
+                state = s3;
+                Coordinate nx, ny;
+                NeighbourOf(x, y, DrawOf(s2), DrawOf(s3), &nx, &ny);
+                swap(x, y, nx, ny);
+            });
+        };
+        if (moveRange >= -kNarrowMoveRange && moveRange <= kNarrowMoveRange)
+            neighbours(int32_t(0));
+        else
+            neighbours(int64_t(0));
     } else {
         const bool radial = m != 1;
         WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {

@@ -50,7 +50,11 @@ public:
 private:
     void Finish(int32_t x, int32_t y, int64_t nx, int64_t ny, PixWorld& image);
     // The pixel a visit trades with, from the visit's draws after the first.
-    void NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, int64_t* nx, int64_t* ny) const;
+    // In int32_t where the move range keeps every sum within 32 bits, else in int64_t.
+    template <class Coordinate>
+    void NeighbourOf(int32_t x, int32_t y, int32_t drawX, int32_t drawY, Coordinate* nx, Coordinate* ny) const;
+    // The move ranges whose offsets, reflections and clamps all stay within 32 bits.
+    static constexpr int32_t kNarrowMoveRange = 1 << 28;
     void DirectionalTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const;
     void RadialTargetOf(int32_t x, int32_t y, int32_t draw, int64_t* nx, int64_t* ny) const;
 };

@@ -336,3 +336,18 @@ TEST(PixelShifterReference, BenchSizedFrameEveryMode)
             ExpectSameShift(c);
         }
 }
+
+TEST(PixelShifterReference, MoveRangesAboutTheThirtyTwoBitBound)
+{
+    // Across 32 columns: 2^23 moves 2^28 pixels, the widest worked in 32 bits; a little more, 2^25,
+    // and 6.7 x 10^7 (whose vertical offsets for one field pass 2^31) go through 64 bits. Either
+    // side of 0.
+    const double distances[] = {8388608.0, -8388608.0, 8388608.0625, 33554432.0, -33554432.0, 67000000.0};
+    int seed = 3;
+    for (double distance : distances)
+        for (bool field : {false, true}) {
+            const ShiftCase c = {32, 9, {0, 0, 9, 32}, 1.0, distance, 0.0, {4, 16}, 0, seed++, field, false};
+            SCOPED_TRACE(Describe(c));
+            ExpectSameShift(c);
+        }
+}
