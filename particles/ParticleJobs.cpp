@@ -96,6 +96,17 @@ namespace {
 
 constexpr int32_t kNoTravel = 2560000;
 
+// |v| < bound and |v| <= bound (false for a NaN) as two comparisons: the 32-bit build takes a
+// double's magnitude on the x87 stack, through memory.
+inline bool Below(double v, double bound)
+{
+    return v > -bound && v < bound;
+}
+inline bool AtMost(double v, double bound)
+{
+    return v >= -bound && v <= bound;
+}
+
 // (r x 4096) / d without wrapping: a very slow speed keeps its direction and a period held at the
 // largest magnitude a period has.
 // Worked in doubles, not by a 64-bit division: r x 4096 is below 2^43, and the truncation of a
@@ -111,10 +122,10 @@ int32_t RandomPeriod(int32_t r, int32_t d)
 // Period from the travel d along a centre-based axis of extent delta.
 int32_t CentrePeriod(double d, double delta)
 {
-    if (std::fabs(delta) < 1e-33)
+    if (Below(delta, 1e-33))
         return kNoTravel;
     const double v = d / delta;
-    return std::fabs(v) <= 2.56e8 ? TruncToInt32(v) : kNoTravel;
+    return AtMost(v, 2.56e8) ? TruncToInt32(v) : kNoTravel;
 }
 
 void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
@@ -133,8 +144,8 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& rando
         const int32_t r = m.RandomSpeedStep(random);
         const double s = std::sin(m.motionAngle);
         const double c = std::cos(m.motionAngle);
-        p.stepY = std::fabs(s) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / s);
-        p.stepX = std::fabs(c) < 1e-33 ? kNoTravel : TruncToInt32(double(r) / c);
+        p.stepY = Below(s, 1e-33) ? kNoTravel : TruncToInt32(double(r) / s);
+        p.stepX = Below(c, 1e-33) ? kNoTravel : TruncToInt32(double(r) / c);
         break;
     }
     case 2:
@@ -203,10 +214,10 @@ void SetDrift(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
             dy = -dy;
         }
         double d = std::sqrt(dx * dx + dy * dy) * m.gravityStep;
-        if (std::fabs(d) < 1e-33)
+        if (Below(d, 1e-33))
             d = 1e-33;
-        p.driftStepX = std::fabs(dx) < 1e-33 ? 0 : TruncToInt32(2.0 * d / dx);
-        p.driftStepY = std::fabs(dy) < 1e-33 ? 0 : TruncToInt32((field ? 4.0 : 2.0) * d / dy);
+        p.driftStepX = Below(dx, 1e-33) ? 0 : TruncToInt32(2.0 * d / dx);
+        p.driftStepY = Below(dy, 1e-33) ? 0 : TruncToInt32((field ? 4.0 : 2.0) * d / dy);
         break;
     }
     }
