@@ -26,6 +26,17 @@ inline __m128i AlphaWeightedTerms(__m128i entry, __m128i weights, __m128i alphaW
     return _mm_madd_epi16(entry, _mm_or_si128(_mm_and_si128(e, colourLanes), alphaWeights));
 }
 
+// The x86 build's seven registers cannot hold a base and an offset for every total: the row's
+// pointer is kept whole, and each load takes its constant displacement from it.
+inline __attribute__((always_inline)) void WholePointer(const int16_t*& p)
+{
+#if !defined(__x86_64__)
+    asm("" : "+r"(p));
+#else
+    (void)p;
+#endif
+}
+
 // kRegs pixels from x on: the couples' entries added before one multiply-add, then the pairs';
 // with no couples, the plain sums. Each weight is spread and each row pointer read once for the
 // kRegs pixels, whose totals stay in registers (the loops over them unroll whole).
@@ -44,6 +55,8 @@ inline __attribute__((always_inline)) void SumCoupledPixels(const int16_t* const
         const __m128i w = _mm_set1_epi32(coupleWeights[k]);
         const int16_t* p = couples[2 * k] + at;
         const int16_t* q = couples[2 * k + 1] + at;
+        WholePointer(p);
+        WholePointer(q);
 #pragma GCC unroll 8
         for (int j = 0; j < kRegs; ++j)
             s[j] = _mm_add_epi32(s[j], _mm_madd_epi16(_mm_add_epi16(Load(p + 8 * j), Load(q + 8 * j)), w));
@@ -51,6 +64,7 @@ inline __attribute__((always_inline)) void SumCoupledPixels(const int16_t* const
     for (int32_t k = 0; k < pairs; ++k) {
         const __m128i w = _mm_set1_epi32(weights[k]);
         const int16_t* p = rows[k] + at;
+        WholePointer(p);
 #pragma GCC unroll 8
         for (int j = 0; j < kRegs; ++j)
             s[j] = _mm_add_epi32(s[j], _mm_madd_epi16(Load(p + 8 * j), w));

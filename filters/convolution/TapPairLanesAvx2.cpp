@@ -53,6 +53,17 @@ void SumTapPairsAvx2(const int16_t* const* rows, const int32_t* weights, int32_t
 
 namespace {
 
+// The x86 build's seven registers cannot hold a base and an offset for every total: the row's
+// pointer is kept whole, and each load takes its constant displacement from it.
+AVX2_INLINE void WholePointer(const int16_t*& p)
+{
+#if !defined(__x86_64__)
+    asm("" : "+r"(p));
+#else
+    (void)p;
+#endif
+}
+
 AVX2_INLINE __m256i CoupleTerms(const int16_t* p, const int16_t* q, __m256i w)
 {
     return _mm256_madd_epi16(_mm256_add_epi16(Load(p), Load(q)), w);
@@ -74,6 +85,8 @@ AVX2_INLINE void SumCoupledPixels(const int16_t* const* couples, const int32_t* 
         const __m256i w = _mm256_set1_epi32(coupleWeights[k]);
         const int16_t* p = couples[2 * k] + at;
         const int16_t* q = couples[2 * k + 1] + at;
+        WholePointer(p);
+        WholePointer(q);
 #pragma GCC unroll 8
         for (int j = 0; j < kRegs; ++j)
             s[j] = _mm256_add_epi32(s[j], CoupleTerms(p + 16 * j, q + 16 * j, w));
@@ -81,6 +94,7 @@ AVX2_INLINE void SumCoupledPixels(const int16_t* const* couples, const int32_t* 
     for (int32_t k = 0; k < pairs; ++k) {
         const __m256i w = _mm256_set1_epi32(weights[k]);
         const int16_t* p = rows[k] + at;
+        WholePointer(p);
 #pragma GCC unroll 8
         for (int j = 0; j < kRegs; ++j)
             s[j] = _mm256_add_epi32(s[j], _mm256_madd_epi16(Load(p + 16 * j), w));
@@ -93,8 +107,9 @@ AVX2_INLINE void SumCoupledPixels(const int16_t* const* couples, const int32_t* 
 
 }  // namespace
 
-// Sixteen pixels a pass while sixteen remain where sixteen registers hold the totals (the x86
-// build has eight), then eight.
+// Sixteen pixels a pass while sixteen remain where sixteen registers hold the totals; the x86
+// build's eight hold twelve (six totals, the weight and one term), its last four by four. Then
+// eight: pixels come in eights, so no pass reaches past them.
 void SumTapPairCouplesAvx2(const int16_t* const* couples, const int32_t* coupleWeights, int32_t coupleCount,
                            const int16_t* const* rows, const int32_t* weights, int32_t pairs, int32_t pixels,
                            ChannelSums* sums)
@@ -103,6 +118,13 @@ void SumTapPairCouplesAvx2(const int16_t* const* couples, const int32_t* coupleW
 #if defined(__x86_64__)
     for (; x + 16 <= pixels; x += 16)
         SumCoupledPixels<8>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
+#else
+    for (; x + 12 <= pixels; x += 12)
+        SumCoupledPixels<6>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
+    if (x + 4 == pixels) {
+        SumCoupledPixels<2>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);
+        return;
+    }
 #endif
     for (; x < pixels; x += 8)
         SumCoupledPixels<4>(couples, coupleWeights, coupleCount, rows, weights, pairs, x, sums);

@@ -208,10 +208,6 @@ TEST(TwoDConvolution, MirroredPairsOverOpaqueAndClearRowsMatchTheGrid)
     std::vector<int32_t> bell = {2, 9, 25, 51, 80, 104, 119, 104, 80, 51, 25, 9, 2}, ramp;
     for (int i = 0; i < 57; ++i)
         ramp.push_back(3 + 4 * (28 - std::abs(i - 28)));
-    auto source = MakeWorld(101, 45, [](int x, int y) {
-        const uint32_t a = y >= 20 && y < 23 ? uint32_t((x * 41 + y * 13) % 256) : 255u;
-        return Pixel(uint32_t(x * 7 + y * 3) % 256, uint32_t(x * y + 11) % 256, uint32_t(x * 5 + 6) % 256, a);
-    });
     // The long ramp's grid is cut to 22 rows by the image.
     struct Case {
         const std::vector<int32_t>* weights;
@@ -220,19 +216,26 @@ TEST(TwoDConvolution, MirroredPairsOverOpaqueAndClearRowsMatchTheGrid)
     };
     const Case cases[] = {{&bell, 30, true}, {&bell, 30, false}, {&bell, -150, true}, {&bell, 45, false},
                           {&bell, 160, true}, {&bell, -30, false}, {&ramp, 30, false}, {&ramp, 200, true}};
-    for (int32_t lanes : {4, 8}) {
-        for (const Case& cs : cases) {
-            const BlurLaneLimit limit(lanes);
-            ConvolutionKernel k;
-            SetWeights(k, *cs.weights);
-            TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), false, false, kNoRegion,
-                              cs.weighted);
-            ASSERT_TRUE(c.ready);
-            ASSERT_TRUE(c.pairsDown) << cs.degrees;
-            EXPECT_GT(c.coupledPairs, 0) << cs.degrees;
-            auto destination = Uniform(101, 45, 0);
-            c.Convolve(source.get(), destination.get());
-            ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 45, 101}, lanes, cs.degrees);
+    // Rows of 104 and 64 summed pixels: the x86 build's twelve-pixel passes leave eight, then four.
+    for (int16_t width : {101, 62}) {
+        auto source = MakeWorld(width, 45, [](int x, int y) {
+            const uint32_t a = y >= 20 && y < 23 ? uint32_t((x * 41 + y * 13) % 256) : 255u;
+            return Pixel(uint32_t(x * 7 + y * 3) % 256, uint32_t(x * y + 11) % 256, uint32_t(x * 5 + 6) % 256, a);
+        });
+        for (int32_t lanes : {4, 8}) {
+            for (const Case& cs : cases) {
+                const BlurLaneLimit limit(lanes);
+                ConvolutionKernel k;
+                SetWeights(k, *cs.weights);
+                TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), false, false, kNoRegion,
+                                  cs.weighted);
+                ASSERT_TRUE(c.ready);
+                ASSERT_TRUE(c.pairsDown) << cs.degrees;
+                EXPECT_GT(c.coupledPairs, 0) << cs.degrees;
+                auto destination = Uniform(width, 45, 0);
+                c.Convolve(source.get(), destination.get());
+                ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 45, width}, lanes, cs.degrees);
+            }
         }
     }
 }
