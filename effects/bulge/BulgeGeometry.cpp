@@ -32,25 +32,6 @@ const float kLongestRadius = 65536.0f;
 
 }  // namespace
 
-void PolarPoint::SetUnitVector()
-{
-    if (distance <= 0) {
-        unitX = unitY = 0;
-        return;
-    }
-    // dx x 65536 / distance, from 128 pixels on dx x 4096 / (distance / 16), truncated towards
-    // zero. Both components in one double division: with |n| below 2^53 and d a whole number, a
-    // quotient just short of an integer k falls short by at least 1 / d, more than the rounding
-    // (below |n| / d x 2^-53) can make up, so truncating the rounded quotient is exact.
-    const bool isNear = distance < 32768;
-    const double scale = isNear ? 65536.0 : 4096.0;
-    const double d = double(isNear ? distance : distance >> 4);
-    const __m128d n = _mm_mul_pd(_mm_set_pd(double(dy), double(dx)), _mm_set1_pd(scale));
-    const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(d)));
-    unitX = _mm_cvtsi128_si32(q);
-    unitY = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0x55));
-}
-
 void PolarPoint::SetUnitVectorAndAngle()
 {
     SetUnitVector();
@@ -71,20 +52,7 @@ void PolarPoint::SetUnitVectorAndAngle()
     }
 }
 
-void PlaceAtRadius(const MappedPoint& centre, const PolarPoint& polar, MappedPoint* out, int32_t radius)
-{
-    if (radius >= 0 && radius < 131072) {
-        const int64_t quarter = radius >> 2;
-        out->h = int32_t(((quarter * polar.unitX) >> 14) + centre.h);
-        out->v = int32_t(((quarter * polar.unitY) >> 14) + centre.v);
-    } else {
-        const double scale = double(radius) / 65536.0;
-        out->h = SaturatingTrunc(scale * polar.unitX) + centre.h;
-        out->v = SaturatingTrunc(scale * polar.unitY) + centre.v;
-    }
-}
-
-int32_t IntSqrtTimes16(uint64_t n)
+int32_t IntSqrtTimes16Wide(uint64_t n)
 {
     // Below 2^40 the correctly rounded root can only overshoot the floor, and by one at most.
     if (n < (uint64_t(1) << 40)) {

@@ -4,11 +4,14 @@
 // source positions they come from; only the rows and columns of the bulge's span are mapped.
 #pragma once
 #include "effects/shared/DistortionEdgePin.h"
+#include "effects/shared/FixedPoint.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SamplerScratch.h"
 
 #include <cstdint>
 #include <memory>
+
+#include <emmintrin.h>
 
 class SampledPixWorld;
 
@@ -21,15 +24,62 @@ struct PolarPoint {
     int32_t unitY = 0;
     int32_t angle = 0;
 
-    void SetUnitVector();
+    inline void SetUnitVector();
     // Also the angle of (dx, dy) in (-180, 180] degrees x 256 from gArcTanDegrees8.
     void SetUnitVectorAndAngle();
 };
 
+// Inline: they run for every mapped point, and a call costs the 32-bit build a stack round trip.
+inline void PolarPoint::SetUnitVector()
+{
+    if (distance <= 0) {
+        unitX = unitY = 0;
+        return;
+    }
+    // dx x 65536 / distance, from 128 pixels on dx x 4096 / (distance / 16), truncated towards
+    // zero. Both components in one double division: with |n| below 2^53 and d a whole number, a
+    // quotient just short of an integer k falls short by at least 1 / d, more than the rounding
+    // (below |n| / d x 2^-53) can make up, so truncating the rounded quotient is exact.
+    const bool isNear = distance < 32768;
+    const double scale = isNear ? 65536.0 : 4096.0;
+    const double d = double(isNear ? distance : distance >> 4);
+    const __m128d n = _mm_mul_pd(_mm_set_pd(double(dy), double(dx)), _mm_set1_pd(scale));
+    const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(n, _mm_set1_pd(d)));
+    unitX = _mm_cvtsi128_si32(q);
+    unitY = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0x55));
+}
+
 // The point at radius (24.8) along the unit vector from the centre.
-void PlaceAtRadius(const MappedPoint& centre, const PolarPoint& polar, MappedPoint* out, int32_t radius);
+inline void PlaceAtRadius(const MappedPoint& centre, const PolarPoint& polar, MappedPoint* out, int32_t radius)
+{
+    if (radius >= 0 && radius < 131072) {
+        const int64_t quarter = radius >> 2;
+        out->h = int32_t(((quarter * polar.unitX) >> 14) + centre.h);
+        out->v = int32_t(((quarter * polar.unitY) >> 14) + centre.v);
+    } else {
+        const double scale = double(radius) / 65536.0;
+        out->h = SaturatingTrunc(scale * polar.unitX) + centre.h;
+        out->v = SaturatingTrunc(scale * polar.unitY) + centre.v;
+    }
+}
+
+// IntSqrtTimes16 for n of 2^31 and more.
+int32_t IntSqrtTimes16Wide(uint64_t n);
+
 // floor(sqrt(n)) << 4.
-int32_t IntSqrtTimes16(uint64_t n);
+inline int32_t IntSqrtTimes16(uint64_t n)
+{
+    if (n >= 0x80000000u)
+        return IntSqrtTimes16Wide(n);
+    // In 32 bits, which the 32-bit build converts without x87 code: the correctly rounded root of
+    // an n below 2^31 is below 46341 and can only overshoot the floor, by one at most.
+    const int32_t m = int32_t(n);
+    const __m128d x = _mm_cvtsi32_sd(_mm_setzero_pd(), m);
+    int32_t root = _mm_cvttsd_si32(_mm_sqrt_sd(x, x));
+    if (root * root > m)
+        --root;
+    return root << 4;
+}
 // Source radius (24.8) for every destination radius of whole pixels 0 .. count + 1.
 void BuildBulgeProfile(IntBuffer* table, float R, float T, float h, float D);
 

@@ -38,9 +38,15 @@ int32_t A8(int i)
 TEST(Bulge, IntegerRootTimesSixteen)
 {
     const uint64_t cases[] = {0, 1, 2, 3, 4, 15, 16, 17, 65535, 65536, 4294967295u, 4294967296u,
-                              (uint64_t(1) << 40) + 12345, 999999999999ull};
+                              (uint64_t(1) << 40) + 12345, 999999999999ull, 2147395599u, 2147395600u,
+                              2147483647u, 2147483648u, 2147488280u, 2147488281u};
     for (uint64_t n : cases)
         EXPECT_EQ(int64_t(SlowRoot(n) << 4), IntSqrtTimes16(n)) << n;
+    // Every square below 2^31 and its neighbours, where the 32-bit path must step back.
+    for (uint64_t r = 1; r <= 46340; ++r) {
+        for (uint64_t v : {r * r - 1, r * r, r * r + 1})
+            ASSERT_EQ(int64_t(SlowRoot(v) << 4), IntSqrtTimes16(v)) << v;
+    }
     // Squared distances of up to 2^53 (roots below 2^27, so the result fits): exact squares, one
     // below them and random values.
     ReferenceRandom random(2);
