@@ -24,6 +24,8 @@ public:
     BulgeProcess(Host* host, PixWorld* target, PixWorld* source, const BulgeGeometry* geometry,
                  const SampledPixWorld* sampler, bool best);
     void Process() override;
+    // Cuts the groups' rows so that each has about as much of the bulge to sample.
+    void CutGroupsByWork();
 
     const BulgeGeometry* geometry;
     const SampledPixWorld* sampler;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,41 @@ TEST(Bulge, PooledEqualsInlineForEveryShape)
             EXPECT_TRUE(effect_test::SameRow(*source, *a, 67));
         }
     }
+}
+
+TEST(Bulge, PooledGroupsShareTheSampling)
+{
+    // A bulge of radius 30 in the middle of 120 rows: four even bands would leave the outer two
+    // little but copying.
+    auto source = effect_test::CardWorld(100, 120);
+    auto target = effect_test::CopyOf(*source);
+    TestHost host(4);
+    ASSERT_NE(host.GetWorkerPool(), nullptr);
+    SampledPixWorld sampler(*source, 120, 100, 0, SampledPixWorld::kAreaSampling);
+    BulgeGeometry g(60.0f, 50.0f, 20.0f, 30.0f, 30.0f, 0.0f, 1.0f, 1.0f, 0.0f, 120, 100, 0, 0, &sampler, 1);
+    ASSERT_EQ(g.ok, 1);
+    BulgeProcess process(&host, target.get(), source.get(), &g, &sampler, true);
+    ASSERT_EQ(process.groupCount, 4);
+    process.CutGroupsByWork();
+    std::vector<int> work;
+    int total = 0, widest = 0;
+    for (int i = 0; i < 120; ++i) {
+        const int w = 16 + (g.IsActive(i) ? g.right[i] - g.left[i] : 0);
+        work.push_back(w);
+        total += w;
+        widest = std::max(widest, w);
+    }
+    int next = 0;
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(process.firstLine[k], next) << k;
+        ASSERT_GE(process.lastLine[k], process.firstLine[k]) << k;
+        int band = 0;
+        for (int i = process.firstLine[k]; i <= process.lastLine[k]; ++i)
+            band += work[size_t(i)];
+        EXPECT_NEAR(band, total / 4, widest) << k;
+        next = process.lastLine[k] + 1;
+    }
+    EXPECT_EQ(next, 120);
 }
 
 TEST(Bulge, CentreFarOutsideAndFieldsAreSafe)
