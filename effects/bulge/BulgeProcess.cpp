@@ -1,6 +1,7 @@
 #include "effects/bulge/BulgeProcess.h"
 
 #include "base/Host.h"
+#include "effects/shared/NearestRow.h"
 #include "effects/shared/QuadSampler.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
@@ -167,13 +168,7 @@ void BulgeLineSequence::Run()
             else
                 SampleQuadRow(sampler, upper + a, lower + a, dst + a, i, a, b);
         } else {
-            for (int32_t j = a; j < b; ++j) {
-                const MappedPoint p = upper[j];
-                if (uint32_t(p.v) <= limitV && uint32_t(p.h) <= limitH)
-                    sourceSampler->SampleNearest(p.v, p.h, &dst[j]);
-                else
-                    dst[j] = 0;
-            }
+            SampleNearestRow(*sourceSampler, upper + a, dst + a, b - a, limitV, limitH);
         }
         std::memcpy(dst + b, src + b, size_t(W - b) * 4);
         sampledBefore = true;

@@ -1,6 +1,7 @@
 #include "effects/distortion/DistortionProcess.h"
 
 #include "effects/shared/DistortionEdgePin.h"
+#include "effects/shared/NearestRow.h"
 #include "effects/shared/QuadSampler.h"
 #include "imaging/RowKernels.h"
 
@@ -113,8 +114,7 @@ void DistortionLineSequence::Run()
                     SampleQuadRow(sampler, cells + first, lower + first, dst + first, y, first, last);
             }
         } else if (mode == SampledPixWorld::kNearestSampling) {
-            for (int32_t x = first; x < last; ++x)
-                point->SampleNearest(cells[x].v, cells[x].h, &dst[x]);
+            SampleNearestRow(*point, cells + first, dst + first, last - first, UINT32_MAX, UINT32_MAX);
         } else if (mode == SampledPixWorld::kBilinearSampling) {
             for (int32_t x = first; x < last; ++x) {
                 const int32_t position[2] = {cells[x].v, cells[x].h};

@@ -1,6 +1,7 @@
 #include "effects/wave/WaveProcess.h"
 
 #include "base/Host.h"
+#include "effects/shared/NearestRow.h"
 #include "effects/shared/QuadSampler.h"
 #include "effects/wave/WaveParams.h"
 #include "effects/shared/WaveTable.h"
@@ -153,13 +154,7 @@ void WaveLineSequence::Run()
         } else if (moves) {
             const uint32_t limitV = uint32_t(H) << 8;
             const uint32_t limitH = uint32_t(W) << 8;
-            for (int32_t x = 0; x < W; ++x) {
-                const MappedPoint p = upper[x];
-                if (uint32_t(p.v) <= limitV && uint32_t(p.h) <= limitH)
-                    sourceSampler->SampleNearest(p.v, p.h, &dst[x]);
-                else
-                    dst[x] = 0;
-            }
+            SampleNearestRow(*sourceSampler, upper, dst, W, limitV, limitH);
         } else {
             std::memcpy(dst, source->PixelRow(y), size_t(W) * 4);
         }
