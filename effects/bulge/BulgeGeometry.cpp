@@ -166,13 +166,18 @@ BulgeGeometry::~BulgeGeometry()
     delete[] dySq;
 }
 
-void BulgeGeometry::MapPoint(int32_t i, int32_t j, MappedPoint* out) const
+int32_t BulgeGeometry::Distance(int32_t i, int32_t j) const
+{
+    const int64_t dx16 = ((j << 8) - centre.h) >> 4;
+    return IntSqrtTimes16(uint64_t(dySq[i] + dx16 * dx16));
+}
+
+void BulgeGeometry::MapPoint(int32_t i, int32_t j, int32_t distance, MappedPoint* out) const
 {
     PolarPoint polar;
     polar.dx = (j << 8) - centre.h;
     polar.dy = dy24[i];
-    const int64_t dx16 = polar.dx >> 4;
-    polar.distance = IntSqrtTimes16(uint64_t(dySq[i] + dx16 * dx16));
+    polar.distance = distance;
     const MappedPoint still = {i << 8, j << 8};
     if (!stretched) {
         // Beyond the profile only with a centre and radius far outside any image: left still.
@@ -233,6 +238,10 @@ void BulgeGeometry::MapGridRow(int32_t i, MappedPoint* points) const
         first = std::min(first, left[i + 1]);
         last = std::max(last, right[i + 1]);
     }
+    // The roots in a loop of their own: the mapping of one point then need not wait out the
+    // root's latency before the next point's starts.
     for (int32_t j = first; j <= last; ++j)
-        MapPoint(i, j, &points[j]);
+        points[j].h = Distance(i, j);
+    for (int32_t j = first; j <= last; ++j)
+        MapPoint(i, j, points[j].h, &points[j]);
 }

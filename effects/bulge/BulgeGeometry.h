@@ -123,5 +123,7 @@ public:
     BulgeGeometry& operator=(const BulgeGeometry&) = delete;
 
 private:
-    void MapPoint(int32_t i, int32_t j, MappedPoint* out) const;
+    // floor(sqrt(256 dy^2 + 1 + (dx / 16)^2)) x 16: the distance of destination point (i, j).
+    int32_t Distance(int32_t i, int32_t j) const;
+    void MapPoint(int32_t i, int32_t j, int32_t distance, MappedPoint* out) const;
 };
