@@ -226,12 +226,14 @@ void SweepLight::FillBand(int32_t row, int32_t* buffer, int32_t* aux) const
                 continue;
             }
             if (f > 0) {
+                // 0 < f <= frontLimit fits 32 bits: its conversions to float need no 64-bit steps.
+                const int32_t past = int32_t(f);
                 int32_t g;
-                if (f <= frontCurve.knee24) {
-                    const float x = float(f) / 256.0f;
+                if (past <= frontCurve.knee24) {
+                    const float x = float(past) / 256.0f;
                     g = 65536 - SaturatingTrunc(frontCurve.k * (x * x) * 65536.0f);
                 } else {
-                    g = SaturatingTrunc(float(frontCurve.end - f) / 256.0f * frontCurve.s * 65536.0f);
+                    g = SaturatingTrunc(float(frontCurve.end - past) / 256.0f * frontCurve.s * 65536.0f);
                 }
                 I = int32_t((int64_t(g) * I) >> 16);
                 if (attenuate)
