@@ -17,9 +17,11 @@ struct BoxTotals {
     uint64_t alphaSum = 0;
     uint64_t alphaWeight = 0;
     uint64_t area = 0;
-    // Opaque corners' colour sums (B G R A) and area, kept apart by Corners.
+    // Opaque corners' colour sums (B G R A) and area, kept apart by Corners. A box of corners adds
+    // less than 2^19 to each, and one pixel's totals take at most sixteen boxes: 32 bits hold them,
+    // and a 32-bit build adds them without carries.
     __m128i opaqueColours = _mm_setzero_si128();
-    uint64_t opaqueArea = 0;
+    uint32_t opaqueArea = 0;
 
     void Colour(uint32_t p, uint32_t w)
     {
