@@ -17,9 +17,9 @@ struct BoxTotals {
     uint64_t alphaSum = 0;
     uint64_t alphaWeight = 0;
     uint64_t area = 0;
-    // Opaque corners' colour sums (B G R A) and area, kept apart by Corners. A box of corners adds
-    // less than 2^19 to each, and one pixel's totals take at most sixteen boxes: 32 bits hold them,
-    // and a 32-bit build adds them without carries.
+    // Opaque boxes' colour sums (B G R A) and area, kept apart by Corners and AddOpaque. A box of
+    // four or six pixels adds less than 2^19 to each, and one pixel's totals take at most sixteen
+    // boxes: 32 bits hold them, and a 32-bit build adds them without carries.
     __m128i opaqueColours = _mm_setzero_si128();
     uint32_t opaqueArea = 0;
 
@@ -141,11 +141,8 @@ struct BoxTotals {
     // Opaque pixels' colour sums from OpaquePair and their total area weight a.
     void AddOpaque(__m128i colours, uint32_t a)
     {
-        blueRed = _mm_add_epi64(blueRed, _mm_and_si128(colours, _mm_set_epi32(0, -1, 0, -1)));
-        greenAlpha = _mm_add_epi64(greenAlpha, _mm_srli_epi64(colours, 32));
-        alphaSum += a;
-        alphaWeight += a;
-        area += a;
+        opaqueColours = _mm_add_epi32(opaqueColours, colours);
+        opaqueArea += a;
     }
     // A box three pixels wide and two high (t and b its rows from column 0), or two wide and three
     // high (t, m and b), when all six pixels are opaque: an opaque edge pixel weighs as a corner of
