@@ -193,6 +193,13 @@ struct BoxTotals {
         }
         area += 65536u;
     }
+    // Whether nothing but opaque boxes of four or six went in, or only nothing besides them.
+    bool OnlyOpaque() const
+    {
+        const __m128i rest = _mm_or_si128(blueRed, greenAlpha);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(rest, _mm_setzero_si128())) == 0xFFFF &&
+               (alphaSum | alphaWeight | area) == 0;
+    }
     void AddTo(CoverageSum* sum) const
     {
         uint32_t opaque[4];

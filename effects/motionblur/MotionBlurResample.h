@@ -77,6 +77,10 @@ public:
     // below 2^32, ExactQuotient.h), and those colours, red in bits 16-23, green 8-15, blue 0-7.
     static bool ColoursShareADivisor(const CoverageSum& sum);
     static uint32_t SharedDivisorColours(const CoverageSum& sum);
+    static uint32_t SharedDivisorColours(uint32_t weight, uint32_t red, uint32_t green, uint32_t blue);
+    // ResolveCoverage of a pixel whose boxes all went into the totals' opaque sums: its alpha sum,
+    // area and alpha weight are the opaque area, and every figure fits 32 bits.
+    static void ResolveOpaqueTotals(const BoxTotals& totals, uint32_t* out);
 
     // Mesh mode: pixels of destination row `line` over its span, the corner row below built over
     // both spans for the next row.
@@ -168,14 +172,35 @@ inline bool MotionBlurResample::ColoursShareADivisor(const CoverageSum& sum)
            (sum.area <= 0xFFFFFFu || sum.alphaWeight <= 0xFFFFFFu);
 }
 
+inline uint32_t MotionBlurResample::SharedDivisorColours(uint32_t weight, uint32_t red, uint32_t green, uint32_t blue)
+{
+    const __m128d inverse = QuotientFactor(weight, 1.0);
+    auto quotient = [inverse](uint32_t n) {
+        return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(n)), inverse)));
+    };
+    return (quotient(red * 255u) & 255u) << 16 | (quotient(green * 255u) & 255u) << 8 | (quotient(blue * 255u) & 255u);
+}
+
+// The colours times 255 fit 32 bits where they share a divisor.
 inline uint32_t MotionBlurResample::SharedDivisorColours(const CoverageSum& sum)
 {
-    const __m128d inverse = QuotientFactor(uint32_t(sum.alphaWeight), 1.0);
-    auto quotient = [inverse](uint64_t n) {
-        return uint32_t(_mm_cvtsd_f64(_mm_mul_sd(_mm_set_sd(double(uint32_t(n))), inverse)));
-    };
-    return (quotient(sum.red * 255u) & 255u) << 16 | (quotient(sum.green * 255u) & 255u) << 8 |
-           (quotient(sum.blue * 255u) & 255u);
+    return SharedDivisorColours(uint32_t(sum.alphaWeight), uint32_t(sum.red), uint32_t(sum.green),
+                                uint32_t(sum.blue));
+}
+
+inline void MotionBlurResample::ResolveOpaqueTotals(const BoxTotals& totals, uint32_t* out)
+{
+    alignas(16) uint32_t colours[4];  // B G R A
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours), totals.opaqueColours);
+    const uint32_t area = totals.opaqueArea;
+    const uint32_t most = std::max(std::max(colours[0], colours[1]), colours[2]);
+    if (area == 0 || area > 0xFFFFFFu || most > UINT32_MAX / 255u) {
+        CoverageSum sum;
+        totals.AddTo(&sum);
+        ResolveMixedCoverage(sum, out);
+        return;
+    }
+    *out = 0xFF000000u | SharedDivisorColours(area, colours[2], colours[1], colours[0]);
 }
 
 inline void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)

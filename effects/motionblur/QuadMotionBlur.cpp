@@ -174,6 +174,8 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
     for (; c < end; ++c) {
         CoverageSum sum;
         BoxTotals totals;
+        bool summed = false;  // whether any box went another way than into the totals' corners, and
+                              // may have added to the sum
         const __m128i column = _mm_set1_epi32(c);
         for (int32_t g = 0; g < groupCount; ++g) {
             const Group& group = groups[g];
@@ -207,6 +209,7 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
                 constexpr int32_t i = decltype(lane)::value;
                 if (four.Take<i>(sourceRows, &totals))
                     return;
+                summed = true;
                 if (outside >> i & 1) {
                     sum.area += uint64_t(footprintAreas[k + i]);
                 } else if (scalar >> i & 1) {
@@ -218,6 +221,12 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
                     AddBox(SourceBox{boxes[0][i], boxes[1][i], boxes[2][i], boxes[3][i]}, 0, &totals, &sum);
                 }
             });
+        }
+        // Mostly every box is a block of opaque corners: the pixel resolves from the 32-bit totals.
+        if ((!summed || (sum.red | sum.green | sum.blue | sum.alphaSum | sum.area | sum.alphaWeight) == 0) &&
+            totals.OnlyOpaque()) {
+            ResolveOpaqueTotals(totals, &row[c]);
+            continue;
         }
         totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);

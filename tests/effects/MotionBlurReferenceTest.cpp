@@ -771,20 +771,28 @@ TEST(MotionBlurReference, QuadRowsGiveTheReferenceBytes)
     };
     uint32_t seed = 101;
     for (const auto& qc : cases) {
-        const auto source = MixedSource(qc.sourceWidth, qc.sourceHeight, seed++);
-        for (uint8_t quality = 0; quality <= 3; ++quality)
-            for (int32_t n = 0; n <= 4; ++n) {
-                MotionBlurResample fast(source.get(), qc.height, qc.width, n, quality, qc.start, qc.end);
-                reference_blur::SlowMotionBlurResample slow(source.get(), qc.height, qc.width, n, quality, qc.start,
-                                                            qc.end);
-                std::vector<uint32_t> a(size_t(qc.width), 0x5A5A5A5Au), b(size_t(qc.width), 0x5A5A5A5Au);
-                for (int32_t line = 0; line < qc.height; ++line) {
-                    fast.ResampleQuadRow(line, a.data());
-                    slow.ResampleQuadRow(line, b.data());
-                    ASSERT_EQ(b, a) << "case " << (&qc - cases) << " n " << n << " quality " << int(quality)
-                                    << " line " << line;
+        const uint32_t caseSeed = seed++;
+        // A wholly opaque source as well: its pixels' boxes are mostly all opaque blocks.
+        for (bool opaque : {false, true}) {
+            const auto source = MixedSource(qc.sourceWidth, qc.sourceHeight, caseSeed);
+            if (opaque)
+                for (int32_t y = 0; y < qc.sourceHeight; ++y)
+                    for (int32_t x = 0; x < qc.sourceWidth; ++x)
+                        source->PixelRow(y)[x] |= 0xFF000000u;
+            for (uint8_t quality = 0; quality <= 3; ++quality)
+                for (int32_t n = 0; n <= 4; ++n) {
+                    MotionBlurResample fast(source.get(), qc.height, qc.width, n, quality, qc.start, qc.end);
+                    reference_blur::SlowMotionBlurResample slow(source.get(), qc.height, qc.width, n, quality,
+                                                                qc.start, qc.end);
+                    std::vector<uint32_t> a(size_t(qc.width), 0x5A5A5A5Au), b(size_t(qc.width), 0x5A5A5A5Au);
+                    for (int32_t line = 0; line < qc.height; ++line) {
+                        fast.ResampleQuadRow(line, a.data());
+                        slow.ResampleQuadRow(line, b.data());
+                        ASSERT_EQ(b, a) << "case " << (&qc - cases) << " opaque " << opaque << " n " << n
+                                        << " quality " << int(quality) << " line " << line;
+                    }
                 }
-            }
+        }
     }
 }
 
