@@ -50,6 +50,7 @@ public:
     float keyHue, keySaturation, keyLightness;
 
 private:
+    class WeightedDistanceBy;
     void KeyHSLSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
 
     // floor(n / divisor) for 0 <= n < 2^20 as (n x reciprocal) >> shift.
