@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace {
 
 const int32_t kAbortPollMask = 63;
@@ -101,13 +103,15 @@ void LookupColoursRow(const uint8_t* t, const uint32_t* source, uint32_t* destin
     }
 }
 
-void LookupChannelsRow(const uint8_t* tr, const uint8_t* tg, const uint8_t* tb, const uint32_t* source,
-                       uint32_t* destination, int32_t n)
+// The three tables joined end to end (blue, green, red) so the loop holds one table address:
+// the 32-bit build has too few registers for three.
+void LookupChannelsRow(const uint8_t* joined, const uint32_t* source, uint32_t* destination, int32_t n)
 {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
     uint8_t* d = reinterpret_cast<uint8_t*>(destination);
-    for (int32_t i = 0; i < n; ++i, s += 4, d += 4) {
-        const uint8_t b = tb[s[0]], g = tg[s[1]], r = tr[s[2]], a = s[3];
+    const uint8_t* const end = s + 4 * size_t(n > 0 ? n : 0);
+    for (; s != end; s += 4, d += 4) {
+        const uint8_t b = joined[s[0]], g = joined[256 + s[1]], r = joined[512 + s[2]], a = s[3];
         d[0] = b;
         d[1] = g;
         d[2] = r;
@@ -368,8 +372,13 @@ void PixelFilter::RunChannelLookup(Host* host)
     const uint8_t* r = table0;
     const uint8_t* g = table1;
     const uint8_t* b = table2;
+    uint8_t joined[768];
+    std::memcpy(joined, b, 256);
+    std::memcpy(joined + 256, g, 256);
+    std::memcpy(joined + 512, r, 256);
+    const uint8_t* j = joined;
     RunMaskedLookup(host, [r, g, b](uint32_t p) { return LookupChannels(r, g, b, p); },
-                    [r, g, b](const uint32_t* s, uint32_t* d, int32_t n) { LookupChannelsRow(r, g, b, s, d, n); });
+                    [j](const uint32_t* s, uint32_t* d, int32_t n) { LookupChannelsRow(j, s, d, n); });
 }
 
 void PixelFilter::RunToneLookup(Host* host)
