@@ -6,6 +6,8 @@
 #include "filters/keys/LumaKeyTable.h"
 #include "imaging/BlendModes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -135,6 +137,51 @@ int32_t ColorKeyTable::WeightedDistance(const uint32_t* pixel) const
     return WeightedDistanceBy(*this)(*pixel);
 }
 
+void ColorKeyTable::KeyWeightedSpan(const uint32_t* s, uint32_t* d, int32_t n) const
+{
+    // The distances of a run of pixels four at a time, then each pixel's alpha. The sum
+    // 256 (dR + dG + dB) + wR dR + wG dG + wB dB is (256 + wR) dR + ...: each factor at most
+    // 1256 and each difference at most 255 fit the 16-bit multiply-adds, the sum below 2^20.
+    constexpr int32_t kRun = 64;
+    alignas(16) int32_t distance[kRun];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i key = _mm_set1_epi32(int32_t(keyColour));
+    const __m128i factors = _mm_set_epi16(0, int16_t(256 + redWeight), int16_t(256 + greenWeight),
+                                          int16_t(256 + blueWeight), 0, int16_t(256 + redWeight),
+                                          int16_t(256 + greenWeight), int16_t(256 + blueWeight));
+    const __m128i by = _mm_set1_epi32(int32_t(reciprocal));
+    const __m128i right = _mm_cvtsi32_si128(shift);
+    const __m128i last = _mm_set1_epi32(kSize - 1);
+    for (int32_t start = 0; start < n; start += kRun) {
+        const int32_t m = std::min(kRun, n - start);
+        for (int32_t i = 0; i < m; i += 4) {
+            __m128i v;
+            if (i + 4 <= m) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start + i));
+            } else {
+                uint32_t tail[4] = {0, 0, 0, 0};
+                std::memcpy(tail, s + start + i, size_t(m - i) * 4);
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail));
+            }
+            const __m128i apart = _mm_or_si128(_mm_subs_epu8(v, key), _mm_subs_epu8(key, v));
+            const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(apart, zero), factors);
+            const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(apart, zero), factors);
+            const __m128 lowF = _mm_castsi128_ps(low), highF = _mm_castsi128_ps(high);
+            const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lowF, highF, _MM_SHUFFLE(2, 0, 2, 0))),
+                                              _mm_castps_si128(_mm_shuffle_ps(lowF, highF, _MM_SHUFFLE(3, 1, 3, 1))));
+            // Quotients below 2^12: each 64-bit lane's shifted product fits its low half.
+            const __m128i even = _mm_srl_epi64(_mm_mul_epu32(sum, by), right);
+            const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), by), right);
+            const __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+            const __m128i over = _mm_cmpgt_epi32(q, last);
+            _mm_store_si128(reinterpret_cast<__m128i*>(distance + i),
+                            _mm_or_si128(_mm_andnot_si128(over, q), _mm_and_si128(over, last)));
+        }
+        int32_t i = 0;  // KeyPixels asks once a pixel, in order
+        KeyPixels(*this, s + start, d + start, m, [&distance, &i](uint32_t) { return distance[i++]; });
+    }
+}
+
 int32_t ColorKeyTable::HSLDistance(uint32_t p) const
 {
     HSLColor c;
@@ -205,9 +252,7 @@ int32_t ColorKeyTable::Distance(uint32_t p) const
 void ColorKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
 {
     if (useWeights) {
-        // The table's fields held in locals: the row's stores could alias them otherwise.
-        const WeightedDistanceBy distance(*this);
-        KeyPixels(*this, s, d, n, [distance](uint32_t p) { return Cap(distance(p)); });
+        KeyWeightedSpan(s, d, n);
         return;
     }
     switch (colourMatch) {
