@@ -139,6 +139,12 @@ int32_t ColorKeyTable::WeightedDistance(const uint32_t* pixel) const
 
 void ColorKeyTable::KeyWeightedSpan(const uint32_t* s, uint32_t* d, int32_t n) const
 {
+    KeyRGBSpan<true>(s, d, n);
+}
+
+template <bool kWeighted>
+void ColorKeyTable::KeyRGBSpan(const uint32_t* s, uint32_t* d, int32_t n) const
+{
     // The distances of a run of pixels four at a time, then each pixel's alpha. The sum
     // 256 (dR + dG + dB) + wR dR + wG dG + wB dB is (256 + wR) dR + ...: each factor at most
     // 1256 and each difference at most 255 fit the 16-bit multiply-adds, the sum below 2^20.
@@ -146,9 +152,10 @@ void ColorKeyTable::KeyWeightedSpan(const uint32_t* s, uint32_t* d, int32_t n) c
     alignas(16) int32_t distance[kRun];
     const __m128i zero = _mm_setzero_si128();
     const __m128i key = _mm_set1_epi32(int32_t(keyColour));
-    const __m128i factors = _mm_set_epi16(0, int16_t(256 + redWeight), int16_t(256 + greenWeight),
-                                          int16_t(256 + blueWeight), 0, int16_t(256 + redWeight),
-                                          int16_t(256 + greenWeight), int16_t(256 + blueWeight));
+    // Unweighted, the plain sum |dR| + |dG| + |dB|.
+    const int16_t fR = int16_t(kWeighted ? 256 + redWeight : 1), fG = int16_t(kWeighted ? 256 + greenWeight : 1);
+    const int16_t fB = int16_t(kWeighted ? 256 + blueWeight : 1);
+    const __m128i factors = _mm_set_epi16(0, fR, fG, fB, 0, fR, fG, fB);
     const __m128i by = _mm_set1_epi32(int32_t(reciprocal));
     const __m128i right = _mm_cvtsi32_si128(shift);
     const __m128i last = _mm_set1_epi32(kSize - 1);
@@ -169,6 +176,10 @@ void ColorKeyTable::KeyWeightedSpan(const uint32_t* s, uint32_t* d, int32_t n) c
             const __m128 lowF = _mm_castsi128_ps(low), highF = _mm_castsi128_ps(high);
             const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lowF, highF, _MM_SHUFFLE(2, 0, 2, 0))),
                                               _mm_castps_si128(_mm_shuffle_ps(lowF, highF, _MM_SHUFFLE(3, 1, 3, 1))));
+            if (!kWeighted) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(distance + i), sum);
+                continue;
+            }
             // Quotients below 2^12: each 64-bit lane's shifted product fits its low half.
             const __m128i even = _mm_srl_epi64(_mm_mul_epu32(sum, by), right);
             const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), by), right);
@@ -256,11 +267,9 @@ void ColorKeyTable::KeySpan(const uint32_t* s, uint32_t* d, int32_t n) const
         return;
     }
     switch (colourMatch) {
-    case kMatchRGB: {
-        const uint32_t k = keyColour;
-        KeyPixels(*this, s, d, n, [k](uint32_t p) { return RGBDistance(p, k); });
+    case kMatchRGB:
+        KeyRGBSpan<false>(s, d, n);
         break;
-    }
     case kMatchHSL:
     case kMatchChroma:
     case kMatchHue:

@@ -53,6 +53,8 @@ private:
     class WeightedDistanceBy;
     void KeyHSLSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
     void KeyWeightedSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
+    template <bool kWeighted>
+    void KeyRGBSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
 
     // floor(n / divisor) for 0 <= n < 2^20 as (n x reciprocal) >> shift.
     uint32_t reciprocal;

@@ -131,12 +131,13 @@ TEST(LinearKeyTables, WeightedDistanceIsExactDivision)
     }
 }
 
-// A row of the weighted key against plain division and floor(alpha x factor / 255) pixel by
+// A row of the RGB keys against the plain sum and division and floor(alpha x factor / 255) pixel by
 // pixel: a length of three runs of 64 and a tail of three, pixels on both sides of the key,
 // both output modes.
 TEST(LinearKeyTables, WeightedRowsMatchPlainDivision)
 {
-    const float weights[][3] = {{0.1f, 0, 0}, {100, 0, 0}, {33.3f, 66.6f, 99.9f}, {100, 100, 100}};
+    // The first, unweighted: the plain sum of the differences.
+    const float weights[][3] = {{0, 0, 0}, {0.1f, 0, 0}, {100, 0, 0}, {33.3f, 66.6f, 99.9f}, {100, 100, 100}};
     uint32_t row[195];
     uint32_t seed = 12345u;
     for (uint32_t& p : row) {
@@ -147,7 +148,8 @@ TEST(LinearKeyTables, WeightedRowsMatchPlainDivision)
     row[1] = 0x80FFFFFFu;
     for (const auto& w : weights)
         for (bool keep : {false, true}) {
-            const ColorKeyTable t(40, w[0], w[1], w[2], 30, Px(120, 40, 230), true, keep, kMatchRGB);
+            const bool weighted = w[0] != 0;
+            const ColorKeyTable t(40, w[0], w[1], w[2], 30, Px(120, 40, 230), weighted, keep, kMatchRGB);
             uint32_t out[195];
             t.KeySpan(row, out, 195);
             for (int i = 0; i < 195; ++i) {
@@ -155,7 +157,7 @@ TEST(LinearKeyTables, WeightedRowsMatchPlainDivision)
                 const int r = std::abs(int((p >> 16) & 255) - 120), g = std::abs(int((p >> 8) & 255) - 40);
                 const int b = std::abs(int(p & 255) - 230);
                 const int n = 256 * (r + g + b) + t.redWeight * r + t.greenWeight * g + t.blueWeight * b;
-                const uint32_t f = uint32_t(t.factor[std::min(n / t.divisor, 767)]);
+                const uint32_t f = uint32_t(t.factor[weighted ? std::min(n / t.divisor, 767) : r + g + b]);
                 const uint32_t a = keep ? 255 - (255 - (p >> 24)) * f / 255 : (p >> 24) * f / 255;
                 ASSERT_EQ(out[i], (p & 0xFFFFFFu) | a << 24) << i << " keep " << keep << " weight " << w[0];
             }
