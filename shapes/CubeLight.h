@@ -12,6 +12,8 @@ public:
     ~CubeLight() override;
 
     void MapToSpace(Vector3& out, float v, float h) const override;
+    void MapCellCentres(const float* v, const float* dv, const float* h, const float* dh, int count, float* x, float* y,
+                        float* z) const override;
 
     int16_t GetFace() const { return mFace; }
 

@@ -39,6 +39,19 @@ void FlatLight::MapToSpace(Vector3& out, float v, float h) const
     mTransform->TransformPoint(out, Vector3(h, v, 0.0f));
 }
 
+void FlatLight::MapCellCentres(const float* v, const float* dv, const float* h, const float* dh, int count, float* x,
+                               float* y, float* z) const
+{
+    for (int i = 0; i < count; ++i) {
+        // The cell's centre, as ShadeCell places it.
+        Vector3 p;
+        MapToSpace(p, mOriginV + v[i] + dv[i] * 0.5f, mOriginH + h[i] + dh[i] * 0.5f);
+        x[i] = p.x;
+        y[i] = p.y;
+        z[i] = p.z;
+    }
+}
+
 void FlatLight::ShadeImagePoint(uint32_t* pixel, float v, float h) const
 {
     if (ShadeAmbientOnly(pixel) || mNormal == nullptr || !Shades())
@@ -79,15 +92,7 @@ void FlatLight::ShadeCells(uint32_t* pixels, const float* v, const float* dv, co
     if (typeid(*this) != typeid(FlatLight)) {
         // A face of another shape places its points its own way, one at a time.
         ShadeInPieces(pixels, count, [&](int start, int n, float* x, float* y, float* z) {
-            for (int i = 0; i < n; ++i) {
-                // The cell's centre, as ShadeCell places it.
-                const int k = start + i;
-                Vector3 p;
-                MapToSpace(p, mOriginV + v[k] + dv[k] * 0.5f, mOriginH + h[k] + dh[k] * 0.5f);
-                x[i] = p.x;
-                y[i] = p.y;
-                z[i] = p.z;
-            }
+            MapCellCentres(v + start, dv + start, h + start, dh + start, n, x, y, z);
         });
         return;
     }

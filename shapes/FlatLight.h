@@ -22,6 +22,10 @@ public:
 
     // The world-space point of image point (v, h).
     virtual void MapToSpace(Vector3& out, float v, float h) const;
+    // The world-space points of the centres of count cells, as MapToSpace places each: cell i
+    // from (v[i], h[i]), dv[i] by dh[i], relative to the image, to (x[i], y[i], z[i]).
+    virtual void MapCellCentres(const float* v, const float* dv, const float* h, const float* dh, int count, float* x,
+                                float* y, float* z) const;
 
     void ShadeCell(uint32_t* pixel, float v, float dv, float h, float dh) const override;
     void ShadeCells(uint32_t* pixels, const float* v, const float* dv, const float* h, const float* dh,

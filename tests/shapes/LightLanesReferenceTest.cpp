@@ -366,5 +366,82 @@ TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
     EXPECT_GT(compared, 100000);
 }
 
+// A cube face's cell centres in lanes against the face's point worked one cell at a time and the
+// transform applied term by term, float for float, on every face and odd counts.
+TEST(CubeCellCentres, MapAsOneCellAtATime)
+{
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::mt19937 rng(4471);
+    auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
+    auto pick = [&](std::initializer_list<float> values) { return *(values.begin() + rng() % values.size()); };
+    const Rect world = {0, 0, 100, 140};
+    const Rect image = {0, 0, 60, 80};
+    int64_t signedZeros = 0;
+    for (int round = 0; round < 1400; ++round) {
+        TestHost host;
+        Matrix4 transform(&host, uniform(-90, 90), uniform(-90, 90), uniform(-90, 90), world, uniform(-50, 50),
+                          uniform(-50, 50), uniform(-50, 50));
+        if (round % 3 == 0)
+            transform.Reset();
+        // Zeros of either sign and infinities in the matrix now and then.
+        if (round % 4 == 1)
+            transform.Scale(pick({0.0f, -0.0f, 1.0f}), pick({0.0f, -0.0f, -1.0f}), pick({0.0f, -0.0f, 2.0f, inf}));
+        KeyFrame params(&host);
+        const Vector3 normal(0, 0, -1);
+        const int16_t face = int16_t(round % 8);  // 0 and 7 are no face: the point stays at the origin
+        const float depth = pick({0.0f, uniform(0, 90)});
+        CubeLight light(&host, &transform, &normal, image, world, params, depth, face);
+        const float w = float(world.right - world.left), ht = float(world.bottom - world.top);
+        auto onFace = [&](float v, float h) {
+            switch (face) {
+            case 1: return Vector3(h, v, 0);
+            case 2: return Vector3(w - h, v, depth);
+            case 3: return Vector3(0, v, w - h);
+            case 4: return Vector3(h, 0, v);
+            case 5: return Vector3(w, v, h);
+            case 6: return Vector3(h, ht, v);
+            default: return Vector3(0, 0, 0);
+            }
+        };
+        const int count = int(rng() % 23) + 1;
+        const size_t cells = size_t(count);
+        std::vector<float> v(cells), dv(cells), h(cells), dh(cells);
+        for (size_t i = 0; i < cells; ++i) {
+            v[i] = rng() % 7 == 0 ? pick({-0.0f, 1e30f, -inf}) : uniform(-2, 62);
+            dv[i] = rng() % 7 == 0 ? -0.0f : uniform(0, 3);
+            h[i] = rng() % 7 == 0 ? pick({-0.0f, -1e30f, inf}) : uniform(-2, 82);
+            dh[i] = rng() % 7 == 0 ? -0.0f : uniform(0, 3);
+        }
+        std::vector<float> out[3];
+        for (auto& o : out)
+            o.assign(cells + 2, 7.0f);
+        light.MapCellCentres(v.data(), dv.data(), h.data(), dh.data(), count, out[0].data() + 1, out[1].data() + 1,
+                             out[2].data() + 1);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_TRUE(out[c][0] == 7.0f && out[c][cells + 1] == 7.0f) << "round " << round << ": written outside";
+        for (size_t i = 0; i < cells; ++i) {
+            const float cv = light.GetOriginV() + v[i] + dv[i] * 0.5f;
+            const float ch = light.GetOriginH() + h[i] + dh[i] * 0.5f;
+            const Vector3 p = onFace(cv, ch);
+            for (int c = 0; c < 3; ++c) {
+                float sum = p.x * transform.GetElement(0, c);
+                sum = sum + p.y * transform.GetElement(1, c);
+                sum = sum + p.z * transform.GetElement(2, c);
+                sum = sum + transform.GetElement(3, c);
+                ASSERT_EQ(bits(sum), bits(out[c][i + 1]))
+                    << "round " << round << ", face " << face << ", cell " << i << " of " << count << ", coordinate "
+                    << c << ": " << sum << " against " << out[c][i + 1];
+                signedZeros += sum == 0.0f && std::signbit(sum) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(signedZeros, 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, LightLanesReference, ::testing::Values(8, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return "AtMost" + std::to_string(info.param); });
