@@ -266,7 +266,7 @@ struct ForcedCut {
     ~ForcedCut()
     {
         SetCylinderFaceChunksForTest(0);
-        SetPoolGateForTest(kPoolGateMeasured);
+        SetPoolGateForTest(kPoolGateAlwaysPool);  // the suite's default
     }
 };
 
@@ -724,7 +724,7 @@ TEST(CylinderResampleProcess, EachJobStartsWithTheFullRowRoutine)
         EXPECT_EQ(c.expected, calls) << c.processors;
         EXPECT_EQ(Pattern(11, 7), At(*f->destination, 11, 7));
     }
-    SetPoolGateForTest(kPoolGateMeasured);
+    SetPoolGateForTest(kPoolGateAlwaysPool);  // the suite's default
     SetCylinderMeshRoutinesForTest(nullptr, nullptr);
 }
 

@@ -700,7 +700,7 @@ protected:
         pooled.SetMultiprocessing(true);
         SetPoolGateForTest(kPoolGateAlwaysPool);
     }
-    ~ParticleRenderReference() override { SetPoolGateForTest(kPoolGateMeasured); }
+    ~ParticleRenderReference() override { SetPoolGateForTest(kPoolGateAlwaysPool); }  // the suite's default
 
     // Slow, fast on one thread and fast on the pool, each over the same cleared target.
     void ExpectSame(const RenderCase& c, int sourceW = 0, int sourceH = 0)

@@ -223,7 +223,7 @@ TEST(DVEOnThePool, ALitFaceAtRestGivesTheSamePixelsAsOnOneThread)
         // Whatever earlier pooled work taught the costs, the bands go to the pool here.
         SetPoolGateForTest(kPoolGateAlwaysPool);
         const std::vector<uint32_t> pool = DrawLitFaceAtRest(4, c, &pooled);
-        SetPoolGateForTest(kPoolGateMeasured);
+        SetPoolGateForTest(kPoolGateAlwaysPool);  // the suite's default
         EXPECT_EQ(oneThread.size(), 1u);
         EXPECT_GT(pooled.size(), 1u) << "the bands ran on one thread";
         ASSERT_EQ(single.size(), pool.size());

@@ -525,7 +525,7 @@ TEST(SoftPolygons, PaintWhatTheWholeFrameStepsPaint)
                 actual.image.MapSoftPolygon(painter, &source.image, sourceQuad, quad, colour, opacity, soft, m, 2);
             else
                 actual.image.PaintSoftPolygon(painter, quad, 4, colour, opacity, soft, m);
-            SetPoolGateForTest(kPoolGateMeasured);
+            SetPoolGateForTest(kPoolGateAlwaysPool);  // the suite's default
             const bool pooled = painter == &four;
             EXPECT_EQ(Pixels(expected.image), Pixels(actual.image))
                 << "round " << round << " softness " << soft << (pooled ? " on the pool" : "");

@@ -430,5 +430,5 @@ TEST(ShapeRenderPool, ALitDisplacedBoxDrawsTheSameBytesOnThePoolAsOnOneThread)
         EXPECT_EQ(view.leftDrawn, leftDrawn > 0);
         EXPECT_TRUE(one == pooled) << "the frames differ";
     }
-    SetPoolGateForTest(kPoolGateMeasured);
+    SetPoolGateForTest(kPoolGateAlwaysPool);  // the suite's default
 }
