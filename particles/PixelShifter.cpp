@@ -114,6 +114,14 @@ void PixelShifter::ShiftInOrder(uint8_t m, PixWorld& image)
         *a = *b;
         *b = t;
     };
+    // A visit's first draw: at or above the threshold the pixel stays, and the visit draws no more.
+    auto stays = [&]() {
+        const uint32_t s1 = state * kA1 + kC1;
+        if (DrawOf(s1) < threshold)
+            return false;
+        state = s1;
+        return true;
+    };
     if (m == 0) {
         // Within the narrow range an offset is at most 2^29 + 2^28 (twice the range for one field,
         // less half of it) and a coordinate below 2^15, so the sums, reflections and clamps are the
@@ -121,11 +129,8 @@ void PixelShifter::ShiftInOrder(uint8_t m, PixWorld& image)
         auto neighbours = [&](auto zero) {
             using Coordinate = decltype(zero);
             WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
-                const uint32_t s1 = state * kA1 + kC1;
-                if (DrawOf(s1) >= threshold) {
-                    state = s1;
+                if (stays())
                     return;
-                }
                 const uint32_t s2 = state * kA2 + kC2;
                 const uint32_t s3 = state * kA3 + kC3;
                 state = s3;
@@ -141,11 +146,8 @@ void PixelShifter::ShiftInOrder(uint8_t m, PixWorld& image)
     } else {
         const bool radial = m != 1;
         WalkInOrder(minX, minY, maxX, maxY, centre, [&](int32_t x, int32_t y) {
-            const uint32_t s1 = state * kA1 + kC1;
-            if (DrawOf(s1) >= threshold) {
-                state = s1;
+            if (stays())
                 return;
-            }
             const uint32_t s2 = state * kA2 + kC2;
             state = s2;
             int64_t nx, ny;

@@ -22,6 +22,14 @@ namespace {
 
 const Rect kSquare = {0, 0, 100, 100};
 
+// A float's bits, so that -0 and +0 differ and equal NaNs compare equal.
+uint32_t BitsOf(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 // The one-pixel shading of a frame position as it was before the lanes, kept verbatim but for
 // reading the light through its getters.
 float Dot(const Vector3& a, const Vector3& b)
@@ -295,11 +303,6 @@ TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
         for (int c = 0; c < 3; ++c)
             out[c] = x * t.m[0][c] + y * t.m[1][c] + z * t.m[2][c] + t.m[3][c];
     };
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
     const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(9176);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -353,7 +356,7 @@ TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
             float expected[3];
             slowMap(t, v[i], dv[i], h[i], dh[i], expected);
             for (int c = 0; c < 3; ++c) {
-                ASSERT_EQ(bits(expected[c]), bits(out[c][i + 1]))
+                ASSERT_EQ(BitsOf(expected[c]), BitsOf(out[c][i + 1]))
                     << "round " << round << ", cell " << i << " of " << count << ", coordinate " << c << ": "
                     << expected[c] << " against " << out[c][i + 1];
                 signedZeros += expected[c] == 0.0f && std::signbit(expected[c]) ? 1 : 0;
@@ -370,11 +373,6 @@ TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
 // transform applied term by term, float for float, on every face and odd counts.
 TEST(CubeCellCentres, MapAsOneCellAtATime)
 {
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
     const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(4471);
     auto uniform = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(rng); };
@@ -433,7 +431,7 @@ TEST(CubeCellCentres, MapAsOneCellAtATime)
                 sum = sum + p.y * transform.GetElement(1, c);
                 sum = sum + p.z * transform.GetElement(2, c);
                 sum = sum + transform.GetElement(3, c);
-                ASSERT_EQ(bits(sum), bits(out[c][i + 1]))
+                ASSERT_EQ(BitsOf(sum), BitsOf(out[c][i + 1]))
                     << "round " << round << ", face " << face << ", cell " << i << " of " << count << ", coordinate "
                     << c << ": " << sum << " against " << out[c][i + 1];
                 signedZeros += sum == 0.0f && std::signbit(sum) ? 1 : 0;
