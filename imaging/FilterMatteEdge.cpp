@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -147,15 +148,18 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
     prefix.resize(size_t(length) + 1);
     uint32_t* P = prefix.data();
     P[0] = 0;
-    Occupied occupied = {length, -1};
-    for (int64_t i = 0; i < length; ++i) {
-        const uint32_t alpha = in[i] >> 24;
-        P[i + 1] = P[i] + alpha;
+    // A row's indices fit the address space: the 32-bit build keeps them in single registers.
+    const ptrdiff_t count = ptrdiff_t(length);
+    ptrdiff_t firstSet = count, lastSet = -1;
+    for (ptrdiff_t j = 0; j < count; ++j) {
+        const uint32_t alpha = in[j] >> 24;
+        P[j + 1] = P[j] + alpha;
         if (alpha != 0) {
-            occupied.first = std::min(occupied.first, i);
-            occupied.last = i;
+            firstSet = std::min(firstSet, j);
+            lastSet = j;
         }
     }
+    const Occupied occupied = {firstSet, lastSet};
     int64_t begin = 0, end = length;
     if (zeroStaysZero) {
         const int64_t reach = k.a == 0 ? k.r : k.n;
@@ -185,20 +189,24 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
         const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
         const __m128i shift = _mm_cvtsi32_si128(k.shift);
         const __m128i a = _mm_set1_epi32(int32_t(k.a));
-        for (; i + 3 <= last; i += 4) {
-            __m128i sum = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i + k.r + 1)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i - k.r)));
+        // Full windows lie inside the row, so their indices fit as the row's do.
+        const ptrdiff_t r = ptrdiff_t(k.r), farTap = ptrdiff_t(k.n), lastFull = ptrdiff_t(last);
+        ptrdiff_t j = ptrdiff_t(i);
+        for (; j + 3 <= lastFull; j += 4) {
+            __m128i sum = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + j + r + 1)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + j - r)));
             if (k.a != 0) {
-                sum = WithFarTaps(sum, a, _mm_add_epi32(AlphaLanes(in + i - k.n), AlphaLanes(in + i + k.n)));
+                sum = WithFarTaps(sum, a, _mm_add_epi32(AlphaLanes(in + j - farTap), AlphaLanes(in + j + farTap)));
             }
-            PutAlphaLanes(out + i, InteriorLanes(sum, q, bias, shift));
+            PutAlphaLanes(out + j, InteriorLanes(sum, q, bias, shift));
         }
-        for (; i <= last; ++i) {
-            uint32_t sum = P[i + k.r + 1] - P[i - k.r];
+        for (; j <= lastFull; ++j) {
+            uint32_t sum = P[j + r + 1] - P[j - r];
             if (k.a != 0)
-                sum = 256 * sum + uint32_t(k.a) * ((in[i - k.n] >> 24) + (in[i + k.n] >> 24));
-            PutAlpha(out + i, InteriorValue(k, sum));
+                sum = 256 * sum + uint32_t(k.a) * ((in[j - farTap] >> 24) + (in[j + farTap] >> 24));
+            PutAlpha(out + j, InteriorValue(k, sum));
         }
+        i = j;
     }
     for (; i < end; ++i)
         endValue(i);
