@@ -71,14 +71,12 @@ inline int32_t IntSqrtTimes16(uint64_t n)
 {
     if (n >= 0x80000000u)
         return IntSqrtTimes16Wide(n);
-    // In 32 bits, which the 32-bit build converts without x87 code: the correctly rounded root of
-    // an n below 2^31 is below 46341 and can only overshoot the floor, by one at most.
+    // In 32 bits, which the 32-bit build converts without x87 code. Truncating the correctly
+    // rounded root of an n below 2^31 gives the floor: sqrt(k^2 - 1) falls short of k by more than
+    // 1 / (2k) >= 2^-17, far more than the rounding near 46341 (2^-37) can make up.
     const int32_t m = int32_t(n);
     const __m128d x = _mm_cvtsi32_sd(_mm_setzero_pd(), m);
-    int32_t root = _mm_cvttsd_si32(_mm_sqrt_sd(x, x));
-    if (root * root > m)
-        --root;
-    return root << 4;
+    return _mm_cvttsd_si32(_mm_sqrt_sd(x, x)) << 4;
 }
 // Source radius (24.8) for every destination radius of whole pixels 0 .. count + 1.
 void BuildBulgeProfile(IntBuffer* table, float R, float T, float h, float D);

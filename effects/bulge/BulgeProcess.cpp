@@ -3,6 +3,7 @@
 #include "base/Host.h"
 #include "effects/shared/NearestRow.h"
 #include "effects/shared/QuadSampler.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
 
@@ -78,38 +79,15 @@ BulgeProcess::BulgeProcess(Host* host, PixWorld* target, PixWorld* source, const
 
 void BulgeProcess::CutGroupsByWork()
 {
-    const int32_t H = lineCount;
-    const int32_t groups = groupCount;
-    if (groups <= 1 || H < groups)
-        return;
     // Rows outside the bulge are only copied: even bands would leave the middle ones nearly all
     // the sampling. Each row weighs its sampled columns plus what the row costs on its own.
     const BulgeGeometry& g = *geometry;
     const int32_t W = destination->Width();
     const int64_t kRowOverhead = 16;
-    auto work = [&](int32_t i) {
+    BalanceGroups(*this, [&](int32_t i) {
         return kRowOverhead +
                (i < g.H && g.IsActive(i) ? std::max<int64_t>(0, std::min(g.right[i], W) - int64_t(g.left[i])) : 0);
-    };
-    int64_t total = 0;
-    for (int32_t i = 0; i < H; ++i)
-        total += work(i);
-    // Group k ends where the work so far comes nearest to k + 1 parts of the whole, leaving at
-    // least a row for every group after it.
-    int32_t first = 0;
-    int64_t done = 0;
-    for (int32_t k = 0; k < groups - 1; ++k) {
-        const int64_t target = total * (k + 1) / groups;
-        int32_t last = first;
-        done += work(last);
-        while (last + 1 < H - (groups - 1 - k) && done + work(last + 1) / 2 < target)
-            done += work(++last);
-        firstLine[k] = first;
-        lastLine[k] = last;
-        first = last + 1;
-    }
-    firstLine[groups - 1] = first;
-    lastLine[groups - 1] = H - 1;
+    });
 }
 
 void BulgeProcess::Process()

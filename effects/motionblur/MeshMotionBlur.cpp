@@ -363,8 +363,6 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
         const int32_t right = left + samples;
         CoverageSum sum;
         BoxTotals totals;
-        bool summed = false;  // whether any box went another way than into the totals' corners, and
-                              // may have added to the sum
         for (int32_t k = 0; k < intervals; k += 4) {
             // MeshFootprint for samples k .. k + 3.
             const __m128i tv = Load4(topV + right + k), bv = Load4(bottomV + right + k);
@@ -402,7 +400,6 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
                 constexpr int32_t i = decltype(lane)::value;
                 if (four.Take<i>(sourceRows, &totals))
                     return;
-                summed = true;
                 if (scalar >> i & 1) {
                     SourceBox box{raw[0][i], raw[1][i], raw[2][i], raw[3][i]};
                     uint8_t boxClass = ClassifyBox(box.x0, box.x1, box.y0, box.y1);
@@ -415,11 +412,8 @@ void MotionBlurResample::RenderFourSampleBoxes(int32_t c, int32_t end, uint32_t*
             });
         }
         // Mostly every box is a block of opaque corners: the pixel resolves from the 32-bit totals.
-        if ((!summed || (sum.red | sum.green | sum.blue | sum.alphaSum | sum.area | sum.alphaWeight) == 0) &&
-            totals.OnlyOpaque()) {
-            ResolveOpaqueTotals(totals, &row[c]);
+        if (ResolveOpaqueTotals(sum, totals, &row[c]))
             continue;
-        }
         totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);
     }

@@ -78,9 +78,10 @@ public:
     static bool ColoursShareADivisor(const CoverageSum& sum);
     static uint32_t SharedDivisorColours(const CoverageSum& sum);
     static uint32_t SharedDivisorColours(uint32_t weight, uint32_t red, uint32_t green, uint32_t blue);
-    // ResolveCoverage of a pixel whose boxes all went into the totals' opaque sums: its alpha sum,
-    // area and alpha weight are the opaque area, and every figure fits 32 bits.
-    static void ResolveOpaqueTotals(const BoxTotals& totals, uint32_t* out);
+    // ResolveCoverage of a pixel whose boxes all went into the totals' opaque sums (its alpha sum,
+    // area and alpha weight are the opaque area, and every figure fits 32 bits); false, and
+    // nothing written, when any box went another way.
+    static bool ResolveOpaqueTotals(const CoverageSum& sum, const BoxTotals& totals, uint32_t* out);
 
     // Mesh mode: pixels of destination row `line` over its span, the corner row below built over
     // both spans for the next row.
@@ -188,19 +189,22 @@ inline uint32_t MotionBlurResample::SharedDivisorColours(const CoverageSum& sum)
                                 uint32_t(sum.blue));
 }
 
-inline void MotionBlurResample::ResolveOpaqueTotals(const BoxTotals& totals, uint32_t* out)
+inline bool MotionBlurResample::ResolveOpaqueTotals(const CoverageSum& sum, const BoxTotals& totals, uint32_t* out)
 {
+    if ((sum.red | sum.green | sum.blue | sum.alphaSum | sum.area | sum.alphaWeight) != 0 || !totals.OnlyOpaque())
+        return false;
     alignas(16) uint32_t colours[4];  // B G R A
     _mm_store_si128(reinterpret_cast<__m128i*>(colours), totals.opaqueColours);
     const uint32_t area = totals.opaqueArea;
     const uint32_t most = std::max(std::max(colours[0], colours[1]), colours[2]);
     if (area == 0 || area > 0xFFFFFFu || most > UINT32_MAX / 255u) {
-        CoverageSum sum;
-        totals.AddTo(&sum);
-        ResolveMixedCoverage(sum, out);
-        return;
+        CoverageSum whole;
+        totals.AddTo(&whole);
+        ResolveMixedCoverage(whole, out);
+        return true;
     }
     *out = 0xFF000000u | SharedDivisorColours(area, colours[2], colours[1], colours[0]);
+    return true;
 }
 
 inline void MotionBlurResample::ResolveCoverage(const CoverageSum& sum, uint32_t* out)

@@ -174,8 +174,6 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
     for (; c < end; ++c) {
         CoverageSum sum;
         BoxTotals totals;
-        bool summed = false;  // whether any box went another way than into the totals' corners, and
-                              // may have added to the sum
         const __m128i column = _mm_set1_epi32(c);
         for (int32_t g = 0; g < groupCount; ++g) {
             const Group& group = groups[g];
@@ -209,7 +207,6 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
                 constexpr int32_t i = decltype(lane)::value;
                 if (four.Take<i>(sourceRows, &totals))
                     return;
-                summed = true;
                 if (outside >> i & 1) {
                     sum.area += uint64_t(footprintAreas[k + i]);
                 } else if (scalar >> i & 1) {
@@ -223,11 +220,8 @@ void MotionBlurResample::RenderFourSubFrameBoxes(int32_t c, int32_t end, uint32_
             });
         }
         // Mostly every box is a block of opaque corners: the pixel resolves from the 32-bit totals.
-        if ((!summed || (sum.red | sum.green | sum.blue | sum.alphaSum | sum.area | sum.alphaWeight) == 0) &&
-            totals.OnlyOpaque()) {
-            ResolveOpaqueTotals(totals, &row[c]);
+        if (ResolveOpaqueTotals(sum, totals, &row[c]))
             continue;
-        }
         totals.AddTo(&sum);
         ResolveCoverage(sum, &row[c]);
     }

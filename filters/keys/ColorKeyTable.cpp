@@ -61,33 +61,6 @@ void KeyPixels(const ColorKeyTable& t, const uint32_t* s, uint32_t* d, int32_t n
 
 }  // namespace
 
-// The weighted distance with the table's numbers in hand.
-class ColorKeyTable::WeightedDistanceBy {
-public:
-    explicit WeightedDistanceBy(const ColorKeyTable& t)
-        : k(t.keyColour), wR(t.redWeight), wG(t.greenWeight), wB(t.blueWeight), reciprocal(t.reciprocal), shift(t.shift)
-    {
-    }
-    int32_t operator()(uint32_t p) const
-    {
-        const int32_t dB = AbsDiff(p & 255u, k & 255u), dG = AbsDiff((p >> 8) & 255u, (k >> 8) & 255u);
-        const int32_t dR = AbsDiff((p >> 16) & 255u, (k >> 16) & 255u);
-        // At most 256 x 765 + 1000 x 765 < 2^20: the reciprocal is exact there.
-        const uint32_t n = uint32_t(256 * (dR + dG + dB) + wR * dR + wG * dG + wB * dB);
-        // The product's two halves shifted apart: the shift lies in 28 .. 31 and the quotient
-        // below 2^12, so no 64-bit shift is needed.
-        const uint64_t product = uint64_t(n) * reciprocal;
-        const uint32_t high = uint32_t(product >> 32), low = uint32_t(product);
-        return int32_t((high << (32 - shift)) | (low >> shift));
-    }
-
-private:
-    uint32_t k;
-    int32_t wR, wG, wB;
-    uint32_t reciprocal;
-    int32_t shift;
-};
-
 float WrapPositive(float x, float m)
 {
     return x >= 0.0f ? std::fmod(x, m) : m - std::fmod(-x, m);
@@ -134,7 +107,16 @@ ColorKeyTable::ColorKeyTable(float similarity, float red, float green, float blu
 
 int32_t ColorKeyTable::WeightedDistance(const uint32_t* pixel) const
 {
-    return WeightedDistanceBy(*this)(*pixel);
+    const uint32_t p = *pixel, k = keyColour;
+    const int32_t dB = AbsDiff(p & 255u, k & 255u), dG = AbsDiff((p >> 8) & 255u, (k >> 8) & 255u);
+    const int32_t dR = AbsDiff((p >> 16) & 255u, (k >> 16) & 255u);
+    // At most 256 x 765 + 1000 x 765 < 2^20: the reciprocal is exact there.
+    const uint32_t n = uint32_t(256 * (dR + dG + dB) + redWeight * dR + greenWeight * dG + blueWeight * dB);
+    // The product's two halves shifted apart: the shift lies in 28 .. 31 and the quotient below
+    // 2^12, so no 64-bit shift is needed.
+    const uint64_t product = uint64_t(n) * reciprocal;
+    const uint32_t high = uint32_t(product >> 32), low = uint32_t(product);
+    return int32_t((high << (32 - shift)) | (low >> shift));
 }
 
 void ColorKeyTable::KeyWeightedSpan(const uint32_t* s, uint32_t* d, int32_t n) const

@@ -50,7 +50,6 @@ public:
     float keyHue, keySaturation, keyLightness;
 
 private:
-    class WeightedDistanceBy;
     void KeyHSLSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
     void KeyWeightedSpan(const uint32_t* source, uint32_t* destination, int32_t n) const;
     template <bool kWeighted>
