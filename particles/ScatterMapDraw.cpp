@@ -322,12 +322,17 @@ bool ScatterMap::ResampleDrawParticle(const ScatterParticle& p, uint32_t* block,
     const int32_t fx = p.x & 255;
     const int32_t fy = p.y & 255;
     Host* host = GetHost();
+    // The mapping kinds draw nothing without a mapper: an empty image laid over the target, or
+    // no polygon at all. Nothing is cut out or filled for them then.
+    const bool mapperDraws = quality == 0 || GetPolygonServices().distortPolygon != nullptr;
     FloatPoint from[4];
     FloatPoint to[4];
     if (imageMode == 1) {
         if (p.x < -256 * blockWidth || p.y < -256 * blockHeight || p.x > frameWidth || p.y > frameHeight ||
             !p.IsVisible())
             return false;
+        if (!mapperDraws)
+            return true;
         PixWorld picture;
         WrapBlock(picture, block, blockWidth, blockHeight);
         const Rect all = {0, 0, int16_t(blockHeight), int16_t(blockWidth)};
@@ -356,12 +361,16 @@ bool ScatterMap::ResampleDrawParticle(const ScatterParticle& p, uint32_t* block,
     const int32_t ch = cellHeight >> 8;
     if (cw < 1 || ch < 1 || cw * ch > blockWidth * blockHeight)
         return false;
+    if (!mapperDraws)
+        return true;
     RectQuad(from, 0.0f, 0.0f, float(cw), float(ch));
     const float left = float(p.x) * k, top = float(p.y) * k;
     RectQuad(to, left, top, float(double(left) + pw), float(double(top) + ph));
     PixWorld picture;
     WrapBlock(picture, block, cw, ch);
-    alphaMap.CopyMaskedBlock(source, p, block, cw, ch);
+    // The draft outline reads no source: the cell is cut out for the mapper only.
+    if (quality != 0)
+        alphaMap.CopyMaskedBlock(source, p, block, cw, ch);
     if (clip.top <= 0 && clip.bottom >= destination.Height()) {
         destination.DrawPolygon(host, &picture, from, to, int16_t(alpha), 1, 0, false, 0xFF000000u, nullptr, nullptr,
                                 quality);

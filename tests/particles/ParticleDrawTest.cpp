@@ -404,3 +404,64 @@ TEST_F(DrawFixture, ResampledDrawHandsTheMapperItsQuads)
     EXPECT_FALSE(map.ResampleDrawParticle(*p, block.data(), 2, 1, source, dest, RowClip{0, 5}));
     EXPECT_EQ(gPolygon.calls, 2);
 }
+
+// Without a mapper the mapping kinds draw nothing at all, and the draft kind still draws the
+// rectangle's outline on the rows and columns its corners truncate to.
+TEST_F(DrawFixture, ResampledDrawWithoutAMapper)
+{
+    struct NoMapper {
+        NoMapper() : saved(GetPolygonServices())
+        {
+            PolygonServices none = saved;
+            none.distortPolygon = nullptr;
+            SetPolygonServices(none);
+        }
+        ~NoMapper() { SetPolygonServices(saved); }
+        PolygonServices saved;
+    } noMapper;
+    Rect r = Frame(6, 5);
+    PixWorld dest(&r);
+    const uint32_t kMark = 0x80402010u;
+    map.alpha = 200;
+    map.cellWidth = 2 * 256;
+    map.cellHeight = 1 * 256;
+    map.tileWidth = 3 * 256;
+    map.tileHeight = 2 * 256;
+    p->homeX = 1 * 256;
+    p->homeY = 2 * 256;
+    p->x = 2 * 256 + 64;
+    p->y = 1 * 256;
+    std::vector<uint32_t> block(12);
+    struct Case {
+        int16_t imageMode;
+        uint8_t quality;
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "image mode " << c.imageMode << ", quality " << int(c.quality));
+        map.imageMode = c.imageMode;
+        map.quality = c.quality;
+        dest.FillRect(r, kMark);
+        p->x = 2 * 256 + 64;
+        EXPECT_TRUE(map.ResampleDrawParticle(*p, block.data(), 4, 3, source, dest, RowClip{0, 5}));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(dest.PixelRow(y)[x], kMark) << x << "," << y;
+        // Still rejected past the frame.
+        p->x = -256 * 4 - map.tileWidth - 1;
+        EXPECT_FALSE(map.ResampleDrawParticle(*p, block.data(), 4, 3, source, dest, RowClip{0, 5}));
+    }
+
+    // Draft: the outline of columns 2 .. 5 (2.25 .. 5.25) and rows 1 .. 3, in opaque white.
+    map.imageMode = 2;
+    map.quality = 0;
+    map.imageWidth = 2;
+    map.imageHeight = 1;
+    p->x = 2 * 256 + 64;
+    dest.FillRect(r, kMark);
+    ASSERT_TRUE(map.ResampleDrawParticle(*p, block.data(), 2, 1, source, dest, RowClip{0, 5}));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool outline = y >= 1 && y <= 3 && x >= 2 && x <= 5 && (y == 1 || y == 3 || x == 2 || x == 5);
+            EXPECT_EQ(dest.PixelRow(y)[x], outline ? 0xFFFFFFFFu : kMark) << x << "," << y;
+        }
+}
