@@ -24,10 +24,3 @@ void RandomUnitVector(ReferenceRandom& random, double* sine, double* cosine)
     *sine = std::sin(a);
     *cosine = std::cos(a);
 }
-
-void RandomUnitVectorFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine)
-{
-    const int32_t a = random.Next() * 23040 / 8191;
-    *sine = SineAt88(gSineTable.value, WrapModulo(a, kFullTurn88));
-    *cosine = SineAt88(gSineTable.value, WrapModulo(a + kQuarterTurn88, kFullTurn88));
-}

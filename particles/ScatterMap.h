@@ -5,11 +5,13 @@
 #include "imaging/FloatPoint.h"
 #include "particles/Particle.h"
 #include "particles/ParticleMap.h"
+#include "imaging/ReferenceRandom.h"
 #include "particles/RandomOrder.h"
+#include "particles/RandomUnitVector.h"
 
+#include <algorithm>
 #include <cstdint>
-
-class ReferenceRandom;
+#include <cstdlib>
 class SweepOrder;
 class WorkerPool;
 
@@ -126,3 +128,42 @@ private:
 
     int32_t particleCount = 0;  // elements made in the particle array
 };
+
+// Inline: the particles' motion set-up draws these for each particle.
+inline int32_t ScatterMap::RandomSpeedStep(ReferenceRandom& random) const
+{
+    const int64_t r = random.Next();    // In 64 bits: at slow speeds the product passes 2^31 from a variance of about 3.3 on.
+    const int64_t a = int64_t(speedVariance) * int64_t(speedStep);
+    // The quotients are worked in 32 bits wherever their operands fit (r is below 2^15), so that
+    // no 64-bit division is called per particle; the values are the same.
+    int64_t o;
+    if (a > 16777216) {
+        const int64_t high = a >> 8;
+        o = (high <= INT32_MAX ? int64_t(uint32_t(high) / 32767u) : high / 32767) * r;
+    } else if (a >= 32768) {
+        // r (a >> 8) is at most 32767 x 65536, below 2^31.
+        o = int64_t(uint32_t(r) * uint32_t(a >> 8) / 32767u);
+    } else if (a >= INT32_MIN) {
+        // (r a) / 32767 in parts, as below; r (a % 32767) lies within 2^30 either side of 0.
+        const int32_t small = int32_t(a);
+        o = (r * int64_t(small / 32767) + int64_t(int32_t(r) * (small % 32767) / 32767)) >> 8;
+    } else {
+        // (r a) / 32767 without forming r a, which a large negative a would carry past 2^63: the
+        // quotient and remainder of a share its sign, so the parts truncate as the whole does.
+        o = (r * (a / 32767) + (r * (a % 32767)) / 32767) >> 8;
+    }
+    const int64_t step = int64_t(speedStep) + (a >> 9) - o;
+    // A step beyond any period holds at the largest magnitude a period has.
+    const int64_t held = std::max<int64_t>(std::min<int64_t>(step, INT32_MAX), -INT32_MAX);
+    return held == 0 ? 1 : int32_t(held);
+}
+
+inline void ScatterMap::RandomDirectionFixed(ReferenceRandom& random, int32_t* sine, int32_t* cosine,
+                                             int32_t minimum) const
+{
+    RandomUnitVectorFixed(random, sine, cosine);
+    if (std::abs(*sine) < minimum)
+        *sine = minimum;
+    if (std::abs(*cosine) < minimum)
+        *cosine = minimum;
+}
