@@ -14,13 +14,6 @@ using namespace particle_pixels;
 
 const Reciprocals particle_pixels::kReciprocals;
 
-void Particle::Place(int32_t px, int32_t py, ParticleMap* owner)
-{
-    map = owner;
-    homeX = px & ~255;
-    homeY = py & ~255;
-}
-
 void Particle::CompositeImage(PixWorld& dest, const uint32_t* image, RowClip clip) const
 {
     const int32_t px = x >> 8;
@@ -403,8 +396,19 @@ void ScatterParticle::Move(int32_t time)
 
 void ScatterParticle::MoveLinear(int32_t time)
 {
-    x = WrapAdd(homeX, SafeDivide(time, stepX));
-    y = WrapAdd(homeY, SafeDivide(time, stepY));
+    // Both quotients in one packed division rather than two integer divisions in turn. The
+    // truncated, correctly rounded quotient of two 32-bit integers is their integer quotient
+    // (|time| < 2^53: a quotient short of a whole number is short by at least 1 / |step|, more
+    // than its rounding error), and every quotient fits 32 bits once a step is neither 0 nor -1.
+    if (uint32_t(stepX) + 1u > 1u && uint32_t(stepY) + 1u > 1u) {
+        const __m128i q = _mm_cvttpd_epi32(
+            _mm_div_pd(_mm_set1_pd(double(time)), _mm_set_pd(double(stepY), double(stepX))));
+        x = WrapAdd(homeX, _mm_cvtsi128_si32(q));
+        y = WrapAdd(homeY, _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1)));
+    } else {
+        x = WrapAdd(homeX, SafeDivide(time, stepX));
+        y = WrapAdd(homeY, SafeDivide(time, stepY));
+    }
     ApplyZoomDriftBounce();
 }
 

@@ -33,7 +33,12 @@ public:
                                  int32_t opacity, const ParticleAlphaMap& alpha) const;
 
     // The map, and the home position with its low 8 bits cleared; the current position stays.
-    void Place(int32_t x, int32_t y, ParticleMap* owner);
+    void Place(int32_t px, int32_t py, ParticleMap* owner)
+    {
+        map = owner;
+        homeX = px & ~255;
+        homeY = py & ~255;
+    }
 
     // Composites an image of the map's image size over dest at the particle's pixel position.
     void CompositeImage(PixWorld& dest, const uint32_t* image, RowClip clip) const;

@@ -9,7 +9,7 @@
 #include "particles/SweepOrder.h"
 
 #include <windows.h>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,16 +107,23 @@ inline bool AtMost(double v, double bound)
     return v >= -bound && v <= bound;
 }
 
-// (r x 4096) / d without wrapping: a very slow speed keeps its direction and a period held at the
-// largest magnitude a period has.
+// A quotient held at the largest magnitude a period has; the bounds are whole numbers, so holding
+// before truncating is holding after it.
+inline int32_t HeldPeriod(double q)
+{
+    return int32_t(std::max(std::min(q, double(INT32_MAX)), -double(INT32_MAX)));
+}
+
+// (r x 4096) / d0 and / d1 without wrapping: a very slow speed keeps its direction and a held period.
 // Worked in doubles, not by a 64-bit division: r x 4096 is below 2^43, and the truncation of a
 // correctly rounded quotient n / d equals the integer quotient whenever |n| < 2^53 (a quotient short
-// of an integer is short by at least 1 / |d|, more than its rounding error). The bounds are whole
-// numbers, so holding before truncating is holding after it.
-int32_t RandomPeriod(int32_t r, int32_t d)
+// of an integer is short by at least 1 / |d|, more than its rounding error). Both in one packed
+// division, whose lanes round as a scalar division does: the particle waits for one, not two in turn.
+inline void RandomPeriods(int32_t r, int32_t d0, int32_t d1, int32_t* p0, int32_t* p1)
 {
-    const double q = double(r) * 4096.0 / double(d);
-    return int32_t(std::max(std::min(q, double(INT32_MAX)), -double(INT32_MAX)));
+    const __m128d q = _mm_div_pd(_mm_set1_pd(double(r) * 4096.0), _mm_set_pd(double(d1), double(d0)));
+    *p0 = HeldPeriod(_mm_cvtsd_f64(q));
+    *p1 = HeldPeriod(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
 }
 
 // Period from the travel d along a centre-based axis of extent delta.
@@ -136,8 +143,7 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& rando
         int32_t s, c;
         m.RandomDirectionFixed(random, &s, &c, 32);
         const int32_t r = m.RandomSpeedStep(random);
-        p.stepY = RandomPeriod(r, field ? (s >> 5) : (s >> 4));
-        p.stepX = RandomPeriod(r, c >> 4);
+        RandomPeriods(r, field ? (s >> 5) : (s >> 4), c >> 4, &p.stepY, &p.stepX);
         break;
     }
     case 1: {

@@ -356,6 +356,31 @@ TEST_F(MotionFixture, LinearMotionZoomAndDrift)
     EXPECT_EQ(p->y, 20 * 256 - 3);
 }
 
+// The travel is the quotient truncated toward zero, a step of 0 travels nothing and a step of -1
+// negates with wrapping, on each axis alone whatever the other's step.
+TEST_F(MotionFixture, LinearTravelIsTheTruncatedQuotient)
+{
+    const struct {
+        int32_t time, stepX, stepY, dx, dy;
+    } cases[] = {
+        {1000, 7, -7, 142, -142},
+        {-1000, 7, 3, -142, -333},
+        {2147483647, 2, -2, 1073741823, -1073741823},
+        {-2147483647 - 1, 1, 65536, -2147483647 - 1, -32768},
+        {-2147483647 - 1, -1, 3, -2147483647 - 1, -715827882},
+        {1000, 0, 999, 0, 1},
+        {7, -1, 0, -7, 0},
+        {65535000, 2147483647, -2560000, 0, -25},
+    };
+    for (const auto& c : cases) {
+        p->stepX = c.stepX;
+        p->stepY = c.stepY;
+        p->MoveLinear(c.time);
+        EXPECT_EQ(p->x, int32_t(uint32_t(10 * 256) + uint32_t(c.dx))) << c.time << " / " << c.stepX;
+        EXPECT_EQ(p->y, int32_t(uint32_t(20 * 256) + uint32_t(c.dy))) << c.time << " / " << c.stepY;
+    }
+}
+
 TEST_F(MotionFixture, BounceReflectsAtBothWalls)
 {
     // frameWidth - cellWidth = 10 pixels.
