@@ -114,16 +114,26 @@ inline int32_t HeldPeriod(double q)
     return int32_t(std::max(std::min(q, double(INT32_MAX)), -double(INT32_MAX)));
 }
 
-// (r x 4096) / d0 and / d1 without wrapping: a very slow speed keeps its direction and a held period.
-// Worked in doubles, not by a 64-bit division: r x 4096 is below 2^43, and the truncation of a
-// correctly rounded quotient n / d equals the integer quotient whenever |n| < 2^53 (a quotient short
-// of an integer is short by at least 1 / |d|, more than its rounding error). Both in one packed
-// division, whose lanes round as a scalar division does: the particle waits for one, not two in turn.
-inline void RandomPeriods(int32_t r, int32_t d0, int32_t d1, int32_t* p0, int32_t* p1)
+// The random motion's periods, (r x 4096) / dy and / dx, without wrapping: a very slow speed keeps
+// its direction and a held period. Worked in doubles, not by a 64-bit division: r x 4096 is below
+// 2^43, and the truncation of a correctly rounded quotient n / d equals the integer quotient
+// whenever |n| < 2^53 (a quotient short of an integer is short by at least 1 / |d|, more than its
+// rounding error). Both in one packed division, whose lanes round as a scalar division does.
+// Drawn in one step, set in another, so that a loop can draw the next particle's numbers while
+// this division runs.
+inline __m128d RandomPeriodQuotients(const ScatterMap& m, ReferenceRandom& random)
 {
-    const __m128d q = _mm_div_pd(_mm_set1_pd(double(r) * 4096.0), _mm_set_pd(double(d1), double(d0)));
-    *p0 = HeldPeriod(_mm_cvtsd_f64(q));
-    *p1 = HeldPeriod(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+    int32_t s, c;
+    m.RandomDirectionFixed(random, &s, &c, 32);
+    const int32_t r = m.RandomSpeedStep(random);
+    const int32_t dy = m.fieldRendering != 0 ? (s >> 5) : (s >> 4);
+    return _mm_div_pd(_mm_set1_pd(double(r) * 4096.0), _mm_set_pd(double(c >> 4), double(dy)));
+}
+
+inline void SetRandomPeriods(ScatterParticle& p, __m128d q)
+{
+    p.stepY = HeldPeriod(_mm_cvtsd_f64(q));
+    p.stepX = HeldPeriod(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
 }
 
 // Period from the travel d along a centre-based axis of extent delta.
@@ -139,13 +149,9 @@ void SetVelocity(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& rando
 {
     const bool field = m.fieldRendering != 0;
     switch (m.motionMode) {
-    case 0: {
-        int32_t s, c;
-        m.RandomDirectionFixed(random, &s, &c, 32);
-        const int32_t r = m.RandomSpeedStep(random);
-        RandomPeriods(r, field ? (s >> 5) : (s >> 4), c >> 4, &p.stepY, &p.stepX);
+    case 0:
+        SetRandomPeriods(p, RandomPeriodQuotients(m, random));
         break;
-    }
     case 1: {
         const int32_t r = m.RandomSpeedStep(random);
         const double s = std::sin(m.motionAngle);
@@ -251,14 +257,20 @@ uint32_t StateAfter(uint32_t state, uint64_t steps)
 
 namespace {
 
-// The velocity and drift of one particle: the draws of SetVelocity, then SetDrift's.
-inline void SetMotion(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
+// A step of 0 would stop the particle's division: it travels as the slowest.
+inline void KeepStepsMoving(ScatterParticle& p)
 {
-    SetVelocity(m, p, random);
     if (p.stepX == 0)
         p.stepX = 1;
     if (p.stepY == 0)
         p.stepY = 1;
+}
+
+// The velocity and drift of one particle: the draws of SetVelocity, then SetDrift's.
+inline void SetMotion(const ScatterMap& m, ScatterParticle& p, ReferenceRandom& random)
+{
+    SetVelocity(m, p, random);
+    KeepStepsMoving(p);
     SetDrift(m, p, random);
 }
 
@@ -310,15 +322,37 @@ void SetUpScatterList::Run()
     int32_t row = first / columns;
     int32_t column = first % columns;
     int32_t y = int32_t(float(row) * rowStep);
-    for (int32_t i = first; i < end; ++i) {
+    auto place = [&](int32_t i) {
         ScatterParticle* p = new (map->particles + i) ScatterParticle();
         p->Place(int32_t(float(column) * columnStep), y, map);
-        SetMotion(*map, *p, random);
         if (++column == columns) {
             column = 0;
             ++row;
             y = int32_t(float(row) * rowStep);
         }
+        return p;
+    };
+    if (map->motionMode == 0 && map->gravityMode != 0 && first < end) {
+        // Random motion with a drift that draws nothing: a particle's periods are set once the
+        // next one's numbers are drawn, so that its division runs beside that work. The draws
+        // keep their order, one particle after another.
+        ScatterParticle* last = place(first);
+        __m128d quotients = RandomPeriodQuotients(*map, random);
+        for (int32_t i = first + 1; i < end; ++i) {
+            ScatterParticle* p = place(i);
+            const __m128d next = RandomPeriodQuotients(*map, random);
+            SetRandomPeriods(*last, quotients);
+            KeepStepsMoving(*last);
+            SetDrift(*map, *last, random);
+            last = p;
+            quotients = next;
+        }
+        SetRandomPeriods(*last, quotients);
+        KeepStepsMoving(*last);
+        SetDrift(*map, *last, random);
+    } else {
+        for (int32_t i = first; i < end; ++i)
+            SetMotion(*map, *place(i), random);
     }
     thread.state = random.state;
 }
