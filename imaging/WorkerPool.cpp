@@ -400,6 +400,11 @@ void WorkerPool::Release()
     jobs.Release();
 }
 
+WorkerPool* PoolToHoldForRender(WorkerPool* pool)
+{
+    return pool != nullptr && pool->ShareCount() > 2 ? pool : nullptr;
+}
+
 OSErr WorkerPool::PostJob(Job* job)
 {
     return jobs.Post(kJobMessageRun, job);

@@ -160,6 +160,12 @@ private:
 // Holds a pool (which may be null) for a scope.
 using PoolHold = ScopedHold<WorkerPool>;
 
+// What a render that hands the pool more than one batch, with work of its own between them, holds
+// for its duration: `pool` when it has three shares or more, else null. Blocked threads then cost
+// a wake-up at the render's start only, not at every batch. With two shares the one thread
+// spinning through the render's own work cost more than its wake-ups.
+WorkerPool* PoolToHoldForRender(WorkerPool* pool);
+
 DWORD WINAPI WorkerThreadMain(void* parameter);
 
 int ProcessorCount();

@@ -434,6 +434,89 @@ TEST_F(WorkerPoolTest, AHeldPoolKeepsItsSharesThreadsAwakeBetweenBatchesUntilRel
     SetHeldSpinLimitForTest(0);
 }
 
+namespace {
+
+// A taker of exactly one message from a queue, on a thread of its own.
+struct OneTaker {
+    JobQueue* queue = nullptr;
+    std::atomic<bool> took{false};
+    HANDLE thread = nullptr;
+
+    static DWORD WINAPI Main(void* self)
+    {
+        OneTaker* t = static_cast<OneTaker*>(self);
+        int32_t message = 0;
+        void* data = nullptr;
+        if (t->queue->Take(&message, &data) == noErr)
+            t->took = true;
+        return 0;
+    }
+    void Start(JobQueue* q)
+    {
+        queue = q;
+        took = false;
+        thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+    }
+    void Join()
+    {
+        if (thread == nullptr)
+            return;
+        WaitForSingleObject(thread, kFinishMs);
+        CloseHandle(thread);
+        thread = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(WorkerPoolTest, MessagesBeyondTheHeldSpinnersReachBlockedTakers)
+{
+    // A held spinner may take one message without a signal; each further message must still wake
+    // a blocked taker, every round, however many the spinner took before.
+    SetHeldSpinLimitForTest(60000);
+    JobQueue queue;
+    ASSERT_TRUE(queue.IsValid());
+    queue.Hold(1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        OneTaker takers[3];
+        takers[0].Start(&queue);
+        // Far past its own spin: it looks on for the hold.
+        ASSERT_TRUE(Within(2000, [&] { return queue.Spinners() == 1; }));
+        Sleep(20);
+        takers[1].Start(&queue);
+        takers[2].Start(&queue);
+        // Refused a held spin, the other two block.
+        Sleep(20);
+        ASSERT_TRUE(Within(2000, [&] { return queue.Spinners() == 1; }));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(queue.Post(kJobMessageRun, nullptr), noErr);
+        EXPECT_TRUE(Within(2000, [&] { return takers[0].took && takers[1].took && takers[2].took; }));
+        queue.Withdraw(kJobMessageRun, nullptr);
+        for (int i = 0; i < 3; ++i)
+            if (!takers[i].took)
+                queue.Post(kJobMessageQuit, nullptr);
+        for (OneTaker& t : takers)
+            t.Join();
+    }
+    queue.Release();
+}
+
+TEST_F(WorkerPoolTest, ARenderHoldsOnlyAPoolOfThreeSharesOrMore)
+{
+    const struct {
+        int processors;
+        bool held;
+    } cases[] = {{8, true}, {3, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processors);
+        std::unique_ptr<WorkerPool> pool = MakePool(c.processors);
+        EXPECT_EQ(PoolToHoldForRender(pool.get()), c.held ? pool.get() : nullptr);
+        EXPECT_TRUE(DestroyWithin(pool, kFinishMs));
+    }
+    EXPECT_EQ(PoolToHoldForRender(nullptr), nullptr);
+}
+
 TEST_F(WorkerPoolTest, ShareCountIsTheThreadsAndTheCallerWithinTheProcessors)
 {
     const struct {
