@@ -4,6 +4,7 @@
 #include "engine/EaseBlendParam.h"
 #include "filters/ScaledResample.h"
 #include "imaging/FixedMath.h"
+#include "imaging/WorkerPool.h"
 #include "mapping/RenderCylinderFace.h"
 #include "shapes/DVE.h"
 
@@ -93,6 +94,8 @@ bool CylinderRenderer::RenderCylinderShape(PixWorld& image)
     const float left = P(kParamCropLeft), top = P(kParamCropTop), right = P(kParamCropRight),
                 bottom = P(kParamCropBottom);
 
+    // Both faces' batches, and the work between them, on threads held awake.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     auto pass = [&](PixWorld& face, bool insideView, bool compositeOver, uint8_t specularMode,
                     float opacityPercent) {
         const float w = float(face.Width()), h = float(face.Height());

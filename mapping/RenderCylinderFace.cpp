@@ -7,6 +7,7 @@
 #include "imaging/NudgePixWorld.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"
+#include "imaging/WorkerPool.h"
 #include "mapping/CylinderGeometryProcess.h"
 #include "mapping/CylinderResampleProcess.h"
 #include "mapping/CylinderSupport.h"
@@ -245,6 +246,8 @@ bool RenderCylinderFace(Host* host, PixWorld* source, PixWorld* destination, uin
     if (host == nullptr || source == nullptr || destination == nullptr || !destination->HasPixels())
         return false;
     gArcSinRadians.BuildArcSinRadianTable();
+    // The geometry's and the resample's batches, and a way out's, follow each other.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     const CylinderFaceSettings f =
         Normalise(host, source, destination, tileMode, tumble, spin, rotation, cropLeft, cropTop, cropRight,
                   cropBottom, size, vScale, perspective, wrapFraction, vOffsetFraction, ambient, diffuse, specular,

@@ -8,6 +8,7 @@
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "imaging/SineTable.h"
+#include "imaging/WorkerPool.h"
 #include "mapping/SphereSupport.h"
 #include "shapes/DVE.h"
 
@@ -117,6 +118,8 @@ void SphereRenderer::RenderSides(PixWorld& target)
                          diffuse, specular, lightColour, lightX, lightY, lightZ, falloff, option, offsetX, offsetY,
                          stretch, over, passOpacity, quality, 0, 1);
     };
+    // Both sides' batches, and the work between them, on threads held awake.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     if (sides != kOutsideOnly)
         pass(insideImage, true, opacity, 0, false);
     if (sides != kInsideOnly)
@@ -200,6 +203,8 @@ bool RenderSphereSide(Host* host, PixWorld* source, PixWorld* target, uint8_t wr
         return false;
     }
 
+    // The surface table's, the mesh's and the resample's batches follow each other.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     // 13, 14.
     SampledPixWorld sampler(*source, hs, ws, fields ? 1 : 0, qualityMode);
     SphereSupport support(host, &sampler, radius, distance, target->Height(), target->Width(), hs, ws, apparent,

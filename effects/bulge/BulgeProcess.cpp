@@ -6,6 +6,7 @@
 #include "imaging/BalancedGroups.h"
 #include "imaging/LookupTables.h"
 #include "imaging/SineTable.h"
+#include "imaging/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ void RenderBulgeFilter(Host* host, PixWorld* source, PixWorld* target, float hei
     if (W <= 0 || H <= 0 || !source->HasPixels() || !target->HasPixels() || target->Width() < W ||
         target->Height() < H)
         return;
+    // The map's and the sampling's batches follow each other.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     const bool best = quality == 2;
     const float cx = Finite(centreX) * float(W);
     const float cy = Finite(centreY) * float(H);

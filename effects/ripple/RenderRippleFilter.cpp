@@ -9,6 +9,7 @@
 #include "imaging/LookupTables.h"
 #include "imaging/SampledPixWorld.h"
 #include "imaging/SineTable.h"
+#include "imaging/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,8 @@ void RenderRippleFilter(Host* host, PixWorld* source, PixWorld* target, RipplePa
         p.waveWidth = 1.0f;
     const float degreesPerPixel = 180.0f / p.waveWidth;
 
+    // The ring tables', the map's and the sampling's batches follow each other.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     BuildSineTable(gSineTable, false);
     WaveTable table;
     if (p.chaosBlend > 0.0f)
