@@ -174,7 +174,7 @@ void EffectTrack::RenderFrame()
         return;
     // A frame hands the pool dozens of passes with work of this thread between them: its threads
     // wait awake for the next rather than being woken for each.
-    PoolHold poolHold(host != nullptr ? host->GetWorkerPool() : nullptr);
+    PoolHold poolHold(host != nullptr ? PoolToHoldForRender(host->GetWorkerPool()) : nullptr);
     frame->BindToList(mKeyFrameList);
     const float trails = frame->GetFloatValue(kParamTrails) + 1.0f;
     if (trails <= 1.0f) {
