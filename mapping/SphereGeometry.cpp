@@ -196,6 +196,30 @@ bool SphereSupport::BuildSurfaceRows(int32_t first, int32_t end, Host* poll, std
     return true;
 }
 
+void SphereSupport::ClearReadCells()
+{
+    // Every mesh row up to destHeight, and the light grid's rows below it.
+    const int32_t rows = destHeight + 1;
+    if (rows <= 0)
+        return;
+    static WorkCost cost;
+    JobBatch batch(GetHost()->GetWorkerPool(), cost, int64_t(rows) * destWidth);
+    if (!batch.HasPool()) {
+        batch.DoHere([this, rows] {
+            ClearDrawnLightCells(0, rows);
+            ClearReadMeshCells(0, rows);
+        });
+        return;
+    }
+    const int32_t chunks = std::min(rows, 4 * batch.Shares());
+    batch.RunChunks(batch.Shares(), chunks, [this, rows, chunks](int32_t, int32_t chunk) {
+        const int32_t first = int32_t(int64_t(rows) * chunk / chunks);
+        const int32_t end = int32_t(int64_t(rows) * (chunk + 1) / chunks);
+        ClearDrawnLightCells(first, end);
+        ClearReadMeshCells(first, end);
+    });
+}
+
 bool SphereSupport::RunSphereGeometry()
 {
     if (!ok)
@@ -216,8 +240,7 @@ bool SphereSupport::RunSphereGeometry()
 
     screenRadiusSquared = screenRadius * screenRadius;
     BuildRowSpans();
-    ClearDrawnLightCells();
-    ClearReadMeshCells();
+    ClearReadCells();
 
     // 4. Nothing to draw.
     if (cropEmpty || firstRow >= H || lastRow < 0)

@@ -42,7 +42,7 @@ uint8_t SphereSupport::EdgeCoverage(int32_t y, int32_t x) const
     return uint8_t(int32_t(a));
 }
 
-void SphereSupport::ClearReadMeshCells()
+void SphereSupport::ClearReadMeshCells(int32_t firstRow, int32_t endRow)
 {
     if (mesh == nullptr || !mesh->ok || rowSpans == nullptr)
         return;
@@ -51,9 +51,8 @@ void SphereSupport::ClearReadMeshCells()
     // cleared once, over the hull of its own columns and the ones the row above reads of it.
     const int32_t W = destWidth;
     const bool best = bestQuality != 0;
-    int32_t belowFirst = 0, belowEnd = 0;  // the row above's columns, read on this row
-    for (int32_t y = 0; y <= destHeight && y < mesh->rows; ++y) {
-        int32_t first = 0, end = 0;
+    const auto readColumns = [&](int32_t y, int32_t& first, int32_t& end) {
+        first = end = 0;
         if (y < destHeight && rowSpans[y].visible) {
             const SphereRowSpan& span = rowSpans[y];
             first = std::max(0, std::min(best ? span.meshFirst : span.outerLeft, W - 1));
@@ -63,6 +62,14 @@ void SphereSupport::ClearReadMeshCells()
             else
                 first = end = 0;
         }
+    };
+    firstRow = std::max(firstRow, int32_t(0));
+    int32_t belowFirst = 0, belowEnd = 0;  // the row above's columns, read on this row
+    if (best && firstRow > 0)
+        readColumns(firstRow - 1, belowFirst, belowEnd);
+    for (int32_t y = firstRow; y <= destHeight && y < mesh->rows && y < endRow; ++y) {
+        int32_t first, end;
+        readColumns(y, first, end);
         int32_t from = first, to = end;
         if (belowFirst < belowEnd) {
             from = first < end ? std::min(from, belowFirst) : belowFirst;

@@ -226,13 +226,13 @@ void SphereSupport::ShadePoints(const SurfacePoint* points, LightCell* cells, in
         ShadePoint(points[i], cells + i);
 }
 
-void SphereSupport::ClearDrawnLightCells()
+void SphereSupport::ClearDrawnLightCells(int32_t firstRow, int32_t endRow)
 {
     if (lightGrid == nullptr)
         return;
     // The columns the resample step lights on each row, found as it finds them.
     const int32_t W = destWidth;
-    for (int32_t y = 0; y < destHeight; ++y) {
+    for (int32_t y = std::max(firstRow, int32_t(0)); y < destHeight && y < endRow; ++y) {
         const SphereRowSpan& span = rowSpans[y];
         if (!span.visible)
             continue;

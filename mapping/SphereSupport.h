@@ -144,13 +144,16 @@ public:
     void ShadePointF(const SurfacePointF& point, LightCell* cell) const;
     // ShadePoint for count points into count cells in a row.
     void ShadePoints(const SurfacePoint* points, LightCell* cells, int32_t count) const;
-    // Once the row spans are built: 0 in every light cell the resample step reads, so that a cell
-    // the geometry step leaves is dark. The rest of the (recycled) grid is never read.
-    void ClearDrawnLightCells();
-    // Once the row spans are built: 0 in every mesh vertex the resample step reads, so that a
-    // vertex the geometry step leaves maps to the source's corner. The rest of the (recycled) mesh
+    // Once the row spans are built, on rows [firstRow, endRow): 0 in every light cell the resample
+    // step reads, so that a cell the geometry step leaves is dark. The rest of the (recycled) grid
     // is never read.
-    void ClearReadMeshCells();
+    void ClearDrawnLightCells(int32_t firstRow, int32_t endRow);
+    // Once the row spans are built, on mesh rows [firstRow, endRow): 0 in every mesh vertex the
+    // resample step reads, so that a vertex the geometry step leaves maps to the source's corner.
+    // The rest of the (recycled) mesh is never read.
+    void ClearReadMeshCells(int32_t firstRow, int32_t endRow);
+    // Both clears over every row, on the host's pool when it pays: rows are cleared alone.
+    void ClearReadCells();
 
     // One mesh vertex from the sphere angles theta (latitude) and phi (longitude), 16.16 degrees.
     void AnglesToSource(int32_t theta, int32_t phi, MappedPoint* cell) const;

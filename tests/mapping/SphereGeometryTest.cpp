@@ -179,42 +179,47 @@ TEST(SphereGeometry, StopDuringTheLinesStillFinishesTheStep)
 // small and large, centred and pushed past the frame's edge, both qualities, lit and unlit.
 TEST(SphereGeometry, DrawingDoesNotDependOnWhatTheMeshHeld)
 {
-    TestHost host;
-    auto card = sphere_test::PositionCard(64, 48);
-    const int kWidth = 70, kHeight = 50;
-    for (bool best : {false, true})
-        for (float scale : {0.6f, 1.0f, 3.0f})
-            for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(3)})
-                for (float offset : {0.0f, 7.5f, -40.0f})
-                    for (float diffuse : {0.0f, 50.0f}) {
-                        Pass p;
-                        p.width = kWidth;
-                        p.height = kHeight;
-                        p.source = card.get();
-                        p.diffuse = diffuse;
-                        p.best = best;
-                        p.scale = scale;
-                        p.wrapMode = mode;
-                        p.wrap = mode == 1 ? 0.6f : 1.0f;
-                        p.offsetX = offset;
-                        p.offsetY = offset * 0.5f;
-                        p.tumble = 30.0f;
-                        std::vector<uint32_t> drawn[2];
-                        for (int k = 0; k < 2; ++k) {
-                            auto b = Build(&host, p);
-                            SphereSupport& s = *b.support;
-                            ASSERT_TRUE(s.ok);
-                            std::fill_n(s.mesh->cells, size_t(s.mesh->rows) * size_t(s.mesh->cols),
-                                        k == 0 ? MappedPoint{0, 0} : MappedPoint{0x5A5A5A5A, -777777});
-                            ASSERT_TRUE(s.RunSphereGeometry());
-                            s.RunSphereResample(&host, b.destination.get());
-                            drawn[k] = pixworld_test::Pixels(*b.destination);
+    // On one thread, and with the pool clearing the rows in pieces.
+    for (int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        TestHost host(processors);
+        ASSERT_EQ(host.GetWorkerPool() != nullptr, processors > 1);
+        auto card = sphere_test::PositionCard(64, 48);
+        const int kWidth = 70, kHeight = 50;
+        for (bool best : {false, true})
+            for (float scale : {0.6f, 1.0f, 3.0f})
+                for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(3)})
+                    for (float offset : {0.0f, 7.5f, -40.0f})
+                        for (float diffuse : {0.0f, 50.0f}) {
+                            Pass p;
+                            p.width = kWidth;
+                            p.height = kHeight;
+                            p.source = card.get();
+                            p.diffuse = diffuse;
+                            p.best = best;
+                            p.scale = scale;
+                            p.wrapMode = mode;
+                            p.wrap = mode == 1 ? 0.6f : 1.0f;
+                            p.offsetX = offset;
+                            p.offsetY = offset * 0.5f;
+                            p.tumble = 30.0f;
+                            std::vector<uint32_t> drawn[2];
+                            for (int k = 0; k < 2; ++k) {
+                                auto b = Build(&host, p);
+                                SphereSupport& s = *b.support;
+                                ASSERT_TRUE(s.ok);
+                                std::fill_n(s.mesh->cells, size_t(s.mesh->rows) * size_t(s.mesh->cols),
+                                            k == 0 ? MappedPoint{0, 0} : MappedPoint{0x5A5A5A5A, -777777});
+                                ASSERT_TRUE(s.RunSphereGeometry());
+                                s.RunSphereResample(&host, b.destination.get());
+                                drawn[k] = pixworld_test::Pixels(*b.destination);
+                            }
+                            ASSERT_EQ(drawn[0].size(), size_t(kWidth) * kHeight);
+                            for (size_t i = 0; i < drawn[0].size(); ++i)
+                                ASSERT_EQ(drawn[0][i], drawn[1][i])
+                                    << "best " << best << " scale " << scale << " mode " << int(mode) << " offset "
+                                    << offset << " diffuse " << diffuse << ": row " << i / kWidth << " column "
+                                    << i % kWidth;
                         }
-                        ASSERT_EQ(drawn[0].size(), size_t(kWidth) * kHeight);
-                        for (size_t i = 0; i < drawn[0].size(); ++i)
-                            ASSERT_EQ(drawn[0][i], drawn[1][i])
-                                << "best " << best << " scale " << scale << " mode " << int(mode) << " offset "
-                                << offset << " diffuse " << diffuse << ": row " << i / kWidth << " column "
-                                << i % kWidth;
-                    }
+    }
 }

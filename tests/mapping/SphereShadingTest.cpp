@@ -334,54 +334,59 @@ TEST(SphereShading, LaneFormsEqualTheSlowCopyStepByStep)
 // frame's edge leaves some of them to the clear in draft quality).
 TEST(SphereShading, CellsTheResampleReadsDoNotDependOnWhatTheGridHeld)
 {
-    TestHost host;
-    auto card = sphere_test::PositionCard(64, 48);
-    const int kWidth = 70, kHeight = 50, kCells = (kWidth + 1) * (kHeight + 1);
-    int compared = 0;
-    for (bool best : {false, true})
-        for (float scale : {1.0f, 3.0f})
-            for (uint8_t mode : {uint8_t(0), uint8_t(3)})
-                for (float offset : {0.0f, 7.5f, -40.0f}) {
-                    Pass p;
-                    p.width = kWidth;
-                    p.height = kHeight;
-                    p.source = card.get();
-                    p.diffuse = 50;
-                    p.specular = 40;
-                    p.best = best;
-                    p.scale = scale;
-                    p.wrapMode = mode;
-                    p.offsetX = offset;
-                    p.offsetY = offset * 0.5f;
-                    p.tumble = 30.0f;
-                    std::vector<LightCell> grids[2];
-                    const SphereSupport* kept = nullptr;
-                    Built built[2];
-                    for (int k = 0; k < 2; ++k) {
-                        built[k] = Build(&host, p);
-                        SphereSupport& s = *built[k].support;
-                        ASSERT_TRUE(s.ok);
-                        std::fill_n(s.lightGrid, kCells, k == 0 ? LightCell{0, 0} : LightCell{-99, 0x5A5A5A5A});
-                        ASSERT_TRUE(s.RunSphereGeometry());
-                        grids[k].assign(s.lightGrid, s.lightGrid + kCells);
-                        kept = &s;
-                    }
-                    for (int32_t y = 0; y < kHeight; ++y) {
-                        const SphereRowSpan& span = kept->rowSpans[y];
-                        if (!span.visible)
-                            continue;
-                        // The resample step's columns.
-                        int32_t first = best ? span.meshFirst : span.outerLeft;
-                        int32_t end = best ? span.meshEnd : span.outerRight + 1;
-                        first = std::max(0, std::min(first, kWidth - 1));
-                        end = std::min(end, kWidth);
-                        for (int32_t x = first; x < end; ++x, ++compared) {
-                            const LightCell a = grids[0][y * (kWidth + 1) + x], b = grids[1][y * (kWidth + 1) + x];
-                            ASSERT_TRUE(a.diffuse == b.diffuse && a.specular == b.specular)
-                                << "best " << best << " scale " << scale << " mode " << int(mode) << " offset "
-                                << offset << ": row " << y << " column " << x;
+    // On one thread, and with the pool clearing the rows in pieces.
+    for (int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        TestHost host(processors);
+        ASSERT_EQ(host.GetWorkerPool() != nullptr, processors > 1);
+        auto card = sphere_test::PositionCard(64, 48);
+        const int kWidth = 70, kHeight = 50, kCells = (kWidth + 1) * (kHeight + 1);
+        int compared = 0;
+        for (bool best : {false, true})
+            for (float scale : {1.0f, 3.0f})
+                for (uint8_t mode : {uint8_t(0), uint8_t(3)})
+                    for (float offset : {0.0f, 7.5f, -40.0f}) {
+                        Pass p;
+                        p.width = kWidth;
+                        p.height = kHeight;
+                        p.source = card.get();
+                        p.diffuse = 50;
+                        p.specular = 40;
+                        p.best = best;
+                        p.scale = scale;
+                        p.wrapMode = mode;
+                        p.offsetX = offset;
+                        p.offsetY = offset * 0.5f;
+                        p.tumble = 30.0f;
+                        std::vector<LightCell> grids[2];
+                        const SphereSupport* kept = nullptr;
+                        Built built[2];
+                        for (int k = 0; k < 2; ++k) {
+                            built[k] = Build(&host, p);
+                            SphereSupport& s = *built[k].support;
+                            ASSERT_TRUE(s.ok);
+                            std::fill_n(s.lightGrid, kCells, k == 0 ? LightCell{0, 0} : LightCell{-99, 0x5A5A5A5A});
+                            ASSERT_TRUE(s.RunSphereGeometry());
+                            grids[k].assign(s.lightGrid, s.lightGrid + kCells);
+                            kept = &s;
+                        }
+                        for (int32_t y = 0; y < kHeight; ++y) {
+                            const SphereRowSpan& span = kept->rowSpans[y];
+                            if (!span.visible)
+                                continue;
+                            // The resample step's columns.
+                            int32_t first = best ? span.meshFirst : span.outerLeft;
+                            int32_t end = best ? span.meshEnd : span.outerRight + 1;
+                            first = std::max(0, std::min(first, kWidth - 1));
+                            end = std::min(end, kWidth);
+                            for (int32_t x = first; x < end; ++x, ++compared) {
+                                const LightCell a = grids[0][y * (kWidth + 1) + x], b = grids[1][y * (kWidth + 1) + x];
+                                ASSERT_TRUE(a.diffuse == b.diffuse && a.specular == b.specular)
+                                    << "best " << best << " scale " << scale << " mode " << int(mode) << " offset "
+                                    << offset << ": row " << y << " column " << x;
+                            }
                         }
                     }
-                }
-    EXPECT_GT(compared, 20000);
+        EXPECT_GT(compared, 20000);
+    }
 }
