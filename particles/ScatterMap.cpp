@@ -308,7 +308,6 @@ void ScatterMap::RandomDirectionFixed(int32_t* sine, int32_t* cosine, int32_t mi
     RandomDirectionFixed(ThreadReferenceRandom(), sine, cosine, minimum);
 }
 
-
 double ScatterMap::RandomGravityStep(ReferenceRandom& random) const
 {
     const int32_t r = random.Next();
@@ -323,4 +322,3 @@ void ScatterMap::RandomDirection(ReferenceRandom& random, double* sine, double* 
     if (std::fabs(*cosine) < minimum)
         *cosine = minimum;
 }
-

@@ -3,15 +3,16 @@
 // for one frame, then: ResetParticles, PrepareShape, InitParticles, CompositeParticles.
 #pragma once
 #include "imaging/FloatPoint.h"
+#include "imaging/ReferenceRandom.h"
 #include "particles/Particle.h"
 #include "particles/ParticleMap.h"
-#include "imaging/ReferenceRandom.h"
 #include "particles/RandomOrder.h"
 #include "particles/RandomUnitVector.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+
 class SweepOrder;
 class WorkerPool;
 
