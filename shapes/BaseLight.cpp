@@ -225,14 +225,36 @@ inline Lanes3 FromLanes(const float* x, const float* y, const float* z, const Ve
     return r;
 }
 
-// Vector3::Normalize in lanes: divided by the length where it is above 0, else left.
-inline void NormalizeLanes(Lanes3& a)
+// Vector3::Normalize in lanes by the given length: divided where it is above 0, else left; the
+// components whose bit is set in `zeroed` come out 0 instead.
+inline void DivideLanes(Lanes3& a, __m128 length, int zeroed)
 {
-    const __m128 length = LengthLanes(a);
     const __m128 keep = _mm_cmpgt_ps(length, _mm_setzero_ps());
-    a.x = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.x, length)), _mm_andnot_ps(keep, a.x));
-    a.y = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.y, length)), _mm_andnot_ps(keep, a.y));
-    a.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.z, length)), _mm_andnot_ps(keep, a.z));
+    a.x = (zeroed & 1) != 0 ? _mm_setzero_ps()
+                            : _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.x, length)), _mm_andnot_ps(keep, a.x));
+    a.y = (zeroed & 2) != 0 ? _mm_setzero_ps()
+                            : _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.y, length)), _mm_andnot_ps(keep, a.y));
+    a.z = (zeroed & 4) != 0 ? _mm_setzero_ps()
+                            : _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(a.z, length)), _mm_andnot_ps(keep, a.z));
+}
+
+// Lanes of a that are finite: all bits set; NaN and infinities none.
+inline __m128 FiniteMask(__m128 a)
+{
+    return _mm_cmplt_ps(AbsLanes(a), _mm_set1_ps(HUGE_VALF));
+}
+
+// Whether the components whose bit is set in `which` are finite in every lane of a and b.
+inline bool FiniteLanes(const Lanes3& a, const Lanes3& b, int which)
+{
+    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if ((which & 1) != 0)
+        finite = _mm_and_ps(finite, _mm_and_ps(FiniteMask(a.x), FiniteMask(b.x)));
+    if ((which & 2) != 0)
+        finite = _mm_and_ps(finite, _mm_and_ps(FiniteMask(a.y), FiniteMask(b.y)));
+    if ((which & 4) != 0)
+        finite = _mm_and_ps(finite, _mm_and_ps(FiniteMask(a.z), FiniteMask(b.z)));
+    return _mm_movemask_ps(finite) == 0xF;
 }
 
 } // namespace
@@ -254,6 +276,8 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     const __m128i low = _mm_set1_epi32(-(1 << 23));
     const __m128i high = _mm_set1_epi32((1 << 23) - 1);
     const __m128 diffuse = _mm_set1_ps(float(mDiffuse));
+    // The normal's components that are 0, a bit each: a face square to an axis has two.
+    const int flat = (n.x == 0.0f ? 1 : 0) | (n.y == 0.0f ? 2 : 0) | (n.z == 0.0f ? 4 : 0);
     int i = 0;
     if (SurfaceLightLanesInUse() >= 8 && count >= 8) {
         SurfaceLightLaneTerms terms;
@@ -302,12 +326,13 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
         if (falloff) {
             // l is toPoint normalized: the same differences and length.
             Lanes3 l = toPoint;
-            const __m128 keep = _mm_cmpgt_ps(length, _mm_setzero_ps());
-            l.x = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.x, length)), _mm_andnot_ps(keep, l.x));
-            l.y = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.y, length)), _mm_andnot_ps(keep, l.y));
-            l.z = _mm_or_ps(_mm_and_ps(keep, _mm_div_ps(l.z, length)), _mm_andnot_ps(keep, l.z));
             Lanes3 v = FromLanes(x + i, y + i, z + i, cameraPosition, mFieldRendering);
-            NormalizeLanes(v);
+            const __m128 toCamera = LengthLanes(v);
+            // Finite differences give finite unit components, whose product with a normal's 0
+            // is a signed 0 that the absolute value below drops: those divisions are not needed.
+            const int zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
+            DivideLanes(l, length, zeroed);
+            DivideLanes(v, toCamera, zeroed);
             const Lanes3 h = {_mm_add_ps(l.x, v.x), _mm_add_ps(l.y, v.y), _mm_add_ps(l.z, v.z)};
             __m128 half = _mm_mul_ps(AbsLanes(DotLanes(n, h)), _mm_set1_ps(0.5f));
             // FalloffTerm's clamp: 1 at and past 1 (the operand order keeps a NaN), then 0 for NaN

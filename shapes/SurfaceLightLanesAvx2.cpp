@@ -37,13 +37,33 @@ inline Lanes3 FromLanes(const float* x, const float* y, const float* z, const fl
     return r;
 }
 
-// Divided by the length where it is above 0, else left.
-inline void DivideLanes(Lanes3& a, __m256 length)
+// Divided by the length where it is above 0, else left; the components whose bit is set in
+// `zeroed` come out 0 instead.
+inline void DivideLanes(Lanes3& a, __m256 length, int zeroed)
 {
     const __m256 keep = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
-    a.x = _mm256_blendv_ps(a.x, _mm256_div_ps(a.x, length), keep);
-    a.y = _mm256_blendv_ps(a.y, _mm256_div_ps(a.y, length), keep);
-    a.z = _mm256_blendv_ps(a.z, _mm256_div_ps(a.z, length), keep);
+    a.x = (zeroed & 1) != 0 ? _mm256_setzero_ps() : _mm256_blendv_ps(a.x, _mm256_div_ps(a.x, length), keep);
+    a.y = (zeroed & 2) != 0 ? _mm256_setzero_ps() : _mm256_blendv_ps(a.y, _mm256_div_ps(a.y, length), keep);
+    a.z = (zeroed & 4) != 0 ? _mm256_setzero_ps() : _mm256_blendv_ps(a.z, _mm256_div_ps(a.z, length), keep);
+}
+
+// Lanes of a that are finite: all bits set; NaN and infinities none.
+inline __m256 FiniteMask(__m256 a)
+{
+    return _mm256_cmp_ps(AbsLanes(a), _mm256_set1_ps(__builtin_huge_valf()), _CMP_LT_OQ);
+}
+
+// Whether the components whose bit is set in `which` are finite in every lane of a and b.
+inline bool FiniteLanes(const Lanes3& a, const Lanes3& b, int which)
+{
+    __m256 finite = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    if ((which & 1) != 0)
+        finite = _mm256_and_ps(finite, _mm256_and_ps(FiniteMask(a.x), FiniteMask(b.x)));
+    if ((which & 2) != 0)
+        finite = _mm256_and_ps(finite, _mm256_and_ps(FiniteMask(a.y), FiniteMask(b.y)));
+    if ((which & 4) != 0)
+        finite = _mm256_and_ps(finite, _mm256_and_ps(FiniteMask(a.z), FiniteMask(b.z)));
+    return _mm256_movemask_ps(finite) == 0xFF;
 }
 
 // The falloff table's term at 16.16 positions k (0 to 100 x 65536): the entry, the blend to the
@@ -53,9 +73,16 @@ inline __m256i FalloffLanes(const int32_t* table, int32_t specular, __m256i k)
 {
     const __m256i i = _mm256_srai_epi32(k, 16);
     const __m256i f = _mm256_and_si256(_mm256_srai_epi32(k, 8), _mm256_set1_epi32(255));
-    const __m256i at = _mm256_i32gather_epi32(table, i, 4);
-    const __m256i next = _mm256_i32gather_epi32(table, _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)),
-                                                                        _mm256_set1_epi32(100)), 4);
+    // One load a lane: the gathers cost more on some processors than the sixteen loads.
+    alignas(32) int32_t index[8];
+    alignas(32) int32_t entries[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), i);
+    for (int j = 0; j < 8; ++j) {
+        entries[0][j] = table[index[j]];
+        entries[1][j] = table[index[j] + (index[j] < 100 ? 1 : 0)];
+    }
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(entries[0]));
+    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(entries[1]));
     const __m256i t =
         _mm256_add_epi32(at, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, at), f), 8));
     return _mm256_srai_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(specular)), 16);
@@ -98,6 +125,8 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
     const __m256i low = _mm256_set1_epi32(-(1 << 23));
     const __m256i high = _mm256_set1_epi32((1 << 23) - 1);
     const __m256 diffuse = _mm256_set1_ps(float(t.diffuse));
+    // The normal's components that are 0, a bit each: a face square to an axis has two.
+    const int flat = (t.normal[0] == 0.0f ? 1 : 0) | (t.normal[1] == 0.0f ? 2 : 0) | (t.normal[2] == 0.0f ? 4 : 0);
     if (count > SurfaceLightLeftovers::kMost)
         count = SurfaceLightLeftovers::kMost;
     left->points = 0;
@@ -118,9 +147,13 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
         __m256i s = _mm256_setzero_si256();
         if (falloff) {
             Lanes3 l = toPoint;
-            DivideLanes(l, length);
             Lanes3 v = FromLanes(x + i, y + i, z + i, t.camera, fields);
-            DivideLanes(v, LengthLanes(v));
+            const __m256 toCamera = LengthLanes(v);
+            // Finite differences give finite unit components, whose product with a normal's 0
+            // is a signed 0 that the absolute value below drops: those divisions are not needed.
+            const int zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
+            DivideLanes(l, length, zeroed);
+            DivideLanes(v, toCamera, zeroed);
             const Lanes3 h = {_mm256_add_ps(l.x, v.x), _mm256_add_ps(l.y, v.y), _mm256_add_ps(l.z, v.z)};
             __m256 half = _mm256_mul_ps(AbsLanes(DotLanes(t.normal, h)), _mm256_set1_ps(0.5f));
             // 1 at and past 1 (the operand order keeps a NaN), then 0 for NaN and all not above 0.

@@ -230,6 +230,72 @@ TEST_P(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
     EXPECT_GT(compared, 100000);
 }
 
+// Faces square to an axis, whose normals have zero components, with the light and the eye near,
+// far enough that lengths overflow, or so far that differences are infinite or NaN.
+TEST_P(LightLanesReference, RunsOnFacesSquareToAnAxisShadeAsOnePixelAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3 normals[] = {{0, 0, 1}, {0, -0.0f, 1}, {-0.0f, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0, 0.8f},
+                               {0, 0.8f, -0.6f}, {0, 0, 0}};
+    struct Place {
+        float light[3];
+        float camera[3];
+    };
+    const Place places[] = {
+        {{0.4f, 0.3f, 1.5f}, {0.5f, 0.5f, 4}},
+        {{0.2f, 0.7f, 0}, {0.2f, 0.7f, 0}},        // both in the face
+        {{1e20f, 0.3f, 1}, {0.5f, 0.5f, 4}},       // squares past the float range: length infinite
+        {{0.4f, 0.3f, 1}, {-1e20f, 1e20f, 1e20f}},
+        {{1e38f, 0.3f, 1}, {0.5f, 0.5f, 4}},       // x differences infinite
+        {{0.4f, -1e38f, 1}, {0.5f, 1e38f, 4}},     // y differences infinite
+        {{0.4f, 0.3f, 1e38f}, {0.5f, 0.5f, 4}},    // z differences infinite
+        {{nan, 0.3f, 1}, {0.5f, 0.5f, 4}},
+        {{0.4f, 0.3f, 1}, {0.5f, nan, 4}},
+    };
+    std::mt19937 rng(977);
+    for (const Vector3& normal : normals) {
+        for (const Place& place : places) {
+            for (int variant = 0; variant < 4; ++variant) {
+                const bool fields = variant == 3;
+                Scene scene(fields);
+                KeyFrame& p = scene.params;
+                p.PutFloatValue(BaseLight::kParamAmbient, 100);
+                p.PutFloatValue(BaseLight::kParamDiffuse, variant == 1 ? 0 : 12000);
+                p.PutFloatValue(BaseLight::kParamSpecular, variant == 2 ? 250 : 12000);
+                // Exponents 1 and 2: a highlight wide enough to reach every pixel of the run.
+                p.PutFloatValue(BaseLight::kParamFalloff, variant == 2 ? 0.2f : 0.4f);
+                p.PutValue(BaseLight::kParamColor, 0xFFFFFFFFu);
+                const int32_t lightIds[3] = {FlatLight::kParamLightX, FlatLight::kParamLightY, FlatLight::kParamLightZ};
+                const int32_t cameraIds[3] = {FlatLight::kParamCameraX, FlatLight::kParamCameraY,
+                                              FlatLight::kParamCameraZ};
+                for (int k = 0; k < 3; ++k) {
+                    p.PutFloatValue(lightIds[k], place.light[k]);
+                    p.PutFloatValue(cameraIds[k], place.camera[k]);
+                }
+                FlatLight light(&scene.host, &scene.transform, &normal, kSquare, kSquare, p);
+                const int count = 45;
+                const int row = 30;
+                const int column = 2;
+                std::vector<uint32_t> pixels(static_cast<size_t>(count));
+                for (uint32_t& pixel : pixels)
+                    pixel = uint32_t(rng());
+                std::vector<uint32_t> expected(pixels);
+                for (int i = 0; i < count; ++i)
+                    expected[size_t(i)] = SlowShadePixel(light, normal, fields, pixels[size_t(i)], float(row),
+                                                         float(column + i));
+                light.ShadePixels(pixels.data(), count, row, column);
+                for (int i = 0; i < count; ++i) {
+                    ASSERT_EQ(expected[size_t(i)], pixels[size_t(i)])
+                        << "normal (" << normal.x << ", " << normal.y << ", " << normal.z << "), light ("
+                        << place.light[0] << ", " << place.light[1] << ", " << place.light[2] << "), camera ("
+                        << place.camera[0] << ", " << place.camera[1] << ", " << place.camera[2] << "), variant "
+                        << variant << ", pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(LightLanesReference, CellsOfFlatAndCubeFacesShadeAsOneCellAtATime)
 {
     std::mt19937 rng(2211);
