@@ -278,6 +278,11 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     const __m128 diffuse = _mm_set1_ps(float(mDiffuse));
     // The normal's components that are 0, a bit each: a face square to an axis has two.
     const int flat = (n.x == 0.0f ? 1 : 0) | (n.y == 0.0f ? 2 : 0) | (n.z == 0.0f ? 4 : 0);
+    // The one component at 1 or -1 when the other two are 0, else -1.
+    const int axis = flat == 6 && std::fabs(n.x) == 1.0f   ? 0
+                     : flat == 5 && std::fabs(n.y) == 1.0f ? 1
+                     : flat == 3 && std::fabs(n.z) == 1.0f ? 2
+                                                            : -1;
     int i = 0;
     if (SurfaceLightLanesInUse() >= 8 && count >= 8) {
         SurfaceLightLaneTerms terms;
@@ -311,26 +316,16 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     for (; i + 4 <= count; i += 4) {
         const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, lightPosition, mFieldRendering);
         const __m128 length = LengthLanes(toPoint);
-        __m128 scaled = _mm_setzero_ps();
-        __m128i d = _mm_setzero_si128();
-        bool exact = lanes;
-        if (hasDiffuse) {
-            scaled = _mm_mul_ps(AbsLanes(_mm_div_ps(DotLanes(n, toPoint), length)), diffuse);
-            // Truncation where it is exact; a lit point whose term is NaN or far out goes the long way.
-            const __m128 lit = _mm_cmpgt_ps(length, _mm_setzero_ps());
-            const __m128 inRange = _mm_cmplt_ps(AbsLanes(scaled), _mm_set1_ps(32768.0f));
-            exact = exact && _mm_movemask_ps(_mm_andnot_ps(inRange, lit)) == 0;
-            d = _mm_and_si128(_mm_castps_si128(lit), _mm_cvttps_epi32(_mm_and_ps(inRange, scaled)));
-        }
         int32_t k[4] = {0, 0, 0, 0};
+        // l is toPoint normalized: the same differences and length.
+        Lanes3 l = toPoint;
+        int zeroed = 0;
         if (falloff) {
-            // l is toPoint normalized: the same differences and length.
-            Lanes3 l = toPoint;
             Lanes3 v = FromLanes(x + i, y + i, z + i, cameraPosition, mFieldRendering);
             const __m128 toCamera = LengthLanes(v);
             // Finite differences give finite unit components, whose product with a normal's 0
             // is a signed 0 that the absolute value below drops: those divisions are not needed.
-            const int zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
+            zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
             DivideLanes(l, length, zeroed);
             DivideLanes(v, toCamera, zeroed);
             const Lanes3 h = {_mm_add_ps(l.x, v.x), _mm_add_ps(l.y, v.y), _mm_add_ps(l.z, v.z)};
@@ -341,6 +336,22 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(_mm_mul_ps(
                                                                _mm_mul_ps(_mm_set1_ps(100.0f), half),
                                                                _mm_set1_ps(65536.0f))));
+        }
+        __m128 scaled = _mm_setzero_ps();
+        __m128i d = _mm_setzero_si128();
+        bool exact = lanes;
+        if (hasDiffuse) {
+            // On a unit axis the dot product is that component, give or take its sign, so the
+            // quotient is the unit vector's component where the length is above 0; elsewhere the
+            // lane goes unlit and its quotient is not read.
+            const __m128 quotient = axis >= 0 && zeroed == flat ? (axis == 0 ? l.x : axis == 1 ? l.y : l.z)
+                                                                : _mm_div_ps(DotLanes(n, toPoint), length);
+            scaled = _mm_mul_ps(AbsLanes(quotient), diffuse);
+            // Truncation where it is exact; a lit point whose term is NaN or far out goes the long way.
+            const __m128 lit = _mm_cmpgt_ps(length, _mm_setzero_ps());
+            const __m128 inRange = _mm_cmplt_ps(AbsLanes(scaled), _mm_set1_ps(32768.0f));
+            exact = exact && _mm_movemask_ps(_mm_andnot_ps(inRange, lit)) == 0;
+            d = _mm_and_si128(_mm_castps_si128(lit), _mm_cvttps_epi32(_mm_and_ps(inRange, scaled)));
         }
         int32_t s[4] = {0, 0, 0, 0};
         for (int j = 0; falloff && j < 4; ++j)

@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cmath>
+
 namespace {
 
 struct Lanes3 {
@@ -127,6 +129,11 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
     const __m256 diffuse = _mm256_set1_ps(float(t.diffuse));
     // The normal's components that are 0, a bit each: a face square to an axis has two.
     const int flat = (t.normal[0] == 0.0f ? 1 : 0) | (t.normal[1] == 0.0f ? 2 : 0) | (t.normal[2] == 0.0f ? 4 : 0);
+    // The one component at 1 or -1 when the other two are 0, else -1.
+    const int axis = flat == 6 && std::fabs(t.normal[0]) == 1.0f   ? 0
+                     : flat == 5 && std::fabs(t.normal[1]) == 1.0f ? 1
+                     : flat == 3 && std::fabs(t.normal[2]) == 1.0f ? 2
+                                                                    : -1;
     if (count > SurfaceLightLeftovers::kMost)
         count = SurfaceLightLeftovers::kMost;
     left->points = 0;
@@ -134,24 +141,15 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
     for (; i + 8 <= count; i += 8) {
         const Lanes3 toPoint = FromLanes(x + i, y + i, z + i, t.light, fields);
         const __m256 length = LengthLanes(toPoint);
-        __m256 scaled = _mm256_setzero_ps();
-        __m256i d = _mm256_setzero_si256();
-        bool exact = t.tinted == 0;
-        if (hasDiffuse) {
-            scaled = _mm256_mul_ps(AbsLanes(_mm256_div_ps(DotLanes(t.normal, toPoint), length)), diffuse);
-            const __m256 lit = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
-            const __m256 inRange = _mm256_cmp_ps(AbsLanes(scaled), _mm256_set1_ps(32768.0f), _CMP_LT_OQ);
-            exact = exact && _mm256_movemask_ps(_mm256_andnot_ps(inRange, lit)) == 0;
-            d = _mm256_and_si256(_mm256_castps_si256(lit), _mm256_cvttps_epi32(_mm256_and_ps(inRange, scaled)));
-        }
         __m256i s = _mm256_setzero_si256();
+        Lanes3 l = toPoint;
+        int zeroed = 0;
         if (falloff) {
-            Lanes3 l = toPoint;
             Lanes3 v = FromLanes(x + i, y + i, z + i, t.camera, fields);
             const __m256 toCamera = LengthLanes(v);
             // Finite differences give finite unit components, whose product with a normal's 0
             // is a signed 0 that the absolute value below drops: those divisions are not needed.
-            const int zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
+            zeroed = flat != 0 && FiniteLanes(l, v, flat) ? flat : 0;
             DivideLanes(l, length, zeroed);
             DivideLanes(v, toCamera, zeroed);
             const Lanes3 h = {_mm256_add_ps(l.x, v.x), _mm256_add_ps(l.y, v.y), _mm256_add_ps(l.z, v.z)};
@@ -161,6 +159,21 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
             const __m256i k = _mm256_cvttps_epi32(
                 _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(100.0f), half), _mm256_set1_ps(65536.0f)));
             s = FalloffLanes(t.falloff, t.specular, k);
+        }
+        __m256 scaled = _mm256_setzero_ps();
+        __m256i d = _mm256_setzero_si256();
+        bool exact = t.tinted == 0;
+        if (hasDiffuse) {
+            // On a unit axis the dot product is that component, give or take its sign, so the
+            // quotient is the unit vector's component where the length is above 0; elsewhere the
+            // lane goes unlit and its quotient is not read.
+            const __m256 quotient = axis >= 0 && zeroed == flat ? (axis == 0 ? l.x : axis == 1 ? l.y : l.z)
+                                                                : _mm256_div_ps(DotLanes(t.normal, toPoint), length);
+            scaled = _mm256_mul_ps(AbsLanes(quotient), diffuse);
+            const __m256 lit = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
+            const __m256 inRange = _mm256_cmp_ps(AbsLanes(scaled), _mm256_set1_ps(32768.0f), _CMP_LT_OQ);
+            exact = exact && _mm256_movemask_ps(_mm256_andnot_ps(inRange, lit)) == 0;
+            d = _mm256_and_si256(_mm256_castps_si256(lit), _mm256_cvttps_epi32(_mm256_and_ps(inRange, scaled)));
         }
         __m256i factor;
         if (hasDiffuse && t.hasSpecular != 0)

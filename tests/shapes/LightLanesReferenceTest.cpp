@@ -243,7 +243,7 @@ TEST_P(LightLanesReference, RunsOnFacesSquareToAnAxisShadeAsOnePixelAtATime)
     };
     const Place places[] = {
         {{0.4f, 0.3f, 1.5f}, {0.5f, 0.5f, 4}},
-        {{0.2f, 0.7f, 0}, {0.2f, 0.7f, 0}},        // both in the face
+        {{0.2f, 0.3f, 0}, {0.2f, 0.3f, 0}},        // both on a pixel of the run
         {{1e20f, 0.3f, 1}, {0.5f, 0.5f, 4}},       // squares past the float range: length infinite
         {{0.4f, 0.3f, 1}, {-1e20f, 1e20f, 1e20f}},
         {{1e38f, 0.3f, 1}, {0.5f, 0.5f, 4}},       // x differences infinite
