@@ -59,7 +59,8 @@ BaseLight::BaseLight(Host* host, KeyFrame& params) : HostDependent(host)
     mFieldRendering = host->IsFieldRendering();
 
     if (mSpecular != 0) {
-        mFalloffTable = new (std::nothrow) int32_t[kFalloffEntries];
+        // One entry past the last repeats it, so a lane reads an entry and the next in one load.
+        mFalloffTable = new (std::nothrow) int32_t[kFalloffEntries + 1];
         if (mFalloffTable == nullptr)
             throw LException(memFullErr);
         for (int i = 0; i < kFalloffEntries; ++i) {
@@ -69,6 +70,7 @@ BaseLight::BaseLight(Host* host, KeyFrame& params) : HostDependent(host)
                 power = 1.0;
             mFalloffTable[i] = int32_t(65536.0 * power);
         }
+        mFalloffTable[kFalloffEntries] = mFalloffTable[kFalloffEntries - 1];
     }
 }
 

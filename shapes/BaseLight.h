@@ -86,7 +86,7 @@ private:
 
     int32_t mDiffuse = 0;
     int32_t mSpecular = 0;
-    int32_t* mFalloffTable = nullptr;  // kFalloffEntries entries, only when specular is not 0
+    int32_t* mFalloffTable = nullptr;  // kFalloffEntries entries and the last again, only when specular is not 0
     bool mTinted = false;
     bool mAmbientOnly = false;
     int32_t mAmbientShifted = 256 << 8;

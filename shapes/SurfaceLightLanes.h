@@ -18,7 +18,7 @@ struct SurfaceLightLaneTerms {
     int32_t ambientShifted = 256 << 8;
     int32_t diffuse = 0;
     int32_t specular = 0;
-    const int32_t* falloff = nullptr;  // 101 entries, 16.16; none: no specular term
+    const int32_t* falloff = nullptr;  // 101 entries, 16.16, and the last again; none: no specular term
 };
 
 // What the lanes leave to the one-pixel combine: point i's terms where bit i of `points` is set.

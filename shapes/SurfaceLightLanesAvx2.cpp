@@ -70,21 +70,25 @@ inline bool FiniteLanes(const Lanes3& a, const Lanes3& b, int which)
 
 // The falloff table's term at 16.16 positions k (0 to 100 x 65536): the entry, the blend to the
 // next by k's next 8 bits, times the specular level, >> 16. Entries lie in 0 .. 65536, so every
-// product fits 32 bits; at position 100 the blend is 0 and the next entry is the same one.
+// product fits 32 bits; at position 100 the blend is 0 and the entry after is the same one.
 inline __m256i FalloffLanes(const int32_t* table, int32_t specular, __m256i k)
 {
     const __m256i i = _mm256_srai_epi32(k, 16);
     const __m256i f = _mm256_and_si256(_mm256_srai_epi32(k, 8), _mm256_set1_epi32(255));
-    // One load a lane: the gathers cost more on some processors than the sixteen loads.
+    // An entry and the next in one load a lane: the gathers cost more on some processors.
     alignas(32) int32_t index[8];
-    alignas(32) int32_t entries[2][8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), i);
-    for (int j = 0; j < 8; ++j) {
-        entries[0][j] = table[index[j]];
-        entries[1][j] = table[index[j] + (index[j] < 100 ? 1 : 0)];
+    __m128d pairs[4];
+    for (int j = 0; j < 4; ++j) {
+        pairs[j] = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(table + index[2 * j]));
+        pairs[j] = _mm_loadh_pd(pairs[j], reinterpret_cast<const double*>(table + index[2 * j + 1]));
     }
-    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(entries[0]));
-    const __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(entries[1]));
+    // Lanes 0, 1, 4, 5 and 2, 3, 6, 7 as (entry, next) pairs; the shuffles take each half's
+    // entries, then its nexts, in lane order.
+    const __m256 low = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(pairs[0])), _mm_castpd_ps(pairs[2]), 1);
+    const __m256 high = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(pairs[1])), _mm_castpd_ps(pairs[3]), 1);
+    const __m256i at = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i next = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m256i t =
         _mm256_add_epi32(at, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(next, at), f), 8));
     return _mm256_srai_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(specular)), 16);
