@@ -150,15 +150,15 @@ int32_t BaseLight::FalloffTerm(float s) const
 namespace {
 
 // The specular term at 16.16 table position k: integer part the entry, the next 8 bits the blend
-// to the next. Inline, as the lanes look up four a group.
+// to the next. Entries lie in 0 .. 65536 and the level in the 8.8 coefficients' range, so every
+// product fits 32 bits; past the last entry its copy gives a blend of 0. Inline, as the lanes look
+// up four a group.
 inline int32_t FalloffFromTable(const int32_t* table, int32_t specular, int32_t k)
 {
     const int32_t i = k >> 16;
     const int32_t f = (k >> 8) & 255;
-    int64_t t = table[i];
-    if (i < BaseLight::kFalloffEntries - 1)
-        t += ((int64_t(table[i + 1]) - table[i]) * f) >> 8;
-    return int32_t((t * specular) >> 16);
+    const int32_t t = table[i] + (((table[i + 1] - table[i]) * f) >> 8);
+    return (t * specular) >> 16;
 }
 
 } // namespace
@@ -358,7 +358,7 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
         int32_t s[4] = {0, 0, 0, 0};
         for (int j = 0; falloff && j < 4; ++j)
             s[j] = FalloffFromTable(mFalloffTable, mSpecular, k[j]);
-        const __m128i sLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i sLanes = _mm_setr_epi32(s[0], s[1], s[2], s[3]);
         __m128i factor;
         if (hasDiffuse && hasSpecular)
             factor = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(d, 8), d), shifted);

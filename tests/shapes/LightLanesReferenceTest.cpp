@@ -175,7 +175,8 @@ TEST_P(LightLanesReference, RunsOfARowShadeAsOnePixelAtATime)
         // Coefficients far past the usual ones make a last-bit change of a term reach the pixel.
         p.PutFloatValue(BaseLight::kParamAmbient, pick({100, 0, 35, 100, 180, -5000, 12000}));
         p.PutFloatValue(BaseLight::kParamDiffuse, pick({0, 50, 100, 300, uniform(0, 200), 12000}));
-        p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 40, 100, 250, uniform(0, 200), 12000}));
+        // 20000 and -20000 saturate the level at either end of its range: the largest products.
+        p.PutFloatValue(BaseLight::kParamSpecular, pick({0, 40, 100, 250, uniform(0, 200), 12000, 20000, -20000}));
         p.PutFloatValue(BaseLight::kParamFalloff, pick({0, 1, 16, 60, uniform(0, 100), 400}));
         p.PutValue(BaseLight::kParamColor, rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng()));
         // Now and then the light lies in the face, on a pixel of the run: a point at length 0.
