@@ -126,17 +126,15 @@ void FlatLight::ShadePixels(uint32_t* pixels, int count, int row, int column)
     ShadeInPieces(pixels, count, [&](int start, int n, float* x, float* y, float* z) {
         // Four columns a store; the conversion rounds as float() does, so the places are alike.
         const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
-        const __m128 rowLanes = _mm_set1_ps(float(row));
         int i = 0;
-        for (; i + 4 <= n; i += 4) {
+        for (; i + 4 <= n; i += 4)
             _mm_storeu_ps(x + i, _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(column + start + i), steps)));
-            _mm_storeu_ps(y + i, rowLanes);
-            _mm_storeu_ps(z + i, _mm_setzero_ps());
-        }
-        for (; i < n; ++i) {
+        for (; i < n; ++i)
             x[i] = float(column + start + i);
-            y[i] = float(row);
-            z[i] = 0.0f;
+        // The row and depth are the run's: the first piece, the longest, sets them for all.
+        if (start == 0) {
+            std::fill(y, y + n, float(row));
+            std::fill(z, z + n, 0.0f);
         }
     });
 }
