@@ -85,12 +85,9 @@ void RenderParticles(Host* host, PixWorld* source, PixWorld* destination, const 
         return;
     }
 
-    // The draw goes to the pool in one batch after the set-up here: with three shares or more, its
-    // threads are woken now and wait awake, so that the batch starts them at once rather than by a
-    // chain of wake-ups. With two, the one helper spinning through the set-up costs more than its
-    // wake-up.
-    WorkerPool* pool = host->GetWorkerPool();
-    PoolHold poolHold(pool != nullptr && pool->ShareCount() > 2 ? pool : nullptr);
+    // The draw goes to the pool in one batch after the set-up here: its threads are woken now and
+    // wait awake, so that the batch starts them at once rather than by a chain of wake-ups.
+    PoolHold poolHold(PoolToHoldForRender(host->GetWorkerPool()));
     ParticleStageTimer setUp(kParticleStageSetUp);
     ScatterMap map(host, *source, count, gridAspect, p.sizeTweak, p.density, frameSize);
     // The particles are placed and set in motion with the draw: on the pool in the draw's batch,
