@@ -159,8 +159,11 @@ uint32_t RowInverter::InvertPixel(uint32_t p, uint8_t mode)
 void RowInverter::InvertRow(const uint32_t* s, uint32_t* out) const
 {
     if (invertMode < kInvertLuminance) {
+        // The width in a local: the stores could reach this record as far as the compiler knows,
+        // and a width read again at each pixel keeps the loop from going to vectors.
         const uint32_t mask = kInvertMasks[invertMode];
-        for (int32_t i = 0; i < width; ++i)
+        const int32_t n = width;
+        for (int32_t i = 0; i < n; ++i)
             out[i] = s[i] ^ mask;
         return;
     }
