@@ -18,6 +18,9 @@ int gBandRowsForTest = 0;
 
 }  // namespace
 
+// Bands on a pool that a render may hold (three shares or more) go to it whenever any of its
+// threads is awake, whatever `cost` says: timed alone, memory-bound bands seem not to pay for the
+// pool, yet a shape frame that holds it ends sooner with them shared. Otherwise `cost` decides.
 void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std::function<void(int, int)>& band)
 {
     WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
@@ -26,7 +29,10 @@ void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std
         band(0, rows);
         return;
     }
-    JobBatch batch(pool, cost, int64_t(rows) * columns);
+    const bool awake = PoolToHoldForRender(pool) != nullptr && pool->IdleSpinners() > 0;
+    JobBatch ungated(awake ? pool : nullptr);
+    JobBatch gated(awake ? nullptr : pool, cost, int64_t(rows) * columns);
+    JobBatch& batch = awake ? ungated : gated;
     int32_t bands = batch.HasPool() ? std::min<int32_t>(rows / kMinBandRows, 4 * batch.Shares()) : 1;
     if (forced > 0 && batch.HasPool())
         bands = (rows + forced - 1) / forced;

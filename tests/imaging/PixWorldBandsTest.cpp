@@ -33,6 +33,7 @@ protected:
     {
         SetPixWorldBandRowsForTest(0);
         SetProcessorCountOverride(0);
+        SetPoolGateForTest(kPoolGateMeasured);
     }
 };
 
@@ -111,6 +112,38 @@ TEST_F(PixWorldBandsTest, WorkedPixels)
     EXPECT_EQ(world.PixelRow(2)[1], 0x01020304u);
     EXPECT_EQ(world.PixelRow(2)[2], 0x8000FF00u);
     EXPECT_EQ(world.PixelRow(3)[0], 0x80223344u);
+}
+
+// Bands whose cost says the pool does not pay still go to a pool of three shares or more while its
+// threads are awake (a held render's), and stay on this thread with two shares.
+TEST_F(PixWorldBandsTest, AwakePoolTakesBandsTheCostWouldKeepHere)
+{
+    SetPoolGateForTest(kPoolGateFixedOverhead, 50.0f, 200.0f);
+    SetPixWorldBandRowsForTest(1);
+    for (int processors : {4, 2}) {
+        SCOPED_TRACE(testing::Message() << processors << " processors");
+        SetProcessorCountOverride(processors);
+        TestHost host(processors);
+        WorkerPool* pool = host.GetWorkerPool();
+        ASSERT_NE(pool, nullptr);
+        WorkCost cheap;
+        cheap.Record(1000000, 1.0);  // far too quick for any hand-over
+        PoolHold hold(pool);
+        for (int wait = 0; wait < 2000 && pool->IdleSpinners() == 0; ++wait)
+            Sleep(1);
+        ASSERT_GT(pool->IdleSpinners(), 0);
+        const DWORD here = GetCurrentThreadId();
+        volatile LONG elsewhere = 0;
+        RunRowsInBands(&host, cheap, 64, 16, [&](int, int) {
+            if (GetCurrentThreadId() != here)
+                InterlockedIncrement(&elsewhere);
+            Sleep(1);
+        });
+        if (processors >= 3)
+            EXPECT_GT(elsewhere, 0);
+        else
+            EXPECT_EQ(elsewhere, 0);
+    }
 }
 
 }  // namespace
