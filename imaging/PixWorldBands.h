@@ -12,8 +12,8 @@ class Host;
 class WorkCost;
 
 // band(from, to) over rows [0, rows) of `columns` pixels each: in bands of at least a few rows on
-// the host's pool when `cost` says the pool pays, else band(0, rows) here. A row must get the same
-// bytes in any cut.
+// the host's pool when `cost` says the pool pays, or when the pool has three shares or more and a
+// thread of it is awake; else band(0, rows) here. A row must get the same bytes in any cut.
 void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std::function<void(int, int)>& band);
 
 // PixWorld::FillRect.
