@@ -30,9 +30,7 @@ void RunRowsInBands(Host* host, WorkCost& cost, int rows, int columns, const std
         return;
     }
     const bool awake = PoolToHoldForRender(pool) != nullptr && pool->IdleSpinners() > 0;
-    JobBatch ungated(awake ? pool : nullptr);
-    JobBatch gated(awake ? nullptr : pool, cost, int64_t(rows) * columns);
-    JobBatch& batch = awake ? ungated : gated;
+    JobBatch batch = awake ? JobBatch(pool) : JobBatch(pool, cost, int64_t(rows) * columns);
     int32_t bands = batch.HasPool() ? std::min<int32_t>(rows / kMinBandRows, 4 * batch.Shares()) : 1;
     if (forced > 0 && batch.HasPool())
         bands = (rows + forced - 1) / forced;

@@ -4,6 +4,7 @@
 #include "imaging/RecycledBlocks.h"
 #include "imaging/BalancedGroups.h"
 #include "imaging/JobBatch.h"
+#include "imaging/PixWorldBands.h"
 #include "mapping/SphereSupport.h"
 #include "port/TryAllocate.h"
 
@@ -199,22 +200,8 @@ bool SphereSupport::BuildSurfaceRows(int32_t first, int32_t end, Host* poll, std
 void SphereSupport::ClearReadCells()
 {
     // Every mesh row up to destHeight, and the light grid's rows below it.
-    const int32_t rows = destHeight + 1;
-    if (rows <= 0)
-        return;
     static WorkCost cost;
-    JobBatch batch(GetHost()->GetWorkerPool(), cost, int64_t(rows) * destWidth);
-    if (!batch.HasPool()) {
-        batch.DoHere([this, rows] {
-            ClearDrawnLightCells(0, rows);
-            ClearReadMeshCells(0, rows);
-        });
-        return;
-    }
-    const int32_t chunks = std::min(rows, 4 * batch.Shares());
-    batch.RunChunks(batch.Shares(), chunks, [this, rows, chunks](int32_t, int32_t chunk) {
-        const int32_t first = int32_t(int64_t(rows) * chunk / chunks);
-        const int32_t end = int32_t(int64_t(rows) * (chunk + 1) / chunks);
+    RunRowsInBands(GetHost(), cost, destHeight + 1, destWidth, [this](int first, int end) {
         ClearDrawnLightCells(first, end);
         ClearReadMeshCells(first, end);
     });

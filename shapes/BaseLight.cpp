@@ -278,13 +278,10 @@ void BaseLight::ShadeSurfaces(uint32_t* pixels, const float* x, const float* y, 
     const __m128i low = _mm_set1_epi32(-(1 << 23));
     const __m128i high = _mm_set1_epi32((1 << 23) - 1);
     const __m128 diffuse = _mm_set1_ps(float(mDiffuse));
-    // The normal's components that are 0, a bit each: a face square to an axis has two.
-    const int flat = (n.x == 0.0f ? 1 : 0) | (n.y == 0.0f ? 2 : 0) | (n.z == 0.0f ? 4 : 0);
-    // The one component at 1 or -1 when the other two are 0, else -1.
-    const int axis = flat == 6 && std::fabs(n.x) == 1.0f   ? 0
-                     : flat == 5 && std::fabs(n.y) == 1.0f ? 1
-                     : flat == 3 && std::fabs(n.z) == 1.0f ? 2
-                                                            : -1;
+    // A face square to an axis has two components at 0.
+    const NormalZeros zeros = ZerosOfNormal(n.x, n.y, n.z);
+    const int flat = zeros.flat;
+    const int axis = zeros.axis;
     int i = 0;
     if (SurfaceLightLanesInUse() >= 8 && count >= 8) {
         SurfaceLightLaneTerms terms;

@@ -30,6 +30,15 @@ struct SurfaceLightLeftovers {
     int32_t specular[kMost];
 };
 
+// A face's normal as the lanes use it: its components that are 0, a bit each (x 1, y 2, z 4), whose
+// divisions a group with finite differences may skip; and the one component at 1 or -1 when the
+// other two are 0 (0 to 2, else -1), whose unit vector's component is the diffuse quotient.
+struct NormalZeros {
+    int flat;
+    int axis;
+};
+NormalZeros ZerosOfNormal(float x, float y, float z);
+
 // Shades points 0 .. 8 groups - 1 of at most kMost, (x[i], y[i], z[i]) into pixels[i], and
 // answers how many it took (8 groups, the rest of count is the caller's). A group that a term
 // outside the integer lanes' range or a tint keeps from finishing is left in `left`.

@@ -4,8 +4,6 @@
 
 #include <immintrin.h>
 
-#include <cmath>
-
 namespace {
 
 struct Lanes3 {
@@ -131,13 +129,9 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
     const __m256i low = _mm256_set1_epi32(-(1 << 23));
     const __m256i high = _mm256_set1_epi32((1 << 23) - 1);
     const __m256 diffuse = _mm256_set1_ps(float(t.diffuse));
-    // The normal's components that are 0, a bit each: a face square to an axis has two.
-    const int flat = (t.normal[0] == 0.0f ? 1 : 0) | (t.normal[1] == 0.0f ? 2 : 0) | (t.normal[2] == 0.0f ? 4 : 0);
-    // The one component at 1 or -1 when the other two are 0, else -1.
-    const int axis = flat == 6 && std::fabs(t.normal[0]) == 1.0f   ? 0
-                     : flat == 5 && std::fabs(t.normal[1]) == 1.0f ? 1
-                     : flat == 3 && std::fabs(t.normal[2]) == 1.0f ? 2
-                                                                    : -1;
+    const NormalZeros zeros = ZerosOfNormal(t.normal[0], t.normal[1], t.normal[2]);
+    const int flat = zeros.flat;
+    const int axis = zeros.axis;
     if (count > SurfaceLightLeftovers::kMost)
         count = SurfaceLightLeftovers::kMost;
     left->points = 0;
