@@ -159,11 +159,18 @@ uint32_t RowInverter::InvertPixel(uint32_t p, uint8_t mode)
 void RowInverter::InvertRow(const uint32_t* s, uint32_t* out) const
 {
     if (invertMode < kInvertLuminance) {
-        // The width in a local: the stores could reach this record as far as the compiler knows,
-        // and a width read again at each pixel keeps the loop from going to vectors.
+        // Four pixels a step by hand: the compiler keeps this loop to one pixel a step (it will not
+        // check at run time whether the rows overlap), and a row is often inverted onto itself.
+        // Each step loads before it stores, so the same row in and out is safe.
         const uint32_t mask = kInvertMasks[invertMode];
+        const __m128i masks = _mm_set1_epi32(int(mask));
         const int32_t n = width;
-        for (int32_t i = 0; i < n; ++i)
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(p, masks));
+        }
+        for (; i < n; ++i)
             out[i] = s[i] ^ mask;
         return;
     }

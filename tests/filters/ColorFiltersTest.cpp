@@ -388,3 +388,38 @@ TEST_F(ColorFiltersTest, TheChooserDecidesWhichPixelsInvertHslAndLinearBalanceCh
         }
     }
 }
+
+TEST_F(ColorFiltersTest, ChannelInversionsCoverWholeRowsInPlaceAndApart)
+{
+    // Which bytes each menu value turns into 255 - v, as alpha, red, green, blue. Rows of 11 take
+    // the four-pixel steps and a tail of three; guard pages sit right after each image.
+    const struct {
+        uint8_t mode;
+        bool a, r, g, b;
+    } modes[] = {{0, false, true, true, true},  {1, true, true, true, true},    {2, true, false, false, false},
+                 {3, false, true, false, false}, {4, false, false, true, false}, {5, false, false, false, true},
+                 {6, false, true, true, false},  {7, false, true, false, true},  {8, false, false, true, true}};
+    const int width = 11, height = 3;
+    const FilterGeneralSettings all = chooser_settings::Colour(kChooseAll, 0, 256, 0);
+    for (const auto& m : modes)
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::to_string(m.mode) + (inPlace ? " in place" : " apart"));
+            GuardedWorld source(width, height), apart(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    source->PixelRow(y)[x] = Px(uint32_t(x * 23 + y), uint32_t(200 - x * 7), uint32_t(x * y * 5),
+                                                uint32_t(255 - x * 11));
+                    apart->PixelRow(y)[x] = 0x12345678u;
+                }
+            PixWorld* out = inPlace ? &source.World() : &apart.World();
+            InvertRender(&host, &source.World(), out, &source.World(), all, 0, m.mode, 0);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t r = uint32_t(x * 23 + y), g = uint32_t(200 - x * 7), b = uint32_t(x * y * 5),
+                                   a = uint32_t(255 - x * 11);
+                    const uint32_t expected =
+                        Px(m.r ? 255 - r : r, m.g ? 255 - g : g, m.b ? 255 - b : b, m.a ? 255 - a : a);
+                    ASSERT_EQ(out->PixelRow(y)[x], expected) << "at " << x << "," << y;
+                }
+        }
+}
