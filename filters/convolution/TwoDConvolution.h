@@ -12,17 +12,22 @@
 
 class TwoDConvolution;
 
-// Destination rows line .. lastLine of a pass, with their own accumulators.
+class TapPairWindow;
+
+// One share of a pass on the pool: destination rows line .. lastLine, the chunk it runs now,
+// through its own window of tap-pair rows (kept from chunk to chunk), or row by row with its own
+// accumulators where the pairs are not used.
 class TwoDConvolutionLine : public ConvolutionLine {
 public:
     ~TwoDConvolutionLine() override;
     void Run() override;
+    // The window, or else the accumulators, for the owner's pass; false when neither could be had.
+    bool Prepare(TwoDConvolution* owner);
 
     TwoDConvolution* lineOwner = nullptr;
     ChannelSums* accumulators = nullptr;
+    TapPairWindow* window = nullptr;
 };
-
-class TapPairWindow;
 
 class TwoDConvolution : public HostDependent, public Convolution {
 public:
@@ -102,6 +107,13 @@ public:
     // pass does on the calling thread.
     bool ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
                              bool pollAbort) const;
+    // The window ConvolveRowsInPairs sums through; false when the pairs are not used or its memory
+    // could not be had.
+    bool MakePairWindow(TapPairWindow& window) const;
+    // Rows first .. last through a window MakePairWindow made for this pass; any rows it holds
+    // from earlier rows of the same source are used as they are.
+    void ConvolveRowsThroughWindow(TapPairWindow& window, PixWorld* source, PixWorld* destination, int32_t first,
+                                   int32_t last, bool pollAbort) const;
 
 private:
     void PairTaps();

@@ -99,8 +99,7 @@ void TwoDConvolution::PairTaps()
     pairWeights.swap(packed);
 }
 
-bool TwoDConvolution::ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
-                                          bool pollAbort) const
+bool TwoDConvolution::MakePairWindow(TapPairWindow& window) const
 {
     if (pairWeights.empty())
         return false;
@@ -108,19 +107,31 @@ bool TwoDConvolution::ConvolveRowsInPairs(PixWorld* source, PixWorld* destinatio
     const int32_t span = RoundedToBlock(regionWidth) + kernelWidth;
     if (int64_t(kernelHeight) * span * 16 > kMostWindowBytes)
         return false;
+    return window.Allocate(kernelHeight, span, region.left + columnOffset, pairsDown, int32_t(pairWeights.size()),
+                           imageWidth + kTapPairBlock);
+}
+
+bool TwoDConvolution::ConvolveRowsInPairs(PixWorld* source, PixWorld* destination, int32_t first, int32_t last,
+                                          bool pollAbort) const
+{
     TapPairWindow window;
-    if (!window.Allocate(kernelHeight, span, region.left + columnOffset, pairsDown, int32_t(pairWeights.size()),
-                         imageWidth + kTapPairBlock))
+    if (!MakePairWindow(window))
         return false;
+    ConvolveRowsThroughWindow(window, source, destination, first, last, pollAbort);
+    return true;
+}
+
+void TwoDConvolution::ConvolveRowsThroughWindow(TapPairWindow& window, PixWorld* source, PixWorld* destination,
+                                                int32_t first, int32_t last, bool pollAbort) const
+{
     Host* host = GetHost();
     for (int32_t y = first; y <= last; ++y) {
         if (pollAbort && (y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-            return true;
+            return;
         ConvolveRowInPairs(window, source, destination->PixelRow(y), y);
         if (pollAbort && (y & 15) == 0 && host->CheckAbort(0, 0) != 0)
-            return true;
+            return;
     }
-    return true;
 }
 
 void TwoDConvolution::ConvolveRowInPairs(TapPairWindow& window, PixWorld* source, uint32_t* destinationRow,

@@ -1,10 +1,11 @@
-// The pass of a TwoDConvolution: one job per group of destination rows, each with its own
-// accumulators.
+// The pass of a TwoDConvolution: on the pool, chunks of destination rows taken by the threads as
+// they come, each thread's share with its own window or accumulators.
 #include "filters/convolution/TwoDConvolution.h"
 
 #include "base/Host.h"
 #include "filters/convolution/LineBands.h"
 #include "filters/convolution/TapPairLanes.h"
+#include "filters/convolution/TapPairWindow.h"
 #include "imaging/JobBatch.h"
 #include "imaging/PixWorld.h"
 #include "port/TryAllocate.h"
@@ -16,13 +17,28 @@
 
 TwoDConvolutionLine::~TwoDConvolutionLine()
 {
+    delete window;
     delete[] accumulators;
+}
+
+bool TwoDConvolutionLine::Prepare(TwoDConvolution* owner)
+{
+    lineOwner = owner;
+    window = TryNew<TapPairWindow>();
+    if (window != nullptr && owner->MakePairWindow(*window))
+        return true;
+    delete window;
+    window = nullptr;
+    accumulators = TryNewArray<ChannelSums>(size_t(owner->imageWidth));
+    return accumulators != nullptr;
 }
 
 void TwoDConvolutionLine::Run()
 {
-    if (lineOwner->ConvolveRowsInPairs(&source, &destination, line, lastLine, false))
+    if (window != nullptr) {
+        lineOwner->ConvolveRowsThroughWindow(*window, &source, &destination, line, lastLine, false);
         return;
+    }
     for (int32_t y = line; y <= lastLine; ++y)
         lineOwner->ConvolveRow(&source, destination.PixelRow(y), y, accumulators);
 }
@@ -46,36 +62,38 @@ void TwoDConvolution::Convolve(PixWorld* source, PixWorld* destination)
     JobBatch batch(host->GetWorkerPool(), cost,
                    int64_t(std::max(0, region.bottom - region.top)) * imageWidth * std::max<int32_t>(tapListLength, 1));
     if (batch.HasPool() && region.bottom > region.top) {
-        LineBands bands(host, region.top, region.bottom, batch.Shares());
-        lineJobs = TryNewArray<TwoDConvolutionLine>(size_t(bands.groupCount));
-        for (int32_t k = 0; lineJobs != nullptr && k < bands.groupCount; ++k) {
-            lineJobs[k].accumulators = TryNewArray<ChannelSums>(size_t(imageWidth));
-            if (lineJobs[k].accumulators == nullptr) {
-                delete[] lineJobs;
-                lineJobs = nullptr;
-            }
+        // More chunks than shares, taken as threads come: woken threads arrive one after another,
+        // and one that comes late takes fewer. This thread polls the host before each chunk it
+        // takes; once it has seen an abort no chunk starts.
+        const int32_t shares = batch.Shares();
+        LineBands bands(host, region.top, region.bottom, LineGroup::kMaxGroups);
+        lineJobs = TryNewArray<TwoDConvolutionLine>(size_t(shares));
+        bool prepared = lineJobs != nullptr;
+        for (int32_t s = 0; prepared && s < shares; ++s) {
+            prepared = lineJobs[s].Prepare(this);
+            lineJobs[s].column = false;
+            lineJobs[s].source = *source;
+            lineJobs[s].destination = *destination;
         }
-        if (lineJobs != nullptr) {
-            for (int32_t turn = 0; turn < bands.groupCount; ++turn) {
-                if (host->CheckAbort(0, 0) != 0)
-                    break;
-                const int32_t g = bands.GroupAt(turn);
-                TwoDConvolutionLine& job = lineJobs[g];
-                job.lineOwner = this;
-                job.column = false;
+        if (prepared) {
+            volatile LONG stopped = 0;
+            batch.RunChunks(shares, bands.groupCount, [&](int32_t share, int32_t g) {
+                if (share == 0 && host->CheckAbort(0, 0) != 0)
+                    InterlockedExchange(&stopped, 1);
+                if (stopped != 0)
+                    return;
+                TwoDConvolutionLine& job = lineJobs[share];
                 job.line = region.top + bands.firstLine[g];
                 job.lastLine = region.top + bands.lastLine[g];
-                job.source = *source;
-                job.destination = *destination;
-                if (g == 0 || !batch.Post(&job))
-                    batch.RunHere(&job);
-            }
-            batch.Wait();
+                job.Run();
+            });
             delete[] lineJobs;
             lineJobs = nullptr;
             delete[] inline_;
             return;
         }
+        delete[] lineJobs;
+        lineJobs = nullptr;
     }
     batch.DoHere([&] {
         if (region.bottom > region.top &&

@@ -136,7 +136,8 @@ TEST(TwoDConvolution, OriginCellAlwaysWeighsAndNegativeWeightsUseShift16)
 
 TEST(TwoDConvolution, PassMatchesTheGridSummedPerPixel)
 {
-    TestHost host;
+    TestHost single(1), four(4);
+    ASSERT_NE(four.GetWorkerPool(), nullptr);
     ConvolutionKernel k;
     SetWeights(k, {3, 10, 22, 40, 61, 77, 100, 77, 61, 40, 22, 10, 3});
     struct Case {
@@ -149,24 +150,27 @@ TEST(TwoDConvolution, PassMatchesTheGridSummedPerPixel)
         const uint32_t a = uint32_t((x * 37 + y * 11) % 5 == 0 ? 0 : (x * 53 + y * 29) % 256);
         return Pixel(uint32_t(x * 6), uint32_t(y * 7), uint32_t((x * y) % 256), a);
     });
-    for (int32_t lanes : {4, 8}) {
-        for (const Case& cs : cases) {
-            const BlurLaneLimit limit(lanes);
-            TwoDConvolution c(&host, &k, cs.degrees * kRadian, cs.field, source.get(), cs.displace, false,
-                              kNoRegion, cs.weighted);
-            ASSERT_TRUE(c.ready);
-            auto destination = Uniform(41, 33, 0);
-            c.Convolve(source.get(), destination.get());
-            ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 33, 41}, lanes, cs.degrees);
+    for (Host* host : {static_cast<Host*>(&single), static_cast<Host*>(&four)})
+        for (int32_t lanes : {4, 8}) {
+            for (const Case& cs : cases) {
+                const BlurLaneLimit limit(lanes);
+                TwoDConvolution c(host, &k, cs.degrees * kRadian, cs.field, source.get(), cs.displace, false,
+                                  kNoRegion, cs.weighted);
+                ASSERT_TRUE(c.ready);
+                auto destination = Uniform(41, 33, 0);
+                c.Convolve(source.get(), destination.get());
+                ExpectReferencePixels(c, *source, *destination, Rect{0, 0, 33, 41}, lanes, cs.degrees);
+            }
         }
-    }
 }
 
 // Long kernels at many angles over random pictures, in a region: the taps are summed in groups,
-// and the tap whose weight does not fit 16 bits goes alone; the bytes stay the grid's.
+// and the tap whose weight does not fit 16 bits goes alone; the bytes stay the grid's. On the pool
+// the rows come in chunks of a few, each starting its window of source rows afresh.
 TEST(TwoDConvolution, LongKernelsOverRandomPicturesMatchTheGrid)
 {
-    TestHost host;
+    TestHost single(1), four(4);
+    ASSERT_NE(four.GetWorkerPool(), nullptr);
     std::vector<int32_t> ramp, tall;
     for (int i = 0; i < 57; ++i) {
         ramp.push_back(30 + 97 * (28 - std::abs(i - 28)));
@@ -182,20 +186,21 @@ TEST(TwoDConvolution, LongKernelsOverRandomPicturesMatchTheGrid)
                           {&tall, 63, kNoRegion, true},       {&tall, 0, Rect{0, 3, 70, 5}, false},
                           {&ramp, 95, Rect{20, 0, 21, 80}, true}, {&tall, 181, kNoRegion, false}};
     auto source = RandomWorld(80, 70, 31);
-    for (int32_t lanes : {4, 8}) {
-        for (const Case& cs : cases) {
-            const BlurLaneLimit limit(lanes);
-            ConvolutionKernel k;
-            SetWeights(k, *cs.weights);
-            TwoDConvolution c(&host, &k, cs.degrees * kRadian, false, source.get(), cs.displace, false, cs.region,
-                              false);
-            ASSERT_TRUE(c.ready);
-            auto destination = Uniform(80, 70, 0);
-            c.Convolve(source.get(), destination.get());
-            const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
-            ExpectReferencePixels(c, *source, *destination, r, lanes, cs.degrees);
+    for (Host* host : {static_cast<Host*>(&single), static_cast<Host*>(&four)})
+        for (int32_t lanes : {4, 8}) {
+            for (const Case& cs : cases) {
+                const BlurLaneLimit limit(lanes);
+                ConvolutionKernel k;
+                SetWeights(k, *cs.weights);
+                TwoDConvolution c(host, &k, cs.degrees * kRadian, false, source.get(), cs.displace, false,
+                                  cs.region, false);
+                ASSERT_TRUE(c.ready);
+                auto destination = Uniform(80, 70, 0);
+                c.Convolve(source.get(), destination.get());
+                const Rect r = cs.region.bottom > cs.region.top ? cs.region : Rect{0, 0, 70, 80};
+                ExpectReferencePixels(c, *source, *destination, r, lanes, cs.degrees);
+            }
         }
-    }
 }
 
 // A symmetric kernel's pairs and their mirror images share weights once odd rows are read swapped,
