@@ -25,8 +25,9 @@ namespace {
 const int kWidth = 720;
 const int kHeight = 486;
 
-// Fills the light's rows into the destination's pixel rows (as 16.16 intensities), row group by
-// row group.
+// Fills the light's rows into the destination's pixel rows (as 16.16 intensities). On the pool the
+// rows come in more groups than shares, taken by the threads as they come: a row costs what its
+// lit span holds, which differs from row to row, and threads woken one after another start late.
 class LightRows : public FilterProcess {
 public:
     LightRows(Host* host, PixWorld* destination, const SpotLight* light)
@@ -35,22 +36,19 @@ public:
     }
     void Process() override
     {
-        RunWorkers<Job>([this](Job& job, int32_t) {
-            job.process = this;
-            job.light = mLight;
-            return true;
+        if (!ok || lineCount <= 0)
+            return;
+        static WorkCost cost;
+        JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, cost,
+                       int64_t(lineCount) * destination->Width());
+        SetLineCountAndGroups(lineCount, batch.HasPool() ? kMaxGroups : 1);
+        batch.RunChunks(batch.Shares(), groupCount, [this](int32_t, int32_t g) {
+            for (int32_t y = firstLine[g]; y <= lastLine[g]; ++y)
+                mLight->FillRow(y, reinterpret_cast<int32_t*>(destination->PixelRow(y)));
         });
     }
 
 private:
-    struct Job : FilterLineSequence {
-        void Run() override
-        {
-            for (int32_t y = firstLine; y <= lastLine; ++y)
-                light->FillRow(y, reinterpret_cast<int32_t*>(process->destination->PixelRow(y)));
-        }
-        const SpotLight* light = nullptr;
-    };
     const SpotLight* mLight;
 };
 
