@@ -1,8 +1,9 @@
 #include "mapping/SphereResample.h"
 
 #include "effects/shared/EffectAllocation.h"
-#include "imaging/BalancedGroups.h"
 #include "imaging/BlendPixelOver.h"
+#include "imaging/HostCalls.h"
+#include "imaging/JobBatch.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/MeshResampler.h"
 #include "mapping/SphereSupport.h"
@@ -11,10 +12,44 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
 const uint32_t kClear = 0;
+
+// Pieces of rows a share of the pool takes on average.
+const int32_t kPiecesPerShare = 8;
+
+// Rows 0 .. rows - 1 cut into `pieces` runs of about equal cost, each at least one row long:
+// piece k is rows start[k] .. start[k + 1] - 1. rows >= pieces >= 1.
+template <class Cost>
+void CutRowsByCost(int32_t rows, int32_t pieces, Cost cost, int32_t* start)
+{
+    int64_t total = 0;
+    for (int32_t row = 0; row < rows; ++row)
+        total += std::max<int64_t>(cost(row), 0);
+    int32_t row = 0;
+    int64_t sum = 0;
+    for (int32_t k = 0; k < pieces; ++k) {
+        start[k] = row;
+        const int64_t target = total * (k + 1) / pieces;
+        do {
+            sum += std::max<int64_t>(cost(row), 0);
+            ++row;
+        } while (row < rows - (pieces - 1 - k) && sum < target);
+    }
+    start[pieces] = rows;
+}
+
+// The piece handed out at `turn`: from both ends inwards (0, n - 1, 1, n - 2 ...). The rows across
+// the disc's top and bottom cost most beyond what the cut weighs (the whole span faded, the poles'
+// wide cells): taken first, they leave the cheaper middle to even out the shares' ends.
+inline int32_t PieceInTurn(int32_t turn, int32_t pieces)
+{
+    return (turn & 1) == 0 ? turn / 2 : pieces - 1 - turn / 2;
+}
 
 }  // namespace
 
@@ -113,7 +148,7 @@ void SphereResampleProcess::Process()
         return;
     // A row's cost is the part the sphere covers; the rest is a fill.
     const int32_t width = destination->Width();
-    BalanceGroups(*this, [&s, width, this](int32_t row) -> int64_t {
+    const auto rowCost = [&s, width, this](int32_t row) -> int64_t {
         const SphereRowSpan& span = s.rowSpans[row];
         int32_t first = bestQuality ? span.meshFirst : span.outerLeft;
         int32_t end = bestQuality ? span.meshEnd : span.outerRight + 1;
@@ -121,10 +156,38 @@ void SphereResampleProcess::Process()
         end = std::min(end, width);
         const int64_t fill = width / 32 + 1;
         return span.visible && end > first ? fill + (end - first) : fill;
-    });
-    RunWorkers<SphereResampleLineSequence>([this](SphereResampleLineSequence& job, int32_t) {
-        job.Init(this);
-        return job.ok != 0;
+    };
+    const int32_t rows = destination->Height();
+    static WorkCost cost;
+    JobBatch batch(multiprocessor ? GetHostCalls().workerPool(GetHost()) : nullptr, cost, int64_t(rows) * width);
+    // On the pool, many more pieces than shares, cut by the cost above and taken by the threads as
+    // they come: the edge's fade, the light and the resample near the poles cost up to four times
+    // what the cut weighs, and a thread that starts late takes fewer. One worker, and so one mesh
+    // resampler, per share.
+    const int32_t shares = batch.Shares();
+    const int32_t pieces = shares > 1 ? std::min(rows, kPiecesPerShare * shares) : 1;
+    if (pieces <= 0)
+        return;
+    std::unique_ptr<int32_t[]> pieceStart(new (std::nothrow) int32_t[size_t(pieces) + 1]);
+    std::unique_ptr<SphereResampleLineSequence[]> jobs(new (std::nothrow) SphereResampleLineSequence[size_t(shares)]);
+    if (!pieceStart || !jobs) {
+        GetHostCalls().showOutOfMemoryAlert(GetHost());
+        return;
+    }
+    CutRowsByCost(rows, pieces, rowCost, pieceStart.get());
+    for (int32_t k = 0; k < shares; ++k) {
+        jobs[k].Init(this);
+        if (!jobs[k].ok)
+            return;
+        // Only this thread's worker polls the host.
+        jobs[k].onPool = k != 0;
+    }
+    batch.RunChunks(shares, pieces, [&jobs, &pieceStart, pieces](int32_t share, int32_t piece) {
+        SphereResampleLineSequence& job = jobs[share];
+        const int32_t k = PieceInTurn(piece, pieces);
+        job.firstLine = pieceStart[k];
+        job.lastLine = pieceStart[k + 1] - 1;
+        job.Run();
     });
 }
 

@@ -1,7 +1,7 @@
 // The resample step of a sphere pass: draws the destination rows from the support's mesh, in best
 // quality with the mesh resampler and an antialiased disc edge, in draft quality by the nearest
 // source pixel; then lights each row and, when the support composites, blends it over the
-// destination. Row groups run as jobs on the host's worker pool when there is one.
+// destination. On the host's worker pool, when there is one, its threads take pieces of rows as they come.
 #pragma once
 #include "imaging/FilterProcess.h"
 
