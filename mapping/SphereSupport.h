@@ -168,7 +168,11 @@ public:
     void MapHalfRowTumble(int32_t row, int32_t dy, int32_t first, int32_t left);
     void MapMirroredRows(int32_t row, int32_t mirrorRow);
     void MapRowPair(int32_t rowAbove, int32_t rowBelow);
+    // The cells the mesh's lines leave to the edge bands: their lines in pieces on the pool when
+    // that pays, each line by MapEdgeLine.
     void MapEdgeBands();
+    // The edge cells of row r and of its mirror row below the centre.
+    void MapEdgeLine(int32_t r) const;
 
     // Clear colour over count pixels unless compositing.
     void FillBackground(uint32_t* row, int32_t count) const;

@@ -6,8 +6,10 @@
 
 #include "mapping/SurfacePointLanes.h"
 
+#include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
 #include "imaging/FixedMath.h"
+#include "imaging/JobBatch.h"
 #include "imaging/LookupTables.h"
 #include "shapes/Matrix4.h"
 #include "shapes/Vector3.h"
@@ -599,78 +601,128 @@ void SphereSupport::MapEdgeBands()
 {
     const int32_t H = lastRowIndex, W = lastColumn;
     const int32_t cy = centre.v, cx = centre.h;
+    if (!(screenRadius > 0.0f) || !(sphereRadius > 0.0f) || viewDistance == 0.0f)
+        return;
+    // Line t is row cy - t and its mirror cy + t, from the centre outwards while either lies in
+    // the image. Each line writes only its own two rows' cells, so lines may run in any order and
+    // on any thread; a line costs about the columns it maps.
+    int32_t lines = 0;
+    while (cy - lines >= 0 || cy + lines <= H)
+        ++lines;
+    const auto lineCost = [&](int32_t t) -> int64_t {
+        const int32_t r = cy - t;
+        const int32_t row = r >= 0 && r <= H ? r : cy + t;
+        if (row < 0 || row > H)
+            return 0;
+        const SphereRowSpan& span = rowSpans[row];
+        if (!span.visible && !span.needsVertices)
+            return 0;
+        const int32_t last = (row >= firstRow && row <= lastRow) ? std::min(span.innerLeft, W) : std::min(cx, W);
+        return 1 + std::max<int64_t>(0, int64_t(last) - span.outerLeft + 2);
+    };
+    int64_t total = 0;
+    for (int32_t t = 0; t < lines; ++t)
+        total += lineCost(t);
+    static WorkCost cost;
+    JobBatch batch(GetHost()->GetWorkerPool(), cost, total);
+    const int32_t shares = batch.Shares();
+    // Pieces of about equal cost, a few a share, taken by the threads as they come.
+    const int32_t kPiecesPerShare = 4, kMostPieces = 64;
+    const int32_t pieces = shares > 1 ? std::min(std::min(lines, kPiecesPerShare * shares), kMostPieces) : 1;
+    if (pieces <= 1) {
+        batch.DoHere([&] {
+            for (int32_t t = 0; t < lines; ++t)
+                MapEdgeLine(cy - t);
+        });
+        return;
+    }
+    int32_t start[kMostPieces + 1];
+    int32_t t = 0;
+    int64_t sum = 0;
+    for (int32_t k = 0; k < pieces; ++k) {
+        start[k] = t;
+        const int64_t target = total * (k + 1) / pieces;
+        do {
+            sum += lineCost(t);
+            ++t;
+        } while (t < lines - (pieces - 1 - k) && sum < target);
+    }
+    start[pieces] = lines;
+    batch.RunChunks(shares, pieces, [&](int32_t, int32_t k) {
+        for (int32_t line = start[k]; line < start[k + 1]; ++line)
+            MapEdgeLine(cy - line);
+    });
+}
+
+void SphereSupport::MapEdgeLine(int32_t r) const
+{
+    const int32_t H = lastRowIndex, W = lastColumn;
+    const int32_t cy = centre.v, cx = centre.h;
     const float b = sphereRadius;
     const float R = screenRadius;
-    if (!(R > 0.0f) || !(b > 0.0f) || viewDistance == 0.0f)
-        return;
     const float zs = b * b / viewDistance;
     const float pi = 3.1415927410125732f;
     const int32_t* T = gArcCosTable.value;
-    for (int32_t r = cy;; --r) {
-        const int32_t mr = 2 * cy - r;
-        if (!(r >= 0 || mr <= H))
-            break;
-        const bool rIn = r >= 0 && r <= H;
-        const bool mrIn = mr >= 0 && mr <= H;
-        int32_t row = r;
-        bool both = rIn && mrIn;
-        if (!rIn) {
-            both = false;
-            if (!mrIn)
-                continue;
-            row = mr;
-        }
-        const SphereRowSpan& span = rowSpans[row];
-        if (!span.visible && !span.needsVertices)
-            continue;
-        const int32_t last = (row >= firstRow && row <= lastRow) ? std::min(span.innerLeft, W) : std::min(cx, W);
-        float dy = float(std::abs(row - cy));
+    const int32_t mr = 2 * cy - r;
+    const bool rIn = r >= 0 && r <= H;
+    const bool mrIn = mr >= 0 && mr <= H;
+    int32_t row = r;
+    bool both = rIn && mrIn;
+    if (!rIn) {
+        both = false;
+        if (!mrIn)
+            return;
+        row = mr;
+    }
+    const SphereRowSpan& span = rowSpans[row];
+    if (!span.visible && !span.needsVertices)
+        return;
+    const int32_t last = (row >= firstRow && row <= lastRow) ? std::min(span.innerLeft, W) : std::min(cx, W);
+    float dy = float(std::abs(row - cy));
+    if (fieldRendering)
+        dy *= 2.0f;
+    for (int32_t col = span.outerLeft - 1; col <= last; ++col) {
+        const int32_t dxi = cx - col;
+        const int32_t mirror = cx + dxi;
+        const float dx = float(dxi);
+        const float dist = float(std::sqrt(double(dx * dx + dy * dy)));
+        const float k = dist / R;
+        float X = dx * k;
+        float Y = float(cy - row) * k;
         if (fieldRendering)
-            dy *= 2.0f;
-        for (int32_t col = span.outerLeft - 1; col <= last; ++col) {
-            const int32_t dxi = cx - col;
-            const int32_t mirror = cx + dxi;
-            const float dx = float(dxi);
-            const float dist = float(std::sqrt(double(dx * dx + dy * dy)));
-            const float k = dist / R;
-            float X = dx * k;
-            float Y = float(cy - row) * k;
-            if (fieldRendering)
-                Y *= 2.0f;
-            float Z = zs;
-            const float s = b / float(std::sqrt(double(X * X + Y * Y + Z * Z)));
-            X *= s;
-            Y *= s;
-            Z *= s;
-            const bool mirrorOk = mirror <= W && mirror != cx && mirror >= 0;
-            auto vertex = [&](int32_t vr, int32_t vc, float px, float py, float pz) {
-                const SurfacePointF p{px, py, pz};
-                if (shadingOn)
-                    ShadePointF(p, lightGrid + ptrdiff_t(vr) * meshColumns + vc);
-                Vector3 turned;
-                viewMatrix->RotateVector(turned, Vector3(px, py, pz));
-                const int32_t phi = SaturatingTrunc(
-                    double((pi - VectorAngle(turned.y, turned.x)) * 57.2957763671875f) * 65536.0);
-                const float u = turned.z / radiusMargin;
-                const int32_t q = SaturatingTrunc(double((u + 1.0f) * 200.0f) * 65536.0);
-                int32_t i = int32_t(int16_t(q >> 16));
-                i = std::max<int32_t>(0, std::min<int32_t>(i, 400));
-                const int32_t f = (q & 0xffff) >> 8;
-                const int32_t thetaR = (f * T[i + 1] + (256 - f) * T[i]) >> 8;
-                const int32_t theta =
-                    SaturatingTrunc(double(float(thetaR) / 65536.0f * 57.2957763671875f) * 65536.0);
-                AnglesToSource(theta, phi, mesh->Row(vr) + vc);
-            };
-            if (mirrorOk)
-                vertex(row, mirror, -X, Y, Z);
-            if (both) {
-                if (col >= 0)
-                    vertex(mr, col, X, -Y, Z);
-                if (mirrorOk)
-                    vertex(mr, mirror, -X, -Y, Z);
-            }
+            Y *= 2.0f;
+        float Z = zs;
+        const float s = b / float(std::sqrt(double(X * X + Y * Y + Z * Z)));
+        X *= s;
+        Y *= s;
+        Z *= s;
+        const bool mirrorOk = mirror <= W && mirror != cx && mirror >= 0;
+        auto vertex = [&](int32_t vr, int32_t vc, float px, float py, float pz) {
+            const SurfacePointF p{px, py, pz};
+            if (shadingOn)
+                ShadePointF(p, lightGrid + ptrdiff_t(vr) * meshColumns + vc);
+            Vector3 turned;
+            viewMatrix->RotateVector(turned, Vector3(px, py, pz));
+            const int32_t phi =
+                SaturatingTrunc(double((pi - VectorAngle(turned.y, turned.x)) * 57.2957763671875f) * 65536.0);
+            const float u = turned.z / radiusMargin;
+            const int32_t q = SaturatingTrunc(double((u + 1.0f) * 200.0f) * 65536.0);
+            int32_t i = int32_t(int16_t(q >> 16));
+            i = std::max<int32_t>(0, std::min<int32_t>(i, 400));
+            const int32_t f = (q & 0xffff) >> 8;
+            const int32_t thetaR = (f * T[i + 1] + (256 - f) * T[i]) >> 8;
+            const int32_t theta = SaturatingTrunc(double(float(thetaR) / 65536.0f * 57.2957763671875f) * 65536.0);
+            AnglesToSource(theta, phi, mesh->Row(vr) + vc);
+        };
+        if (mirrorOk)
+            vertex(row, mirror, -X, Y, Z);
+        if (both) {
             if (col >= 0)
-                vertex(row, col, X, Y, Z);
+                vertex(mr, col, X, -Y, Z);
+            if (mirrorOk)
+                vertex(mr, mirror, -X, -Y, Z);
         }
+        if (col >= 0)
+            vertex(row, col, X, Y, Z);
     }
 }
