@@ -232,10 +232,12 @@ Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int fir
     return columns;
 }
 
-// Columns [first, last) of the column pass, each column worked out as a row is: a running window
-// sum per column, kept while the rows are walked top to
-// bottom, so that every row is read along its length.
-void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKernel& k, int first, int last)
+// Columns [first, last) of the column pass over rows [top, bottom), each column worked out as a
+// row is: a running window sum per column, kept while the rows are walked top to bottom, so that
+// every row is read along its length. The sums are exact, so a band that starts its own from the
+// window of its first row gives the bytes the whole column's walk gives.
+void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKernel& k, int first, int last, int top,
+                       int bottom)
 {
     const int64_t height = world.Height();
     const int kChunk = 256;
@@ -247,14 +249,14 @@ void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKerne
     for (int from = first; from < last; from += kChunk) {
         const int count = std::min(kChunk, last - from);
         const int groups = count / 4;
-        // The window of row 0: rows 0 to r.
+        // The window of the band's first row: rows top - r to top + r inside the column.
         std::fill(sums, sums + count, 0u);
-        for (int64_t y = 0; y <= std::min(height - 1, k.r); ++y) {
+        for (int64_t y = std::max<int64_t>(0, top - k.r); y <= std::min(height - 1, top + k.r); ++y) {
             const uint32_t* s = scratch.PixelRow(int(y)) + from;
             for (int x = 0; x < count; ++x)
                 sums[x] += s[x] >> 24;
         }
-        for (int64_t i = 0; i < height; ++i) {
+        for (int64_t i = top; i < bottom; ++i) {
             uint32_t* out = world.PixelRow(int(i)) + from;
             if (i >= k.interiorFirst && i <= k.interiorLast) {
                 const uint32_t* above = k.a != 0 ? scratch.PixelRow(int(i - k.n)) + from : nullptr;
@@ -303,10 +305,12 @@ void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKerne
     }
 }
 
-// The column pass over columns [first, last): the scratch's alpha back into the world's.
-void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int first, int last)
+// The column pass over rows [top, bottom) of every column: the scratch's alpha back into the
+// world's.
+void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int top, int bottom)
 {
     const int height = world.Height();
+    const int first = 0, last = world.Width();
     const LineKernel line = MakeLineKernel(k.rV, k.aV, height, true);
     int from = first, to = last;
     // Columns of the scratch that hold no alpha come out 0 whole, when an empty window does.
@@ -315,7 +319,7 @@ void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Oc
         to = int(std::min<int64_t>(last, columns.last + 1));
         if (from >= to)
             from = to = last;
-        for (int y = 0; y < height; ++y) {
+        for (int y = top; y < bottom; ++y) {
             uint32_t* out = world.PixelRow(y);
             for (int x = first; x < from; ++x)
                 PutAlpha(out + x, 0);
@@ -324,11 +328,12 @@ void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Oc
         }
     }
     if (from < to)
-        FilterColumnRange(world, scratch, line, from, to);
+        FilterColumnRange(world, scratch, line, from, to, top, bottom);
 }
 
-// A share of one pass on the pool: rows or columns [first, last). A row share's running sums are
-// sized before the batch runs, so that the share allocates nothing on the pool's thread.
+// A share of one pass on the pool: rows [first, last) of the row pass, or of every column in the
+// column pass. A row share's running sums are sized before the batch runs, so that the share
+// allocates nothing on the pool's thread.
 struct PassShare {
     PixWorld* world = nullptr;
     PixWorld* scratch = nullptr;
@@ -407,10 +412,12 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
         }
     }
 
+    // The column pass is cut into bands of rows, each walking its rows along their length: pieces
+    // of columns each walked every row across the lines of the others, and gained nothing shared.
     JobBatch batch(pool, gColumnPassCost, pixels);
-    const int shares = std::min(batch.Shares(), width);
+    const int shares = std::min(batch.Shares(), height);
     if (shares <= 1) {
-        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, width); });
+        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, height); });
         return;
     }
     PassShare cols;
@@ -419,7 +426,7 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
     cols.kernel = &k;
     cols.rows = false;
     cols.columns = columns;
-    RunShares(batch, shares, width, height, cols);
+    RunShares(batch, shares, height, width, cols);
 }
 
 }  // namespace
