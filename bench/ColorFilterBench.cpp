@@ -2,7 +2,7 @@
 // clamp, on a host without a worker pool (one thread) and on one with the pool. The colour
 // kernels never post work, so their two figures differ only by noise; the clamp posts one job per
 // row. Each figure is the fastest of its frames: the machine is shared, and a slow frame measures
-// the neighbours. Arguments: frames per figure (default 50); then optionally "sse2" to hold the HSL
+// the neighbours. The two figures' frames are taken in turn, a quarter at a time. Arguments: frames per figure (default 50); then optionally "sse2" to hold the HSL
 // round trip to SSE2's two double lanes; then optionally a word the names to run must contain.
 #include "filters/color/ApplyToneCurve.h"
 #include "filters/color/BrightContrastFilter.h"
@@ -127,14 +127,23 @@ int main(int argc, char** argv)
     std::snprintf(what, sizeof what,
                   "colour filters and the video-level clamp, 720x486, ms per frame (fastest); HSL on %d double lanes",
                   int(HslAdjustLanesInUse()));
-    PrintBenchHeading("color_filter", what, BenchPoolThreads(pooled), frames);
+    const int kBlocks = 4;
+    const int framesPerBlock = std::max(1, (frames + kBlocks - 1) / kBlocks);
+    PrintBenchHeading("color_filter", what, BenchPoolThreads(pooled), framesPerBlock * kBlocks);
     for (const Entry& e : entries) {
         if (only != nullptr && std::strstr(e.name, only) == nullptr)
             continue;
-        const double one = MillisecondsPerFrame(image, original, frames, [&] { e.run(&single); });
-        const uint32_t a = FrameChecksum(image);
-        const double pool = MillisecondsPerFrame(image, original, frames, [&] { e.run(&pooled); });
-        const uint32_t b = FrameChecksum(image);
+        // One thread and pool in turn, a few blocks of frames each: a process here has slow
+        // spells of a tenth of a second or more, and two long runs one after the other could
+        // see different ones.
+        double one = 1e300, pool = 1e300;
+        uint32_t a = 0, b = 0;
+        for (int block = 0; block < kBlocks; ++block) {
+            one = std::min(one, MillisecondsPerFrame(image, original, framesPerBlock, [&] { e.run(&single); }));
+            a = FrameChecksum(image);
+            pool = std::min(pool, MillisecondsPerFrame(image, original, framesPerBlock, [&] { e.run(&pooled); }));
+            b = FrameChecksum(image);
+        }
         PrintBenchRow("color_filter", e.name, one, pool, ChecksumNote(a, b).text);
     }
     return 0;

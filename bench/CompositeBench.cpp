@@ -132,27 +132,35 @@ int main(int argc, char** argv)
     BenchHost host(BenchProcessors());
     host.SetMultiprocessing(true);
     WorkerPool* pool = host.GetWorkerPool();
+    const int kBlocks = 4;
+    const int framesPerBlock = std::max(1, (frames + kBlocks - 1) / kBlocks);
     PrintBenchHeading("composite", "each apply mode over a 720x486 frame, full mix and half, ms per frame (mean)",
-                      BenchPoolThreads(host), frames);
+                      BenchPoolThreads(host), framesPerBlock * kBlocks);
     const std::vector<uint32_t> destinationStart = destinationMemory;
     for (int mode = 0; mode <= 28; ++mode) {
         // Direct path (full mix, some opacity so mode 0 works too) and the mix path; each figure
         // starts from the same frame, so that the checksums compare the two runs.
         for (int32_t mix : {256, 128}) {
+            // The two figures' frames are taken in turn, a quarter at a time: a process here has
+            // slow spells of a tenth of a second or more, which two long runs one after the other
+            // could see one and not the other.
             const Settings settings = {uint8_t(mode), mix, 200};
-            destinationMemory = destinationStart;
-            SingleThreaded(source, destination, settings, 1);  // warm-up
-            destinationMemory = destinationStart;
-            const double single = SingleThreaded(source, destination, settings, frames);
-            const uint32_t a = Checksum(destinationMemory);
-            double pooled = -1.0;
-            uint32_t b = a;
-            if (pool != nullptr) {
+            double single = 0.0, pooled = pool != nullptr ? 0.0 : -1.0;
+            uint32_t a = 0, b = 0;
+            for (int block = 0; block < kBlocks; ++block) {
                 destinationMemory = destinationStart;
-                Pooled(pool, sourceMemory, destinationMemory, settings, 1);
+                SingleThreaded(source, destination, settings, 1);  // warm-up
                 destinationMemory = destinationStart;
-                pooled = Pooled(pool, sourceMemory, destinationMemory, settings, frames);
-                b = Checksum(destinationMemory);
+                single += SingleThreaded(source, destination, settings, framesPerBlock) / kBlocks;
+                a = Checksum(destinationMemory);
+                b = a;
+                if (pool != nullptr) {
+                    destinationMemory = destinationStart;
+                    Pooled(pool, sourceMemory, destinationMemory, settings, 1);
+                    destinationMemory = destinationStart;
+                    pooled += Pooled(pool, sourceMemory, destinationMemory, settings, framesPerBlock) / kBlocks;
+                    b = Checksum(destinationMemory);
+                }
             }
             char name[48], note[64];
             std::snprintf(name, sizeof name, "mode %d, %s", mode, mix == 256 ? "direct" : "mixed");
