@@ -15,6 +15,11 @@ const float kPooledAtMost = 0.8f;
 // Work kept off the pool by the hand-over's learnt cost still tries the pool now and then from
 // this much time on one thread on.
 const float kProbeFromMicroseconds = 1000.0f;
+// Work timed here once, and seen on the pool at more than this share of that time, is timed here
+// again before it goes to the pool. Its first time alone follows its first batch on the pool,
+// whose threads may hold its data in their caches: that time was seen 1.6 times the work's own
+// (kPooledAtMost / 1.6 is 0.5), and the pool was then thought to win where it lost.
+const float kConfirmedFrom = 0.45f;
 
 LONG FloatBits(float value)
 {
@@ -116,13 +121,16 @@ void WorkCost::Record(int64_t units, double microseconds)
     if (units <= 0)
         return;
     const float sample = float(microseconds * 1000.0 / double(units));
-    // The first time alone replaces the shares' guess outright.
-    if (mTimedHere == 0 && sample >= 0.0f) {
-        InterlockedExchange(&mNanosecondsPerUnit, FloatBits(sample));
-        InterlockedExchange(&mTimedHere, 1);
+    if (!(sample >= 0.0f))
         return;
-    }
-    Learn(mNanosecondsPerUnit, sample);
+    // The first time alone replaces the shares' guess outright, and so does a lower second.
+    const LONG times = mTimedHere;
+    if (times < 2)
+        InterlockedExchange(&mTimedHere, times + 1);
+    if (times == 0 || (times == 1 && sample < BitsFloat(mNanosecondsPerUnit)))
+        InterlockedExchange(&mNanosecondsPerUnit, FloatBits(sample));
+    else
+        Learn(mNanosecondsPerUnit, sample);
 }
 
 void WorkCost::RecordShares(int64_t units, double microseconds)
@@ -130,10 +138,14 @@ void WorkCost::RecordShares(int64_t units, double microseconds)
     if (units <= 0 || !(microseconds >= 0.0))
         return;
     const float sample = float(microseconds * 1000.0 / double(units));
-    if (mTimedHere == 0)
+    if (mTimedHere == 0) {
         Learn(mNanosecondsPerUnit, sample);
-    else if (sample < BitsFloat(mNanosecondsPerUnit))
+    } else if (sample < BitsFloat(mNanosecondsPerUnit)) {
+        // The time alone was too high: this sum does what a second time alone would.
         InterlockedExchange(&mNanosecondsPerUnit, FloatBits(sample));
+        if (mTimedHere < 2)
+            InterlockedExchange(&mTimedHere, 2);
+    }
 }
 
 float WorkCost::PooledMicroseconds(int64_t units) const
@@ -281,7 +293,13 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
                 // its shares, which wait for each other in some work. This batch times it here.
                 const bool expected = d.oneThreadMicroseconds / float(d.shares) + d.overheadMicroseconds <= most;
                 const bool seen = d.seenPooledMicroseconds <= most;
+                // Timed here once but seen on the pool at not much less: the first time alone may
+                // have been slowed by what the pool left behind. This batch times it again.
+                const bool unconfirmed = cost.TimesTimedHere() < 2 && d.seenPooledMicroseconds > 0.0f &&
+                                         d.seenPooledMicroseconds > kConfirmedFrom * d.oneThreadMicroseconds;
                 if (!cost.TimedHere() && d.seenPooledMicroseconds > 0.0f) {
+                    d.pooled = false;
+                } else if (expected && seen && unconfirmed) {
                     d.pooled = false;
                 } else if (expected && seen) {
                     d.pooled = true;

@@ -21,14 +21,18 @@ public:
 
     // Nanoseconds a unit took on one thread lately; 0 before the first timed run.
     float NanosecondsPerUnit() const;
-    // Work of `units` that took `microseconds` on this thread alone.
+    // Work of `units` that took `microseconds` on this thread alone. A second such time below the
+    // first replaces it outright: a first run alone right after the pool's may find its data in
+    // the other processors' caches and take more than half again as long.
     void Record(int64_t units, double microseconds);
     // Work of `units` whose shares on the pool took `microseconds` together. Shares may wait for
     // each other, so their sum is only a first guess at the time on one thread: it is taken while
-    // the work has never been timed alone, and afterwards only where it is lower.
+    // the work has never been timed alone, and afterwards only where it is lower (and then counts
+    // as a second time alone).
     void RecordShares(int64_t units, double microseconds);
-    // Whether the work has been timed on one thread alone.
+    // Whether the work has been timed on one thread alone; how many times, up to 2.
     bool TimedHere() const { return mTimedHere != 0; }
+    int TimesTimedHere() const { return int(mTimedHere); }
 
     // What a batch of `units` was seen to take on the pool lately, but for the hand-over: its
     // longest share per unit times `units`, plus what batches of this work lost beyond their
@@ -51,7 +55,7 @@ public:
 
 private:
     volatile LONG mNanosecondsPerUnit;        // the bits of a float
-    volatile LONG mTimedHere;                 // Record has been called
+    volatile LONG mTimedHere;                 // Record has been called so many times, up to 2
     volatile LONG mPooledNanosecondsPerUnit;  // the bits of a float: longest share per unit
     volatile LONG mPooledBeyond;              // the bits of a float: microseconds
     volatile LONG mProbeIn;                   // batches kept off the pool before the next try
@@ -78,7 +82,8 @@ struct PoolDecision {
 // this thread. Work never timed yet goes to the pool, which times it. Besides the expected time
 // (its share plus the hand-over), what the work was seen to take on the pool counts: work that
 // slows down when shared (memory-bound passes, threads woken too late) stays here, trying the
-// pool again now and then.
+// pool again now and then. Work seen on the pool is timed here before that counts, and timed
+// here a second time when the pool would win by less than a first time alone may be too high.
 WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, PoolDecision* why = nullptr);
 
 // What a batch took beyond its longest share: `warm` when the pool's threads were spinning as

@@ -135,10 +135,11 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
     const float seen = cost.PooledMicroseconds(150);
     EXPECT_GE(seen, 30.0f);
     // Work a hundred times bigger goes to the pool, unless a busy machine made the pool look
-    // slower than the work's time here (the share scales with the work, the loss does not).
+    // slower than the work's time here (the share scales with the work, the loss does not). Timed
+    // here only once, it must look more than twice as fast there; else it is timed here again.
     const int64_t bigUnits = int64_t(15000000.0f / learnt);
     JobBatch big(pool.get(), cost, bigUnits);
-    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) + 200.0f <= 0.8f * learnt * float(bigUnits) / 1000.0f)
+    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) + 200.0f <= 0.45f * learnt * float(bigUnits) / 1000.0f)
         << "seen on the pool for 150 units: " << seen << " us";
 }
 
@@ -294,6 +295,43 @@ TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 20.0f);
     cost.RecordShares(units, 1500.0);
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 15.0f);
+}
+
+TEST_F(WorkCostTest, AFirstTimeHereThatThePoolBeatsNarrowlyIsTakenAgain)
+{
+    std::unique_ptr<WorkerPool> pool = MakePool(8);
+    // A first batch on the pool took 2.3 ms (2.5 with the hand-over); the next, here, 4.8 ms,
+    // slowed by finding its data in the pool threads' caches. Its own time is 3 ms.
+    const int64_t units = 100000;
+    WorkCost narrow;
+    narrow.RecordPooled(units, 2300.0, 0.0);
+    narrow.Record(units, 4800.0);
+    // 2.5 ms is at most 0.8 of 4.8 ms but more than 0.45 of it: the work is timed here again.
+    PoolDecision why = {};
+    EXPECT_EQ(PoolWorthUsing(pool.get(), narrow, units, &why), nullptr);
+    EXPECT_FLOAT_EQ(why.oneThreadMicroseconds, 4800.0f);
+    EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 2500.0f);
+    // The second time, lower, replaces the first outright (learning would stop half way, at
+    // 3.9 ms, where the pool still seems to win); 2.5 ms is more than 0.8 of 3 ms, so the work
+    // stays here but for the tries.
+    narrow.Record(units, 3000.0);
+    EXPECT_FLOAT_EQ(narrow.NanosecondsPerUnit(), 30.0f);
+    EXPECT_EQ(narrow.TimesTimedHere(), 2);
+    std::string pattern;
+    for (int i = 0; i < 5; ++i)
+        pattern += PoolWorthUsing(pool.get(), narrow, units) != nullptr ? 'P' : '.';
+    EXPECT_EQ(pattern, "....P");
+    // Seen at 1.7 ms, under 0.45 of 4.8, the pool wins whatever the first time's error: no second
+    // time here is needed.
+    WorkCost clear;
+    clear.RecordPooled(units, 1500.0, 0.0);
+    clear.Record(units, 4800.0);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), clear, units), pool.get());
+    // Later times alone learn as before: a higher one by a quarter, a lower one by half.
+    narrow.Record(units, 7000.0);
+    EXPECT_FLOAT_EQ(narrow.NanosecondsPerUnit(), 40.0f);
+    narrow.Record(units, 2000.0);
+    EXPECT_FLOAT_EQ(narrow.NanosecondsPerUnit(), 30.0f);
 }
 
 TEST_F(WorkCostTest, WhatAHandOverCostsDoesNotCountAgainstTheWork)
