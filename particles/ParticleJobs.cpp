@@ -257,6 +257,20 @@ uint32_t StateAfter(uint32_t state, uint64_t steps)
 
 namespace {
 
+// A store into every cache line of [from, to), each to a byte of the range: storage about to be
+// written whole, whose lines are then owned here before the writes that need them.
+void ClaimLines(void* from, void* to)
+{
+    char* const begin = static_cast<char*>(from);
+    char* const end = static_cast<char*>(to);
+    if (begin >= end)
+        return;
+    *static_cast<volatile char*>(begin) = 0;
+    const uintptr_t second = (reinterpret_cast<uintptr_t>(begin) | 63u) + 1u;
+    for (char* line = begin + (second - reinterpret_cast<uintptr_t>(begin)); line < end; line += 64)
+        *reinterpret_cast<volatile char*>(line) = 0;
+}
+
 // A step of 0 would stop the particle's division: it travels as the slowest.
 inline void KeepStepsMoving(ScatterParticle& p)
 {
@@ -303,6 +317,7 @@ void SetUpScatterList::Set(int32_t f, int32_t e, float cs, float rs, ScatterMap*
     rowStep = rs;
     map = m;
     motion.Set(f, e, m, s, motionMode, gravityMode);
+    claimLines = 0;
     failed = 0;
     done.store(0);
 }
@@ -316,6 +331,8 @@ void SetUpScatterList::Run()
         failed = 1;
         return;
     }
+    if (claimLines && first < end)
+        ClaimLines(map->particles + first, map->particles + end);
     // Each particle made, put on its place (ResetParticleList's, row by row from the run's first
     // cell) and set in motion in one visit: the array is met once, not three times.
     const int32_t columns = map->columns;

@@ -47,7 +47,10 @@ public:
 
 // Makes the particles first .. end - 1 in the array's storage, places them on their home positions
 // and gives them their random motion and drift divisors: ResetParticleList and InitScatterList over
-// a run of the particle array, in one pass. `done` is set once the run's particles are ready.
+// a run of the particle array, in one pass. `done` is set once the run's particles are ready. With
+// `claimLines` set the run first stores into each cache line of its storage, for runs on the pool:
+// other processors last wrote that storage, and their caches hand its lines over far sooner when
+// asked for all at once than when the set-up's stores ask for them one after another.
 class SetUpScatterList : public Job {
 public:
     SetUpScatterList() = default;
@@ -59,6 +62,7 @@ public:
     float columnStep = 1.0f, rowStep = 1.0f;
     ScatterMap* map = nullptr;
     InitScatterList motion;
+    uint8_t claimLines = 0;
     uint8_t failed = 0;
     std::atomic<int32_t> done{0};
 };

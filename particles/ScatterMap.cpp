@@ -221,6 +221,7 @@ void ScatterMap::SetUpParticlesNow(WorkerPool* pool)
         int32_t first, end;
         PassRange(cellCount, n, j, &first, &end);
         jobs[j].Set(first, end, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
+        jobs[j].claimLines = 1;
     }
     batch.RunShares(jobs.get(), n);
     ThrowIfAnyFailed(jobs.get(), n);

@@ -228,6 +228,7 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                     int32_t first, last;
                     PassRange(cellCount, setUpRuns, i, &first, &last);
                     setUps[i].Set(first, last, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
+                    setUps[i].claimLines = 1;
                 }
                 queue.setUps = setUps.get();
                 queue.setUpCount = setUpRuns;

@@ -92,6 +92,50 @@ TEST(InitScatterList, ParticlesGetTheSameDrawsWhateverTheSplit)
     }
 }
 
+TEST(SetUpScatterList, ARunThatClaimsItsLinesWritesOnlyItsOwnParticles)
+{
+    // A run on the pool first stores into each cache line of its particles; its neighbours' runs
+    // may be writing theirs at once, so no byte outside its own may change, while its particles
+    // come out as an unclaimed run makes them.
+    TestHost host;
+    Rect r = Frame(64, 48);
+    PixWorld frame(&r);
+    ScatterMap map(&host, frame, 30, 10.0f / 3.0f, 0, 1.0f, 1.0f);
+    map.ResetParticles();
+    ASSERT_EQ(map.cellCount, 30);
+    map.InitParticles(42, 300, 5000, 0, 20 * 256, 30 * 256, 0.7, 1, 50 * 256, 10 * 256, 3000.0, 2.0, 1.5f, 0.5f);
+    SetUpScatterList whole;
+    whole.Set(0, map.cellCount, 1600.0f, 4096.0f, &map, 42, 0, 1);
+    whole.Run();
+    ASSERT_FALSE(whole.failed);
+    const std::vector<int32_t> made = MotionFields(map);
+    // Runs whose ends fall at several places within a cache line.
+    const int32_t runs[][2] = {{7, 19}, {1, 2}, {0, 30}, {13, 14}, {29, 30}};
+    for (const auto& run : runs) {
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(map.particles);
+        const size_t size = sizeof(ScatterParticle) * size_t(map.cellCount);
+        std::memset(bytes, 0xA5, size);
+        SetUpScatterList job;
+        job.Set(run[0], run[1], 1600.0f, 4096.0f, &map, 42, 0, 1);
+        job.claimLines = 1;
+        job.Run();
+        ASSERT_FALSE(job.failed);
+        const size_t from = sizeof(ScatterParticle) * size_t(run[0]);
+        const size_t to = sizeof(ScatterParticle) * size_t(run[1]);
+        for (size_t k = 0; k < size; ++k) {
+            if (k < from || k >= to) {
+                ASSERT_EQ(bytes[k], 0xA5) << "byte " << k << " outside run " << run[0] << ".." << run[1];
+            }
+        }
+        for (int32_t i = run[0]; i < run[1]; ++i) {
+            const ScatterParticle& p = map.particles[i];
+            const int32_t fields[] = {p.stepX, p.stepY, p.driftStepX, p.driftStepY, p.orbitRadius};
+            EXPECT_TRUE(std::equal(fields, fields + 5, made.begin() + 5 * i)) << i;
+            EXPECT_EQ(p.map, &map);
+        }
+    }
+}
+
 TEST(ScatterPasses, JobCountAndSplit)
 {
     // A pool on a machine of four processors: one job per share, four for a 10 x 3 grid.
