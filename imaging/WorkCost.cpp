@@ -162,6 +162,8 @@ void WorkCost::RecordPooled(int64_t units, double longest, double beyond)
         return;
     LearnPooled(mPooledNanosecondsPerUnit, float(longest * 1000.0 / double(units)));
     LearnPooled(mPooledBeyond, float(beyond));
+    if (mSeenPooled < 2)
+        InterlockedIncrement(&mSeenPooled);
 }
 
 bool WorkCost::PoolProbeDue()
@@ -304,6 +306,10 @@ WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, Pool
                 } else if (expected && seen) {
                     d.pooled = true;
                     cost.ResetPoolProbes();
+                } else if (expected && cost.TimesSeenPooled() < 2) {
+                    // Kept off by its one batch on the pool, which may have found the caches and
+                    // threads cold: one more look at the pool, as the time here had.
+                    d.pooled = true;
                 } else {
                     // Either figure may be stale: the hand-over's is learnt only from batches on
                     // the pool, so a busy spell that raised it would otherwise keep big work off

@@ -14,8 +14,8 @@ class WorkerPool;
 class WorkCost {
 public:
     constexpr WorkCost()
-        : mNanosecondsPerUnit(0), mTimedHere(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mProbeIn(0),
-          mProbeGap(0), mLastProbe(0)
+        : mNanosecondsPerUnit(0), mTimedHere(0), mPooledNanosecondsPerUnit(0), mPooledBeyond(0), mSeenPooled(0),
+          mProbeIn(0), mProbeGap(0), mLastProbe(0)
     {
     }
 
@@ -41,6 +41,8 @@ public:
     // A batch of `units` on the pool whose longest share took `longest` microseconds and which
     // lost `beyond` microseconds more than a hand-over costs.
     void RecordPooled(int64_t units, double longest, double beyond);
+    // How many batches RecordPooled has seen, up to 2.
+    int TimesSeenPooled() const { return int(mSeenPooled); }
     // Whether work kept off the pool (seen slow on it, or big but thought not to pay for the
     // hand-over) should try the pool again now: after 4 such batches, then 8, doubling to 64, so
     // that one bad batch or busy spell does not keep it off for good; and no sooner than a tenth
@@ -58,6 +60,7 @@ private:
     volatile LONG mTimedHere;                 // Record has been called so many times, up to 2
     volatile LONG mPooledNanosecondsPerUnit;  // the bits of a float: longest share per unit
     volatile LONG mPooledBeyond;              // the bits of a float: microseconds
+    volatile LONG mSeenPooled;                // RecordPooled has been called so many times, up to 2
     volatile LONG mProbeIn;                   // batches kept off the pool before the next try
     volatile LONG mProbeGap;                  // what mProbeIn starts from after a try
     volatile LONG mLastProbe;                 // GetTickCount of the last try; 0 before the first
@@ -83,7 +86,9 @@ struct PoolDecision {
 // (its share plus the hand-over), what the work was seen to take on the pool counts: work that
 // slows down when shared (memory-bound passes, threads woken too late) stays here, trying the
 // pool again now and then. Work seen on the pool is timed here before that counts, and timed
-// here a second time when the pool would win by less than a first time alone may be too high.
+// here a second time when the pool would win by less than a first time alone may be too high;
+// work seen on the pool only once, and kept here by what that batch took, goes to the pool once
+// more before it is kept here (a first batch meets cold caches and threads).
 WorkerPool* PoolWorthUsing(WorkerPool* pool, WorkCost& cost, int64_t units, PoolDecision* why = nullptr);
 
 // What a batch took beyond its longest share: `warm` when the pool's threads were spinning as

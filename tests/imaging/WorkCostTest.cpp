@@ -135,11 +135,14 @@ TEST_F(WorkCostTest, ABatchLearnsTheCostOfItsWorkAndThenKeepsSmallWorkHere)
     const float seen = cost.PooledMicroseconds(150);
     EXPECT_GE(seen, 30.0f);
     // Work a hundred times bigger goes to the pool, unless a busy machine made the pool look
-    // slower than the work's time here (the share scales with the work, the loss does not). Timed
-    // here only once, it must look more than twice as fast there; else it is timed here again.
+    // slower than the work's time here (the share scales with the work, the loss does not). With
+    // one time here and one batch on the pool, the figure that loses narrowly is taken again: the
+    // time here when the pool looks not quite twice as fast, the pool when it looks slower.
     const int64_t bigUnits = int64_t(15000000.0f / learnt);
     JobBatch big(pool.get(), cost, bigUnits);
-    EXPECT_EQ(big.HasPool(), cost.PooledMicroseconds(bigUnits) + 200.0f <= 0.45f * learnt * float(bigUnits) / 1000.0f)
+    const float onPool = cost.PooledMicroseconds(bigUnits) + 200.0f;
+    const float alone = learnt * float(bigUnits) / 1000.0f;
+    EXPECT_EQ(big.HasPool(), onPool <= 0.45f * alone || onPool > 0.8f * alone)
         << "seen on the pool for 150 units: " << seen << " us";
 }
 
@@ -174,6 +177,7 @@ TEST_F(WorkCostTest, WorkSeenSlowOnThePoolStaysHereAndTriesThePoolNowAndThen)
     // But a batch was seen to take 9 ms on the pool with the 200 microseconds' hand-over (its
     // shares slowed each other down): more than 0.8 of the time here. It stays here, trying the
     // pool after 4 batches, then 8, 16...
+    cost.RecordPooled(units, 8700.0, 100.0);
     cost.RecordPooled(units, 8700.0, 100.0);
     std::string pattern;
     for (int i = 0; i < 31; ++i) {
@@ -236,7 +240,9 @@ TEST_F(WorkCostTest, SmallWorkSeenSlowTriesThePoolOnlyWhileItsThreadsSpin)
     WorkCost small, big;
     small.Record(1000000, 500.0);
     small.RecordPooled(1000000, 450.0, 0.0);
+    small.RecordPooled(1000000, 450.0, 0.0);
     big.Record(1000000, 500.0);
+    big.RecordPooled(1000000, 450.0, 0.0);
     big.RecordPooled(1000000, 450.0, 0.0);
     std::string smallPattern, bigPattern;
     for (int i = 0; i < 13; ++i) {
@@ -284,8 +290,11 @@ TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
     EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), nullptr);
     cost.Record(units, 2000.0);
     // Timed alone it takes 20 ns a unit, whatever the shares said before; the 2.1 ms on the pool
-    // is more than 0.8 of the 2 ms here, so it stays here but for the tries.
+    // is more than 0.8 of the 2 ms here, so once a second batch on the pool has shown the same,
+    // it stays here but for the tries.
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 20.0f);
+    EXPECT_EQ(PoolWorthUsing(pool.get(), cost, units, &why), pool.get());
+    cost.RecordPooled(units, 2000.0, 100.0);
     std::string pattern;
     for (int i = 0; i < 5; ++i)
         pattern += PoolWorthUsing(pool.get(), cost, units, &why) != nullptr ? 'P' : '.';
@@ -297,7 +306,7 @@ TEST_F(WorkCostTest, SharesThatWaitForEachOtherDoNotPassForWorkOnOneThread)
     EXPECT_FLOAT_EQ(cost.NanosecondsPerUnit(), 15.0f);
 }
 
-TEST_F(WorkCostTest, AFirstTimeHereThatThePoolBeatsNarrowlyIsTakenAgain)
+TEST_F(WorkCostTest, FiguresFromOneBatchAreTakenAgainBeforeTheyDecideNarrowly)
 {
     std::unique_ptr<WorkerPool> pool = MakePool(8);
     // A first batch on the pool took 2.3 ms (2.5 with the hand-over); the next, here, 4.8 ms,
@@ -312,15 +321,28 @@ TEST_F(WorkCostTest, AFirstTimeHereThatThePoolBeatsNarrowlyIsTakenAgain)
     EXPECT_FLOAT_EQ(why.oneThreadMicroseconds, 4800.0f);
     EXPECT_FLOAT_EQ(why.seenPooledMicroseconds, 2500.0f);
     // The second time, lower, replaces the first outright (learning would stop half way, at
-    // 3.9 ms, where the pool still seems to win); 2.5 ms is more than 0.8 of 3 ms, so the work
-    // stays here but for the tries.
+    // 3.9 ms, where the pool still seems to win); 2.5 ms is more than 0.8 of 3 ms.
     narrow.Record(units, 3000.0);
     EXPECT_FLOAT_EQ(narrow.NanosecondsPerUnit(), 30.0f);
     EXPECT_EQ(narrow.TimesTimedHere(), 2);
-    std::string pattern;
-    for (int i = 0; i < 5; ++i)
+    // But the one batch on the pool may have met cold caches too: a second goes there. Seen as
+    // slow again, the work stays here but for the tries; seen at 2.1 ms, it goes to the pool.
+    WorkCost faster;
+    faster.RecordPooled(units, 2300.0, 0.0);
+    faster.Record(units, 4800.0);
+    faster.Record(units, 3000.0);
+    for (WorkCost* cost : {&narrow, &faster}) {
+        EXPECT_EQ(PoolWorthUsing(pool.get(), *cost, units), pool.get());
+        cost->RecordPooled(units, cost == &narrow ? 2300.0 : 1900.0, 0.0);
+        EXPECT_EQ(cost->TimesSeenPooled(), 2);
+    }
+    std::string pattern, fasterPattern;
+    for (int i = 0; i < 5; ++i) {
         pattern += PoolWorthUsing(pool.get(), narrow, units) != nullptr ? 'P' : '.';
+        fasterPattern += PoolWorthUsing(pool.get(), faster, units) != nullptr ? 'P' : '.';
+    }
     EXPECT_EQ(pattern, "....P");
+    EXPECT_EQ(fasterPattern, "PPPPP");
     // Seen at 1.7 ms, under 0.45 of 4.8, the pool wins whatever the first time's error: no second
     // time here is needed.
     WorkCost clear;
@@ -380,6 +402,7 @@ TEST_F(WorkCostTest, TriesOfThePoolAreSpacedInTime)
     SetPoolProbeSpacingForTest(200);
     WorkCost cost;
     cost.Record(1000, 10.0);
+    cost.RecordPooled(1000000, 9000.0, 0.0);
     cost.RecordPooled(1000000, 9000.0, 0.0);
     std::string pattern;
     for (int i = 0; i < 200; ++i)
@@ -487,6 +510,8 @@ TEST_F(WorkCostTest, AChunkedBatchIsSeenOnThePoolAtARoundOfItsChunksNotAtWhatLat
     std::unique_ptr<WorkerPool> pool = MakePool(8);
     WorkCost cost;
     const int kChunks = 20;
+    // Timed here twice: the pool need not win by much to be chosen.
+    cost.Record(kChunks, kChunks * 2000.0);
     cost.Record(kChunks, kChunks * 2000.0);
     std::vector<double> took;
     double here = 0.0;
