@@ -1,6 +1,7 @@
 #include "mapping/SphereResample.h"
 
 #include "effects/shared/EffectAllocation.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/BlendPixelOver.h"
 #include "imaging/HostCalls.h"
 #include "imaging/JobBatch.h"
@@ -21,27 +22,6 @@ const uint32_t kClear = 0;
 
 // Pieces of rows a share of the pool takes on average.
 const int32_t kPiecesPerShare = 8;
-
-// Rows 0 .. rows - 1 cut into `pieces` runs of about equal cost, each at least one row long:
-// piece k is rows start[k] .. start[k + 1] - 1. rows >= pieces >= 1.
-template <class Cost>
-void CutRowsByCost(int32_t rows, int32_t pieces, Cost cost, int32_t* start)
-{
-    int64_t total = 0;
-    for (int32_t row = 0; row < rows; ++row)
-        total += std::max<int64_t>(cost(row), 0);
-    int32_t row = 0;
-    int64_t sum = 0;
-    for (int32_t k = 0; k < pieces; ++k) {
-        start[k] = row;
-        const int64_t target = total * (k + 1) / pieces;
-        do {
-            sum += std::max<int64_t>(cost(row), 0);
-            ++row;
-        } while (row < rows - (pieces - 1 - k) && sum < target);
-    }
-    start[pieces] = rows;
-}
 
 // The piece handed out at `turn`: from both ends inwards (0, n - 1, 1, n - 2 ...). The rows across
 // the disc's top and bottom cost most beyond what the cut weighs (the whole span faded, the poles'

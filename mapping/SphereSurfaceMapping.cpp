@@ -8,6 +8,7 @@
 
 #include "base/Host.h"
 #include "effects/shared/FixedPoint.h"
+#include "imaging/BalancedGroups.h"
 #include "imaging/FixedMath.h"
 #include "imaging/JobBatch.h"
 #include "imaging/LookupTables.h"
@@ -637,17 +638,7 @@ void SphereSupport::MapEdgeBands()
         return;
     }
     int32_t start[kMostPieces + 1];
-    int32_t t = 0;
-    int64_t sum = 0;
-    for (int32_t k = 0; k < pieces; ++k) {
-        start[k] = t;
-        const int64_t target = total * (k + 1) / pieces;
-        do {
-            sum += lineCost(t);
-            ++t;
-        } while (t < lines - (pieces - 1 - k) && sum < target);
-    }
-    start[pieces] = lines;
+    CutRowsByCost(lines, pieces, lineCost, start);
     batch.RunChunks(shares, pieces, [&](int32_t, int32_t k) {
         for (int32_t line = start[k]; line < start[k + 1]; ++line)
             MapEdgeLine(cy - line);

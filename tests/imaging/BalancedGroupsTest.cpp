@@ -71,3 +71,32 @@ TEST(BalancedGroups, GroupsTakeAboutEqualPartsOfUnevenRowsAndKeepEveryRow)
         }
     }
 }
+
+TEST(BalancedGroups, RowsCutByCostCoverEveryRowOnceInRunsOfOneRowAtLeast)
+{
+    // More runs than line groups hold; weights that are all 0 (one row a run, the rest in the
+    // last); weights below 0, which count as 0; as many runs as rows.
+    const struct Case {
+        int32_t rows, pieces;
+        int64_t (*weight)(int32_t);
+        std::vector<int32_t> expected;  // the runs' first rows, when worked out by hand
+    } cases[] = {
+        {100, 40, [](int32_t row) -> int64_t { return row % 7; }, {}},
+        {10, 4, [](int32_t) -> int64_t { return 0; }, {0, 1, 2, 3, 10}},
+        {6, 2, [](int32_t row) -> int64_t { return row < 3 ? -50 : 10; }, {0, 5, 6}},
+        {5, 5, [](int32_t) -> int64_t { return 3; }, {0, 1, 2, 3, 4, 5}},
+    };
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        const Case& k = cases[c];
+        std::vector<int32_t> start(size_t(k.pieces) + 1, -1);
+        CutRowsByCost(k.rows, k.pieces, k.weight, start.data());
+        EXPECT_EQ(0, start[0]) << c;
+        EXPECT_EQ(k.rows, start[size_t(k.pieces)]) << c;
+        for (int32_t i = 0; i < k.pieces; ++i) {
+            EXPECT_LT(start[size_t(i)], start[size_t(i) + 1]) << c << " " << i;
+        }
+        if (!k.expected.empty()) {
+            EXPECT_EQ(k.expected, start) << c;
+        }
+    }
+}
