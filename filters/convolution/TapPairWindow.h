@@ -40,7 +40,8 @@ private:
     // taken from the image is not opaque.
     bool CopyRow(const PixWorld& source, int32_t row, int32_t column, int32_t count, uint32_t* to) const;
 
-    int16_t* mEntries = nullptr;  // a kept block
+    void* mBlock = nullptr;        // a kept block
+    int16_t* mEntries = nullptr;   // in it, from its first cache line boundary
     int32_t* mHeld = nullptr;  // the source row in each slot, or none yet
     bool* mEmpty = nullptr;
     bool* mOpaque = nullptr;
