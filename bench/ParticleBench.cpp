@@ -91,9 +91,10 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 
 // The stages of the particle renders, ms per frame on one thread and on the pool, and how many of
 // the pool's frames were drawn by jobs on the pool. A draw on the pool also places the particles,
-// sets them in motion and builds the random order (on the calling thread, while the jobs place
-// them), then moves them (except along a wipe) and sorts them into its bands; its jobs' waits for
-// particles still being set up or sorted are summed over the jobs (part of the draw's time).
+// sets them in motion and moves them to the frame's time (except along a wipe), builds the random
+// order (on the calling thread, while the jobs place them), then sorts them into its bands; its
+// jobs' waits for particles still being set up or sorted are summed over the jobs (part of the
+// draw's time).
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
     static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",

@@ -317,10 +317,23 @@ void SetUpScatterList::Set(int32_t f, int32_t e, float cs, float rs, ScatterMap*
     rowStep = rs;
     map = m;
     motion.Set(f, e, m, s, motionMode, gravityMode);
+    move = 0;
+    moveTime = 0;
     claimLines = 0;
     failed = 0;
     done.store(0);
 }
+
+void SetUpScatterList::MoveTo(float time)
+{
+    move = 1;
+    moveTime = TruncToInt32(double(time) * 65535.0);
+}
+
+namespace {
+// Particles set up before they are moved: a block's worth stays in the first-level cache.
+constexpr int32_t kSetUpMoveBlock = 256;
+}  // namespace
 
 void SetUpScatterList::Run()
 {
@@ -349,27 +362,47 @@ void SetUpScatterList::Run()
         }
         return p;
     };
-    if (map->motionMode == 0 && map->gravityMode != 0 && first < end) {
-        // Random motion with a drift that draws nothing: a particle's periods are set once the
-        // next one's numbers are drawn, so that its division runs beside that work. The draws
-        // keep their order, one particle after another.
-        ScatterParticle* last = place(first);
-        __m128d quotients = RandomPeriodQuotients(*map, random);
-        for (int32_t i = first + 1; i < end; ++i) {
-            ScatterParticle* p = place(i);
-            const __m128d next = RandomPeriodQuotients(*map, random);
+    auto setUp = [&](int32_t from, int32_t to) {
+        if (map->motionMode == 0 && map->gravityMode != 0 && from < to) {
+            // Random motion with a drift that draws nothing: a particle's periods are set once the
+            // next one's numbers are drawn, so that its division runs beside that work. The draws
+            // keep their order, one particle after another.
+            ScatterParticle* last = place(from);
+            __m128d quotients = RandomPeriodQuotients(*map, random);
+            for (int32_t i = from + 1; i < to; ++i) {
+                ScatterParticle* p = place(i);
+                const __m128d next = RandomPeriodQuotients(*map, random);
+                SetRandomPeriods(*last, quotients);
+                KeepStepsMoving(*last);
+                SetDrift(*map, *last, random);
+                last = p;
+                quotients = next;
+            }
             SetRandomPeriods(*last, quotients);
             KeepStepsMoving(*last);
             SetDrift(*map, *last, random);
-            last = p;
-            quotients = next;
+        } else {
+            for (int32_t i = from; i < to; ++i)
+                SetMotion(*map, *place(i), random);
         }
-        SetRandomPeriods(*last, quotients);
-        KeepStepsMoving(*last);
-        SetDrift(*map, *last, random);
+    };
+    if (!move) {
+        setUp(first, end);
     } else {
-        for (int32_t i = first; i < end; ++i)
-            SetMotion(*map, *place(i), random);
+        const bool orbit = map->motionMode >= 4;
+        for (int32_t from = first; from < end;) {
+            const int32_t to = end - from > kSetUpMoveBlock ? from + kSetUpMoveBlock : end;
+            setUp(from, to);
+            ScatterParticle* const particles = map->particles;
+            if (orbit) {
+                for (int32_t i = from; i < to; ++i)
+                    particles[i].MoveOrbit(moveTime);
+            } else {
+                for (int32_t i = from; i < to; ++i)
+                    particles[i].MoveLinear(moveTime);
+            }
+            from = to;
+        }
     }
     thread.state = random.state;
 }

@@ -50,15 +50,21 @@ public:
 // a run of the particle array, in one pass. `done` is set once the run's particles are ready. With
 // `claimLines` set the run first stores into each cache line of its storage, for runs on the pool:
 // other processors last wrote that storage, and their caches hand its lines over far sooner when
-// asked for all at once than when the set-up's stores ask for them one after another.
+// asked for all at once than when the set-up's stores ask for them one after another. With `move`
+// set each particle is also moved to the frame's time while it is still in this processor's cache,
+// a few hundred at a time, rather than by a later pass that finds the array elsewhere.
 class SetUpScatterList : public Job {
 public:
     SetUpScatterList() = default;
     void Set(int32_t first, int32_t end, float columnStep, float rowStep, ScatterMap* map, int32_t seed,
              uint8_t motionMode, uint8_t gravityMode);
+    // Moves the particles to `time` (MoveScatterList's time) once they are set up.
+    void MoveTo(float time);
     void Run() override;
 
     int32_t first = 0, end = 0;
+    uint8_t move = 0;
+    int32_t moveTime = 0;
     float columnStep = 1.0f, rowStep = 1.0f;
     ScatterMap* map = nullptr;
     InitScatterList motion;

@@ -210,7 +210,8 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             for (int32_t i = 0; i < runs; ++i) {
                 int32_t first, last;
                 PassRange(cellCount, runs, i, &first, &last);
-                lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept, time, at);
+                // Particles still to be set up are moved with their set-up (below).
+                lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept && !setUpPending, time, at);
                 at += BandScatterList::RoomFor(last - first);
             }
             queue.bandCount = bands.groupCount;
@@ -232,6 +233,8 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                     PassRange(cellCount, setUpRuns, i, &first, &last);
                     setUps[i].Set(first, last, placeColumnStep, placeRowStep, this, seed, motionMode, gravityMode);
                     setUps[i].claimLines = 1;
+                    if (!swept)
+                        setUps[i].MoveTo(time);
                 }
                 queue.setUps = setUps.get();
                 queue.setUpCount = setUpRuns;

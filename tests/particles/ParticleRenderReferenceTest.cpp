@@ -899,13 +899,14 @@ TEST_F(ParticleRenderReference, ManyMoreRunsThanThreads)
 
 // On the pool the draw jobs first place the particles and set them in motion, a run of the array
 // each, and sort a run of positions only once the particles it reaches are ready; the random order
-// is built meanwhile on the calling thread. Odd grids and run counts that do not divide them, in
-// every drawing order, and jobs the pool does not take, which run here only after the order is
-// built.
+// is built meanwhile on the calling thread, and the particles are moved as they are set up, a
+// block at a time (a single run gives runs of the array several blocks long). Odd grids and run
+// counts that do not divide them, in every drawing order, and jobs the pool does not take, which
+// run here only after the order is built.
 TEST_F(ParticleRenderReference, ParticlesSetUpInTheDrawJobs)
 {
     const int32_t counts[] = {7, 1001, 4999};
-    for (int32_t runs : {3, 13, 64})
+    for (int32_t runs : {1, 3, 13, 64})
         for (int32_t count : counts)
             for (uint8_t order : {0, 1, 2}) {
                 DrawRuns forced(runs);
