@@ -41,9 +41,11 @@ private:
 };
 
 constexpr int32_t kSetUpRunsPerDrawRun = 8;
-// Bands a draw job: enough to even out the jobs' ends, few enough that not many particles reach
-// two bands and are visited by both (four a job drew slower than two).
+// Bands a draw job, and the fewest bands of a draw: enough to even out the jobs' ends (and a share
+// left by a thread that starts late), few enough that not many particles reach two bands and are
+// visited by both (four bands a job drew slower than two on four processors).
 constexpr int32_t kBandsPerJob = 2;
+constexpr int32_t kFewestBands = 8;
 
 // The target's rows cut into the bands of the draw jobs.
 class DrawBands : public LineGroup {
@@ -190,7 +192,8 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
         std::unique_ptr<BandScatterList[]> lists;
         std::unique_ptr<SetUpScatterList[]> setUps;
         if (n > 1) {
-            bands.SetLineCountAndGroups(height, std::min(n * kBandsPerJob, int32_t(LineGroup::kMaxGroups)));
+            bands.SetLineCountAndGroups(
+                height, std::min(std::max(n * kBandsPerJob, kFewestBands), int32_t(LineGroup::kMaxGroups)));
             bandOfRow.assign(size_t(height), 0);
             for (int32_t b = 0; b < bands.groupCount; ++b)
                 for (int32_t r = bands.firstLine[b]; r <= bands.lastLine[b]; ++r)
