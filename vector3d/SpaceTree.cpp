@@ -15,6 +15,23 @@ namespace {
 
 float Component(const Vec3& v, int32_t axis) { return axis == 1 ? v.x : (axis == 2 ? v.y : v.z); }
 
+// The split between the two middle values of `values` in the order `less`; false when their ends
+// are too close to split. Only the ends and the two middle values of the sorted order are needed:
+// selected, not sorted, they are the same values.
+template <class Less>
+bool SplitOfValues(std::vector<float>& values, float* split, Less less)
+{
+    const float first = *std::min_element(values.begin(), values.end(), less);
+    const float last = *std::max_element(values.begin(), values.end(), less);
+    if (!(last - first >= 0.001f))
+        return false;
+    const size_t m = (values.size() - 1) / 2;
+    std::nth_element(values.begin(), values.begin() + ptrdiff_t(m), values.end(), less);
+    const float above = *std::min_element(values.begin() + ptrdiff_t(m) + 1, values.end(), less);
+    *split = (values[m] + above) * 0.5f;
+    return true;
+}
+
 // `values` is working room, kept by the caller from node to node.
 bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split, std::vector<float>& values)
 {
@@ -31,20 +48,16 @@ bool ChooseSplit(const LeafPolygons& list, int32_t* axis, float* split, std::vec
     *axis = (ry > rx && ry > rz * 0.25f) ? 2 : 1;
     values.clear();
     values.reserve(list.size());
-    for (const ScreenPolygon* p : list)
-        values.push_back(Component(p->centre, *axis));
-    // Only the ends and the two middle values of the sorted order are needed: selected, not
-    // sorted, they are the same values.
-    const auto less = [](float a, float b) { return LessNanLast(a, b); };
-    const float first = *std::min_element(values.begin(), values.end(), less);
-    const float last = *std::max_element(values.begin(), values.end(), less);
-    if (!(last - first >= 0.001f))
-        return false;
-    const size_t m = (values.size() - 1) / 2;
-    std::nth_element(values.begin(), values.begin() + ptrdiff_t(m), values.end(), less);
-    const float above = *std::min_element(values.begin() + ptrdiff_t(m) + 1, values.end(), less);
-    *split = (values[m] + above) * 0.5f;
-    return true;
+    bool anyNan = false;
+    for (const ScreenPolygon* p : list) {
+        const float v = Component(p->centre, *axis);
+        anyNan |= v != v;
+        values.push_back(v);
+    }
+    // Without a NaN the plain order answers every comparison as the NaN-last one does, so the
+    // selection moves the same values the same way, with far fewer branches.
+    return anyNan ? SplitOfValues(values, split, [](float a, float b) { return LessNanLast(a, b); })
+                  : SplitOfValues(values, split, [](float a, float b) { return a < b; });
 }
 
 struct TreeWork {
