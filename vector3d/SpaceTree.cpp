@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -337,6 +338,65 @@ private:
     std::vector<std::pair<int32_t, SpaceTree*>> top;
 };
 
+// The bound lanes of a walk's box that a WalkNode's edgeBound picks: the box's low corner, its high
+// corner and the low corner negated, each four floats with 0 last. A high child's test, the box's
+// low side below the split's highMax, is kept as -highMax below the negated side: the same
+// comparison, NaN included, in the one form edgeValue < bound.
+int32_t BoundLane(int32_t axis) { return axis == 1 ? 0 : (axis == 2 ? 1 : 2); }
+const int32_t kBoundHigh = 4;
+const int32_t kBoundNegatedLow = 8;
+const int32_t kBoundZero = 3;
+
+// The walk array of the tree under root, in the order a walk that searches the high child first
+// goes. Left out when a split node lacks a child: the walks then go by the nodes themselves.
+void MakeWalk(SpaceTree* root)
+{
+    struct Pending {
+        const SpaceTree* node;
+        int32_t parent;
+        int32_t edgeBound;
+        float edgeValue;
+    };
+    std::vector<WalkNode> nodes;
+    std::vector<int32_t> parents;
+    std::vector<Pending> stack;
+    stack.push_back(Pending{root, -1, kBoundZero, -1.0f});
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        const SpaceTree* n = p.node;
+        const int32_t index = int32_t(nodes.size());
+        WalkNode w{};
+        w.reachMin = n->reachMin;
+        w.reachMax = n->reachMax;
+        w.firstPolygon = n->firstPolygon;
+        w.leaf = n->isSplit ? nullptr : n;
+        w.skip = 1;  // the subtree's size until the sums below
+        w.edgeBound = p.edgeBound;
+        w.edgeValue = p.edgeValue;
+        nodes.push_back(w);
+        parents.push_back(p.parent);
+        if (!n->isSplit)
+            continue;
+        if (n->high == nullptr || n->low == nullptr)
+            return;
+        const int32_t lane = BoundLane(n->axis);
+        stack.push_back(Pending{n->low, index, kBoundHigh + lane, n->lowMin});
+        stack.push_back(Pending{n->high, index, kBoundNegatedLow + lane, -n->highMax});
+    }
+    // Parents come before their children: sizes summed from the end are whole.
+    for (int32_t k = int32_t(nodes.size()) - 1; k > 0; --k)
+        nodes[size_t(parents[size_t(k)])].skip += nodes[size_t(k)].skip;
+    for (int32_t k = 0; k < int32_t(nodes.size()); ++k)
+        nodes[size_t(k)].skip += k;
+    const size_t bytes = nodes.size() * sizeof(WalkNode);
+    root->walkBlock.resize(bytes + 63);
+    unsigned char* at = root->walkBlock.data();
+    at += (64 - reinterpret_cast<uintptr_t>(at) % 64) % 64;
+    std::memcpy(at, nodes.data(), bytes);
+    root->walk = reinterpret_cast<const WalkNode*>(at);
+}
+
 // Polygons from which the index may be built by the crew's shares.
 const int64_t kSharedTreePolygons = 4 * int64_t(kSubtreeAlone);
 
@@ -363,6 +423,7 @@ SpaceTree* BuildSpaceTree(const PolygonList& list, PassCrew* crew)
             return true;
         };
         RunGated(GateOf(kGatedIndex), crew, list.count, kSharedTreePolygons, alone, shared);
+        MakeWalk(root);
     } catch (...) {
         delete root;
         throw;
@@ -473,24 +534,98 @@ bool WalkBoxMeeting(const SpaceTree* node, Vec3& boxMin, Vec3& boxMax, bool both
     return true;
 }
 
+static_assert(sizeof(WalkNode) == 64, "a walk node fills one cache line");
+
+// A walk's box as the walk array's tests read it (see BoundLane).
+struct WalkBounds {
+    explicit WalkBounds(const Vec3& boxMin, const Vec3& boxMax) { Set(boxMin, boxMax); }
+    void Set(const Vec3& boxMin, const Vec3& boxMax)
+    {
+        lo = _mm_setr_ps(boxMin.x, boxMin.y, boxMin.z, 0.0f);
+        hi = _mm_setr_ps(boxMax.x, boxMax.y, boxMax.z, 0.0f);
+        _mm_store_ps(bound, lo);
+        _mm_store_ps(bound + kBoundHigh, hi);
+        _mm_store_ps(bound + kBoundNegatedLow, _mm_setr_ps(-boxMin.x, -boxMin.y, -boxMin.z, 0.0f));
+    }
+    bool Enters(const WalkNode& n) const { return n.edgeValue < bound[n.edgeBound]; }
+    __m128 lo, hi;
+    alignas(16) float bound[12];
+};
+
+// WalkBox over the walk array: a node is entered when its parent's split lets the box in.
+template <class Visit>
+bool WalkArray(const WalkNode* nodes, Vec3& boxMin, Vec3& boxMax, const Visit& visit)
+{
+    const WalkBounds bounds(boxMin, boxMax);
+    const int32_t count = nodes[0].skip;
+    for (int32_t k = 0; k < count;) {
+        const WalkNode& n = nodes[k];
+        if (!bounds.Enters(n)) {
+            k = n.skip;
+            continue;
+        }
+        if (n.leaf != nullptr && !visit(*n.leaf))
+            return false;
+        ++k;
+    }
+    return true;
+}
+
+// WalkBoxMeeting over the walk array: a node is entered when its parent's split lets the box in
+// and its reach passes the same tests as there.
+template <class Visit>
+bool WalkArrayMeeting(const WalkNode* nodes, Vec3& boxMin, Vec3& boxMax, bool bothDepths, const ScreenPolygon* before,
+                      const Visit& visit)
+{
+    const int lowSides = bothDepths ? 7 : 3;
+    WalkBounds bounds(boxMin, boxMax);
+    const int32_t count = nodes[0].skip;
+    for (int32_t k = 0; k < count;) {
+        const WalkNode& n = nodes[k];
+        const int below = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(&n.reachMin.x), bounds.hi));
+        const int above = _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(&n.reachMax.x), bounds.lo));
+        const bool meets = (below & 7) == 7 && (above & lowSides) == lowSides;
+        if (!meets || !bounds.Enters(n) || n.firstPolygon == nullptr ||
+            (before != nullptr && n.firstPolygon >= before)) {
+            k = n.skip;
+            continue;
+        }
+        if (n.leaf != nullptr) {
+            if (!visit(*n.leaf))
+                return false;
+            // A visitor may have narrowed the box.
+            bounds.Set(boxMin, boxMax);
+        }
+        ++k;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafVisitor visitor)
 {
-    return WalkBox(node, boxMin, boxMax,
-                   [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); });
+    const auto visit = [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf.polygons); };
+    if (node != nullptr && node->walk != nullptr)
+        return WalkArray(node->walk, boxMin, boxMax, visit);
+    return WalkBox(node, boxMin, boxMax, visit);
 }
 
 bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor)
 {
-    return WalkBox(node, boxMin, boxMax, [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
+    const auto visit = [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); };
+    if (node != nullptr && node->walk != nullptr)
+        return WalkArray(node->walk, boxMin, boxMax, visit);
+    return WalkBox(node, boxMin, boxMax, visit);
 }
 
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before)
 {
-    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before,
-                          [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); });
+    const auto visit = [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); };
+    if (node != nullptr && node->walk != nullptr)
+        return WalkArrayMeeting(node->walk, boxMin, boxMax, bothDepths, before, visit);
+    return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before, visit);
 }
 
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor)

@@ -21,6 +21,28 @@ struct LeafBox {
     float padMax;
 };
 
+struct SpaceTree;
+
+// A node as the box walks read it, the whole tree in one array in the walks' order (each node,
+// then its high child's subtree, then its low child's), on 64-byte boundaries: a walk reads the
+// array forward, one cache line a node, and needs no stack.
+struct WalkNode {
+    Vec3 reachMin;
+    float padMin;
+    Vec3 reachMax;
+    float padMax;
+    const ScreenPolygon* firstPolygon;
+    // The node itself when a leaf, else null.
+    const SpaceTree* leaf;
+    // The index just past this node's subtree.
+    int32_t skip;
+    // The test of the parent's split that lets a walk in: edgeValue < the walk's bound number
+    // edgeBound (see WalkBounds in SpaceTree.cpp).
+    int32_t edgeBound;
+    float edgeValue;
+    char padEnd[64 - 32 - 2 * sizeof(void*) - 12];
+};
+
 struct SpaceTree {
     SpaceTree() {}
     ~SpaceTree();
@@ -46,6 +68,9 @@ struct SpaceTree {
     LeafPolygons polygons;
     // A leaf's polygons' boxes, in the same order.
     std::vector<LeafBox> boxes;
+    // The root's walk array (empty at other nodes) and the block it lies in.
+    const WalkNode* walk = nullptr;
+    std::vector<unsigned char> walkBlock;
 };
 
 // Leaves hold at most this many polygons unless their centres are too close to split.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 
 using namespace vector_test;
 
@@ -199,3 +202,105 @@ TEST(PointInPolygonTest, InsideOnTheEdgeAndJustOutside)
 }
 
 }  // namespace
+
+namespace {
+
+// The queries as a recursive walk over the nodes would go: a node is entered when its parent's
+// split lets the box in and, for the meeting walk, when its reach meets the box; the high child
+// first.
+struct ReferenceWalk {
+    bool meeting = false;
+    bool bothDepths = false;
+    const ScreenPolygon* before = nullptr;
+    int limit = 0;
+    std::vector<const SpaceTree*> seen;
+
+    bool Visit(const SpaceTree* n, Vec3& lo, Vec3& hi)
+    {
+        if (meeting) {
+            const bool meets = n->reachMin.x <= hi.x && n->reachMin.y <= hi.y && n->reachMin.z <= hi.z &&
+                               n->reachMax.x >= lo.x && n->reachMax.y >= lo.y && (!bothDepths || n->reachMax.z >= lo.z);
+            if (!meets || n->firstPolygon == nullptr || (before != nullptr && n->firstPolygon >= before))
+                return true;
+        }
+        if (!n->isSplit) {
+            seen.push_back(n);
+            hi.z = std::min(hi.z, n->reachMin.z + 1.0f);
+            return int(seen.size()) < limit;
+        }
+        const float a = n->axis == 1 ? lo.x : lo.y;
+        const float b = n->axis == 1 ? hi.x : hi.y;
+        const bool high = a < n->highMax;
+        const bool low = b > n->lowMin;
+        if (high && !Visit(n->high, lo, hi))
+            return false;
+        return !low || Visit(n->low, lo, hi);
+    }
+};
+
+struct Recorder {
+    int limit;
+    std::vector<const SpaceTree*> seen;
+};
+
+bool RecordLeaf(void* c, Vec3&, Vec3& hi, const SpaceTree& leaf)
+{
+    Recorder& r = *static_cast<Recorder*>(c);
+    r.seen.push_back(&leaf);
+    hi.z = std::min(hi.z, leaf.reachMin.z + 1.0f);
+    return int(r.seen.size()) < r.limit;
+}
+
+}  // namespace
+
+TEST(SpaceTreeTest, QueriesVisitTheLeavesOfARecursiveWalkInItsOrder)
+{
+    // Several levels of splits on whole-number boxes, so that query sides fall exactly on split
+    // bounds, and a polygon with a NaN corner.
+    std::mt19937 random(7);
+    std::vector<ScreenPolygon> p;
+    for (int i = 0; i < 700; ++i) {
+        const float x = float(random() % 200), y = float(random() % 120), z = float(random() % 50);
+        const float w = float(1 + random() % 12), h = float(1 + random() % 12);
+        p.push_back(Polygon(Vec3{x, y, z}, Vec3{x + w, y + h, z + 2}, Vec3{x + w, y, z + 1}));
+    }
+    p[300].p1.x = std::nanf("");
+    p[300].boxMax.x = std::nanf("");
+    PolygonList list;
+    Fill(list, p);
+    list.SortByDepth();
+    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
+    ASSERT_TRUE(tree->isSplit && tree->high->isSplit && tree->low->low->isSplit);
+
+    std::vector<float> sides;  // split bounds of the upper nodes, and others
+    for (const SpaceTree* n : {tree.get(), tree->high, tree->low, tree->low->low, tree->high->high})
+        sides.insert(sides.end(), {n->lowMin, n->highMax, n->split});
+    for (int i = 0; i < 6; ++i)
+        sides.push_back(float(random() % 220));
+    int compared = 0;
+    for (int q = 0; q < 400; ++q) {
+        Vec3 lo{sides[random() % sides.size()], sides[random() % sides.size()], float(random() % 50)};
+        Vec3 hi{lo.x + float(random() % 60), lo.y + float(random() % 60), lo.z + float(random() % 30)};
+        if (q % 50 == 0)
+            hi.y = std::nanf("");
+        for (int kind = 0; kind < 4; ++kind) {
+            ReferenceWalk reference;
+            reference.meeting = kind > 0;
+            reference.bothDepths = kind == 2;
+            reference.before = kind == 3 ? &list.polygons[random() % 700] : nullptr;
+            reference.limit = q % 3 == 0 ? 3 : 1000;
+            Vec3 refLo = lo, refHi = hi;
+            const bool referenceWent = reference.Visit(tree.get(), refLo, refHi);
+            Recorder recorder{reference.limit, {}};
+            Vec3 qLo = lo, qHi = hi;
+            const bool went = kind == 0 ? QueryBox(tree.get(), &recorder, qLo, qHi, RecordLeaf)
+                                        : QueryBoxMeeting(tree.get(), &recorder, qLo, qHi, RecordLeaf,
+                                                          reference.bothDepths, reference.before);
+            ASSERT_EQ(referenceWent, went) << q << " " << kind;
+            ASSERT_EQ(reference.seen, recorder.seen) << q << " " << kind;
+            EXPECT_EQ(refHi.z, qHi.z);
+            compared += int(recorder.seen.size());
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
