@@ -73,7 +73,8 @@ ColourWord CellOwner(const MapCell& cell, const SpaceTree* tree)
     ProbeContext context{sx / float(n), sy / float(n), 1e20f, kNoColourOwner};
     Vec3 boxMin{context.cx, context.cy, -1e20f};
     Vec3 boxMax{context.cx, context.cy, 1e20f};
-    QueryBox(tree, &context, boxMin, boxMax, ProbeVisitor);
+    // The probe passes by every polygon whose box misses the centre in x or y.
+    QueryBoxAcross(tree, &context, boxMin, boxMax, ProbeVisitor);
     return context.owner;
 }
 

@@ -573,18 +573,19 @@ bool WalkArray(const WalkNode* nodes, Vec3& boxMin, Vec3& boxMax, const Visit& v
 
 // WalkBoxMeeting over the walk array: a node is entered when its parent's split lets the box in
 // and its reach passes the same tests as there.
+// The reach's low corner is tested on the lanes of highSides against the box's high one, its high
+// corner on those of lowSides against the box's low one.
 template <class Visit>
-bool WalkArrayMeeting(const WalkNode* nodes, Vec3& boxMin, Vec3& boxMax, bool bothDepths, const ScreenPolygon* before,
-                      const Visit& visit)
+bool WalkArrayMeeting(const WalkNode* nodes, Vec3& boxMin, Vec3& boxMax, int highSides, int lowSides,
+                      const ScreenPolygon* before, const Visit& visit)
 {
-    const int lowSides = bothDepths ? 7 : 3;
     WalkBounds bounds(boxMin, boxMax);
     const int32_t count = nodes[0].skip;
     for (int32_t k = 0; k < count;) {
         const WalkNode& n = nodes[k];
         const int below = _mm_movemask_ps(_mm_cmple_ps(_mm_load_ps(&n.reachMin.x), bounds.hi));
         const int above = _mm_movemask_ps(_mm_cmpge_ps(_mm_load_ps(&n.reachMax.x), bounds.lo));
-        const bool meets = (below & 7) == 7 && (above & lowSides) == lowSides;
+        const bool meets = (below & highSides) == highSides && (above & lowSides) == lowSides;
         if (!meets || !bounds.Enters(n) || n.firstPolygon == nullptr ||
             (before != nullptr && n.firstPolygon >= before)) {
             k = n.skip;
@@ -624,8 +625,17 @@ bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& b
 {
     const auto visit = [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); };
     if (node != nullptr && node->walk != nullptr)
-        return WalkArrayMeeting(node->walk, boxMin, boxMax, bothDepths, before, visit);
+        return WalkArrayMeeting(node->walk, boxMin, boxMax, 7, bothDepths ? 7 : 3, before, visit);
     return WalkBoxMeeting(node, boxMin, boxMax, bothDepths, before, visit);
+}
+
+bool QueryBoxAcross(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor)
+{
+    const auto visit = [&](const SpaceTree& leaf) { return visitor(context, boxMin, boxMax, leaf); };
+    if (node != nullptr && node->walk != nullptr)
+        return WalkArrayMeeting(node->walk, boxMin, boxMax, 3, 3, nullptr, visit);
+    // Every leaf QueryBox sees: a superset, which such a visitor may be given.
+    return WalkBox(node, boxMin, boxMax, visit);
 }
 
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor)

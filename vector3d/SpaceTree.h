@@ -95,6 +95,10 @@ bool QueryBox(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, 
 // same order.
 bool QueryBoxMeeting(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor,
                      bool bothDepths, const ScreenPolygon* before);
+// QueryBox's walk for a visitor that does nothing with a polygon whose box misses the query box in
+// x or y (a NaN side of either box included): the leaves none of whose polygons could meet it
+// there may be passed by. Of the others it sees the same, in the same order.
+bool QueryBoxAcross(const SpaceTree* node, void* context, Vec3& boxMin, Vec3& boxMax, LeafNodeVisitor visitor);
 bool QuerySegment(const SpaceTree* node, const Vec3& start, const Vec3& direction, void* context, LeafVisitor visitor);
 
 // Inside the screen triangle in x and y: on the right of every edge (clockwise corners, y up);

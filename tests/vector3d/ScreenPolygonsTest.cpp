@@ -211,6 +211,7 @@ namespace {
 struct ReferenceWalk {
     bool meeting = false;
     bool bothDepths = false;
+    bool depths = true;  // false: the reach is tested in x and y alone
     const ScreenPolygon* before = nullptr;
     int limit = 0;
     std::vector<const SpaceTree*> seen;
@@ -218,7 +219,7 @@ struct ReferenceWalk {
     bool Visit(const SpaceTree* n, Vec3& lo, Vec3& hi)
     {
         if (meeting) {
-            const bool meets = n->reachMin.x <= hi.x && n->reachMin.y <= hi.y && n->reachMin.z <= hi.z &&
+            const bool meets = n->reachMin.x <= hi.x && n->reachMin.y <= hi.y && (!depths || n->reachMin.z <= hi.z) &&
                                n->reachMax.x >= lo.x && n->reachMax.y >= lo.y && (!bothDepths || n->reachMax.z >= lo.z);
             if (!meets || n->firstPolygon == nullptr || (before != nullptr && n->firstPolygon >= before))
                 return true;
@@ -283,19 +284,22 @@ TEST(SpaceTreeTest, QueriesVisitTheLeavesOfARecursiveWalkInItsOrder)
         Vec3 hi{lo.x + float(random() % 60), lo.y + float(random() % 60), lo.z + float(random() % 30)};
         if (q % 50 == 0)
             hi.y = std::nanf("");
-        for (int kind = 0; kind < 4; ++kind) {
+        // QueryBox, QueryBoxMeeting with one depth, both and a polygon to come before, QueryBoxAcross.
+        for (int kind = 0; kind < 5; ++kind) {
             ReferenceWalk reference;
             reference.meeting = kind > 0;
             reference.bothDepths = kind == 2;
+            reference.depths = kind != 4;
             reference.before = kind == 3 ? &list.polygons[random() % 700] : nullptr;
             reference.limit = q % 3 == 0 ? 3 : 1000;
             Vec3 refLo = lo, refHi = hi;
             const bool referenceWent = reference.Visit(tree.get(), refLo, refHi);
             Recorder recorder{reference.limit, {}};
             Vec3 qLo = lo, qHi = hi;
-            const bool went = kind == 0 ? QueryBox(tree.get(), &recorder, qLo, qHi, RecordLeaf)
-                                        : QueryBoxMeeting(tree.get(), &recorder, qLo, qHi, RecordLeaf,
-                                                          reference.bothDepths, reference.before);
+            const bool went = kind == 0   ? QueryBox(tree.get(), &recorder, qLo, qHi, RecordLeaf)
+                              : kind == 4 ? QueryBoxAcross(tree.get(), &recorder, qLo, qHi, RecordLeaf)
+                                          : QueryBoxMeeting(tree.get(), &recorder, qLo, qHi, RecordLeaf,
+                                                            reference.bothDepths, reference.before);
             ASSERT_EQ(referenceWent, went) << q << " " << kind;
             ASSERT_EQ(reference.seen, recorder.seen) << q << " " << kind;
             EXPECT_EQ(refHi.z, qHi.z);
