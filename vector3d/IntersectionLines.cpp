@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,34 @@ void SearchPolygon(const PolygonList& list, const SpaceTree* tree, int32_t i, In
     QueryBoxMeeting(tree, &context, boxMin, boxMax, PairVisitor, true, &list.polygons[i]);
 }
 
+// The list's polygons leaf by leaf, in the index's walk order: searched in this order, one query
+// after another reads the same leaves and records. Empty when the index has no walk array or its
+// leaves do not hold every polygon of the list once.
+std::vector<int32_t> LeafOrder(const PolygonList& list, const SpaceTree* tree)
+{
+    std::vector<int32_t> order;
+    if (tree == nullptr || tree->walk == nullptr)
+        return order;
+    std::vector<uint8_t> seen(size_t(list.count), 0);
+    order.reserve(size_t(list.count));
+    const int32_t nodes = tree->walk[0].skip;
+    for (int32_t k = 0; k < nodes; ++k) {
+        const SpaceTree* leaf = tree->walk[k].leaf;
+        if (leaf == nullptr)
+            continue;
+        for (const ScreenPolygon* p : leaf->polygons) {
+            const ptrdiff_t i = p - list.polygons;
+            if (i < 0 || i >= list.count || seen[size_t(i)] != 0)
+                return std::vector<int32_t>();
+            seen[size_t(i)] = 1;
+            order.push_back(int32_t(i));
+        }
+    }
+    if (int32_t(order.size()) != list.count)
+        order.clear();
+    return order;
+}
+
 float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 
 }  // namespace
@@ -183,6 +213,28 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
                        ProgressState& progress, PassCrew* crew)
 {
     const auto alone = [&] {
+        const std::vector<int32_t> order = LeafOrder(list, tree);
+        if (!order.empty()) {
+            // Each polygon's segments are kept apart, then appended polygon by polygon in list
+            // order: the segments of the search in list order.
+            std::vector<IntersectionSegment> found;
+            std::vector<std::pair<int32_t, int32_t>> spans(size_t(list.count));
+            for (int32_t n = 0; n < list.count; ++n) {
+                if (n % 256 == 255) {
+                    if (progress.Aborted())
+                        return false;
+                    progress.Set(kSlotFindIntersections, int32_t(int64_t(n) * 100 / list.count));
+                }
+                const int32_t i = order[size_t(n)];
+                const int32_t start = int32_t(found.size());
+                SearchPolygon(list, tree, i, nullptr, &found);
+                spans[size_t(i)] = {start, int32_t(found.size())};
+            }
+            for (const std::pair<int32_t, int32_t>& span : spans)
+                for (int32_t k = span.first; k < span.second; ++k)
+                    segments.Adopt(new IntersectionSegment(found[size_t(k)]));
+            return true;
+        }
         for (int32_t i = 0; i < list.count; ++i) {
             if (i % 256 == 255) {
                 if (progress.Aborted())
