@@ -1,6 +1,8 @@
 #include "vector3d/ObjectTransform.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <unordered_map>
 
 namespace {
@@ -224,11 +226,16 @@ void ClipWith(std::vector<ClipFace>& faces, std::vector<Vec3>& points, std::unor
     splits.clear();
     splits.reserve(1024);
 
+    // Each point's side once, not once for every face at it. The faces the loop visits are the
+    // ones it has not touched: their corners are all points from before the loop.
+    std::vector<uint8_t> inside(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        inside[i] = Dot(plane.n, points[i]) < d ? 1 : 0;
     for (size_t f = faces.size(); f-- > 0;) {
         bool kept[3];
         int K = 0;
         for (int i = 0; i < 3; ++i) {
-            kept[i] = Dot(plane.n, points[size_t(faces[f].face.Corner(i))]) < d;
+            kept[i] = inside[size_t(faces[f].face.Corner(i))] != 0;
             if (kept[i])
                 ++K;
         }
