@@ -1,6 +1,7 @@
-// The centres of a flat face's cells carried into space many at a time, each lane by the one-cell
-// mapping's steps in its order (no fused or approximate steps), so every coordinate comes out as
-// FlatLight::MapToSpace gives it, bit for bit. The AVX2 form's file reads plain data only.
+// The centres of a flat face's cells (a card's or a cube's face) carried into space many at a time,
+// each lane by the one-cell mapping's steps in its order (no fused or approximate steps), so every
+// coordinate comes out as the light's MapToSpace gives it, bit for bit. The AVX2 form's file reads
+// plain data only.
 #pragma once
 #include <cstdint>
 
@@ -20,4 +21,25 @@ void MapFlatCells(const FlatCellMapping& mapping, const float* v, const float* d
 // The eight-lane form, for AVX2 processors only: maps the first count - count % 8 cells and
 // answers how many.
 int32_t MapFlatCellsAvx2(const FlatCellMapping& mapping, const float* v, const float* dv, const float* h,
+                         const float* dh, int32_t count, float* x, float* y, float* z);
+
+// A cube face's mapping: the face point's coordinate k is the centre's column h, its row v, the
+// width less h, or constant[k], as CubeLight::MapToSpace picks them; then the transform's steps.
+struct CubeCellMapping {
+    enum Source : int32_t { kH, kV, kWidthLessH, kConstant };
+    float originV = 0;
+    float originH = 0;
+    float width = 0;
+    Source source[3] = {kConstant, kConstant, kConstant};
+    float constant[3] = {0, 0, 0};
+    float m[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+};
+
+// As MapFlatCells, for a cube's face: each coordinate as MapToSpace gives it, bit for bit.
+void MapCubeCells(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
+                  int32_t count, float* x, float* y, float* z);
+
+// The eight-lane form, for AVX2 processors only: maps the first count - count % 8 cells and
+// answers how many.
+int32_t MapCubeCellsAvx2(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h,
                          const float* dh, int32_t count, float* x, float* y, float* z);

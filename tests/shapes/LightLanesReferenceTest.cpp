@@ -438,7 +438,7 @@ TEST_P(LightLanesReference, FlatCellCentresMapAsOneCellAtATime)
 
 // A cube face's cell centres in lanes against the face's point worked one cell at a time and the
 // transform applied term by term, float for float, on every face and odd counts.
-TEST(CubeCellCentres, MapAsOneCellAtATime)
+TEST_P(LightLanesReference, CubeCellCentresMapAsOneCellAtATime)
 {
     const float inf = std::numeric_limits<float>::infinity();
     std::mt19937 rng(4471);
@@ -473,7 +473,7 @@ TEST(CubeCellCentres, MapAsOneCellAtATime)
             default: return Vector3(0, 0, 0);
             }
         };
-        const int count = int(rng() % 23) + 1;
+        const int count = int(rng() % 70) + 1;
         const size_t cells = size_t(count);
         std::vector<float> v(cells), dv(cells), h(cells), dh(cells);
         for (size_t i = 0; i < cells; ++i) {
