@@ -300,22 +300,25 @@ int FootprintsAvx2(const PolygonDistorterFootprints::Corners& c, int count, int3
     const __m256i heightFixed = _mm256_set1_epi32(sourceHeight << 16);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        __m256 hMin = zero, hMax = zero, vMin = zero, vMax = zero;
-        for (int k = 0; k < 4; ++k) {
-            // Kept inside the source, NaN on 0, with the SSE2 path's operand order.
-            const __m256 hk = _mm256_loadu_ps(c.h[k] + i);
-            const __m256 vk = _mm256_loadu_ps(c.v[k] + i);
-            const __m256 h = _mm256_and_ps(_mm256_cmp_ps(hk, zero, _CMP_GE_OS), _mm256_min_ps(width, hk));
-            const __m256 v = _mm256_and_ps(_mm256_cmp_ps(vk, zero, _CMP_GE_OS), _mm256_min_ps(height, vk));
-            if (k == 0) {
-                hMin = hMax = h;
-                vMin = vMax = v;
-            } else {
-                hMin = _mm256_min_ps(h, hMin);
-                hMax = _mm256_max_ps(h, hMax);
-                vMin = _mm256_min_ps(v, vMin);
-                vMax = _mm256_max_ps(v, vMax);
-            }
+        // Kept inside the source, NaN on 0, with the SSE2 path's operand order; the corners one
+        // after another, written out so the bounds stay in registers.
+        auto kept = [zero](const float* p, __m256 size) {
+            const __m256 a = _mm256_loadu_ps(p);
+            return _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GE_OS), _mm256_min_ps(size, a));
+        };
+        __m256 hMin = kept(c.h[0] + i, width);
+        __m256 hMax = hMin;
+        for (int k = 1; k < 4; ++k) {
+            const __m256 h = kept(c.h[k] + i, width);
+            hMin = _mm256_min_ps(h, hMin);
+            hMax = _mm256_max_ps(h, hMax);
+        }
+        __m256 vMin = kept(c.v[0] + i, height);
+        __m256 vMax = vMin;
+        for (int k = 1; k < 4; ++k) {
+            const __m256 v = kept(c.v[k] + i, height);
+            vMin = _mm256_min_ps(v, vMin);
+            vMax = _mm256_max_ps(v, vMax);
         }
         const __m256 dh = _mm256_sub_ps(hMax, hMin);
         const __m256 dv = _mm256_sub_ps(vMax, vMin);
