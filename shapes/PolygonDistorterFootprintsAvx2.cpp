@@ -155,10 +155,13 @@ uint64_t AverageNarrowFootprintsAvx2(const PixRow& rows, const PolygonDistorterF
                                                 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     for (int g = 0; g < count; g += 8) {
         const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - g), lane);
-        const __m256i hStart = _mm256_maskload_epi32(boxes.hStart + g, inRun);
-        const __m256i hSpan = _mm256_maskload_epi32(boxes.hSpan + g, inRun);
-        const __m256i vStart = _mm256_maskload_epi32(boxes.vStart + g, inRun);
-        const __m256i vSpan = _mm256_maskload_epi32(boxes.vSpan + g, inRun);
+        // Whole loads, which ran measurably faster than masked ones: a group starts on a multiple of
+        // eight below kRun, so it stays inside the boxes, and lanes past count are kept out of `fits`.
+        static_assert(PolygonDistorterFootprints::kRun % 8 == 0, "whole groups of eight in the boxes");
+        const __m256i hStart = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(boxes.hStart + g));
+        const __m256i hSpan = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(boxes.hSpan + g));
+        const __m256i vStart = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(boxes.vStart + g));
+        const __m256i vSpan = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(boxes.vSpan + g));
         const __m256i hEnd = _mm256_add_epi32(hStart, hSpan);
         const __m256i vEnd = _mm256_add_epi32(vStart, vSpan);
         const __m256i firstColumn = _mm256_srai_epi32(hStart, 16);
