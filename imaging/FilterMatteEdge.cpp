@@ -151,7 +151,24 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
     // A row's indices fit the address space: the 32-bit build keeps them in single registers.
     const ptrdiff_t count = ptrdiff_t(length);
     ptrdiff_t firstSet = count, lastSet = -1;
-    for (ptrdiff_t j = 0; j < count; ++j) {
+    // Four alphas a step: their running sums in the lanes, and which of them are set.
+    ptrdiff_t j = 0;
+    if (count >= 4) {
+        __m128i carry = _mm_setzero_si128();
+        for (; j + 4 <= count; j += 4) {
+            const __m128i alpha = AlphaLanes(in + j);
+            __m128i sums = _mm_add_epi32(alpha, _mm_slli_si128(alpha, 4));
+            sums = _mm_add_epi32(_mm_add_epi32(sums, _mm_slli_si128(sums, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(P + j + 1), sums);
+            carry = _mm_shuffle_epi32(sums, 0xFF);
+            const int set = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()))) & 15;
+            if (set != 0) {
+                firstSet = std::min(firstSet, j + __builtin_ctz(unsigned(set)));
+                lastSet = j + 31 - __builtin_clz(unsigned(set));
+            }
+        }
+    }
+    for (; j < count; ++j) {
         const uint32_t alpha = in[j] >> 24;
         P[j + 1] = P[j] + alpha;
         if (alpha != 0) {
