@@ -268,7 +268,18 @@ void LineArea::Run()
                 run.atLeftEdge = false;
             }
             const int take = std::min(end - x, limit - run.count);
-            for (int k = run.count; k < run.count + take; ++k, ++x) {
+            // Four columns a store; the conversion rounds as float() does.
+            const int stop = run.count + take;
+            int k = run.count;
+            const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+            const __m128i coverages = _mm_set1_epi32(coverage);
+            for (; k + 4 <= stop; k += 4, x += 4) {
+                const __m128i columns = _mm_add_epi32(_mm_set1_epi32(x), steps);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(run.columns + k), columns);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(run.coverages + k), coverages);
+                _mm_storeu_ps(run.sides + k + 1, _mm_cvtepi32_ps(_mm_add_epi32(columns, _mm_set1_epi32(1))));
+            }
+            for (; k < stop; ++k, ++x) {
                 run.columns[k] = x;
                 run.coverages[k] = coverage;
                 run.sides[k + 1] = float(x + 1);
