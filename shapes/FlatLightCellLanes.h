@@ -18,11 +18,6 @@ struct FlatCellMapping {
 void MapFlatCells(const FlatCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
                   int32_t count, float* x, float* y, float* z);
 
-// The eight-lane form, for AVX2 processors only: maps the first count - count % 8 cells and
-// answers how many.
-int32_t MapFlatCellsAvx2(const FlatCellMapping& mapping, const float* v, const float* dv, const float* h,
-                         const float* dh, int32_t count, float* x, float* y, float* z);
-
 // A cube face's mapping: the face point's coordinate k is the centre's column h, its row v, the
 // width less h, or constant[k], as CubeLight::MapToSpace picks them; then the transform's steps.
 struct CubeCellMapping {
