@@ -333,6 +333,18 @@ void SetUpScatterList::MoveTo(float time)
 namespace {
 // Particles set up before they are moved: a block's worth stays in the first-level cache.
 constexpr int32_t kSetUpMoveBlock = 256;
+
+// Particles first .. last - 1 moved to time t, round their orbits or along their lines.
+void MoveRun(ScatterParticle* particles, int32_t first, int32_t last, bool orbit, int32_t t)
+{
+    if (orbit) {
+        for (int32_t i = first; i < last; ++i)
+            particles[i].MoveOrbit(t);
+    } else {
+        for (int32_t i = first; i < last; ++i)
+            particles[i].MoveLinear(t);
+    }
+}
 }  // namespace
 
 void SetUpScatterList::Run()
@@ -393,14 +405,7 @@ void SetUpScatterList::Run()
         for (int32_t from = first; from < end;) {
             const int32_t to = end - from > kSetUpMoveBlock ? from + kSetUpMoveBlock : end;
             setUp(from, to);
-            ScatterParticle* const particles = map->particles;
-            if (orbit) {
-                for (int32_t i = from; i < to; ++i)
-                    particles[i].MoveOrbit(moveTime);
-            } else {
-                for (int32_t i = from; i < to; ++i)
-                    particles[i].MoveLinear(moveTime);
-            }
+            MoveRun(map->particles, from, to, orbit, moveTime);
             from = to;
         }
     }
@@ -442,13 +447,7 @@ void MoveScatterList::Run()
             }
             return;
         }
-        if (orbit) {
-            for (int32_t i = first; i < last; ++i)
-                particles[i].MoveOrbit(t);
-        } else {
-            for (int32_t i = first; i < last; ++i)
-                particles[i].MoveLinear(t);
-        }
+        MoveRun(particles, first, last, orbit, t);
     } catch (...) {
         ok = 0;
     }
