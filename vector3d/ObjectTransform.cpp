@@ -229,16 +229,20 @@ void ClipWith(std::vector<ClipFace>& faces, std::vector<Vec3>& points, std::unor
     // Each point's side once, not once for every face at it. The faces the loop visits are the
     // ones it has not touched: their corners are all points from before the loop.
     std::vector<uint8_t> inside(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
+    size_t insideCount = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
         inside[i] = Dot(plane.n, points[i]) < d ? 1 : 0;
+        insideCount += inside[i];
+    }
+    // With every point inside, every face keeps all three corners and the loop below changes
+    // nothing: the common case of a plane that cuts no part of the object.
+    if (insideCount == points.size())
+        return;
     for (size_t f = faces.size(); f-- > 0;) {
-        bool kept[3];
-        int K = 0;
-        for (int i = 0; i < 3; ++i) {
-            kept[i] = inside[size_t(faces[f].face.Corner(i))] != 0;
-            if (kept[i])
-                ++K;
-        }
+        const MeshFace& corners = faces[f].face;
+        const bool kept[3] = {inside[size_t(corners.corner0)] != 0, inside[size_t(corners.corner1)] != 0,
+                              inside[size_t(corners.corner2)] != 0};
+        const int K = int(kept[0]) + int(kept[1]) + int(kept[2]);
         if (K == 3)
             continue;
         if (K == 0) {
