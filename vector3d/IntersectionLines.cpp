@@ -57,34 +57,48 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
     const size_t n = leaf.polygons.size();
     const ScreenPolygon* const* polygons = leaf.polygons.data();
     const LeafBox* boxes = leaf.boxes.data();
-    for (size_t k = 0; k < n; ++k) {
-        // A leaf keeps its polygons in list order: the rest come after the one searched too.
-        if (polygons[k] >= &a)
+    // The boxes are tested a run of up to 32 entries at a time into a mask, without a branch for
+    // each, and the few that meet go on in the leaf's order.
+    for (size_t start = 0; start < n; start += 32) {
+        const size_t end = std::min(n, start + 32);
+        uint32_t meeting = 0;
+        size_t k = start;
+        for (; k < end; ++k) {
+            // A leaf keeps its polygons in list order: the rest come after the one searched too.
+            if (polygons[k] >= &a)
+                break;
+            const __m128 bMin = _mm_loadu_ps(&boxes[k].boxMin.x);
+            const __m128 bMax = _mm_loadu_ps(&boxes[k].boxMax.x);
+            const int lanes = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(aMin, bMax), _mm_cmpge_ps(aMax, bMin)));
+            meeting |= uint32_t((lanes & 7) == 7) << (k - start);
+        }
+        const bool last = k < end;
+        while (meeting != 0) {
+            const int bit = __builtin_ctz(meeting);
+            meeting &= meeting - 1;
+            const ScreenPolygon* b = polygons[start + size_t(bit)];
+            const int32_t j = int32_t(b - base);
+            if (OneSideOfAPlane(a, *b))
+                continue;
+            const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};
+            const Vec3* cb[3] = {&b->p0, &b->p1, &b->p2};
+            int shared = 0;
+            for (const Vec3* p : ca)
+                for (const Vec3* q : cb)
+                    if (Near(*p, *q))
+                        ++shared;
+            if (shared >= 2)
+                continue;  // a shared edge
+            IntersectionSegment segment;
+            if (!CrossingSegment(a, *b, context.index, j, shared == 1, &segment))
+                continue;
+            if (context.found != nullptr)
+                context.found->push_back(segment);
+            else
+                context.segments->Adopt(new IntersectionSegment(segment));
+        }
+        if (last)
             break;
-        const __m128 bMin = _mm_loadu_ps(&boxes[k].boxMin.x);
-        const __m128 bMax = _mm_loadu_ps(&boxes[k].boxMax.x);
-        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(aMin, bMax), _mm_cmpge_ps(aMax, bMin))) & 7) != 7)
-            continue;
-        const ScreenPolygon* b = polygons[k];
-        const int32_t j = int32_t(b - base);
-        if (OneSideOfAPlane(a, *b))
-            continue;
-        const Vec3* ca[3] = {&a.p0, &a.p1, &a.p2};
-        const Vec3* cb[3] = {&b->p0, &b->p1, &b->p2};
-        int shared = 0;
-        for (const Vec3* p : ca)
-            for (const Vec3* q : cb)
-                if (Near(*p, *q))
-                    ++shared;
-        if (shared >= 2)
-            continue;  // a shared edge
-        IntersectionSegment segment;
-        if (!CrossingSegment(a, *b, context.index, j, shared == 1, &segment))
-            continue;
-        if (context.found != nullptr)
-            context.found->push_back(segment);
-        else
-            context.segments->Adopt(new IntersectionSegment(segment));
     }
     return true;
 }

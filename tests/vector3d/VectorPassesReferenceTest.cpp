@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -782,6 +783,35 @@ TEST(VectorPassesReference, SegmentsAndStrokesAreTheReferencesWithHelpersAndWith
         }
         ++seed;
     }
+}
+
+TEST(VectorPassesReference, SegmentsOfALeafTooCrowdedToSplitAreTheReference)
+{
+    // Forty triangles fanned round the depth axis, every pair crossing along it: their centres all
+    // lie on the axis, so the index keeps them in one leaf, longer than the search's runs of boxes.
+    const int kFan = 40;
+    std::vector<ScreenPolygon> fan;
+    for (int i = 0; i < kFan; ++i) {
+        const float angle = 3.14159265f * float(i) / float(kFan);
+        const float x = 5.0f * std::cos(angle), y = 5.0f * std::sin(angle), z = 0.1f * float(i);
+        fan.push_back(Polygon(Vec3{x, y, z}, Vec3{-x, -y, z}, Vec3{0.0f, 0.0f, z + 10.0f}));
+    }
+    PolygonList list;
+    list.Append(fan.data(), kFan);
+    list.SortByDepth();
+    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
+    ASSERT_FALSE(tree->isSplit);
+    ASSERT_EQ(size_t(kFan), tree->polygons.size());
+    ProgressState progress;
+    IntersectionSegmentList expected, actual;
+    ASSERT_TRUE(reference_vector::SlowFindIntersections(list, tree.get(), expected, progress));
+    ASSERT_TRUE(FindIntersections(list, tree.get(), actual, progress));
+    // Pairs whose later polygon sits past the first run of the leaf must be among them.
+    int32_t pastFirstRun = 0;
+    for (int32_t i = 0; i < expected.count; ++i)
+        pastFirstRun += std::max(expected[i].first, expected[i].second) >= 32 ? 1 : 0;
+    EXPECT_GT(pastFirstRun, 0);
+    ExpectSameSegments(expected, actual);
 }
 
 TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
