@@ -3,6 +3,8 @@
 #include "vector3d/SharedBlocks.h"
 #include "vector3d/StageGate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -140,35 +142,48 @@ bool OcclusionVisitor(void* contextPointer, Vec3& boxMin, Vec3& boxMax, const Sp
     OcclusionContext& context = *static_cast<OcclusionContext*>(contextPointer);
     PieceList& pieces = context.pieces;
     const size_t n = leaf.polygons.size();
-    for (size_t k = 0; k < n; ++k) {
-        const LeafBox& box = leaf.boxes[k];
-        if (!OverlapsXY(box.boxMin, box.boxMax, context.boxMin, context.boxMax))
-            continue;
-        // This polygon and every later one of the leaf lie wholly behind the pieces.
-        if (context.boxMax.z < box.boxMin.z)
-            return true;
-        const ScreenPolygon* polygon = leaf.polygons[k];
-        for (int32_t k = pieces.count - 1; k >= 0; --k) {
-            StrokePiece& piece = pieces[k];
-            if (!OverlapsXY(piece.boxMin, piece.boxMax, polygon->boxMin, polygon->boxMax) ||
-                piece.boxMax.z < polygon->boxMin.z)
-                continue;
-            Vec3 s1, d1, s2, d2;
-            switch (ClipPieceByPolygon(*polygon, piece.start, piece.dir, &s1, &d1, &s2, &d2)) {
-            case kPieceHidden:
-                pieces.RemoveAt(k);
-                if (pieces.count == 0)
-                    return false;
-                break;
-            case kOnePartLeft:
-                piece.Set(s1, d1);
-                break;
-            case kTwoPartsLeft:
-                piece.Set(s1, d1);
-                pieces.Adopt(new StrokePiece(s2, d2));
-                break;
-            case kPieceNotHidden:
-                break;
+    // OverlapsXY of each box with the pieces' box, a run of up to 32 boxes at a time into a mask,
+    // without a branch for each: the few that meet go on in the leaf's order.
+    const __m128 piecesMin = _mm_setr_ps(context.boxMin.x, context.boxMin.y, 0.0f, 0.0f);
+    const __m128 piecesMax = _mm_setr_ps(context.boxMax.x, context.boxMax.y, 0.0f, 0.0f);
+    for (size_t start = 0; start < n; start += 32) {
+        const size_t end = std::min(n, start + 32);
+        uint32_t meeting = 0;
+        for (size_t k = start; k < end; ++k) {
+            const __m128 bMin = _mm_loadu_ps(&leaf.boxes[k].boxMin.x);
+            const __m128 bMax = _mm_loadu_ps(&leaf.boxes[k].boxMax.x);
+            const int lanes = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bMin, piecesMax), _mm_cmpge_ps(bMax, piecesMin)));
+            meeting |= uint32_t((lanes & 3) == 3) << (k - start);
+        }
+        while (meeting != 0) {
+            const size_t k = start + size_t(__builtin_ctz(meeting));
+            meeting &= meeting - 1;
+            // This polygon and every later one of the leaf lie wholly behind the pieces.
+            if (context.boxMax.z < leaf.boxes[k].boxMin.z)
+                return true;
+            const ScreenPolygon* polygon = leaf.polygons[k];
+            for (int32_t k = pieces.count - 1; k >= 0; --k) {
+                StrokePiece& piece = pieces[k];
+                if (!OverlapsXY(piece.boxMin, piece.boxMax, polygon->boxMin, polygon->boxMax) ||
+                    piece.boxMax.z < polygon->boxMin.z)
+                    continue;
+                Vec3 s1, d1, s2, d2;
+                switch (ClipPieceByPolygon(*polygon, piece.start, piece.dir, &s1, &d1, &s2, &d2)) {
+                case kPieceHidden:
+                    pieces.RemoveAt(k);
+                    if (pieces.count == 0)
+                        return false;
+                    break;
+                case kOnePartLeft:
+                    piece.Set(s1, d1);
+                    break;
+                case kTwoPartsLeft:
+                    piece.Set(s1, d1);
+                    pieces.Adopt(new StrokePiece(s2, d2));
+                    break;
+                case kPieceNotHidden:
+                    break;
+                }
             }
         }
     }

@@ -814,6 +814,55 @@ TEST(VectorPassesReference, SegmentsOfALeafTooCrowdedToSplitAreTheReference)
     ExpectSameSegments(expected, actual);
 }
 
+TEST(VectorPassesReference, HidingBehindALeafTooCrowdedToSplitIsTheReference)
+{
+    // Forty slivers facing the viewer, fanned round one point of the screen, in front of a line
+    // through it: the index keeps them in one leaf. The nearest and the farthest reach furthest
+    // along the line, left and right, so the hidden stretch depends on both ends of the leaf.
+    const int kFan = 40;
+    const float cx = 100.0f, cy = 100.0f;
+    std::vector<ScreenPolygon> fan;
+    for (int i = 0; i < kFan; ++i) {
+        const float angle = i == 0 ? 3.14159265f : (i == kFan - 1 ? 0.0f : 3.14159265f * float(i) / float(kFan));
+        const float length = (i == 0 || i == kFan - 1) ? 30.0f : 10.0f;
+        const float ux = std::cos(angle), uy = std::sin(angle), z = 1.0f + 0.01f * float(i);
+        fan.push_back(Polygon(Vec3{cx + length * ux, cy + length * uy, z},
+                              Vec3{cx - 0.5f * length * ux + uy, cy - 0.5f * length * uy - ux, z},
+                              Vec3{cx - 0.5f * length * ux - uy, cy - 0.5f * length * uy + ux, z}));
+    }
+    PolygonList list;
+    list.Append(fan.data(), kFan);
+    list.SortByDepth();
+    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
+    ASSERT_FALSE(tree->isSplit);
+    ASSERT_EQ(size_t(kFan), tree->polygons.size());
+    StrokeList expected, actual;
+    for (StrokeList* strokes : {&expected, &actual}) {
+        Stroke* line = new Stroke();
+        line->AppendPoint(Vec3{cx - 60.0f, cy, 50.0f});
+        line->AppendPoint(Vec3{cx + 60.0f, cy, 50.0f});
+        strokes->Adopt(line);
+    }
+    ProgressState progress;
+    ASSERT_TRUE(reference_vector::SlowRemoveHiddenLines(tree.get(), expected, progress, kSlotOutlineHiding));
+    ASSERT_TRUE(RemoveHiddenLines(tree.get(), actual, progress, kSlotOutlineHiding));
+    // Visible on both sides of the fan, beyond the long slivers' tips.
+    ASSERT_EQ(2, expected.count);
+    // Each piece's end nearer the fan: the tips of the long slivers.
+    float leftEnd = -1e9f, rightEnd = 1e9f;
+    for (int32_t i = 0; i < expected.count; ++i)
+        for (int32_t k = 0; k < expected[i].count; ++k) {
+            const float x = expected[i].points[k].x;
+            if (x < cx)
+                leftEnd = std::max(leftEnd, x);
+            else
+                rightEnd = std::min(rightEnd, x);
+        }
+    EXPECT_NEAR(cx - 30.0f, leftEnd, 0.1f);
+    EXPECT_NEAR(cx + 30.0f, rightEnd, 0.1f);
+    ExpectSameStrokes(expected, actual, "hidden behind the fan");
+}
+
 TEST(VectorPassesReference, MergedCellsAreTheReferenceAloneAndShared)
 {
     PassCrew crew(3);
