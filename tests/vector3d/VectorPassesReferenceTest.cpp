@@ -785,6 +785,20 @@ TEST(VectorPassesReference, SegmentsAndStrokesAreTheReferencesWithHelpersAndWith
     }
 }
 
+namespace {
+
+// The fan's polygons in a depth-sorted list and its index, which must keep them all in one leaf.
+void IndexInOneLeaf(std::vector<ScreenPolygon>& fan, PolygonList& list, std::unique_ptr<SpaceTree>& tree)
+{
+    list.Append(fan.data(), int32_t(fan.size()));
+    list.SortByDepth();
+    tree.reset(BuildSpaceTree(list));
+    ASSERT_FALSE(tree->isSplit);
+    ASSERT_EQ(fan.size(), tree->polygons.size());
+}
+
+}  // namespace
+
 TEST(VectorPassesReference, SegmentsOfALeafTooCrowdedToSplitAreTheReference)
 {
     // Forty triangles fanned round the depth axis, every pair crossing along it: their centres all
@@ -797,11 +811,8 @@ TEST(VectorPassesReference, SegmentsOfALeafTooCrowdedToSplitAreTheReference)
         fan.push_back(Polygon(Vec3{x, y, z}, Vec3{-x, -y, z}, Vec3{0.0f, 0.0f, z + 10.0f}));
     }
     PolygonList list;
-    list.Append(fan.data(), kFan);
-    list.SortByDepth();
-    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
-    ASSERT_FALSE(tree->isSplit);
-    ASSERT_EQ(size_t(kFan), tree->polygons.size());
+    std::unique_ptr<SpaceTree> tree;
+    ASSERT_NO_FATAL_FAILURE(IndexInOneLeaf(fan, list, tree));
     ProgressState progress;
     IntersectionSegmentList expected, actual;
     ASSERT_TRUE(reference_vector::SlowFindIntersections(list, tree.get(), expected, progress));
@@ -831,11 +842,8 @@ TEST(VectorPassesReference, HidingBehindALeafTooCrowdedToSplitIsTheReference)
                               Vec3{cx - 0.5f * length * ux - uy, cy - 0.5f * length * uy + ux, z}));
     }
     PolygonList list;
-    list.Append(fan.data(), kFan);
-    list.SortByDepth();
-    std::unique_ptr<SpaceTree> tree(BuildSpaceTree(list));
-    ASSERT_FALSE(tree->isSplit);
-    ASSERT_EQ(size_t(kFan), tree->polygons.size());
+    std::unique_ptr<SpaceTree> tree;
+    ASSERT_NO_FATAL_FAILURE(IndexInOneLeaf(fan, list, tree));
     StrokeList expected, actual;
     for (StrokeList* strokes : {&expected, &actual}) {
         Stroke* line = new Stroke();
