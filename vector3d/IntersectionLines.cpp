@@ -20,8 +20,7 @@ namespace {
 struct PairContext {
     const PolygonList* list;
     int32_t index;
-    // The segments go into the list, or, on a helper thread, into found as plain records.
-    IntersectionSegmentList* segments;
+    // The segments found, as plain records: the caller adopts them in list order.
     std::vector<IntersectionSegment>* found;
 };
 
@@ -92,10 +91,7 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
             IntersectionSegment segment;
             if (!CrossingSegment(a, *b, context.index, j, shared == 1, &segment))
                 continue;
-            if (context.found != nullptr)
-                context.found->push_back(segment);
-            else
-                context.segments->Adopt(new IntersectionSegment(segment));
+            context.found->push_back(segment);
         }
         if (last)
             break;
@@ -106,23 +102,28 @@ bool PairVisitor(void* contextPointer, Vec3&, Vec3&, const SpaceTree& leaf)
 // Polygons searched by one share at a time.
 const int32_t kSearchBlock = 256;
 
-void SearchPolygon(const PolygonList& list, const SpaceTree* tree, int32_t i, IntersectionSegmentList* segments,
-                   std::vector<IntersectionSegment>* found)
+void SearchPolygon(const PolygonList& list, const SpaceTree* tree, int32_t i, std::vector<IntersectionSegment>* found)
 {
-    PairContext context{&list, i, segments, found};
+    PairContext context{&list, i, found};
     Vec3 boxMin = list.polygons[i].boxMin;
     Vec3 boxMax = list.polygons[i].boxMax;
     QueryBoxMeeting(tree, &context, boxMin, boxMax, PairVisitor, true, &list.polygons[i]);
 }
 
 // The list's polygons leaf by leaf, in the index's walk order: searched in this order, one query
-// after another reads the same leaves and records. Empty when the index has no walk array or its
-// leaves do not hold every polygon of the list once.
+// after another reads the same leaves and records. In list order when the index has no walk array
+// or its leaves do not hold every polygon of the list once.
 std::vector<int32_t> LeafOrder(const PolygonList& list, const SpaceTree* tree)
 {
+    const auto listOrder = [&list] {
+        std::vector<int32_t> order(size_t(list.count));
+        for (int32_t i = 0; i < list.count; ++i)
+            order[size_t(i)] = i;
+        return order;
+    };
     std::vector<int32_t> order;
     if (tree == nullptr || tree->walk == nullptr)
-        return order;
+        return listOrder();
     std::vector<uint8_t> seen(size_t(list.count), 0);
     order.reserve(size_t(list.count));
     const int32_t nodes = tree->walk[0].skip;
@@ -133,14 +134,12 @@ std::vector<int32_t> LeafOrder(const PolygonList& list, const SpaceTree* tree)
         for (const ScreenPolygon* p : leaf->polygons) {
             const ptrdiff_t i = p - list.polygons;
             if (i < 0 || i >= list.count || seen[size_t(i)] != 0)
-                return std::vector<int32_t>();
+                return listOrder();
             seen[size_t(i)] = 1;
             order.push_back(int32_t(i));
         }
     }
-    if (int32_t(order.size()) != list.count)
-        order.clear();
-    return order;
+    return int32_t(order.size()) == list.count ? order : listOrder();
 }
 
 float AxisValue(const Vec3& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
@@ -227,36 +226,25 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
                        ProgressState& progress, PassCrew* crew)
 {
     const auto alone = [&] {
+        // Each polygon's segments are kept apart, then appended polygon by polygon in list order:
+        // the segments of the search in list order.
         const std::vector<int32_t> order = LeafOrder(list, tree);
-        if (!order.empty()) {
-            // Each polygon's segments are kept apart, then appended polygon by polygon in list
-            // order: the segments of the search in list order.
-            std::vector<IntersectionSegment> found;
-            std::vector<std::pair<int32_t, int32_t>> spans(size_t(list.count));
-            for (int32_t n = 0; n < list.count; ++n) {
-                if (n % 256 == 255) {
-                    if (progress.Aborted())
-                        return false;
-                    progress.Set(kSlotFindIntersections, int32_t(int64_t(n) * 100 / list.count));
-                }
-                const int32_t i = order[size_t(n)];
-                const int32_t start = int32_t(found.size());
-                SearchPolygon(list, tree, i, nullptr, &found);
-                spans[size_t(i)] = {start, int32_t(found.size())};
-            }
-            for (const std::pair<int32_t, int32_t>& span : spans)
-                for (int32_t k = span.first; k < span.second; ++k)
-                    segments.Adopt(new IntersectionSegment(found[size_t(k)]));
-            return true;
-        }
-        for (int32_t i = 0; i < list.count; ++i) {
-            if (i % 256 == 255) {
+        std::vector<IntersectionSegment> found;
+        std::vector<std::pair<int32_t, int32_t>> spans(size_t(list.count));
+        for (int32_t n = 0; n < list.count; ++n) {
+            if (n % 256 == 255) {
                 if (progress.Aborted())
                     return false;
-                progress.Set(kSlotFindIntersections, int32_t(int64_t(i) * 100 / list.count));
+                progress.Set(kSlotFindIntersections, int32_t(int64_t(n) * 100 / list.count));
             }
-            SearchPolygon(list, tree, i, &segments, nullptr);
+            const int32_t i = order[size_t(n)];
+            const int32_t start = int32_t(found.size());
+            SearchPolygon(list, tree, i, &found);
+            spans[size_t(i)] = {start, int32_t(found.size())};
         }
+        for (const std::pair<int32_t, int32_t>& span : spans)
+            for (int32_t k = span.first; k < span.second; ++k)
+                segments.Adopt(new IntersectionSegment(found[size_t(k)]));
         return true;
     };
     // Each block keeps its own segments as plain records, so that the helpers allocate next to
@@ -270,7 +258,7 @@ bool FindIntersections(const PolygonList& list, const SpaceTree* tree, Intersect
                            std::vector<IntersectionSegment>& blockSegments = found[size_t(block)];
                            blockSegments.reserve(kSearchBlock);
                            for (int32_t i = first; i < end; ++i)
-                               SearchPolygon(list, tree, i, nullptr, &blockSegments);
+                               SearchPolygon(list, tree, i, &blockSegments);
                        }))
             return false;
         size_t total = 0;
