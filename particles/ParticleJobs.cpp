@@ -330,6 +330,12 @@ void SetUpScatterList::MoveTo(float time)
     moveTime = TruncToInt32(double(time) * 65535.0);
 }
 
+void SetUpScatterList::NoteBands(const DrawBandRows* rows, uint8_t* pairs)
+{
+    bandRows = rows;
+    bandPairs = pairs;
+}
+
 namespace {
 // Particles set up before they are moved: a block's worth stays in the first-level cache.
 constexpr int32_t kSetUpMoveBlock = 256;
@@ -343,6 +349,21 @@ void MoveRun(ScatterParticle* particles, int32_t first, int32_t last, bool orbit
     } else {
         for (int32_t i = first; i < last; ++i)
             particles[i].MoveLinear(t);
+    }
+}
+
+// The first and last band of each particle first .. last - 1, at 2 x its index.
+void NoteBandPairs(const ScatterParticle* particles, int32_t first, int32_t last, const DrawBandRows& rows,
+                   uint8_t* pairs)
+{
+    for (int32_t i = first; i < last; ++i) {
+        int32_t b0 = 1, b1 = 0;
+        if (!rows.BandsOf(particles[i].y, &b0, &b1)) {
+            b0 = 1;
+            b1 = 0;
+        }
+        pairs[2 * size_t(i)] = uint8_t(b0);
+        pairs[2 * size_t(i) + 1] = uint8_t(b1);
     }
 }
 }  // namespace
@@ -406,6 +427,8 @@ void SetUpScatterList::Run()
             const int32_t to = end - from > kSetUpMoveBlock ? from + kSetUpMoveBlock : end;
             setUp(from, to);
             MoveRun(map->particles, from, to, orbit, moveTime);
+            if (bandPairs != nullptr)
+                NoteBandPairs(map->particles, from, to, *bandRows, bandPairs);
             from = to;
         }
     }
@@ -479,14 +502,23 @@ void BandScatterList::Run()
         std::fill(start, start + LineGroup::kMaxGroups + 1, 0);
         if (n <= 0)
             return;
-        // First the bands of each position, kept past the lists' room, and the size of each list.
+        // First the bands of each position and the size of each list: the bands the set-up noted,
+        // or else worked here and kept past the lists' room.
         const int64_t capacity = 2 * int64_t(n) + kSpareRoom;
+        const uint8_t* noted = move ? nullptr : notedPairs;
         uint8_t* pairs = reinterpret_cast<uint8_t*>(room + capacity);
         int64_t sizes[LineGroup::kMaxGroups] = {};
         const int32_t t = TruncToInt32(double(time) * 65535.0);
         const bool orbit = map->motionMode >= 4;
         ScatterParticle* particles = map->particles;
-        for (int32_t p = first; p < last; ++p) {
+        for (int32_t p = first; noted != nullptr && p < last; ++p) {
+            const int32_t index = map->DrawnAt(p, drawingOrder);
+            if (index < 0)
+                continue;
+            for (int32_t b = noted[2 * size_t(index)]; b <= noted[2 * size_t(index) + 1]; ++b)
+                ++sizes[b];
+        }
+        for (int32_t p = first; noted == nullptr && p < last; ++p) {
             // In random order the particles lie all over their array: each is asked for ahead.
             if (p + 16 < last) {
                 const int32_t later = map->DrawnAt(p + 16, drawingOrder);
@@ -530,10 +562,12 @@ void BandScatterList::Run()
         for (int32_t b = bandCount; b < LineGroup::kMaxGroups; ++b)
             start[b + 1] = start[bandCount];
         for (int32_t p = first; p < last; ++p) {
-            const uint8_t* pair = pairs + 2 * size_t(p - first);
+            const int32_t index = map->DrawnAt(p, drawingOrder);
+            if (index < 0)
+                continue;
+            const uint8_t* pair = noted != nullptr ? noted + 2 * size_t(index) : pairs + 2 * size_t(p - first);
             if (pair[0] > pair[1])
                 continue;
-            const int32_t index = map->DrawnAt(p, drawingOrder);
             for (int32_t b = pair[0]; b <= pair[1]; ++b)
                 room[fill[b]++] = index;
         }

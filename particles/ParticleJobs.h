@@ -13,6 +13,7 @@ class Particle;
 class ParticleMap;
 class ScatterMap;
 class ScatterParticle;
+struct DrawBandRows;
 
 // Puts the particles of a band of grid rows on their home positions.
 class ResetParticleList : public Job {
@@ -60,11 +61,16 @@ public:
              uint8_t motionMode, uint8_t gravityMode);
     // Moves the particles to `time` (MoveScatterList's time) once they are set up.
     void MoveTo(float time);
+    // With the move, also writes each moved particle's first and last band of `rows` (as BandsOf
+    // gives them; 1 and 0 for none) at 2 x its index in `pairs`.
+    void NoteBands(const DrawBandRows* rows, uint8_t* pairs);
     void Run() override;
 
     int32_t first = 0, end = 0;
     uint8_t move = 0;
     int32_t moveTime = 0;
+    const DrawBandRows* bandRows = nullptr;
+    uint8_t* bandPairs = nullptr;
     float columnStep = 1.0f, rowStep = 1.0f;
     ScatterMap* map = nullptr;
     InitScatterList motion;
@@ -126,12 +132,16 @@ public:
     BandScatterList() = default;
     void Set(int32_t first, int32_t last, ScatterMap* map, uint8_t drawingOrder, const DrawBandRows* rows, bool move,
              float time, int32_t* room);
+    // The particles' bands as the set-up noted them (SetUpScatterList::NoteBands), read in place of
+    // the particles themselves: in random order those lie all over their array. Not with `move`.
+    void ReadBands(const uint8_t* pairs) { notedPairs = pairs; }
     void Run() override;
 
     int32_t first = 0, last = 0;
     ScatterMap* map = nullptr;
     uint8_t drawingOrder = 0;
     const DrawBandRows* rows = nullptr;
+    const uint8_t* notedPairs = nullptr;
     bool move = false;
     float time = 0.0f;
     int32_t* room = nullptr;

@@ -205,7 +205,11 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
             bandRows.lastLine = bands.lastLine;
             bandRows.bandOfRow = bandOfRow.data();
             const int32_t runs = DrawRunCount(n, cellCount);
-            room = TakeRecycledArray<int32_t>(3 * int64_t(cellCount) + int64_t(runs) * BandScatterList::kSpareRoom);
+            // Particles set up and moved by the draw jobs have their bands noted by the set-up,
+            // two bytes a particle past the lists' room, for the sorts to read.
+            const bool noteBands = setUpPending && !swept;
+            const int64_t listRoom = 3 * int64_t(cellCount) + int64_t(runs) * BandScatterList::kSpareRoom;
+            room = TakeRecycledArray<int32_t>(listRoom + (noteBands ? (int64_t(cellCount) + 1) / 2 : 0));
             lists.reset(TryNewArray<BandScatterList>(size_t(runs)));
             if (room == nullptr || !lists)
                 throw LException(memFullErr);
@@ -216,6 +220,11 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 // Particles still to be set up are moved with their set-up (below).
                 lists[i].Set(first, last, this, drawingOrder, &bandRows, !swept && !setUpPending, time, at);
                 at += BandScatterList::RoomFor(last - first);
+            }
+            uint8_t* bandPairs = noteBands ? reinterpret_cast<uint8_t*>(room + listRoom) : nullptr;
+            if (noteBands) {
+                for (int32_t i = 0; i < runs; ++i)
+                    lists[i].ReadBands(bandPairs);
             }
             queue.bandCount = bands.groupCount;
             queue.firstLine = bands.firstLine;
@@ -238,6 +247,8 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                     setUps[i].claimLines = 1;
                     if (!swept)
                         setUps[i].MoveTo(time);
+                    if (noteBands)
+                        setUps[i].NoteBands(&bandRows, bandPairs);
                 }
                 queue.setUps = setUps.get();
                 queue.setUpCount = setUpRuns;
