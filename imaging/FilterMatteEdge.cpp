@@ -140,6 +140,67 @@ inline void PutAlpha(uint32_t* p, uint32_t value)
     *p = (*p & 0x00FFFFFFu) | (value << 24);
 }
 
+// The row pass for a radius under one pixel (whole part 0, a fraction a): a window is the alpha
+// itself, 256 times, and its two neighbours a times, so it is read straight from the row with no
+// running sums. The same values and the same answer as FilterRowFast.
+Occupied FilterRowNarrow(const uint32_t* in, uint32_t* out, int64_t length, const LineKernel& k, bool zeroStaysZero)
+{
+    const ptrdiff_t count = ptrdiff_t(length);
+    ptrdiff_t begin = 0, end = count;
+    if (zeroStaysZero) {
+        ptrdiff_t firstSet = count, lastSet = -1;
+        ptrdiff_t j = 0;
+        for (; j + 4 <= count; j += 4) {
+            const __m128i clear = _mm_cmpeq_epi32(AlphaLanes(in + j), _mm_setzero_si128());
+            const int set = ~_mm_movemask_ps(_mm_castsi128_ps(clear)) & 15;
+            if (set != 0) {
+                firstSet = std::min(firstSet, j + __builtin_ctz(unsigned(set)));
+                lastSet = j + 31 - __builtin_clz(unsigned(set));
+            }
+        }
+        for (; j < count; ++j) {
+            if ((in[j] >> 24) != 0) {
+                firstSet = std::min(firstSet, j);
+                lastSet = j;
+            }
+        }
+        if (firstSet > lastSet) {
+            end = 0;
+        } else {
+            begin = std::max<ptrdiff_t>(0, firstSet - 1);
+            end = std::min<ptrdiff_t>(count, lastSet + 2);
+        }
+        for (ptrdiff_t i = 0; i < begin; ++i)
+            PutAlpha(out + i, 0);
+        for (ptrdiff_t i = end; i < count; ++i)
+            PutAlpha(out + i, 0);
+    }
+    auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
+    const ptrdiff_t first = std::max<ptrdiff_t>(begin, ptrdiff_t(k.interiorFirst));
+    const ptrdiff_t last = std::min<ptrdiff_t>(end - 1, ptrdiff_t(k.interiorLast));
+    ptrdiff_t i = begin;
+    for (; i < std::min(first, end); ++i)
+        PutAlpha(out + i, EndValue(k, i, length, at(i), at));
+    if (first <= last) {
+        const __m128i q = _mm_set1_epi32(int32_t(k.q));
+        const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
+        const __m128i shift = _mm_cvtsi32_si128(k.shift);
+        const __m128i a = _mm_set1_epi32(int32_t(k.a));
+        for (; i + 3 <= last; i += 4) {
+            const __m128i taps = _mm_add_epi32(AlphaLanes(in + i - 1), AlphaLanes(in + i + 1));
+            const __m128i sum = WithFarTaps(AlphaLanes(in + i), a, taps);
+            PutAlphaLanes(out + i, InteriorLanes(sum, q, bias, shift));
+        }
+        for (; i <= last; ++i) {
+            const uint32_t taps = (in[i - 1] >> 24) + (in[i + 1] >> 24);
+            PutAlpha(out + i, InteriorValue(k, 256 * (in[i] >> 24) + uint32_t(k.a) * taps));
+        }
+    }
+    for (; i < end; ++i)
+        PutAlpha(out + i, EndValue(k, i, length, at(i), at));
+    return Occupied{begin, end - 1};
+}
+
 // One row of the row pass: running sums in 32 bits, full windows four at a time; the ends divide
 // exactly over the part of the window inside the row. Answers the positions that may have come out other than 0.
 Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const LineKernel& k, bool zeroStaysZero,
@@ -239,8 +300,12 @@ Occupied FilterRows(PixWorld& world, PixWorld& scratch, const Kernel& k, int fir
     const LineKernel line = MakeLineKernel(k.rH, k.aH, width, false);
     const bool zeroStaysZero = k.aH == 0 ? EmptyWindowIsZero(line.r) : EmptyWindowIsZeroFractional(line.n, line.a);
     Occupied columns = {width, -1};
+    const bool narrow = line.a != 0 && line.n == 1;
     for (int y = first; y < last; ++y) {
-        const Occupied o = FilterRowFast(world.PixelRow(y), scratch.PixelRow(y), width, line, zeroStaysZero, prefix);
+        const uint32_t* in = world.PixelRow(y);
+        uint32_t* out = scratch.PixelRow(y);
+        const Occupied o = narrow ? FilterRowNarrow(in, out, width, line, zeroStaysZero)
+                                  : FilterRowFast(in, out, width, line, zeroStaysZero, prefix);
         if (o.first <= o.last) {
             columns.first = std::min(columns.first, o.first);
             columns.last = std::max(columns.last, o.last);
@@ -322,6 +387,40 @@ void FilterColumnRange(PixWorld& world, const PixWorld& scratch, const LineKerne
     }
 }
 
+// FilterColumnRange for a radius under one pixel: each row's window is the row itself and the
+// rows either side, read straight from the scratch with no running sums.
+void FilterColumnRangeNarrow(PixWorld& world, const PixWorld& scratch, const LineKernel& k, int first, int last,
+                             int top, int bottom)
+{
+    const int64_t height = world.Height();
+    const __m128i q = _mm_set1_epi32(int32_t(k.q));
+    const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
+    const __m128i shift = _mm_cvtsi32_si128(k.shift);
+    const __m128i a = _mm_set1_epi32(int32_t(k.a));
+    for (int64_t i = top; i < bottom; ++i) {
+        uint32_t* out = world.PixelRow(int(i));
+        const uint32_t* centre = scratch.PixelRow(int(i));
+        if (i >= k.interiorFirst && i <= k.interiorLast) {
+            const uint32_t* above = scratch.PixelRow(int(i - 1));
+            const uint32_t* below = scratch.PixelRow(int(i + 1));
+            int x = first;
+            for (; x + 4 <= last; x += 4) {
+                const __m128i taps = _mm_add_epi32(AlphaLanes(above + x), AlphaLanes(below + x));
+                PutAlphaLanes(out + x, InteriorLanes(WithFarTaps(AlphaLanes(centre + x), a, taps), q, bias, shift));
+            }
+            for (; x < last; ++x) {
+                const uint32_t taps = (above[x] >> 24) + (below[x] >> 24);
+                PutAlpha(out + x, InteriorValue(k, 256 * (centre[x] >> 24) + uint32_t(k.a) * taps));
+            }
+        } else {
+            for (int x = first; x < last; ++x) {
+                auto at = [&](int64_t j) { return uint64_t(scratch.PixelRow(int(j))[x] >> 24); };
+                PutAlpha(out + x, EndValue(k, i, height, centre[x] >> 24, at));
+            }
+        }
+    }
+}
+
 // The column pass over rows [top, bottom) of every column: the scratch's alpha back into the
 // world's.
 void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Occupied& columns, int top, int bottom)
@@ -344,7 +443,9 @@ void FilterColumns(PixWorld& world, PixWorld& scratch, const Kernel& k, const Oc
                 PutAlpha(out + x, 0);
         }
     }
-    if (from < to)
+    if (from < to && line.a != 0 && line.n == 1)
+        FilterColumnRangeNarrow(world, scratch, line, from, to, top, bottom);
+    else if (from < to)
         FilterColumnRange(world, scratch, line, from, to, top, bottom);
 }
 

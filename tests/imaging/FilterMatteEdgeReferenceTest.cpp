@@ -133,9 +133,10 @@ TEST(FilterMatteEdgeReference, EqualsTheSlowArithmeticOverRandomMattesRadiiAndSi
         int width, height;
     };
     const Size sizes[] = {{1, 1}, {1, 37}, {23, 1}, {5, 7}, {64, 48}, {97, 61}, {700, 3}, {3, 330}, {256, 256}};
-    // 24.8 radii: whole and fractional, a window wider than the line, and the widest windows, where
-    // the rounding bias alone makes an empty window come out as 1 (142 whole, 71 and 100/256).
-    const int32_t radii[] = {0, 1, 256, 3 * 256, 2 * 256 + 100, 17 * 256 + 255, 142 * 256, 71 * 256 + 100, -5};
+    // 24.8 radii: whole and fractional, under one pixel, a window wider than the line, and the
+    // widest windows, where the rounding bias alone makes an empty window come out as 1 (142 whole,
+    // 71 and 100/256).
+    const int32_t radii[] = {0, 1, 200, 256, 3 * 256, 2 * 256 + 100, 17 * 256 + 255, 142 * 256, 71 * 256 + 100, -5};
     std::mt19937 rng(20261215);
     int compared = 0;
     for (const Size& size : sizes) {
@@ -185,7 +186,7 @@ TEST(FilterMatteEdgeReference, APartOnThePoolEqualsTheSlowArithmetic)
     const int width = 90, height = 70;
     // Parts thinner than the pool's shares, tall, wide, whole, and away from every edge.
     const Case parts[] = {{0, 0, 70, 90}, {5, 7, 8, 80}, {3, 4, 66, 6}, {10, 20, 61, 75}, {0, 45, 70, 90}};
-    const int32_t radii[] = {256, 3 * 256, 2 * 256 + 100, 17 * 256 + 255, 71 * 256 + 100};
+    const int32_t radii[] = {2, 255, 256, 3 * 256, 2 * 256 + 100, 17 * 256 + 255, 71 * 256 + 100};
     TestHost host(4);
     WorkerPool* pool = host.GetWorkerPool();
     ASSERT_NE(pool, nullptr);
