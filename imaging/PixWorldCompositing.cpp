@@ -296,7 +296,9 @@ void PaintColourInBands(Host* host, const PixWorld& matte, PixWorld* target, Pix
 }
 
 // The temporary matte of the soft painters: this world's size, alpha cleared (in `part` only when
-// there is one). False when it cannot be made.
+// there is one). False when it cannot be made. Its painters write alpha over a cleared alpha or
+// blend over it, which takes no colour from below, and the filter and the paint read alpha only:
+// so the part is cleared whole, a store with no read of what the block held.
 bool PrepareSoftMatte(Host* host, const PixWorld& target, PixWorld* matte, const Rect* part)
 {
     if (!target.HasPixels())
@@ -309,7 +311,7 @@ bool PrepareSoftMatte(Host* host, const PixWorld& target, PixWorld* matte, const
     } else if (part->top < part->bottom) {
         PixWorld inside;
         inside.ViewPartOf(*matte, *part);
-        SetAlphaInBands(host, inside, 0);
+        FillRectInBands(host, inside, inside.bounds, 0);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include "shapes/PolygonServicesInstall.h"
 #include "shapes/PolygonStripScan.h"
 #include "imaging/BlendPixelOver.h"
+#include "imaging/FilterMatteEdge.h"
+#include "imaging/KeptPixels.h"
 #include "imaging/PixWorldBands.h"
 #include "imaging/WorkerPool.h"
 #include "tests/support/BoundedRun.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -266,6 +269,34 @@ TEST(PolygonServicesInstall, ThePaintersReachTheImagingCore)
     w.image.PaintPolygonArea(&host, square, 4, Pixel(10, 20, 30, 0), 255, nullptr, 1);
     EXPECT_EQ(Pixel(10, 20, 30, 255), w.At(2, 2));
     EXPECT_EQ(0u, w.At(0, 0));
+    SetPolygonServices(saved);
+}
+
+// The soft painter's matte is a kept block: whatever colour and alpha it held before must not
+// reach the painted pixels. A square on whole pixels, no softness: the colour inside, opaque over
+// an opaque background, and the background untouched outside.
+TEST(PolygonServicesInstall, ASoftPolygonPaintsOnlyItsInsideOverAMatteBlockLeftFullOfJunk)
+{
+    const PolygonServices saved = GetPolygonServices();
+    InstallPolygonServices(FilterMatteEdgeOf);
+    TestHost host;
+    const uint32_t background = Pixel(5, 6, 7, 255);
+    const uint32_t colour = Pixel(50, 60, 70, 255);
+    World w(40, 30, background);
+    {
+        PixWorld junk(&w.bounds);
+        ASSERT_TRUE(junk.HasPixels());
+        std::memset(junk.pixels, 0xA5, size_t(40) * 30 * 4);
+        GiveBackKeptPixels(junk);
+    }
+    const FloatPoint square[4] = {{10, 10}, {10, 30}, {20, 30}, {20, 10}};
+    w.image.PaintSoftPolygon(&host, square, 4, colour, 255, 0.0f, nullptr);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = y >= 10 && y < 20 && x >= 10 && x < 30;
+            ASSERT_EQ(inside ? colour : background, w.At(y, x)) << "row " << y << " column " << x;
+        }
+    FreeKeptPixels();
     SetPolygonServices(saved);
 }
 
