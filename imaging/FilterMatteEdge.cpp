@@ -140,6 +140,18 @@ inline void PutAlpha(uint32_t* p, uint32_t value)
     *p = (*p & 0x00FFFFFFu) | (value << 24);
 }
 
+// The row pass's stores into the scratch, whose colour nothing reads: the alpha alone, with no
+// read of what the pixel held.
+inline void StoreAlphaLanes(uint32_t* p, __m128i values)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_slli_epi32(values, 24));
+}
+
+inline void StoreAlpha(uint32_t* p, uint32_t value)
+{
+    *p = value << 24;
+}
+
 // The row pass for a radius under one pixel (whole part 0, a fraction a): a window is the alpha
 // itself, 256 times, and its two neighbours a times, so it is read straight from the row with no
 // running sums. The same values and the same answer as FilterRowFast.
@@ -171,16 +183,16 @@ Occupied FilterRowNarrow(const uint32_t* in, uint32_t* out, int64_t length, cons
             end = std::min<ptrdiff_t>(count, lastSet + 2);
         }
         for (ptrdiff_t i = 0; i < begin; ++i)
-            PutAlpha(out + i, 0);
+            StoreAlpha(out + i, 0);
         for (ptrdiff_t i = end; i < count; ++i)
-            PutAlpha(out + i, 0);
+            StoreAlpha(out + i, 0);
     }
     auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
     const ptrdiff_t first = std::max<ptrdiff_t>(begin, ptrdiff_t(k.interiorFirst));
     const ptrdiff_t last = std::min<ptrdiff_t>(end - 1, ptrdiff_t(k.interiorLast));
     ptrdiff_t i = begin;
     for (; i < std::min(first, end); ++i)
-        PutAlpha(out + i, EndValue(k, i, length, at(i), at));
+        StoreAlpha(out + i, EndValue(k, i, length, at(i), at));
     if (first <= last) {
         const __m128i q = _mm_set1_epi32(int32_t(k.q));
         const __m128i bias = _mm_set1_epi64x(int64_t(k.bias));
@@ -189,15 +201,15 @@ Occupied FilterRowNarrow(const uint32_t* in, uint32_t* out, int64_t length, cons
         for (; i + 3 <= last; i += 4) {
             const __m128i taps = _mm_add_epi32(AlphaLanes(in + i - 1), AlphaLanes(in + i + 1));
             const __m128i sum = WithFarTaps(AlphaLanes(in + i), a, taps);
-            PutAlphaLanes(out + i, InteriorLanes(sum, q, bias, shift));
+            StoreAlphaLanes(out + i, InteriorLanes(sum, q, bias, shift));
         }
         for (; i <= last; ++i) {
             const uint32_t taps = (in[i - 1] >> 24) + (in[i + 1] >> 24);
-            PutAlpha(out + i, InteriorValue(k, 256 * (in[i] >> 24) + uint32_t(k.a) * taps));
+            StoreAlpha(out + i, InteriorValue(k, 256 * (in[i] >> 24) + uint32_t(k.a) * taps));
         }
     }
     for (; i < end; ++i)
-        PutAlpha(out + i, EndValue(k, i, length, at(i), at));
+        StoreAlpha(out + i, EndValue(k, i, length, at(i), at));
     return Occupied{begin, end - 1};
 }
 
@@ -248,9 +260,9 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
             end = std::min<int64_t>(length, occupied.last + reach + 1);
         }
         for (int64_t i = 0; i < begin; ++i)
-            PutAlpha(out + i, 0);
+            StoreAlpha(out + i, 0);
         for (int64_t i = end; i < length; ++i)
-            PutAlpha(out + i, 0);
+            StoreAlpha(out + i, 0);
     }
     auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
     const int64_t first = std::max(begin, k.interiorFirst);
@@ -258,7 +270,7 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
     int64_t i = begin;
     auto endValue = [&](int64_t i) {
         const uint64_t sum = P[std::min<int64_t>(length - 1, i + k.r) + 1] - P[std::max<int64_t>(0, i - k.r)];
-        PutAlpha(out + i, EndValue(k, i, length, sum, at));
+        StoreAlpha(out + i, EndValue(k, i, length, sum, at));
     };
     for (; i < std::min(first, end); ++i)
         endValue(i);
@@ -276,13 +288,13 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
             if (k.a != 0) {
                 sum = WithFarTaps(sum, a, _mm_add_epi32(AlphaLanes(in + j - farTap), AlphaLanes(in + j + farTap)));
             }
-            PutAlphaLanes(out + j, InteriorLanes(sum, q, bias, shift));
+            StoreAlphaLanes(out + j, InteriorLanes(sum, q, bias, shift));
         }
         for (; j <= lastFull; ++j) {
             uint32_t sum = P[j + r + 1] - P[j - r];
             if (k.a != 0)
                 sum = 256 * sum + uint32_t(k.a) * ((in[j - farTap] >> 24) + (in[j + farTap] >> 24));
-            PutAlpha(out + j, InteriorValue(k, sum));
+            StoreAlpha(out + j, InteriorValue(k, sum));
         }
         i = j;
     }
