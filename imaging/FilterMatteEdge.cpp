@@ -473,13 +473,17 @@ struct PassShare {
     int last = 0;
     Occupied columns = {0, -1};  // the row pass's answer; the column pass's input
     std::vector<uint32_t> prefix;
+    const std::function<void(int, int)>* rowsDone = nullptr;  // the column pass's rows, once final
 
     void Run()
     {
-        if (rows)
+        if (rows) {
             columns = FilterRows(*world, *scratch, *kernel, first, last, prefix);
-        else
-            FilterColumns(*world, *scratch, *kernel, columns, first, last);
+            return;
+        }
+        FilterColumns(*world, *scratch, *kernel, columns, first, last);
+        if (rowsDone != nullptr)
+            (*rowsDone)(first, last);
     }
 };
 
@@ -504,10 +508,12 @@ std::vector<PassShare> RunShares(JobBatch& batch, int shares, int lines, int len
 
 WorkCost gRowPassCost;
 WorkCost gColumnPassCost;
+WorkCost gColumnPassAndRowsDoneCost;  // the column pass with its caller's work on each run of rows
 
 // Both passes, with a scratch of the world's size; on the pool when it pays, with the same bytes:
 // each row and each column is worked out alone, whichever thread does it.
-void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t radiusV, WorkerPool* pool)
+void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t radiusV, WorkerPool* pool,
+                const std::function<void(int, int)>* rowsDone = nullptr)
 {
     // Radii are never negative; a negative one would make an empty window.
     radiusH = std::max<int32_t>(radiusH, 0);
@@ -544,10 +550,14 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
 
     // The column pass is cut into bands of rows, each walking its rows along their length: pieces
     // of columns each walked every row across the lines of the others, and gained nothing shared.
-    JobBatch batch(pool, gColumnPassCost, pixels);
+    JobBatch batch(pool, rowsDone != nullptr ? gColumnPassAndRowsDoneCost : gColumnPassCost, pixels);
     const int shares = std::min(batch.Shares(), height);
     if (shares <= 1) {
-        batch.DoHere([&] { FilterColumns(world, scratch, k, columns, 0, height); });
+        batch.DoHere([&] {
+            FilterColumns(world, scratch, k, columns, 0, height);
+            if (rowsDone != nullptr)
+                (*rowsDone)(0, height);
+        });
         return;
     }
     PassShare cols;
@@ -556,6 +566,7 @@ void FilterWith(PixWorld& world, PixWorld& scratch, int32_t radiusH, int32_t rad
     cols.kernel = &k;
     cols.rows = false;
     cols.columns = columns;
+    cols.rowsDone = rowsDone;
     RunShares(batch, shares, height, width, cols);
 }
 
@@ -574,21 +585,23 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
         FilterWith(world, scratch, radiusH, radiusV, nullptr);
 }
 
-void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV, WorkerPool* pool)
+bool FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV, WorkerPool* pool,
+                         const std::function<void(int, int)>* rowsDone)
 {
     if (!world.HasPixels() || part.top < 0 || part.left < 0 || part.bottom > world.Height() ||
         part.right > world.Width() || part.top >= part.bottom || part.left >= part.right)
-        return;
+        return false;
     // The scratch is the whole world's size, so that the same kept block serves every part.
     KeptPixWorld scratch;
     if (!TakeKeptPixels(scratch, world.bounds))
         scratch.AllocatePixels(&world.bounds);
     if (!scratch.HasPixels())
-        return;
+        return false;
     PixWorld worldPart, scratchPart;
     worldPart.ViewPartOf(world, part);
     scratchPart.ViewPartOf(scratch, part);
-    FilterWith(worldPart, scratchPart, radiusH, radiusV, pool);
+    FilterWith(worldPart, scratchPart, radiusH, radiusV, pool, rowsDone);
+    return true;
 }
 
 int32_t MatteEdgeReach(int32_t radius)

@@ -5,6 +5,7 @@
 #include "port/MacTypes.h"
 
 #include <cstdint>
+#include <functional>
 
 class PixWorld;
 class WorkerPool;
@@ -14,9 +15,13 @@ void FilterMatteEdge(PixWorld& world, int32_t radiusH, int32_t radiusV, bool fie
 
 // The same over part of the world only (pixel coordinates from 0, inside the world), the part's
 // edges taken as the matte's edges. With a pool, rows and then columns are shared out on it when
-// that pays, with the same result.
-void FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV,
-                         WorkerPool* pool = nullptr);
+// that pays, with the same result. `rowsDone`, when given, is called with each run of the part's
+// rows [top, bottom) (from 0) as soon as they are final, on the thread that finished them, so that
+// work on those rows alone follows while they are still at hand; the runs cover the part once.
+// False, with nothing filtered and `rowsDone` never called, for a part outside the world or when
+// the scratch cannot be had.
+bool FilterMatteEdgePart(PixWorld& world, const Rect& part, int32_t radiusH, int32_t radiusV,
+                         WorkerPool* pool = nullptr, const std::function<void(int, int)>* rowsDone = nullptr);
 // How many whole pixels the filter can carry alpha from where there is some, along one direction;
 // -1 when an empty window does not come out 0 (very wide windows), so alpha can appear anywhere.
 int32_t MatteEdgeReach(int32_t radius);

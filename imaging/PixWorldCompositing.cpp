@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -316,21 +317,50 @@ bool PrepareSoftMatte(Host* host, const PixWorld& target, PixWorld* matte, const
     return true;
 }
 
+// Our own filter over `region` of `filtered`, whose rows are those of `matte`, then the paint of
+// PaintColourInBands: each run of rows as soon as the filter's last pass has made it final, by the
+// thread that made it, while those rows are still at hand. Only where the paint may be cut into
+// bands (the matte and mask apart from the target's pixels); otherwise, or when the filter cannot
+// run, the filter and then the paint, as one after the other.
+void FilterAndPaint(Host* host, PixWorld& filtered, const Rect& region, int32_t radius, const PixWorld& matte,
+                    PixWorld* target, PixWorld* mask, uint32_t colour)
+{
+    WorkerPool* pool = host != nullptr ? GetHostCalls().workerPool(host) : nullptr;
+    ClipArea area;
+    const bool placed = PlaceMatte(matte, target, mask, &area);
+    const bool apart =
+        placed && !PixelsOverlap(matte, *target) && (mask == nullptr || !PixelsOverlap(*mask, *target));
+    if (!apart) {
+        FilterMatteEdgePart(filtered, region, radius, radius, pool);
+    } else {
+        const std::function<void(int, int)> paint = [&](int top, int bottom) {
+            const int from = std::max(0, top - area.sourceRow);
+            const int to = std::min(area.rows, bottom - area.sourceRow);
+            if (from < to)
+                PaintColourRows(matte, target, mask, colour, area, from, to);
+        };
+        if (FilterMatteEdgePart(filtered, region, radius, radius, pool, &paint))
+            return;
+    }
+    PaintColourInBands(host, matte, target, mask, colour);
+}
+
 void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softness, PixWorld* mask,
                     uint32_t colour, const Rect* part)
 {
     if (part != nullptr) {
         if (part->top >= part->bottom)
             return;
-        if (softness != 0.0f && gPolygonServices.filterMatteEdge != nullptr)
-            FilterMatteEdgePart(*matte, *part, SoftRadius(softness), SoftRadius(softness),
-                                host != nullptr ? GetHostCalls().workerPool(host) : nullptr);
         PixWorld matteInside, targetInside, maskInside;
         matteInside.ViewPartOf(*matte, *part);
         targetInside.ViewPartOf(*target, *part);
         if (mask != nullptr)
             maskInside.ViewPartOf(*mask, *part);
-        PaintColourInBands(host, matteInside, &targetInside, mask != nullptr ? &maskInside : nullptr, colour);
+        PixWorld* maskPart = mask != nullptr ? &maskInside : nullptr;
+        if (softness != 0.0f && gPolygonServices.filterMatteEdge != nullptr)
+            FilterAndPaint(host, *matte, *part, SoftRadius(softness), matteInside, &targetInside, maskPart, colour);
+        else
+            PaintColourInBands(host, matteInside, &targetInside, maskPart, colour);
         return;
     }
     if (softness != 0.0f) {
@@ -339,10 +369,11 @@ void SoftenAndPaint(Host* host, PixWorld* matte, PixWorld* target, float softnes
         // can share its rows and columns out on the host's pool.
         if (gPolygonServices.filterMatteEdge == FilterMatteEdgeOf && host != nullptr) {
             const Rect whole = {0, 0, int16_t(matte->Height()), int16_t(matte->Width())};
-            FilterMatteEdgePart(*matte, whole, radius, radius, GetHostCalls().workerPool(host));
-        } else if (gPolygonServices.filterMatteEdge != nullptr) {
-            gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
+            FilterAndPaint(host, *matte, whole, radius, *matte, target, mask, colour);
+            return;
         }
+        if (gPolygonServices.filterMatteEdge != nullptr)
+            gPolygonServices.filterMatteEdge(matte, radius, radius, host != nullptr && GetHostCalls().isFieldRendering(host));
     }
     PaintColourInBands(host, *matte, target, mask, colour);
 }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -177,7 +179,8 @@ TEST(FilterMatteEdgeReference, EqualsTheSlowArithmeticOverRandomMattesRadiiAndSi
 }
 
 // A part of a bigger matte, its rows and columns shared out on a pool of four: the part as the
-// slow arithmetic works it out alone, and not a byte outside it touched.
+// slow arithmetic works it out alone, and not a byte outside it touched; every row reported done
+// once, already final.
 TEST(FilterMatteEdgeReference, APartOnThePoolEqualsTheSlowArithmetic)
 {
     struct Case {
@@ -208,7 +211,25 @@ TEST(FilterMatteEdgeReference, APartOnThePoolEqualsTheSlowArithmetic)
                     inside.push_back(plane[size_t(y * width + x)]);
             const Alphas expected = SlowFilter(inside, partWidth, partHeight, radiusH, radiusV);
             const Rect part = {int16_t(c.top), int16_t(c.left), int16_t(c.bottom), int16_t(c.right)};
-            FilterMatteEdgePart(world, part, radiusH, radiusV, pool);
+            // Each run of rows reported must be final when it is, and the runs must cover the part
+            // once: the soft painters paint a run as it comes.
+            std::vector<std::atomic<int>> reported(static_cast<size_t>(partHeight));
+            std::vector<std::atomic<bool>> finalThen(static_cast<size_t>(partHeight));
+            const std::function<void(int, int)> rowsDone = [&](int top, int bottom) {
+                for (int y = top; y < bottom; ++y) {
+                    bool same = true;
+                    for (int x = 0; x < partWidth; ++x)
+                        same = same && world.PixelRow(c.top + y)[c.left + x] >> 24 ==
+                                           expected[size_t(y * partWidth + x)];
+                    finalThen[size_t(y)] = same;
+                    ++reported[size_t(y)];
+                }
+            };
+            ASSERT_TRUE(FilterMatteEdgePart(world, part, radiusH, radiusV, pool, &rowsDone));
+            for (int y = 0; y < partHeight; ++y) {
+                ASSERT_EQ(1, reported[size_t(y)].load()) << "row " << y;
+                ASSERT_TRUE(finalThen[size_t(y)].load()) << "row " << y;
+            }
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const bool in = y >= c.top && y < c.bottom && x >= c.left && x < c.right;

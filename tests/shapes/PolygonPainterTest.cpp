@@ -300,4 +300,53 @@ TEST(PolygonServicesInstall, ASoftPolygonPaintsOnlyItsInsideOverAMatteBlockLeftF
     SetPolygonServices(saved);
 }
 
+// The soft painters on the pool, whose filter hands each run of final matte rows to the paint at
+// once, paint what one thread paints: convex polygons (the matte worked in their part) and crossed
+// ones (the whole matte), narrow and wide softness, with and without a mask.
+TEST(PolygonServicesInstall, SoftPolygonsOnThePoolPaintWhatOneThreadPaints)
+{
+    const PolygonServices saved = GetPolygonServices();
+    InstallPolygonServices(FilterMatteEdgeOf);
+    SetProcessorCountOverride(4);
+    std::mt19937 random(1712);
+    std::uniform_int_distribution<uint32_t> word;
+    const int width = 120, height = 90;
+    World mask(width, height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            mask.image.PixelRow(y)[x] = word(random);
+    TestHost pooled(4), alone;
+    ASSERT_NE(nullptr, pooled.GetWorkerPool());
+    const std::vector<std::vector<FloatPoint>> polygons = {
+        {{10.5f, 12.25f}, {4.0f, 80.0f}, {70.75f, 100.5f}, {80.0f, 20.0f}},
+        {{-30.0f, -10.0f}, {-20.0f, 150.0f}, {120.0f, 130.0f}, {100.0f, -40.0f}},
+        {{20.0f, 20.0f}, {20.0f, 90.0f}, {70.0f, 20.0f}, {70.0f, 90.0f}},  // crossed
+    };
+    for (float softness : {0.01f, 1.7f, 4.0f}) {
+        for (size_t p = 0; p < polygons.size(); ++p) {
+            for (int masked = 0; masked < 2; ++masked) {
+                World shared(width, height, 0), expected(width, height, 0);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        shared.image.PixelRow(y)[x] = expected.image.PixelRow(y)[x] = word(random);
+                const uint32_t colour = word(random) | 0xFF000000u;
+                const int16_t opacity = int16_t(word(random) % 256);
+                PixWorld* m = masked != 0 ? &mask.image : nullptr;
+                const std::vector<FloatPoint>& points = polygons[p];
+                const int16_t count = int16_t(points.size());
+                expected.image.PaintSoftPolygon(&alone, points.data(), count, colour, opacity, softness, m);
+                shared.image.PaintSoftPolygon(&pooled, points.data(), count, colour, opacity, softness, m);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(expected.At(y, x), shared.At(y, x)) << "softness " << softness << ", polygon " << p
+                                                                      << ", mask " << masked << ", row " << y
+                                                                      << ", column " << x;
+            }
+        }
+    }
+    SetProcessorCountOverride(0);
+    FreeKeptPixels();
+    SetPolygonServices(saved);
+}
+
 }  // namespace
