@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -107,9 +109,12 @@ void CylinderGeometryLineSequence::Run()
 {
     CylinderSupport& s = *support;
     // Entries no row reaches hold no light rather than the heap's or the last render's contents.
+    // All-zero bytes are the empty cell: a byte fill clears wide stores at a time, where filling
+    // records stored each cell alone.
+    static_assert(std::is_trivially_copyable_v<LightCell>, "the light cells are cleared as bytes");
     if (s.perPointShading && s.shadeRows != nullptr && lastLine >= firstLine)
-        std::fill_n(s.shadeRows + ptrdiff_t(firstLine) * s.columns, size_t(lastLine - firstLine + 1) * size_t(s.columns),
-                    LightCell{0, 0});
+        std::memset(s.shadeRows + ptrdiff_t(firstLine) * s.columns, 0,
+                    size_t(lastLine - firstLine + 1) * size_t(s.columns) * sizeof(LightCell));
     if (s.tilt == 0.0f) {
         for (int32_t r = firstLine; r <= lastLine; ++r) {
             if (s.cylinderVisible)
