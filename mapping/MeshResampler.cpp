@@ -651,6 +651,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     // Boxes up to these sizes cross no seam: SampleInsideQuad gives them to SampleWhole.
     const int32_t widest = wraps ? s->halfWidth24 : INT32_MAX;
     const int32_t tallest = wrap == kMeshWrapBoth ? s->halfHeight24 : INT32_MAX;
+    const bool tiles = wrap == kMeshWrapBoth;
     const uint8_t* origin = s->source->RowBase(0);
     const ptrdiff_t step = s->source->RowStep();
     const __m128i right = _mm_set1_epi32(s->right), bottom = _mm_set1_epi32(s->bottom);
@@ -668,10 +669,18 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
         for (; j + 8 <= end; j += 8) {
             const int32_t k = j - first;
             ResampleEightQuadsAvx2(bounds, upper + k, lower + k, out + k, next + j, &m);
-            for (int n = 0; n < 8 && m.usual != 255; ++n)
-                if (((m.usual >> n) & 1) == 0)
-                    SampleOneQuad(s, upper, lower, k + n, (m.inA >> n) & 1, (m.inB >> n) & 1, (m.inC >> n) & 1,
-                                  (m.inD >> n) & 1, widest, tallest, out + k + n);
+            int rest = ~m.usual & 255;
+            // Quads with no corner on the image are clear (unless tiles repeat the source there):
+            // written here, without the call each would cost.
+            for (int none = tiles ? 0 : rest & ~(m.inA | m.inB | m.inC | m.inD); none != 0; none &= none - 1)
+                out[k + __builtin_ctz(unsigned(none))] = 0;
+            if (!tiles)
+                rest &= m.inA | m.inB | m.inC | m.inD;
+            for (; rest != 0; rest &= rest - 1) {
+                const int n = __builtin_ctz(unsigned(rest));
+                SampleOneQuad(s, upper, lower, k + n, (m.inA >> n) & 1, (m.inB >> n) & 1, (m.inC >> n) & 1,
+                              (m.inD >> n) & 1, widest, tallest, out + k + n);
+            }
         }
     }
     for (; j + 4 <= end; j += 4) {
@@ -719,9 +728,12 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
         }
         const int maskA = _mm_movemask_ps(_mm_castsi128_ps(inA)), maskB = _mm_movemask_ps(_mm_castsi128_ps(inB));
         const int maskC = _mm_movemask_ps(_mm_castsi128_ps(inC)), maskD = _mm_movemask_ps(_mm_castsi128_ps(inD));
+        const int none = tiles ? 0 : ~(maskA | maskB | maskC | maskD);
         const auto lane = [&](int n, uint32_t (*planned)(const UsualBoxes&, const uint8_t*, ptrdiff_t)) {
             if ((usualMask >> n) & 1)
                 out[k + n] = planned(plan, origin, step);
+            else if ((none >> n) & 1)
+                out[k + n] = 0;
             else
                 SampleOneQuad(s, upper, lower, k + n, (maskA >> n) & 1, (maskB >> n) & 1, (maskC >> n) & 1,
                               (maskD >> n) & 1, widest, tallest, out + k + n);
