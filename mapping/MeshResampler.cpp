@@ -133,9 +133,19 @@ inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, _
     __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
     if (cw.k1 == cw.k0)
         return sum;
-    // Whole columns two at a time, each weighing 256: the sums are whole numbers, so the order
-    // they are added in does not matter.
+    // Whole columns four and then two at a time, each weighing 256: the sums are whole numbers, so
+    // the order they are added in does not matter. Four columns add as words, two pixels' channels
+    // a lane pair; under 128 columns a word stays below 2^15.
     int32_t c = cw.k0 + 1;
+    if (c + 3 < cw.k1) {
+        __m128i words = zero;
+        for (; c + 3 < cw.k1; c += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+            words = _mm_add_epi16(words, _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)));
+        }
+        const __m128i wide = _mm_add_epi32(_mm_unpacklo_epi16(words, zero), _mm_unpackhi_epi16(words, zero));
+        sum = _mm_add_epi32(sum, _mm_slli_epi32(wide, 8));
+    }
     for (; c + 1 < cw.k1; c += 2)
         sum = _mm_add_epi32(sum, SumPair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
                                          _mm_set1_epi32(256 | 256 << 16)));
