@@ -11,8 +11,10 @@
 #include "imaging/NudgePixWorld.h"
 #include "imaging/SampledPixWorld.h"
 #include "mapping/CylinderGeometryProcess.h"
+#include "mapping/CylinderShadeRow.h"
 #include "mapping/CylinderSupport.h"
 #include "mapping/MeshResampler.h"
+#include "mapping/MeshResamplerLanes.h"
 #include "port/TryAllocate.h"
 #include "port/XSpinWait.h"
 
@@ -454,6 +456,8 @@ void CylinderResampleLineSequence::Run()
     const bool shading = s.shadingOn && s.rowShading != nullptr &&
                          (s.shadeTable != nullptr || s.rowShading->mode == RowShading::kFlat);
     const uint32_t opacity = s.opacity;
+    // The white light in eights where the resample's quads go eight at a time.
+    const bool whiteEights = shading && ShadesWhiteInEights(*s.rowShading) && MeshResampleLanes() == 8;
     const MeshRowRoutine first = gFirstRowRoutine ? gFirstRowRoutine : ResampleMesh;
     const MeshRowRoutine later = gLaterRowRoutine ? gLaterRowRoutine : ResampleMeshClipped;
     bool resampledRow = false;
@@ -492,9 +496,13 @@ void CylinderResampleLineSequence::Run()
                 out[end - 1] = Soften(out[end - 1], right);
         }
         resampledRow = true;
-        if (shading)
-            s.rowShading->ApplyShadingToRow(out, s.shadeTable ? s.shadeTable + ptrdiff_t(y) * s.columns : nullptr,
-                                            start, end);
+        if (shading) {
+            const LightCell* cells = s.shadeTable ? s.shadeTable + ptrdiff_t(y) * s.columns : nullptr;
+            if (whiteEights && cells != nullptr)
+                ShadeWhiteRowAvx2(*s.rowShading, out, cells, start, end);
+            else
+                s.rowShading->ApplyShadingToRow(out, cells, start, end);
+        }
         if (compositing) {
             for (int32_t k = start; k < end; ++k)
                 destinationRow[k] = BlendPixelOverAt(out[k], destinationRow[k], opacity);
