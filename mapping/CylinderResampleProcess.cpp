@@ -229,9 +229,11 @@ void CylinderResampleProcess::Process()
         makeTurn = nullptr;
     int32_t shares = 1;
     if (geometry != nullptr) {
-        // The chunks are the geometry's, over the mesh rows: the image's rows and one more.
+        // The chunks are the geometry's, over the mesh rows: the image's rows and one more. On one
+        // thread too: a chunk's mesh rows and light entries are still in the cache when its rows
+        // are drawn.
         const int32_t forTest = CylinderFaceChunksForTest();
-        geometry->CutRows(forTest > 0 ? forTest : (batch.HasPool() ? kMaxGroups : 1), forTest > 0);
+        geometry->CutRows(forTest > 0 ? forTest : kMaxGroups, forTest > 0);
         if (batch.HasPool())
             shares = std::min(batch.Shares(), geometry->groupCount);
     } else {

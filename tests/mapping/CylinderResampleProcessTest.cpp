@@ -340,6 +340,7 @@ TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
     CylinderArgs a = AbortFace();
     {
         // One chunk on one thread: every row is mapped before any is drawn; row 64 stops it.
+        ForcedCut cut(1);
         ScriptedAbortHost host({0, 1, 0, 0});
         CylinderFixture f(a, &host);
         pixworld_test::Fill(*f.destination, kSentinel);
@@ -348,6 +349,23 @@ TEST(CylinderResampleProcess, AbortWhileMappingInTheBatchDrawsNoRowAfterIt)
         const auto pixels = pixworld_test::Pixels(*f.destination);
         EXPECT_EQ(size_t(std::count(pixels.begin(), pixels.end(), kSentinel)), pixels.size());
         EXPECT_EQ(2, host.abortPolls.load());
+    }
+    {
+        // The usual cut on one thread: each chunk is drawn before the next is mapped, so the rows
+        // of chunk 0 are drawn when row 64's mapping stops the face, and no later row is.
+        ScriptedAbortHost host({0, 0, 1, 1, 1});
+        CylinderFixture f(a, &host);
+        pixworld_test::Fill(*f.destination, kSentinel);
+        EXPECT_FALSE(MapAndDraw(*f.support, &host, f.destination.get()));
+        EXPECT_TRUE(f.support->aborted);
+        EXPECT_EQ(3, host.abortPolls.load());
+        int32_t drawn = 0;
+        for (int x = 0; x < a.destWidth; ++x) {
+            drawn += At(*f.destination, 0, x) != kSentinel ? 1 : 0;
+            for (int y = 64; y < a.destHeight; ++y)
+                ASSERT_EQ(kSentinel, At(*f.destination, y, x)) << y << "," << x;
+        }
+        EXPECT_EQ(a.destWidth, drawn);
     }
     {
         // Sixteen chunks on the pool: this thread's first poll, mapping chunk 0 (mesh rows 0-11),
@@ -419,6 +437,7 @@ TEST(CylinderResampleProcess, AbortInTheBatchShiftsNoRowAfterIt)
     CylinderArgs a = AbortFace();
     for (float dy : {0.0f, 0.4f}) {
         {
+            ForcedCut cut(1);
             ScriptedAbortHost host({0, 1, 0, 0});
             CylinderFixture f(a, &host);
             pixworld_test::Fill(*f.destination, kSentinel);
