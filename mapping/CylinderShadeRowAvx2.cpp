@@ -3,37 +3,9 @@
 // register holding what one four-pixel step held.
 #include "mapping/CylinderShadeRow.h"
 
+#include "shapes/LightChannelLanesAvx2.h"
+
 #include <immintrin.h>
-
-namespace {
-
-// Eight pixels' B, G, R as clamp(((x * c) >> 16) + s), alpha kept: x = hi * 2^16 + lo with lo
-// the unsigned low half, so (x * c) >> 16 is hi * c + ((lo * c) >> 16), both within 16 bits.
-inline __m256i ScaleEight(__m256i pixels, __m256i x, __m256i s)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i hi = _mm256_srai_epi32(x, 16);
-    const __m256i lo = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
-    // Each half: pixels 0 and 1 of its four in the low lanes, 2 and 3 in the high ones.
-    const __m256i hiPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(hi, hi), _mm256_packs_epi32(hi, hi));
-    const __m256i loPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(lo, lo), _mm256_packs_epi32(lo, lo));
-    const __m256i sPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(s, s), _mm256_packs_epi32(s, s));
-    const __m256i c01 = _mm256_unpacklo_epi8(pixels, zero);
-    const __m256i c23 = _mm256_unpackhi_epi8(pixels, zero);
-    const __m256i v01 =
-        _mm256_adds_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi32(hiPairs, hiPairs), c01),
-                                           _mm256_mulhi_epu16(_mm256_unpacklo_epi32(loPairs, loPairs), c01)),
-                          _mm256_unpacklo_epi32(sPairs, sPairs));
-    const __m256i v23 =
-        _mm256_adds_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi32(hiPairs, hiPairs), c23),
-                                           _mm256_mulhi_epu16(_mm256_unpackhi_epi32(loPairs, loPairs), c23)),
-                          _mm256_unpackhi_epi32(sPairs, sPairs));
-    // Saturation past 16 bits still lands on the same side of the 0..255 clamp.
-    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-    return _mm256_or_si256(_mm256_and_si256(alpha, pixels), _mm256_andnot_si256(alpha, _mm256_packus_epi16(v01, v23)));
-}
-
-}  // namespace
 
 void ShadeWhiteRowAvx2(const RowShading& shading, uint32_t* row, const LightCell* lights, int32_t start,
                        int32_t end)
@@ -63,7 +35,7 @@ void ShadeWhiteRowAvx2(const RowShading& shading, uint32_t* row, const LightCell
             continue;
         }
         __m256i* at = reinterpret_cast<__m256i*>(row + x);
-        _mm256_storeu_si256(at, ScaleEight(_mm256_loadu_si256(at), _mm256_slli_epi32(factor, 8), s));
+        _mm256_storeu_si256(at, ScaleLightChannelsEight(_mm256_loadu_si256(at), _mm256_slli_epi32(factor, 8), s));
     }
     shading.ApplyShadingToRow(row, lights, x, end);
 }

@@ -2,6 +2,8 @@
 // is BaseLight::ShadeSurfaces' four-lane step on eight lanes, in the same order.
 #include "shapes/SurfaceLightLanes.h"
 
+#include "shapes/LightChannelLanesAvx2.h"
+
 #include <immintrin.h>
 
 namespace {
@@ -92,30 +94,6 @@ inline __m256i FalloffLanes(const int32_t* table, int32_t specular, __m256i k)
     return _mm256_srai_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(specular)), 16);
 }
 
-// Eight pixels' B, G, R rewritten as clamp(((x * c) >> 16) + s), the four-lane form's steps in each
-// 128-bit half.
-inline __m256i ScaleChannels(__m256i pixels, __m256i x, __m256i s)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i hi = _mm256_srai_epi32(x, 16);
-    const __m256i lo = _mm256_srai_epi32(_mm256_slli_epi32(x, 16), 16);
-    const __m256i hiPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(hi, hi), _mm256_packs_epi32(hi, hi));
-    const __m256i loPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(lo, lo), _mm256_packs_epi32(lo, lo));
-    const __m256i sPairs = _mm256_unpacklo_epi16(_mm256_packs_epi32(s, s), _mm256_packs_epi32(s, s));
-    const __m256i c01 = _mm256_unpacklo_epi8(pixels, zero);
-    const __m256i c23 = _mm256_unpackhi_epi8(pixels, zero);
-    const __m256i v01 = _mm256_adds_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi32(hiPairs, hiPairs), c01),
-                         _mm256_mulhi_epu16(_mm256_unpacklo_epi32(loPairs, loPairs), c01)),
-        _mm256_unpacklo_epi32(sPairs, sPairs));
-    const __m256i v23 = _mm256_adds_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi32(hiPairs, hiPairs), c23),
-                         _mm256_mulhi_epu16(_mm256_unpackhi_epi32(loPairs, loPairs), c23)),
-        _mm256_unpackhi_epi32(sPairs, sPairs));
-    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-    return _mm256_or_si256(_mm256_and_si256(alpha, pixels), _mm256_andnot_si256(alpha, _mm256_packus_epi16(v01, v23)));
-}
-
 }  // namespace
 
 int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, const float* x, const float* y,
@@ -185,7 +163,7 @@ int32_t ShadeSurfaceLanesAvx2(const SurfaceLightLaneTerms& t, uint32_t* pixels, 
                                             _mm256_set1_epi32(-1)) != 0;
         if (exact) {
             __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
-            _mm256_storeu_si256(at, ScaleChannels(_mm256_loadu_si256(at), factor, s));
+            _mm256_storeu_si256(at, ScaleLightChannelsEight(_mm256_loadu_si256(at), factor, s));
             continue;
         }
         _mm256_storeu_ps(left->scaled + i, scaled);
