@@ -61,6 +61,16 @@ int32_t MapCubeCellsSse2(const CubeCellMapping& mapping, const float* v, const f
     return i;
 }
 
+// The four-lane form for ForCubeFacePattern.
+struct CubeLanesSse2 {
+    template <CubeCellMapping::Source S0, CubeCellMapping::Source S1, CubeCellMapping::Source S2>
+    static int32_t Run(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
+                       int32_t from, int32_t count, float* x, float* y, float* z)
+    {
+        return MapCubeCellsSse2<S0, S1, S2>(mapping, v, dv, h, dh, from, count, x, y, z);
+    }
+};
+
 }  // namespace
 
 void MapCubeCells(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
@@ -71,20 +81,8 @@ void MapCubeCells(const CubeCellMapping& mapping, const float* v, const float* d
     if (count >= 8 && SurfaceLightLanesInUse() >= 8)
         i = MapCubeCellsAvx2(mapping, v, dv, h, dh, count, x, y, z);
     const M::Source* s = mapping.source;
-    auto is = [s](M::Source a, M::Source b, M::Source c) { return s[0] == a && s[1] == b && s[2] == c; };
     // The faces' patterns; any other is left to the cells one at a time below.
-    if (is(M::kH, M::kV, M::kConstant))
-        i = MapCubeCellsSse2<M::kH, M::kV, M::kConstant>(mapping, v, dv, h, dh, i, count, x, y, z);
-    else if (is(M::kWidthLessH, M::kV, M::kConstant))
-        i = MapCubeCellsSse2<M::kWidthLessH, M::kV, M::kConstant>(mapping, v, dv, h, dh, i, count, x, y, z);
-    else if (is(M::kConstant, M::kV, M::kWidthLessH))
-        i = MapCubeCellsSse2<M::kConstant, M::kV, M::kWidthLessH>(mapping, v, dv, h, dh, i, count, x, y, z);
-    else if (is(M::kH, M::kConstant, M::kV))
-        i = MapCubeCellsSse2<M::kH, M::kConstant, M::kV>(mapping, v, dv, h, dh, i, count, x, y, z);
-    else if (is(M::kConstant, M::kV, M::kH))
-        i = MapCubeCellsSse2<M::kConstant, M::kV, M::kH>(mapping, v, dv, h, dh, i, count, x, y, z);
-    else if (is(M::kConstant, M::kConstant, M::kConstant))
-        i = MapCubeCellsSse2<M::kConstant, M::kConstant, M::kConstant>(mapping, v, dv, h, dh, i, count, x, y, z);
+    i = ForCubeFacePattern<CubeLanesSse2>(mapping, i, v, dv, h, dh, i, count, x, y, z);
     const float(&m)[4][3] = mapping.m;
     float* out[3] = {x, y, z};
     for (; i < count; ++i) {

@@ -30,6 +30,30 @@ struct CubeCellMapping {
     float m[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
 
+// The cube faces' patterns of sources, each given to Lanes::Run<S0, S1, S2>(mapping, args...);
+// any other pattern answers `other`. Lanes is the calling file's own (in its unnamed namespace), so
+// the four-lane and eight-lane files each instantiate only their own code.
+template <class Lanes, class... Args>
+int32_t ForCubeFacePattern(const CubeCellMapping& mapping, int32_t other, Args... args)
+{
+    typedef CubeCellMapping M;
+    const M::Source* s = mapping.source;
+    auto is = [s](M::Source a, M::Source b, M::Source c) { return s[0] == a && s[1] == b && s[2] == c; };
+    if (is(M::kH, M::kV, M::kConstant))
+        return Lanes::template Run<M::kH, M::kV, M::kConstant>(mapping, args...);
+    if (is(M::kWidthLessH, M::kV, M::kConstant))
+        return Lanes::template Run<M::kWidthLessH, M::kV, M::kConstant>(mapping, args...);
+    if (is(M::kConstant, M::kV, M::kWidthLessH))
+        return Lanes::template Run<M::kConstant, M::kV, M::kWidthLessH>(mapping, args...);
+    if (is(M::kH, M::kConstant, M::kV))
+        return Lanes::template Run<M::kH, M::kConstant, M::kV>(mapping, args...);
+    if (is(M::kConstant, M::kV, M::kH))
+        return Lanes::template Run<M::kConstant, M::kV, M::kH>(mapping, args...);
+    if (is(M::kConstant, M::kConstant, M::kConstant))
+        return Lanes::template Run<M::kConstant, M::kConstant, M::kConstant>(mapping, args...);
+    return other;
+}
+
 // As MapFlatCells, for a cube's face: each coordinate as MapToSpace gives it, bit for bit.
 void MapCubeCells(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
                   int32_t count, float* x, float* y, float* z);

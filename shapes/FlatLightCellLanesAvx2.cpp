@@ -47,25 +47,20 @@ int32_t CubeCellsAvx2(const CubeCellMapping& mapping, const float* v, const floa
     return i;
 }
 
+// The eight-lane form for ForCubeFacePattern.
+struct CubeLanesAvx2 {
+    template <CubeCellMapping::Source S0, CubeCellMapping::Source S1, CubeCellMapping::Source S2>
+    static int32_t Run(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h, const float* dh,
+                       int32_t count, float* x, float* y, float* z)
+    {
+        return CubeCellsAvx2<S0, S1, S2>(mapping, v, dv, h, dh, count, x, y, z);
+    }
+};
+
 }  // namespace
 
 int32_t MapCubeCellsAvx2(const CubeCellMapping& mapping, const float* v, const float* dv, const float* h,
                          const float* dh, int32_t count, float* x, float* y, float* z)
 {
-    typedef CubeCellMapping M;
-    const M::Source* s = mapping.source;
-    auto is = [s](M::Source a, M::Source b, M::Source c) { return s[0] == a && s[1] == b && s[2] == c; };
-    if (is(M::kH, M::kV, M::kConstant))
-        return CubeCellsAvx2<M::kH, M::kV, M::kConstant>(mapping, v, dv, h, dh, count, x, y, z);
-    if (is(M::kWidthLessH, M::kV, M::kConstant))
-        return CubeCellsAvx2<M::kWidthLessH, M::kV, M::kConstant>(mapping, v, dv, h, dh, count, x, y, z);
-    if (is(M::kConstant, M::kV, M::kWidthLessH))
-        return CubeCellsAvx2<M::kConstant, M::kV, M::kWidthLessH>(mapping, v, dv, h, dh, count, x, y, z);
-    if (is(M::kH, M::kConstant, M::kV))
-        return CubeCellsAvx2<M::kH, M::kConstant, M::kV>(mapping, v, dv, h, dh, count, x, y, z);
-    if (is(M::kConstant, M::kV, M::kH))
-        return CubeCellsAvx2<M::kConstant, M::kV, M::kH>(mapping, v, dv, h, dh, count, x, y, z);
-    if (is(M::kConstant, M::kConstant, M::kConstant))
-        return CubeCellsAvx2<M::kConstant, M::kConstant, M::kConstant>(mapping, v, dv, h, dh, count, x, y, z);
-    return 0;
+    return ForCubeFacePattern<CubeLanesAvx2>(mapping, 0, v, dv, h, dh, count, x, y, z);
 }
