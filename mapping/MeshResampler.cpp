@@ -444,7 +444,7 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
 
 // ---------------------------------------------------------------------------------------------
 // Four quads of a row at a time: corner tests, boxes, widening and the usual-box test in lanes,
-// then each usual box's sums over at most three source columns and rows. Any other quad goes the
+// then each usual box's sums over at most four source columns and rows. Any other quad goes the
 // one-at-a-time way below.
 
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
@@ -501,19 +501,20 @@ inline __m128i InsideLanes(const SamplerScratch* s, __m128i v, __m128i h)
 // Four usual boxes: the source columns and rows each reads (the later ones held at the box's last
 // where it covers fewer), their weights, and the quotient factor of each box's area.
 struct alignas(16) UsualBoxes {
-    int32_t c0[4], c1[4], c2[4];
-    int32_t r0[4], r1[4], r2[4];
+    int32_t c0[4], c1[4], c2[4], c3[4];
+    int32_t r0[4], r1[4], r2[4], r3[4];
     __m128i columnPairs;   // words (w0, w1) a lane
     __m128i columnThird;   // words (w2, 0)
-    __m128i rowWeight[3];  // double words
+    __m128i columnLater;   // words (w2, w3)
+    __m128i rowWeight[4];  // double words
     __m128d factor[2];     // lanes 0, 1 and 2, 3
-    int rows;              // row slots any lane weighs
-    bool third;            // whether any lane weighs a third column
+    int rows;              // row slots any lane weighs, 1 to 4
+    int columns;           // column slots any lane weighs, 2 to 4
 };
 
-// Boxes [x, x + w) x [y, y + h) widened, inside the rectangle, under 768 from their first pixel's
-// start each way; lanes not `usual` get a harmless divisor.
-inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, __m128i usual, UsualBoxes* plan)
+// Boxes [x, x + w) x [y, y + h) widened, inside the rectangle, under 1024 from their first pixel's
+// start each way.
+inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, UsualBoxes* plan)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i c0 = _mm_srai_epi32(x, 8), cLast = _mm_srai_epi32(_mm_add_epi32(x, w), 8);
@@ -521,12 +522,16 @@ inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, __m128i u
     // A slot steps on by one while the box reaches past the one before (true is -1).
     const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
     const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
+    const __m128i c2 = _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1));
+    const __m128i r2 = _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), c2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c3), _mm_sub_epi32(c2, _mm_cmpgt_epi32(cLast, c2)));
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
     _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), r2);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r3), _mm_sub_epi32(r2, _mm_cmpgt_epi32(rLast, r2)));
     // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256): CoverageOf's first, middle and
     // last weights. Columns in words 0..3, rows in 4..7.
     const __m128i low = _mm_set1_epi32(255);
@@ -535,20 +540,24 @@ inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, __m128i u
     const __m128i hi = _mm_packs_epi32(_mm_add_epi32(xLow, w), _mm_add_epi32(yLow, h));
     const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
     const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
-    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(512)), zero);
+    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(768)), _mm_set1_epi16(512)), zero);
+    const __m128i w3 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(768)), zero);
     plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
     plan->columnThird = _mm_unpacklo_epi16(w2, zero);
+    plan->columnLater = _mm_unpacklo_epi16(w2, w3);
     plan->rowWeight[0] = _mm_unpackhi_epi16(w0, zero);
     plan->rowWeight[1] = _mm_unpackhi_epi16(w1, zero);
     plan->rowWeight[2] = _mm_unpackhi_epi16(w2, zero);
+    plan->rowWeight[3] = _mm_unpackhi_epi16(w3, zero);
     const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
     const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
-    plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1);
-    plan->third = (empty2 & 0xFF) != 0xFF;
+    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w3, zero));
+    plan->rows = (empty3 & 0xFF00) != 0xFF00 ? 4 : ((empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1));
+    plan->columns = (empty3 & 0xFF) != 0xFF ? 4 : ((empty2 & 0xFF) != 0xFF ? 3 : 2);
     // NormalizeSums' factor of the area, under 2^20 here: QuotientFactor lane by lane.
     const __m128i area = _mm_madd_epi16(w, h);
     const __m128i t = Select(_mm_cmplt_epi32(area, _mm_set1_epi32(2)), _mm_set1_epi32(2), area);
-    const __m128i divisor = Select(usual, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8), _mm_set1_epi32(1));
+    const __m128i divisor = _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8);
     const __m128d scale = _mm_set1_pd(256.0);
     const __m128i up = _mm_set_epi32(0, 1, 0, 1);
     const __m128d f01 = _mm_div_pd(scale, _mm_cvtepi32_pd(divisor));
@@ -557,24 +566,28 @@ inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, __m128i u
     plan->factor[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(f23), up));
 }
 
-// Lane k's four quotients (before the saturating packs), over its first `rows` row slots and,
-// when `third`, three column slots; the slots left out weigh 0 in every lane.
-template <int k, int rows, bool third>
+// Lane k's four quotients (before the saturating packs), over its first `rows` row slots and
+// `columns` column slots; the slots left out weigh 0 in every lane.
+template <int k, int rows, int columns>
 inline __attribute__((always_inline)) __m128i UsualQuotients(const UsualBoxes& plan, const uint8_t* origin,
                                                              ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
-    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k];
+    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k], c3 = plan.c3[k];
     const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
-    const __m128i w2 = _mm_shuffle_epi32(plan.columnThird, k * 0x55);
+    const __m128i w23 = _mm_shuffle_epi32(columns == 4 ? plan.columnLater : plan.columnThird, k * 0x55);
     const auto weighed = [&](int32_t r, int slot) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
         const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
         __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
-        if (third) {
+        if (columns == 3) {
             const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w2));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w23));
+        } else if (columns == 4) {
+            const __m128i later = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), _mm_cvtsi32_si128(int(row[c3])));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(later, zero), w23));
         }
+        // The row's share, floored: (sum x weight) >> 8 for sums below 2^18, in 16-bit multiplies.
         const __m128i weight = _mm_shuffle_epi32(plan.rowWeight[slot], k * 0x55);
         const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
         return _mm_add_epi32(high, _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8));
@@ -584,18 +597,20 @@ inline __attribute__((always_inline)) __m128i UsualQuotients(const UsualBoxes& p
         total = _mm_add_epi32(total, weighed(plan.r1[k], 1));
     if (rows > 2)
         total = _mm_add_epi32(total, weighed(plan.r2[k], 2));
+    if (rows > 3)
+        total = _mm_add_epi32(total, weighed(plan.r3[k], 3));
     const __m128d pair = plan.factor[k >> 1];
     const __m128d factor = (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair);
     return _mm_unpacklo_epi64(FloorQuotients(total, factor), FloorQuotients(_mm_shuffle_epi32(total, 0xEE), factor));
 }
 
-template <int rows, bool third>
+template <int rows, int columns>
 void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
-    const __m128i q0 = UsualQuotients<0, rows, third>(plan, origin, step);
-    const __m128i q1 = UsualQuotients<1, rows, third>(plan, origin, step);
-    const __m128i q2 = UsualQuotients<2, rows, third>(plan, origin, step);
-    const __m128i q3 = UsualQuotients<3, rows, third>(plan, origin, step);
+    const __m128i q0 = UsualQuotients<0, rows, columns>(plan, origin, step);
+    const __m128i q1 = UsualQuotients<1, rows, columns>(plan, origin, step);
+    const __m128i q2 = UsualQuotients<2, rows, columns>(plan, origin, step);
+    const __m128i q3 = UsualQuotients<3, rows, columns>(plan, origin, step);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3)));
 }
@@ -603,22 +618,20 @@ void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t st
 // Four usual boxes' pixels, by the slots they weigh.
 void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
-    switch (plan.rows * 2 + (plan.third ? 1 : 0)) {
-    case 2: StoreUsualBoxes<1, false>(plan, origin, step, out); break;
-    case 3: StoreUsualBoxes<1, true>(plan, origin, step, out); break;
-    case 4: StoreUsualBoxes<2, false>(plan, origin, step, out); break;
-    case 5: StoreUsualBoxes<2, true>(plan, origin, step, out); break;
-    case 6: StoreUsualBoxes<3, false>(plan, origin, step, out); break;
-    default: StoreUsualBoxes<3, true>(plan, origin, step, out); break;
+    switch (plan.rows * 4 + plan.columns) {
+    case 6: StoreUsualBoxes<1, 2>(plan, origin, step, out); break;
+    case 7: StoreUsualBoxes<1, 3>(plan, origin, step, out); break;
+    case 8: StoreUsualBoxes<1, 4>(plan, origin, step, out); break;
+    case 10: StoreUsualBoxes<2, 2>(plan, origin, step, out); break;
+    case 11: StoreUsualBoxes<2, 3>(plan, origin, step, out); break;
+    case 12: StoreUsualBoxes<2, 4>(plan, origin, step, out); break;
+    case 14: StoreUsualBoxes<3, 2>(plan, origin, step, out); break;
+    case 15: StoreUsualBoxes<3, 3>(plan, origin, step, out); break;
+    case 16: StoreUsualBoxes<3, 4>(plan, origin, step, out); break;
+    case 18: StoreUsualBoxes<4, 2>(plan, origin, step, out); break;
+    case 19: StoreUsualBoxes<4, 3>(plan, origin, step, out); break;
+    default: StoreUsualBoxes<4, 4>(plan, origin, step, out); break;
     }
-}
-
-// One lane's pixel alone.
-template <int k>
-uint32_t UsualBox(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step)
-{
-    const __m128i q = UsualQuotients<k, 3, true>(plan, origin, step);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
 }
 
 // The corner test fixed for the whole row.
@@ -668,7 +681,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     const __m128i firstColumn = _mm_set1_epi32(s->firstColumn), firstRow = _mm_set1_epi32(s->firstRow);
     const __m128i lastColumn = _mm_set1_epi32(s->lastColumn), lastRow = _mm_set1_epi32(s->rowCount - 1);
     const __m128i widestLanes = _mm_set1_epi32(widest), tallestLanes = _mm_set1_epi32(tallest);
-    const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(768), zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(1024), zero = _mm_setzero_si128();
     UsualBoxes plan;
     int32_t j = first;
     if (MeshResampleLanes() == 8) {
@@ -717,7 +730,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
         BalanceLanes(&x, &w, right);
         BalanceLanes(&y, &h, bottom);
         // SampleWhole's box inside the rectangle, starting before its right and bottom edges (so
-        // no end below passes 2^31), over at most three source pixels each way.
+        // no end below passes 2^31), over at most four source pixels each way.
         __m128i usual = _mm_and_si128(sane, unwrapped);
         usual = _mm_andnot_si128(_mm_cmplt_epi32(_mm_or_si128(x, y), zero), usual);
         usual = _mm_and_si128(usual, _mm_and_si128(_mm_cmplt_epi32(x, right), _mm_cmplt_epi32(y, bottom)));
@@ -730,28 +743,32 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
                                               _mm_cmpgt_epi32(_mm_srai_epi32(_mm_add_epi32(y, h), 8), lastRow)),
                                  usual);
         const int usualMask = _mm_movemask_ps(_mm_castsi128_ps(usual));
-        if (usualMask != 0)
-            PlanUsualBoxes(x, w, y, h, usual, &plan);
-        if (usualMask == 15) {
+        if (usualMask != 0) {
+            if (usualMask != 15) {
+                // The other quads read one pixel of the rectangle's corner instead, so that every
+                // read stays on the image; they are drawn again below.
+                const __m128i whole = _mm_set1_epi32(256);
+                x = Select(usual, x, _mm_set1_epi32(s->firstColumn * 256));
+                y = Select(usual, y, _mm_set1_epi32(s->firstRow * 256));
+                w = Select(usual, w, whole);
+                h = Select(usual, h, whole);
+            }
+            PlanUsualBoxes(x, w, y, h, &plan);
             StoreUsualBoxes(plan, origin, step, out + k);
-            continue;
+            if (usualMask == 15)
+                continue;
         }
         const int maskA = _mm_movemask_ps(_mm_castsi128_ps(inA)), maskB = _mm_movemask_ps(_mm_castsi128_ps(inB));
         const int maskC = _mm_movemask_ps(_mm_castsi128_ps(inC)), maskD = _mm_movemask_ps(_mm_castsi128_ps(inD));
         const int none = tiles ? 0 : ~(maskA | maskB | maskC | maskD);
-        const auto lane = [&](int n, uint32_t (*planned)(const UsualBoxes&, const uint8_t*, ptrdiff_t)) {
-            if ((usualMask >> n) & 1)
-                out[k + n] = planned(plan, origin, step);
-            else if ((none >> n) & 1)
+        for (int rest = ~usualMask & 15; rest != 0; rest &= rest - 1) {
+            const int n = __builtin_ctz(unsigned(rest));
+            if ((none >> n) & 1)
                 out[k + n] = 0;
             else
                 SampleOneQuad(s, upper, lower, k + n, (maskA >> n) & 1, (maskB >> n) & 1, (maskC >> n) & 1,
                               (maskD >> n) & 1, widest, tallest, out + k + n);
-        };
-        lane(0, UsualBox<0>);
-        lane(1, UsualBox<1>);
-        lane(2, UsualBox<2>);
-        lane(3, UsualBox<3>);
+        }
     }
     bool inA = Inside<kTest>(s, upper[j - first]);
     bool inC = Inside<kTest>(s, lower[j - first]);
