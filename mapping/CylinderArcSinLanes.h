@@ -23,8 +23,10 @@ inline __attribute__((always_inline)) __m128i ArcSinOfXLanes(__m128i x, const Cy
     const __m128i low = _mm_cmpgt_epi32(x, _mm_sub_epi32(_mm_setzero_si128(), radius));
     const __m128i high = _mm_cmplt_epi32(x, radius);
     const __m128i inside = _mm_and_si128(low, high);
-    // Lanes at or past the rim read the table at 0 and are replaced below.
-    const __m128i product = MulLow32Lanes(_mm_and_si128(x, inside), _mm_set1_epi32(divisor.scale));
+    // Lanes at or past the rim read the table at 0 and are replaced below. The scale is a power of
+    // two: the product is a shift.
+    const __m128i product =
+        _mm_sll_epi32(_mm_and_si128(x, inside), _mm_cvtsi32_si128(__builtin_ctz(uint32_t(divisor.scale))));
     const __m128d inverse = _mm_set1_pd(divisor.inverse);
     const __m128d sign = _mm_set1_pd(-0.0), nudge = _mm_set1_pd(1.0 / 65536.0);
     const __m128d pLow = _mm_mul_pd(_mm_cvtepi32_pd(product), inverse);
@@ -35,11 +37,17 @@ inline __attribute__((always_inline)) __m128i ArcSinOfXLanes(__m128i x, const Cy
     const __m128i q = _mm_unpacklo_epi64(qLow, qHigh);
     alignas(16) int32_t n[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(n), _mm_srai_epi32(_mm_add_epi32(q, _mm_set1_epi32(65536)), 8));
+    // Entries n and n + 1 of each lane in one 64-bit read.
     const int32_t* table = gArcSinRadians.items;
-    const __m128i t0 = _mm_setr_epi32(table[n[0]], table[n[1]], table[n[2]], table[n[3]]);
-    const __m128i t1 = _mm_setr_epi32(table[n[0] + 1], table[n[1] + 1], table[n[2] + 1], table[n[3] + 1]);
+    const auto entries = [table](int32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i)); };
+    const __m128i lanes01 = _mm_unpacklo_epi32(entries(n[0]), entries(n[1]));
+    const __m128i lanes23 = _mm_unpacklo_epi32(entries(n[2]), entries(n[3]));
+    const __m128i t0 = _mm_unpacklo_epi64(lanes01, lanes23);
+    const __m128i t1 = _mm_unpackhi_epi64(lanes01, lanes23);
     const __m128i f = _mm_and_si128(q, _mm_set1_epi32(255));
-    const __m128i theta = _mm_add_epi32(t0, _mm_srai_epi32(MulLow32Lanes(_mm_sub_epi32(t1, t0), f), 8));
+    // The table's steps are under 2^13 (the steepest is the last, asin 1 - asin 255/256) and f under
+    // 2^8: one 16-bit multiply gives the product.
+    const __m128i theta = _mm_add_epi32(t0, _mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(t1, t0), f), 8));
     const __m128i rim = _mm_or_si128(_mm_and_si128(high, _mm_set1_epi32(-cylinder::kHalfPi)),
                                      _mm_andnot_si128(high, _mm_set1_epi32(cylinder::kHalfPi)));
     return _mm_or_si128(_mm_and_si128(inside, theta), _mm_andnot_si128(inside, rim));

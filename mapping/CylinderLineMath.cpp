@@ -144,6 +144,10 @@ public:
         cos4_ = _mm_set1_epi32(s.cosTilt16 >> 4);
         vOffset_ = _mm_set1_epi32(s.vOffset256);
         vStep_ = _mm_set1_epi32(s.vStep4096);
+        // A step that fits a word takes one 16-bit multiply: the offsets it scales do, on the
+        // short path.
+        vStepWord_ = s.vStep4096 >= -32768 && s.vStep4096 < 32768;
+        vStep16_ = _mm_set1_epi32(s.vStep4096 & 0xFFFF);
         vOrigin_ = _mm_set1_epi32(s.vOrigin);
         arcSin_ = arcSin;
         angleOffset_ = _mm_set1_epi32(s.angleOffset);
@@ -164,7 +168,9 @@ public:
         const __m128i a = _mm_sub_epi32(*h, vOffset_);
         if ((LanesWithin(a, 262144) & kept) != kept)
             return false;
-        *v = _mm_add_epi32(vOrigin_, _mm_srai_epi32(MulLow32Lanes(_mm_srai_epi32(a, 4), vStep_), 8));
+        const __m128i a4 = _mm_srai_epi32(a, 4);
+        *v = _mm_add_epi32(vOrigin_,
+                           _mm_srai_epi32(vStepWord_ ? _mm_madd_epi16(a4, vStep16_) : MulLow32Lanes(a4, vStep_), 8));
         const __m128i behind =
             _mm_cmplt_epi32(_mm_sub_epi32(FixedMul16(z, cos4_), FixedMul16(y, sin4_)), _mm_setzero_si128());
         const __m128i theta = ArcSinOfXLanes(x, arcSin_);
@@ -178,25 +184,35 @@ public:
     }
 
 private:
-    static __m128i FixedMul16(__m128i v, __m128i s4) { return _mm_srai_epi32(MulLow32Lanes(v, s4), 12); }
+    // s4 the same in every lane: the odd lanes' products need no shift of it.
+    static __m128i FixedMul16(__m128i v, __m128i s4)
+    {
+        const __m128i even = _mm_mul_epu32(v, s4);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), s4);
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        return _mm_srai_epi32(product, 12);
+    }
 
     static __m128i Select(__m128i mask, __m128i yes, __m128i no)
     {
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     }
 
-    // TiltedSourceU of an untiled face.
+    // TiltedSourceU of an untiled face. The wrapped angle is within pi either way, so its sixteenth
+    // fits a word, as the scale (under 2^15) does: one 16-bit multiply.
     __m128i SourceU(__m128i angle) const
     {
         __m128i a = _mm_add_epi32(angle, angleOffset_);
         // WrapAngle's whole periods: one, or two where one leaves it above pi.
         a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
         a = _mm_sub_epi32(a, _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(kPi)), _mm_set1_epi32(kTwoPi)));
-        return _mm_add_epi32(uOrigin_, _mm_srai_epi32(MulLow32Lanes(uScale_, _mm_srai_epi32(a, 4)), 8));
+        return _mm_add_epi32(uOrigin_, _mm_srai_epi32(_mm_madd_epi16(_mm_srai_epi32(a, 4), uScale_), 8));
     }
 
     bool usable_ = false;
-    __m128i sin4_, cos4_, vOffset_, vStep_, vOrigin_, angleOffset_, uOrigin_, uScale_;
+    bool vStepWord_ = false;
+    __m128i sin4_, cos4_, vOffset_, vStep_, vStep16_, vOrigin_, angleOffset_, uOrigin_, uScale_;
     CylinderSupport::ArcSinDivisor arcSin_;
 };
 
