@@ -461,14 +461,23 @@ inline void PointLanes(const MappedPoint* p, __m128i* v, __m128i* h)
     *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// The lesser and the greater of a and b, lane by lane, from one comparison: the lanes where a is
+// greater trade places.
+inline void LanesOrder(__m128i a, __m128i b, __m128i* lesser, __m128i* greater)
+{
+    const __m128i trade = _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b));
+    *lesser = _mm_xor_si128(a, trade);
+    *greater = _mm_xor_si128(b, trade);
+}
+
 inline __m128i LanesMin(__m128i a, __m128i b)
 {
-    return Select(_mm_cmpgt_epi32(a, b), b, a);
+    return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b)));
 }
 
 inline __m128i LanesMax(__m128i a, __m128i b)
 {
-    return Select(_mm_cmpgt_epi32(a, b), a, b);
+    return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b)));
 }
 
 // Balance, lane by lane (extents not negative).
@@ -483,20 +492,30 @@ inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
     *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
 }
 
-// The corner test of four points.
+// The corner test of four points: top <= v < bottom as one comparison of v - top against the
+// height, unsigned (both moved by 2^31, as SSE2 compares signed), and the same for h.
 template <uint8_t kTest>
-inline __m128i InsideLanes(const SamplerScratch* s, __m128i v, __m128i h)
-{
-    if (kTest == kMeshAllInside)
-        return _mm_set1_epi32(-1);
-    const __m128i rows = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_set1_epi32(s->top)),
-                                          _mm_cmplt_epi32(v, _mm_set1_epi32(s->bottom)));
-    if (kTest == kMeshRowsInside)
-        return rows;
-    const __m128i columns = _mm_andnot_si128(_mm_cmplt_epi32(h, _mm_set1_epi32(s->left)),
-                                             _mm_cmplt_epi32(h, _mm_set1_epi32(s->right)));
-    return _mm_and_si128(rows, columns);
-}
+struct InsideLanes {
+    explicit InsideLanes(const SamplerScratch* s)
+        : rowShift(_mm_set1_epi32(int32_t(0x80000000u - uint32_t(s->top)))),
+          rowLimit(_mm_set1_epi32(int32_t((uint32_t(s->bottom) - uint32_t(s->top)) ^ 0x80000000u))),
+          columnShift(_mm_set1_epi32(int32_t(0x80000000u - uint32_t(s->left)))),
+          columnLimit(_mm_set1_epi32(int32_t((uint32_t(s->right) - uint32_t(s->left)) ^ 0x80000000u)))
+    {
+    }
+
+    __m128i operator()(__m128i v, __m128i h) const
+    {
+        if (kTest == kMeshAllInside)
+            return _mm_set1_epi32(-1);
+        const __m128i rows = _mm_cmplt_epi32(_mm_add_epi32(v, rowShift), rowLimit);
+        if (kTest == kMeshRowsInside)
+            return rows;
+        return _mm_and_si128(rows, _mm_cmplt_epi32(_mm_add_epi32(h, columnShift), columnLimit));
+    }
+
+    __m128i rowShift, rowLimit, columnShift, columnLimit;
+};
 
 // Four usual boxes: the source columns and rows each reads (the later ones held at the box's last
 // where it covers fewer), their weights, and the quotient factor of each box's area.
@@ -682,6 +701,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     const __m128i lastColumn = _mm_set1_epi32(s->lastColumn), lastRow = _mm_set1_epi32(s->rowCount - 1);
     const __m128i widestLanes = _mm_set1_epi32(widest), tallestLanes = _mm_set1_epi32(tallest);
     const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(1024), zero = _mm_setzero_si128();
+    const InsideLanes<kTest> inside(s);
     UsualBoxes plan;
     int32_t j = first;
     if (MeshResampleLanes() == 8) {
@@ -713,16 +733,21 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
         PointLanes(upper + k + 1, &bv, &bh);
         PointLanes(lower + k, &cv, &ch);
         PointLanes(lower + k + 1, &dv, &dh);
-        const __m128i inA = InsideLanes<kTest>(s, av, ah), inB = InsideLanes<kTest>(s, bv, bh);
-        const __m128i inC = InsideLanes<kTest>(s, cv, ch), inD = InsideLanes<kTest>(s, dv, dh);
+        const __m128i inA = inside(av, ah), inB = inside(bv, bh);
+        const __m128i inC = inside(cv, ch), inD = inside(dv, dh);
         const __m128i flags = _mm_packs_epi32(inC, inC);
         const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
         std::memcpy(next + j, &flagBytes, 4);
-        __m128i x = LanesMin(LanesMin(ah, bh), LanesMin(ch, dh));
-        __m128i y = LanesMin(LanesMin(av, bv), LanesMin(cv, dv));
+        __m128i leftUpper, rightUpper, leftLower, rightLower, topLeft, bottomLeft, topRight, bottomRight;
+        LanesOrder(ah, bh, &leftUpper, &rightUpper);
+        LanesOrder(ch, dh, &leftLower, &rightLower);
+        LanesOrder(av, cv, &topLeft, &bottomLeft);
+        LanesOrder(bv, dv, &topRight, &bottomRight);
+        __m128i x = LanesMin(leftUpper, leftLower);
+        __m128i y = LanesMin(topLeft, topRight);
         // The extents wrap where the corners are far apart; such boxes are not sane and go alone.
-        __m128i w = _mm_sub_epi32(LanesMax(LanesMax(ah, bh), LanesMax(ch, dh)), x);
-        __m128i h = _mm_sub_epi32(LanesMax(LanesMax(av, bv), LanesMax(cv, dv)), y);
+        __m128i w = _mm_sub_epi32(LanesMax(rightUpper, rightLower), x);
+        __m128i h = _mm_sub_epi32(LanesMax(bottomLeft, bottomRight), y);
         const __m128i sane = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_or_si128(w, h), 28), zero);
         const __m128i unwrapped = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(w, widestLanes),
                                                                  _mm_cmpgt_epi32(h, tallestLanes)),
