@@ -532,8 +532,9 @@ struct alignas(16) UsualBoxes {
 };
 
 // Boxes [x, x + w) x [y, y + h) widened, inside the rectangle, under 1024 from their first pixel's
-// start each way.
-inline void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h, UsualBoxes* plan)
+// start each way. Always inlined: a call would pass the four vectors through memory.
+inline __attribute__((always_inline)) void PlanUsualBoxes(__m128i x, __m128i w, __m128i y, __m128i h,
+                                                          UsualBoxes* plan)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i c0 = _mm_srai_epi32(x, 8), cLast = _mm_srai_epi32(_mm_add_epi32(x, w), 8);
