@@ -18,6 +18,7 @@
 #include "hosts/EngineServices.h"
 #include "imaging/BlurLanes.h"
 #include "imaging/PolygonServices.h"
+#include "imaging/WorkerPool.h"
 #include "shapes/BaseShape.h"
 #include "shapes/PolygonDistorterFootprints.h"
 #include "shapes/SurfaceLightLanes.h"
@@ -178,6 +179,11 @@ int main(int argc, char** argv)
                       int(PolygonDistorterFootprints::LanesInUse()), int(SurfaceLightLanesInUse()),
                       int(BlurLanesInUse()));
         PrintBenchHeading("shape", what, BenchPoolThreads(probe), frames);
+        // A batch goes to as many threads as there are shares beside this one's, whatever the
+        // pool's size: threads past them sleep through a frame, and each batch's post wakes one.
+        if (WorkerPool* pool = probe.GetWorkerPool())
+            std::printf("# the pool: %d threads; a batch is cut into %d shares, this thread's and %d threads'\n",
+                        int(pool->RunningThreadCount()), int(pool->ShareCount()), int(pool->ShareCount()) - 1);
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         if (only > 0 && size_t(only) != i + 1)
