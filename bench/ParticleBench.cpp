@@ -94,11 +94,12 @@ double Time(Host& host, const Case& c, PixWorld& source, PixWorld& target, int f
 // sets them in motion and moves them to the frame's time (except along a wipe), builds the random
 // order (on the calling thread, while the jobs place them), then sorts them into its bands; its
 // jobs' waits for particles still being set up or sorted are summed over the jobs (part of the
-// draw's time).
+// draw's time), and so are the jobs' times in each of their steps and from the post to their start.
 void PrintStages(const ParticleStageClock& one, const ParticleStageClock& many, int frames)
 {
-    static const char* const kNames[kParticleStageCount] = {"set-up", "motion", "random order",
-                                                             "move and bands", "draw", "draw jobs' waits"};
+    static const char* const kNames[kParticleStageCount] = {
+        "set-up", "motion", "random order", "move and bands", "draw", "draw jobs' waits",
+        "jobs' set-up", "jobs' sorts", "jobs' bands", "jobs' starts"};
     std::printf("   stages, ms per frame (one thread / pool):");
     for (int s = 0; s < kParticleStageCount; ++s) {
         if (one.ticks[s] == 0 && many.ticks[s] == 0)

@@ -815,9 +815,23 @@ void ResampleDrawScatterList::Run()
             }
             return;
         }
+        if (!timed) {
+            SetUpParticles();
+            SortRuns();
+            DrawSortedBands();
+            return;
+        }
+        const LONGLONG t0 = CounterNow();
+        startTick = t0;
         SetUpParticles();
+        const LONGLONG t1 = CounterNow();
         SortRuns();
+        const LONGLONG t2 = CounterNow();
         DrawSortedBands();
+        const LONGLONG t3 = CounterNow();
+        setUpTicks += t1 - t0;
+        sortTicks += t2 - t1;
+        drawTicks += t3 - t2;
     } catch (...) {
         ok = 0;
         // The others must not wait for a band this job will not finish.

@@ -219,6 +219,11 @@ public:
     DrawBandQueue* queue = nullptr;
     // Counter ticks the job spent with no band to draw while runs were being sorted.
     LONGLONG waitTicks = 0;
+    // With `timed` set (and a queue of lists), the counter at the job's start and its ticks setting
+    // up particles, sorting runs (waits for the set-up included) and drawing bands.
+    uint8_t timed = 0;
+    LONGLONG startTick = 0;
+    LONGLONG setUpTicks = 0, sortTicks = 0, drawTicks = 0;
 
 private:
     // The positions first .. last - 1 of the drawing order, each particle tested for the job's rows.

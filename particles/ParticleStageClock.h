@@ -11,6 +11,13 @@ enum ParticleStage {
     kParticleStageMove,    // the particles moved to the frame's time (and sorted into bands)
     kParticleStageDraw,    // the particles drawn
     kParticleStageWait,    // on the pool, the draw jobs' time waiting for runs being sorted (all jobs' sum)
+    // On the pool, all jobs' sums of: their time setting up and moving particles, sorting runs into
+    // bands (waits for the set-up included) and drawing bands (waits included), and the time from
+    // posting the jobs to each one's start.
+    kParticleStageJobSetUp,
+    kParticleStageJobSort,
+    kParticleStageJobDraw,
+    kParticleStageJobStart,
     kParticleStageCount
 };
 

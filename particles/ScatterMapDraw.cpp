@@ -256,13 +256,17 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 setUpPending = 0;
             }
             queue.orderReady.store(orderPending ? 0 : 1);
-            for (int32_t i = 0; i < n; ++i)
+            const bool timed = InstalledParticleStageClock() != nullptr;
+            for (int32_t i = 0; i < n; ++i) {
                 jobs[i].queue = &queue;
+                jobs[i].timed = timed ? 1 : 0;
+            }
         }
         {
             // Code reached from a draw job finds no pool and works on the job's own thread; the
             // first job is this thread's share.
             ParkedPool parked(GetHost());
+            const LONGLONG postTick = jobs[0].timed ? CounterNow() : 0;
             int32_t posted = 1;
             while (posted < n && batch.Post(&jobs[posted]))
                 ++posted;
@@ -277,12 +281,20 @@ bool ScatterMap::CompositeParticles(PixWorld& target, const PixWorld& source, fl
                 batch.RunHere(&jobs[i]);
             batch.RunHere(&jobs[0]);
             batch.Wait();
+            if (ParticleStageClock* clock = InstalledParticleStageClock()) {
+                for (int32_t i = 0; i < n && jobs[i].timed; ++i)
+                    clock->ticks[kParticleStageJobStart] += jobs[i].startTick - postTick;
+            }
         }
         GiveBackRecycledBlock(room);
         room = nullptr;
         if (ParticleStageClock* clock = InstalledParticleStageClock()) {
-            for (int32_t i = 0; i < n; ++i)
+            for (int32_t i = 0; i < n; ++i) {
                 clock->ticks[kParticleStageWait] += jobs[i].waitTicks;
+                clock->ticks[kParticleStageJobSetUp] += jobs[i].setUpTicks;
+                clock->ticks[kParticleStageJobSort] += jobs[i].sortTicks;
+                clock->ticks[kParticleStageJobDraw] += jobs[i].drawTicks;
+            }
         }
         for (int32_t i = 0; i < n; ++i) {
             if (!jobs[i].ok)
