@@ -152,6 +152,25 @@ inline void StoreAlpha(uint32_t* p, uint32_t value)
     *p = value << 24;
 }
 
+// The part [*begin, *end) of a row that windows reaching `reach` whole pixels either way carry
+// alpha into from its set alphas [firstSet, lastSet] (none set: an empty part); the rest of the
+// row is stored 0.
+void ClearBeyondReach(uint32_t* out, ptrdiff_t length, ptrdiff_t firstSet, ptrdiff_t lastSet, ptrdiff_t reach,
+                      ptrdiff_t* begin, ptrdiff_t* end)
+{
+    if (firstSet > lastSet) {
+        *begin = 0;
+        *end = 0;
+    } else {
+        *begin = std::max<ptrdiff_t>(0, firstSet - reach);
+        *end = std::min<ptrdiff_t>(length, lastSet + reach + 1);
+    }
+    for (ptrdiff_t i = 0; i < *begin; ++i)
+        StoreAlpha(out + i, 0);
+    for (ptrdiff_t i = *end; i < length; ++i)
+        StoreAlpha(out + i, 0);
+}
+
 // The row pass for a radius under one pixel (whole part 0, a fraction a): a window is the alpha
 // itself, 256 times, and its two neighbours a times, so it is read straight from the row with no
 // running sums. The same values and the same answer as FilterRowFast.
@@ -176,16 +195,7 @@ Occupied FilterRowNarrow(const uint32_t* in, uint32_t* out, int64_t length, cons
                 lastSet = j;
             }
         }
-        if (firstSet > lastSet) {
-            end = 0;
-        } else {
-            begin = std::max<ptrdiff_t>(0, firstSet - 1);
-            end = std::min<ptrdiff_t>(count, lastSet + 2);
-        }
-        for (ptrdiff_t i = 0; i < begin; ++i)
-            StoreAlpha(out + i, 0);
-        for (ptrdiff_t i = end; i < count; ++i)
-            StoreAlpha(out + i, 0);
+        ClearBeyondReach(out, count, firstSet, lastSet, 1, &begin, &end);
     }
     auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
     const ptrdiff_t first = std::max<ptrdiff_t>(begin, ptrdiff_t(k.interiorFirst));
@@ -249,20 +259,12 @@ Occupied FilterRowFast(const uint32_t* in, uint32_t* out, int64_t length, const 
             lastSet = j;
         }
     }
-    const Occupied occupied = {firstSet, lastSet};
     int64_t begin = 0, end = length;
     if (zeroStaysZero) {
-        const int64_t reach = k.a == 0 ? k.r : k.n;
-        if (occupied.first > occupied.last) {
-            end = 0;
-        } else {
-            begin = std::max<int64_t>(0, occupied.first - reach);
-            end = std::min<int64_t>(length, occupied.last + reach + 1);
-        }
-        for (int64_t i = 0; i < begin; ++i)
-            StoreAlpha(out + i, 0);
-        for (int64_t i = end; i < length; ++i)
-            StoreAlpha(out + i, 0);
+        ptrdiff_t b, e;
+        ClearBeyondReach(out, count, firstSet, lastSet, ptrdiff_t(k.a == 0 ? k.r : k.n), &b, &e);
+        begin = b;
+        end = e;
     }
     auto at = [in](int64_t j) { return uint64_t(in[j] >> 24); };
     const int64_t first = std::max(begin, k.interiorFirst);

@@ -684,6 +684,24 @@ inline void SampleOneQuad(SamplerScratch* s, const MappedPoint* upper, const Map
     }
 }
 
+// The quads of a group left out of its lanes (bits of `rest`), with their corners' tests a bit a
+// quad: clear where no corner is on the image (unless tiles repeat the source there), else one at
+// a time.
+inline void SampleOtherQuads(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, int32_t k,
+                             int rest, int inA, int inB, int inC, int inD, bool tiles, int32_t widest,
+                             int32_t tallest, uint32_t* out)
+{
+    const int none = tiles ? 0 : ~(inA | inB | inC | inD);
+    for (; rest != 0; rest &= rest - 1) {
+        const int n = __builtin_ctz(unsigned(rest));
+        if ((none >> n) & 1)
+            out[k + n] = 0;
+        else
+            SampleOneQuad(s, upper, lower, k + n, (inA >> n) & 1, (inB >> n) & 1, (inC >> n) & 1, (inD >> n) & 1,
+                          widest, tallest, out + k + n);
+    }
+}
+
 template <uint8_t kTest>
 void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPoint* lower, uint32_t* out,
                      int32_t first, int32_t end)
@@ -713,18 +731,8 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
         for (; j + 8 <= end; j += 8) {
             const int32_t k = j - first;
             ResampleEightQuadsAvx2(bounds, upper + k, lower + k, out + k, next + j, &m);
-            int rest = ~m.usual & 255;
-            // Quads with no corner on the image are clear (unless tiles repeat the source there):
-            // written here, without the call each would cost.
-            for (int none = tiles ? 0 : rest & ~(m.inA | m.inB | m.inC | m.inD); none != 0; none &= none - 1)
-                out[k + __builtin_ctz(unsigned(none))] = 0;
-            if (!tiles)
-                rest &= m.inA | m.inB | m.inC | m.inD;
-            for (; rest != 0; rest &= rest - 1) {
-                const int n = __builtin_ctz(unsigned(rest));
-                SampleOneQuad(s, upper, lower, k + n, (m.inA >> n) & 1, (m.inB >> n) & 1, (m.inC >> n) & 1,
-                              (m.inD >> n) & 1, widest, tallest, out + k + n);
-            }
+            SampleOtherQuads(s, upper, lower, k, ~m.usual & 255, m.inA, m.inB, m.inC, m.inD, tiles, widest, tallest,
+                             out);
         }
     }
     for (; j + 4 <= end; j += 4) {
@@ -784,17 +792,9 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
             if (usualMask == 15)
                 continue;
         }
-        const int maskA = _mm_movemask_ps(_mm_castsi128_ps(inA)), maskB = _mm_movemask_ps(_mm_castsi128_ps(inB));
-        const int maskC = _mm_movemask_ps(_mm_castsi128_ps(inC)), maskD = _mm_movemask_ps(_mm_castsi128_ps(inD));
-        const int none = tiles ? 0 : ~(maskA | maskB | maskC | maskD);
-        for (int rest = ~usualMask & 15; rest != 0; rest &= rest - 1) {
-            const int n = __builtin_ctz(unsigned(rest));
-            if ((none >> n) & 1)
-                out[k + n] = 0;
-            else
-                SampleOneQuad(s, upper, lower, k + n, (maskA >> n) & 1, (maskB >> n) & 1, (maskC >> n) & 1,
-                              (maskD >> n) & 1, widest, tallest, out + k + n);
-        }
+        SampleOtherQuads(s, upper, lower, k, ~usualMask & 15, _mm_movemask_ps(_mm_castsi128_ps(inA)),
+                         _mm_movemask_ps(_mm_castsi128_ps(inB)), _mm_movemask_ps(_mm_castsi128_ps(inC)),
+                         _mm_movemask_ps(_mm_castsi128_ps(inD)), tiles, widest, tallest, out);
     }
     bool inA = Inside<kTest>(s, upper[j - first]);
     bool inC = Inside<kTest>(s, lower[j - first]);
