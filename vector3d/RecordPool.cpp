@@ -16,7 +16,7 @@ RecordPool::~RecordPool()
     Release();
 }
 
-void RecordPool::Lock()
+void RecordPool::Stripe::Lock()
 {
     // Held for a few instructions only: a short spin, then the processor is given up.
     for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins) {
@@ -27,17 +27,78 @@ void RecordPool::Lock()
     }
 }
 
+bool RecordPool::Stripe::Keep(void* p, int32_t most)
+{
+    const int32_t n = count.load(std::memory_order_relaxed);
+    if (n >= most)
+        return false;
+    FreeRecord* record = static_cast<FreeRecord*>(p);
+    record->next = kept;
+    kept = record;
+    count.store(n + 1, std::memory_order_relaxed);
+    return true;
+}
+
+RecordPool::Stripe& RecordPool::StripeOf(Stripe* stripes)
+{
+    // Thread ids are multiples of four, and threads made one after another get ids close together.
+    return stripes[(GetCurrentThreadId() >> 2) & (kStripes - 1)];
+}
+
+void* RecordPool::TakeFromOthers(Stripe& own)
+{
+    const int32_t at = int32_t(&own - stripes);
+    // Room left on this thread's stripe for the rest of a batch.
+    int32_t most = mostKept - own.count.load(std::memory_order_relaxed) + 1;
+    if (most > kTakenAtOnce)
+        most = kTakenAtOnce;
+    if (most < 1)
+        most = 1;
+    for (int32_t i = 1; i < kStripes; ++i) {
+        Stripe& other = stripes[(at + i) & (kStripes - 1)];
+        if (other.count.load(std::memory_order_relaxed) == 0)
+            continue;
+        other.Lock();
+        FreeRecord* const first = other.kept;
+        FreeRecord* last = nullptr;
+        int32_t n = 0;
+        for (FreeRecord* r = first; r != nullptr && n < most; r = r->next) {
+            last = r;
+            ++n;
+        }
+        if (n == 0) {
+            other.Unlock();
+            continue;
+        }
+        other.kept = last->next;
+        other.count.store(other.count.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+        other.Unlock();
+        if (n > 1) {
+            own.Lock();
+            last->next = own.kept;
+            own.kept = first->next;
+            own.count.store(own.count.load(std::memory_order_relaxed) + n - 1, std::memory_order_relaxed);
+            own.Unlock();
+        }
+        return first;
+    }
+    return nullptr;
+}
+
 void* RecordPool::Take()
 {
-    Lock();
-    FreeRecord* record = kept;
+    Stripe& own = StripeOf(stripes);
+    own.Lock();
+    FreeRecord* record = own.kept;
     if (record != nullptr) {
-        kept = record->next;
-        --keptCount;
+        own.kept = record->next;
+        own.count.store(own.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
-    Unlock();
+    own.Unlock();
     if (record != nullptr)
         return record;
+    if (void* taken = TakeFromOthers(own))
+        return taken;
     return ::operator new(recordSize);
 }
 
@@ -46,16 +107,12 @@ void RecordPool::Give(void* p)
     if (p == nullptr)
         return;
     if (closed.load() == 0) {
-        Lock();
-        if (keptCount < mostKept) {
-            FreeRecord* record = static_cast<FreeRecord*>(p);
-            record->next = kept;
-            kept = record;
-            ++keptCount;
-            Unlock();
+        Stripe& own = StripeOf(stripes);
+        own.Lock();
+        const bool kept = own.Keep(p, mostKept);
+        own.Unlock();
+        if (kept)
             return;
-        }
-        Unlock();
     }
     ::operator delete(p);
 }
@@ -64,16 +121,13 @@ void RecordPool::GiveAll(void* const* records, int32_t n)
 {
     int32_t i = 0;
     if (closed.load() == 0) {
-        Lock();
-        for (; i < n && keptCount < mostKept; ++i) {
-            if (records[i] == nullptr)
-                continue;
-            FreeRecord* record = static_cast<FreeRecord*>(records[i]);
-            record->next = kept;
-            kept = record;
-            ++keptCount;
+        Stripe& own = StripeOf(stripes);
+        own.Lock();
+        for (; i < n; ++i) {
+            if (records[i] != nullptr && !own.Keep(records[i], mostKept))
+                break;
         }
-        Unlock();
+        own.Unlock();
     }
     for (; i < n; ++i)
         ::operator delete(records[i]);
@@ -81,16 +135,26 @@ void RecordPool::GiveAll(void* const* records, int32_t n)
 
 void RecordPool::Release()
 {
-    Lock();
-    FreeRecord* list = kept;
-    kept = nullptr;
-    keptCount = 0;
-    Unlock();
-    while (list != nullptr) {
-        FreeRecord* next = list->next;
-        ::operator delete(list);
-        list = next;
+    for (Stripe& stripe : stripes) {
+        stripe.Lock();
+        FreeRecord* list = stripe.kept;
+        stripe.kept = nullptr;
+        stripe.count.store(0, std::memory_order_relaxed);
+        stripe.Unlock();
+        while (list != nullptr) {
+            FreeRecord* next = list->next;
+            ::operator delete(list);
+            list = next;
+        }
     }
+}
+
+int32_t RecordPool::Kept() const
+{
+    int32_t kept = 0;
+    for (const Stripe& stripe : stripes)
+        kept += stripe.count.load(std::memory_order_relaxed);
+    return kept;
 }
 
 RecordPool& FirstPointerArrays()

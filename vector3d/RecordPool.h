@@ -1,8 +1,11 @@
 // Freed records of one size kept for the next frame. The engine allocates every stroke piece,
 // map node, cell vertex and crossing segment on its own and frees them all a frame later; under a
 // shared heap each of those calls takes the heap's lock and walks its free lists, and the calls
-// alone took a large share of a frame. Records are kept up to a bound and handed out under a short
-// lock of their own, as renders run on several threads.
+// alone took a large share of a frame. Records are kept up to a bound and handed out under short
+// locks of their own, as renders run on several threads. One lock for every thread made a stage
+// shared by four threads slower than on one: each thread keeps its records on a stripe of its own,
+// picked by its thread id, and takes a batch from another stripe when its own is empty (the
+// thread that frees a frame's records is seldom the one that makes the next frame's).
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -10,7 +13,7 @@
 
 class RecordPool {
 public:
-    // Records of `size` bytes; at most `mostKept` are kept.
+    // Records of `size` bytes; each stripe keeps at most `mostKept`.
     RecordPool(size_t size, int32_t mostKept);
     // Frees what is kept; a record freed afterwards goes straight back to the heap.
     ~RecordPool();
@@ -20,7 +23,8 @@ public:
 
     // A kept record, or a new one from the heap (std::bad_alloc when there is none).
     void* Take();
-    // Keeps the record, or frees it when the pool holds enough already. Null is allowed.
+    // Keeps the record on this thread's stripe, or frees it when that holds enough already. Null is
+    // allowed.
     void Give(void* record);
     // Give for each of n records in turn, under one lock: a frame's map drops its records by the
     // ten thousand.
@@ -28,22 +32,36 @@ public:
     // Frees every kept record.
     void Release();
 
-    int32_t Kept() const { return keptCount; }
+    // Records kept on every stripe.
+    int32_t Kept() const;
     size_t RecordSize() const { return recordSize; }
 
 private:
     struct FreeRecord {
         FreeRecord* next;
     };
-    void Lock();
-    void Unlock() { busy.store(0, std::memory_order_release); }
+    struct alignas(64) Stripe {
+        std::atomic<uint8_t> busy{0};
+        // Read unlocked only to skip an empty stripe when looking for one to take from.
+        std::atomic<int32_t> count{0};
+        FreeRecord* kept = nullptr;
+        void Lock();
+        void Unlock() { busy.store(0, std::memory_order_release); }
+        // Pushes the record when the stripe holds fewer than `most`; under the lock.
+        bool Keep(void* record, int32_t most);
+    };
+    static const int32_t kStripes = 16;
+    // Records moved at once from another stripe to this thread's.
+    static const int32_t kTakenAtOnce = 32;
+    static Stripe& StripeOf(Stripe* stripes);
+    // A batch from another stripe: the first record, the rest moved to `own`. Null when every other
+    // stripe is empty.
+    void* TakeFromOthers(Stripe& own);
 
     const size_t recordSize;
     const int32_t mostKept;
-    std::atomic<uint8_t> busy{0};
     std::atomic<uint8_t> closed{0};
-    FreeRecord* kept = nullptr;
-    int32_t keptCount = 0;
+    Stripe stripes[kStripes];
 };
 
 // The room of a pointer list's first array, and the pool those arrays share (pointer lists of

@@ -84,7 +84,57 @@ TEST(RecordPool, ThreadsSharingOnePoolNeverGetTheSameRecord)
     for (HANDLE t : threads)
         CloseHandle(t);
     EXPECT_EQ(0, s.clash);
-    EXPECT_LE(pool.Kept(), 100);
+}
+
+namespace {
+
+struct Handing {
+    RecordPool* pool;
+    void* records[5];
+    int32_t keptAfter;
+};
+
+DWORD WINAPI TakeFive(void* argument)
+{
+    Handing& h = *static_cast<Handing*>(argument);
+    try {
+        for (void*& p : h.records)
+            p = h.pool->Take();
+        h.keptAfter = h.pool->Kept();
+    } catch (...) {
+        h.keptAfter = -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(RecordPool, AThreadTakesWhatAnotherGaveBackBeforeTheHeap)
+{
+    RecordPool pool(24, 3);
+    void* given[5];
+    for (void*& p : given)
+        p = pool.Take();
+    for (void* p : given)
+        pool.Give(p);
+    ASSERT_EQ(3, pool.Kept());
+    Handing h{&pool, {}, 99};
+    HANDLE thread = CreateThread(nullptr, 0, TakeFive, &h, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    // The three kept here, whichever stripe the other thread has, then two from the heap.
+    const std::set<void*> kept(given, given + 3);
+    int32_t fromHere = 0;
+    for (void* p : h.records)
+        fromHere += int32_t(kept.count(p));
+    EXPECT_EQ(3, fromHere);
+    EXPECT_EQ(0, h.keptAfter);
+    for (void* p : h.records)
+        pool.Give(p);
+    EXPECT_EQ(3, pool.Kept());
+    pool.Release();
+    EXPECT_EQ(0, pool.Kept());
 }
 
 TEST(RecordPool, GivingManyAtOnceKeepsWhatGivingThemInTurnWould)
