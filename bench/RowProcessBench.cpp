@@ -21,6 +21,21 @@ using BenchHost = BenchTestHost;
 // Samples the source one pixel up and left through the point rows, then blends a tint in with
 // per-pixel weights: the shape of the distortion processes' row code.
 bool gEmptyRows = false;
+// Rows of arithmetic alone instead: a chain of multiplies per pixel, no reads and one store. Cut
+// the same way, they gain from the pool as much as any rows can on this machine, so their ratio
+// is the floor the other rows' ratios are to be read against (on a virtual machine, processors
+// that share a core or a host give well under one frame's work each).
+bool gArithmeticRows = false;
+
+void ArithmeticRow(uint32_t* out, int32_t width, int32_t y)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        uint32_t v = uint32_t(x) * 720u + uint32_t(y);
+        for (int k = 0; k < 48; ++k)
+            v = v * 1103515245u + 12345u;
+        out[x] = v | 0xFF000000u;
+    }
+}
 
 class BenchWorker : public FilterLineSequence {
 public:
@@ -48,11 +63,31 @@ public:
     }
 };
 
+// A worker type of its own: the pool's weighing learns a cost per pixel for each.
+class ArithmeticWorker : public FilterLineSequence {
+public:
+    void Run() override
+    {
+        for (int32_t y = firstLine; y <= lastLine; ++y) {
+            if (AbortRequested(y))
+                return;
+            ArithmeticRow(process->destination->PixelRow(y), width, y);
+        }
+    }
+};
+
 class BenchProcess : public FilterProcess {
 public:
     using FilterProcess::FilterProcess;
     void Process() override
     {
+        if (gArithmeticRows) {
+            RunWorkers<ArithmeticWorker>([this](ArithmeticWorker& worker, int32_t) {
+                InitProcessWorker(&worker, this, 0, 0, 0, 1, 0);
+                return worker.ok != 0;
+            });
+            return;
+        }
         RunWorkers<BenchWorker>([this](BenchWorker& worker, int32_t) {
             InitProcessWorker(&worker, this, 1, 0xFF3080C0u, 4, 1, 200);
             return worker.ok != 0;
@@ -88,10 +123,14 @@ int main(int argc, char** argv)
     WorkerPool* pool = host.GetWorkerPool();
     PrintBenchHeading("row_process", "720x486 row process, ms per frame (mean)", BenchPoolThreads(host), frames);
 
-    for (bool empty : {false, true}) {
+    enum RowKind { kSampledRows, kEmptyRows, kArithmetic };
+    static const char* const kNames[] = {"row process", "row process, rows skipped", "arithmetic rows, the pool's floor"};
+    for (RowKind kind : {kSampledRows, kEmptyRows, kArithmetic}) {
         // Without rows, what handing the groups out costs by itself: a microsecond a frame, so
         // many more frames for a mean the clock's steps and one descheduled moment do not swamp.
+        const bool empty = kind == kEmptyRows;
         gEmptyRows = empty;
+        gArithmeticRows = kind == kArithmetic;
         const int count = empty ? frames * 500 : frames;
         host.SetMultiprocessing(false);
         MillisecondsPerFrame(host, source, destination, 3);  // warm-up
@@ -105,9 +144,9 @@ int main(int argc, char** argv)
             pooled = MillisecondsPerFrame(host, source, destination, count);
             b = FrameChecksum(destination);
         }
-        PrintBenchRow("row_process", empty ? "row process, rows skipped" : "row process", single, pooled,
-                      ChecksumNote(a, b).text);
+        PrintBenchRow("row_process", kNames[kind], single, pooled, ChecksumNote(a, b).text);
     }
+    gArithmeticRows = false;
     // What the pool's hand-over costs by itself: an empty batch forced onto the pool, back to back
     // (the threads still spinning from the last) and with a pause before each (the threads have
     // blocked on their events). The weighing learns these costs from real batches: the last
