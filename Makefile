@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 TOOLCHAIN := cmake/mingw-i686.cmake
 TOOLCHAIN64 := cmake/mingw-x86_64.cmake
 
-.PHONY: demo test fuzz setup build clean
+.PHONY: demo test fuzz setup build clean test32-emulated
 
 setup:
 	@bash scripts/setup.sh $(BUILD) $(BUILD64)
@@ -43,5 +43,11 @@ ITERATIONS ?= 100000
 fuzz: build
 	@bash scripts/fuzz.sh $$(if [ "$$(cat $(BUILD)/runs-32bit)" = yes ]; then echo $(BUILD); else echo $(BUILD64); fi) $(ITERATIONS) $(SEED)
 
+# The 32-bit suite under user-mode emulation, for a machine that cannot run 32-bit x86 code (as
+# root; scripts/test32-emulated.sh says how). Not part of make test: it checks correctness only.
+BUILD32EMU ?= $(BUILD)-emu32
+test32-emulated: build
+	@bash scripts/test32-emulated.sh $(BUILD) $(BUILD32EMU)
+
 clean:
-	rm -rf $(BUILD) $(BUILD64) out
+	rm -rf $(BUILD) $(BUILD64) $(BUILD32EMU) out
