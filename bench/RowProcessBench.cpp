@@ -124,7 +124,8 @@ int main(int argc, char** argv)
     PrintBenchHeading("row_process", "720x486 row process, ms per frame (mean)", BenchPoolThreads(host), frames);
 
     enum RowKind { kSampledRows, kEmptyRows, kArithmetic };
-    static const char* const kNames[] = {"row process", "row process, rows skipped", "arithmetic rows, the pool's floor"};
+    static const char* const kNames[] = {"row process", "row process, rows skipped",
+                                         "arithmetic rows, the pool's floor"};
     for (RowKind kind : {kSampledRows, kEmptyRows, kArithmetic}) {
         // Without rows, what handing the groups out costs by itself: a microsecond a frame, so
         // many more frames for a mean the clock's steps and one descheduled moment do not swamp.
