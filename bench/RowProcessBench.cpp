@@ -22,8 +22,8 @@ using BenchHost = BenchTestHost;
 // per-pixel weights: the shape of the distortion processes' row code.
 bool gEmptyRows = false;
 // Rows of arithmetic alone instead: a chain of multiplies per pixel, no reads and one store. Cut
-// the same way, they gain from the pool as much as any rows can on this machine, so their ratio
-// is the floor the other rows' ratios are to be read against (on a virtual machine, processors
+// the same way, their ratio is what this machine's processors give pooled work that needs nothing
+// from memory, the mark the other ratios are to be read against (on a virtual machine, processors
 // that share a core or a host give well under one frame's work each).
 bool gArithmeticRows = false;
 
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     enum RowKind { kSampledRows, kEmptyRows, kArithmetic };
     static const char* const kNames[] = {"row process", "row process, rows skipped",
-                                         "arithmetic rows, the pool's floor"};
+                                         "arithmetic rows, no reads"};
     for (RowKind kind : {kSampledRows, kEmptyRows, kArithmetic}) {
         // Without rows, what handing the groups out costs by itself: a microsecond a frame, so
         // many more frames for a mean the clock's steps and one descheduled moment do not swamp.
