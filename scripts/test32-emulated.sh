@@ -64,10 +64,10 @@ fi
 
 binfmt=/proc/sys/fs/binfmt_misc
 [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" || exit 1
-[ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"
 # While registered the probe would find 32-bit code running: the entry goes with this script,
-# however it ends.
+# however it ends (and one left by a run that was killed goes first).
 unregister() { [ -e "$binfmt/$entry" ] && echo -1 >"$binfmt/$entry"; }
+unregister
 trap unregister EXIT
 trap 'exit 130' INT TERM
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'

@@ -39,7 +39,17 @@ bool RecordPool::Stripe::Keep(void* p, int32_t most)
     return true;
 }
 
-RecordPool::Stripe& RecordPool::StripeOf(Stripe* stripes)
+RecordPool::FreeRecord* RecordPool::Stripe::Pop()
+{
+    FreeRecord* record = kept;
+    if (record != nullptr) {
+        kept = record->next;
+        count.store(count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
+    return record;
+}
+
+RecordPool::Stripe& RecordPool::OwnStripe()
 {
     // Thread ids are multiples of four, and threads made one after another get ids close together.
     return stripes[(GetCurrentThreadId() >> 2) & (kStripes - 1)];
@@ -87,13 +97,9 @@ void* RecordPool::TakeFromOthers(Stripe& own)
 
 void* RecordPool::Take()
 {
-    Stripe& own = StripeOf(stripes);
+    Stripe& own = OwnStripe();
     own.Lock();
-    FreeRecord* record = own.kept;
-    if (record != nullptr) {
-        own.kept = record->next;
-        own.count.store(own.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    }
+    FreeRecord* record = own.Pop();
     own.Unlock();
     if (record != nullptr)
         return record;
@@ -107,7 +113,7 @@ void RecordPool::Give(void* p)
     if (p == nullptr)
         return;
     if (closed.load() == 0) {
-        Stripe& own = StripeOf(stripes);
+        Stripe& own = OwnStripe();
         own.Lock();
         const bool kept = own.Keep(p, mostKept);
         own.Unlock();
@@ -121,7 +127,7 @@ void RecordPool::GiveAll(void* const* records, int32_t n)
 {
     int32_t i = 0;
     if (closed.load() == 0) {
-        Stripe& own = StripeOf(stripes);
+        Stripe& own = OwnStripe();
         own.Lock();
         for (; i < n; ++i) {
             if (records[i] != nullptr && !own.Keep(records[i], mostKept))

@@ -49,11 +49,13 @@ private:
         void Unlock() { busy.store(0, std::memory_order_release); }
         // Pushes the record when the stripe holds fewer than `most`; under the lock.
         bool Keep(void* record, int32_t most);
+        // The last record kept, or null; under the lock.
+        FreeRecord* Pop();
     };
     static const int32_t kStripes = 16;
     // Records moved at once from another stripe to this thread's.
     static const int32_t kTakenAtOnce = 32;
-    static Stripe& StripeOf(Stripe* stripes);
+    Stripe& OwnStripe();
     // A batch from another stripe: the first record, the rest moved to `own`. Null when every other
     // stripe is empty.
     void* TakeFromOthers(Stripe& own);
