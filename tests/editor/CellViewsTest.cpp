@@ -3,6 +3,9 @@
 // answers to the window's messages.
 #include "editor/timeline/CBaseControlView.h"
 #include "editor/timeline/CBaseTrackView.h"
+#include "editor/timeline/CFilterTrackView.h"
+#include "editor/timeline/CParamTrackView.h"
+#include "editor/timeline/CShapeTrackView.h"
 #include "framework/LCaption.h"
 #include "tests/editor/ControlsFixture.h"
 #include "tests/editor/TimelineFixture.h"
@@ -184,6 +187,44 @@ TEST_F(CellViewsTest, PlainTrackViewPaletteAndMessages)
     view.GetFrameSize(size);
     EXPECT_EQ(size.width, 640);
     EXPECT_EQ(size.height, 20);
+}
+
+// The three keyframe rows' bars as the views hold them: each float channel times 65535 truncated,
+// the selected body with 0.5 more saturation and 56 levels more lightness, the selected dark edge
+// with 0.2 less saturation (worked in 8-bit HSL by hand).
+TEST_F(CellViewsTest, KeyFrameRowPalettes)
+{
+    struct Colour {
+        uint16_t r, g, b;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<CBaseTrackView> view;
+        Colour bar, light, dark, selectedBar, selectedDark;
+    } cases[] = {
+        {"shape", std::make_unique<CShapeTrackView>(counter.get(), NodePath{2}, document.get()),
+         {29490, 39976, 46529}, {46529, 53083, 57015}, {8519, 20971, 27524}, {41634, 54741, 62965},
+         {12079, 19532, 23901}},
+        {"filter", std::make_unique<CFilterTrackView>(counter.get(), NodePath{1}, document.get()),
+         {30801, 49151, 51117}, {41942, 47840, 51117}, {16383, 19660, 24247}, {46003, 62708, 64507},
+         {20046, 20046, 20046}},
+        {"parameter", std::make_unique<CParamTrackView>(counter.get(), NodePath{2}, document.get()),
+         {37354, 39976, 50461}, {50461, 52428, 58981}, {20971, 24903, 35388}, {52428, 54741, 63993},
+         {26214, 27242, 29812}},
+    };
+    const auto expect = [](const RGBColor& c, Colour want, const std::string& what) {
+        EXPECT_EQ(c.red, want.r) << what;
+        EXPECT_EQ(c.green, want.g) << what;
+        EXPECT_EQ(c.blue, want.b) << what;
+    };
+    for (const Case& c : cases) {
+        const CBaseTrackView::Palette& p = c.view->GetPalette();
+        expect(p.bar, c.bar, std::string(c.what) + " bar");
+        expect(p.barLight, c.light, std::string(c.what) + " light edge");
+        expect(p.barDark, c.dark, std::string(c.what) + " dark edge");
+        expect(p.selectedBar, c.selectedBar, std::string(c.what) + " selected bar");
+        expect(p.selectedBarDark, c.selectedDark, std::string(c.what) + " selected dark edge");
+    }
 }
 
 }  // namespace

@@ -158,8 +158,27 @@ TEST_F(TimelineWindowTest, SelectedNodesAreSelectedRowsWhenBuilt)
     MakeFixtureEffect();
     Doc().SelectNode(kContainer, true, false);
     Open();
-    EXPECT_TRUE(timeline->GetNameTable()->CellIsSelected(STableCell(3, 1)));
-    EXPECT_FALSE(timeline->GetNameTable()->CellIsSelected(STableCell(2, 1)));
+    // What the user sees: the names drawn, the container's row in the selected fill (0.64, 0.72,
+    // 0.88) and the sphere's row in none of it.
+    DibSurface surface(1009, 384);
+    XGrafPort* windowPort = timeline->GetWindowPort();
+    XGrafPort* saved = nullptr;
+    GetPort(&saved);
+    windowPort->OpenOffscreenDC(surface.Bitmap());
+    timeline->GetNameTable()->Draw(nullptr);
+    windowPort->CloseOffscreenDC();
+    SetPort(saved);
+    const auto selectedPixels = [&](TableIndexT row) {
+        Rect frame;
+        NameAt(row)->CalcPortFrameRect(frame);
+        int n = 0;
+        for (int y = frame.top; y < frame.bottom; ++y)
+            for (int x = frame.left; x < frame.right; ++x)
+                n += surface.Pixel(x, y) == ::Shown(41942, 47185, 57670) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(selectedPixels(3), 500);
+    EXPECT_EQ(selectedPixels(2), 0);
 }
 
 TEST_F(TimelineWindowTest, OpeningAndClosingANodeChangesOnlyTheRowsUnderIt)

@@ -260,8 +260,17 @@ TEST_F(TrackCellsTest, FaceCellActsOnTheChannel)
     Sub(face, 'sSrc')->SimulateHotSpotClick(1);
     ASSERT_EQ(said.paths.size(), 1u);
     EXPECT_EQ(said.paths[0], channel);
-    // Message 8 is not the face row's.
+    // Message 8 is not the face row's: its title, buttons and history stay as they are.
+    const unsigned char stale[] = "\x05Stale";
+    face->SetCellTitle(stale);
+    const size_t heardBefore = said.messages.size();
     face->ListenToMessage(8, nullptr);
+    Str255 title;
+    face->GetCellTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Stale");
+    EXPECT_EQ(said.messages.size(), heardBefore);
+    EXPECT_EQ(Actions(), 1);
+    EXPECT_TRUE(Shown(face, 'facM'));
 
     // Expanding the channel moves its media to the row below.
     Sub(face, 'Flip')->SetValue(1);

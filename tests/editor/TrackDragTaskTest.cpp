@@ -44,6 +44,15 @@ protected:
     }
 };
 
+// A drag that fails while it puts its data in the drag.
+class FailingTask : public CTrackDragTask {
+public:
+    using CTrackDragTask::CTrackDragTask;
+
+protected:
+    void AddFlavors(DragReference) override { throw LException(memFullErr); }
+};
+
 // A drop area over a whole window that takes every drag and does nothing with it.
 class TakingArea : public LDropArea {
 public:
@@ -238,6 +247,27 @@ TEST_F(TrackDragTaskTest, ADragMovePostsOneMoveAction)
     EXPECT_EQ(Doc().CountTracks(), 3);
     DestroyWindow(source);
     DestroyWindow(other);
+}
+
+// A drag that fails leaves the selected tracks unlocked, posts nothing, and its error reaches the
+// caller.
+TEST_F(TrackDragTaskTest, AFailedDragUnlocksTheTracks)
+{
+    Doc().DeselectAll(false);
+    Doc().SelectNode({1}, true, false);
+    Doc().SelectNode({3}, true, false);
+    FailingTask task(NoPress(), document.get(), table);
+    try {
+        task.DoDrag();
+        ADD_FAILURE() << "the failure was swallowed";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), memFullErr);
+    }
+    for (int32_t track : {1, 2, 3})
+        EXPECT_FALSE(Doc().IsNodeLocked({track})) << track;
+    EXPECT_EQ(undoer->CountActions(), 0);
+    EXPECT_EQ(GetPendingTrackMove(), nullptr);
+    EXPECT_EQ(Doc().CountTracks(), 3);
 }
 
 }  // namespace

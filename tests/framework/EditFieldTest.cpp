@@ -250,13 +250,15 @@ TEST_F(EditFieldTest, ReturnAndBackspaceAndCtrlKeys)
     gCtrlDown = false;
     EXPECT_EQ(super.keys, (std::vector<WPARAM>{WPARAM('v' & 0x1F)}));
     EXPECT_EQ(TextOf(control), "ab");
-    // In a multi-line field only the keypad's Enter (extended) is Return.
+    // In a multi-line field that takes new lines only the keypad's Enter (extended) is Return:
+    // it types nothing, where the main Return types a new line.
     CountingField* lines = MakeField("", 0x40);
     HWND multi = lines->GetEditControl();
     EXPECT_TRUE(GetWindowLongA(multi, GWL_STYLE) & ES_MULTILINE);
+    lines->SetKeyFilter(UKeyFilters::PrintingCharAndCRField);
     SendMessageA(multi, WM_CHAR, 13, 1 | (1 << 24));
     EXPECT_EQ(lines->returns, 1);
-    lines->SetKeyFilter(UKeyFilters::PrintingCharAndCRField);
+    EXPECT_EQ(TextOf(multi), "");
     SendMessageA(multi, WM_CHAR, 13, 1);
     EXPECT_EQ(lines->returns, 1);
     EXPECT_EQ(TextOf(multi), "\r");

@@ -206,7 +206,7 @@ TEST_F(StandardControlsTest, EveryStandardClassIsMadeWithItsImplementation)
         {'ictl', 'iicl', ByteWriter().I16(138)},
         {'picd', 'ipcd', ByteWriter().I16(2007)},
         {'iwel', 'iiwl', ByteWriter().I16(3).I16(2007)},
-        {'tabs', 'itab', ByteWriter().I16(31999)},
+        {'tabs', 'itab', ByteWriter().I16(220)},
         {'popb', 'ipop', ByteWriter().I16(500).I16(40)},
     };
     const struct {
@@ -231,11 +231,12 @@ TEST_F(StandardControlsTest, EveryStandardClassIsMadeWithItsImplementation)
         {'itab', [](LControlImp* i) { return dynamic_cast<LGATabsControlImp*>(i) != nullptr; }},
         {'ipop', [](LControlImp* i) { return dynamic_cast<LGAPopupButtonImp*>(i) != nullptr; }},
     };
-    DibSurface surface(200, 100);
     std::unique_ptr<XGrafPort> port(new XGrafPort);
     XGrafPort* saved = nullptr;
     GetPort(&saved);
     for (const auto& c : cases) {
+        DibSurface surface(200, 100);
+        const COLORREF untouched = surface.Pixel(0, 0);
         ByteWriter data = ControlData(5, 'Ctrl', 0, 0, 5);
         data.Append(c.extra);
         auto* control = Make<LControlPane>(c.classId, data);
@@ -249,6 +250,12 @@ TEST_F(StandardControlsTest, EveryStandardClassIsMadeWithItsImplementation)
         port->OpenOffscreenDC(surface.Bitmap());
         control->GetControlImp()->DrawSelf();
         port->CloseOffscreenDC();
+        // Something of it shows in its 60 x 20 frame at (10, 10).
+        int drawn = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 70; ++x)
+                drawn += surface.Pixel(x, y) != untouched ? 1 : 0;
+        EXPECT_GT(drawn, 0) << std::hex << c.classId;
         delete control;
     }
     SetPort(saved);
