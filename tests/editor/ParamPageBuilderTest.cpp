@@ -10,6 +10,7 @@
 #include "framework/LView.h"
 #include "framework/UReanimator.h"
 #include "port/LException.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -79,6 +80,67 @@ protected:
         return std::unique_ptr<ParamTabNode>(BuildParamPages(tabSet, nullptr));
     }
 };
+
+// A shape track shows its own shape's pages: the tab set each shape answers, the pages it lists
+// and the tabs the builder makes of them, as the tab-set table gives them; and every row on them is
+// a described parameter.
+class ShapePagesTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        RegisterEditorClasses();
+    }
+    void TearDown() override
+    {
+        URegistrar::DisposeClasses();
+        EditorFixture::TearDown();
+    }
+};
+
+TEST_F(ShapePagesTest, EachShapeShowsItsOwnPages)
+{
+    const struct {
+        ShapeKind kind;
+        int16_t tabSet;
+        std::vector<int16_t> pages;
+        std::vector<std::string> titles;
+    } shapes[] = {
+        {kShapeFlat, 2000, {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007},
+         {"Position", "Pivot", "Light", "Border", "Shadow", "Camera", "Crop", "Mask"}},
+        {kShapeCube, 2100, {2024, 2001, 2002, 2004, 2005, 2006, 2007, 2008},
+         {"Position", "Pivot", "Light", "Shadow", "Camera", "Crop", "Mask", "Cube"}},
+        {kShapeSphere, 2200, {2009, 2002, 2004, 2006, 2007, 2010},
+         {"Position", "Light", "Shadow", "Crop", "Mask", "Sphere"}},
+        {kShapeCylinder, 2300, {2011, 2002, 2004, 2006, 2007, 2012},
+         {"Position", "Light", "Shadow", "Crop", "Mask", "Cylinder"}},
+        {kShapePageTurn, 2400, {2000, 2013, 2004, 2006, 2007, 2014},
+         {"Position", "Light", "Shadow", "Crop", "Mask", "Page Turn"}},
+        {kShapeText, 2600, {2015, 2016, 2017, 2018, 2019, 2020},
+         {"Position", "Size && Attributes", "Color", "Shadow && Edge", "Paragraph", "Styles"}},
+        {kShapeFlat2D, 2800, {2022, 2023, 2002, 2003, 2004, 2006, 2007},
+         {"Position", "Pivot", "Light", "Border", "Shadow", "Crop", "Mask"}},
+    };
+    const ParamDescriptionTable& table = ParamDescriptionTable::Instance();
+    int32_t place = 0;
+    for (const auto& shape : shapes) {
+        auto* track = static_cast<EffectTrack*>(Tracks().CreateTrack('shap', shape.kind, ++place));
+        ASSERT_NE(track, nullptr) << int(shape.kind);
+        ASSERT_NE(track->GetShape(), nullptr) << int(shape.kind);
+        EXPECT_EQ(track->GetShape()->GetParamPagesID(), shape.tabSet) << int(shape.kind);
+        TabSet set;
+        ASSERT_TRUE(LoadTabSet(shape.tabSet, set)) << shape.tabSet;
+        EXPECT_EQ(set.pages, shape.pages) << shape.tabSet;
+        std::unique_ptr<ParamTabNode> root(BuildParamPages(shape.tabSet, track->GetKeyFrameList()));
+        ASSERT_NE(root, nullptr) << shape.tabSet;
+        EXPECT_EQ(TabNames(root.get()), shape.titles) << shape.tabSet;
+        std::vector<int32_t> codes;
+        CollectParams(root.get(), codes);
+        EXPECT_FALSE(codes.empty()) << shape.tabSet;
+        for (int32_t code : codes)
+            EXPECT_TRUE(table.Contains(code)) << shape.tabSet << ": " << code;
+    }
+}
 
 }  // namespace
 
