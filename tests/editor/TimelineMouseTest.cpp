@@ -1,13 +1,16 @@
 // The timeline window's rows taken by the mouse as the system delivers it: the cursor put on the
 // point, then the press, the moves and the release posted to the real window and taken by its
 // message loop. Keyframe marks of a track row and of a parameter row, the points and handles of a
-// curve row, and Alt-click on the curve.
+// curve row, Alt-click on the curve, and the value a parameter row shows as the time moves.
 #include "editor/curves/CParamControlPoint.h"
 #include "editor/curves/CParamCurveControl.h"
+#include "editor/curves/CParamEditControl.h"
 #include "editor/timeline/CKeyFrameControl.h"
 #include "editor/timeline/CKeyFrameTrackView.h"
 #include "editor/timeline/CParamCurveTrackView.h"
 #include "editor/timeline/CPaneTable.h"
+#include "editor/timeline/CRulerView.h"
+#include "editor/timeline/CTextEditParamCellView.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "engine/BaseTrack.h"
@@ -322,6 +325,47 @@ TEST_F(TimelineMouseTest, CurvePointsAndHandlesTakeDrags)
     gAltDown = false;
     EXPECT_NE(Keys(kFilter)->FindKeyFrameAtTime(Time(30), 1), 0);
     EXPECT_EQ(undoer->CountActions(), 1);
+}
+
+// The Opacity row shows the value at the current time wherever a click on the ruler moves it: at
+// frame 5 the value interpolated there, 100 + (30 − 100) × 5 / 15 = 76.67; at 30, 30 + 20 × 15 / 25.
+TEST_F(TimelineMouseTest, ParameterRowFollowsTheCurrentTime)
+{
+    MakeEffect(60);
+    Key(0, 100.0f);
+    Key(15, 30.0f);
+    Key(40, 50.0f);
+    Open();
+    auto* cell = dynamic_cast<CTextEditParamCellView*>(NameOf(kOpacityRow));
+    ASSERT_NE(cell, nullptr);
+    auto* field = dynamic_cast<CParamEditControl*>(cell->FindPaneByID(CParamEditControl::class_ID));
+    ASSERT_NE(field, nullptr);
+    auto text = [&] {
+        Str255 t;
+        field->GetDescriptor(t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    EXPECT_EQ(text(), "100.00");
+    auto* ruler = dynamic_cast<LView*>(timeline->FindPaneByID('rulV'));
+    ASSERT_NE(ruler, nullptr);
+    const struct {
+        int32_t frame;
+        const char* shown;
+    } cases[] = {{5, "76.67"}, {15, "30.00"}, {30, "42.00"}, {0, "100.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        // The frame's place on the ruler's image, in the ruler's local coordinates, then the port's.
+        Rect r;
+        ruler->CalcLocalFrameRect(r);
+        SPoint32 origin;
+        ruler->LocalToImagePoint(Point{0, 0}, origin);
+        const int32_t h = timeline->GetTickCounter()->FrameToPosition(uint32_t(c.frame)) - origin.h;
+        Point at = {int16_t((r.top + r.bottom) / 2), int16_t(h)};
+        ruler->LocalToPortPoint(at);
+        Click(POINT{at.h, at.v});
+        EXPECT_EQ(host.GetCurrentFrame(), c.frame);
+        EXPECT_EQ(text(), c.shown);
+    }
 }
 
 }  // namespace
