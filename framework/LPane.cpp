@@ -95,6 +95,16 @@ void LPane::PutInside(LView* view, bool orient)
     mSuperView = view;
     if (view != nullptr) {
         view->AddSubPane(this);
+        // A pane made before its superview was shown, enabled or active waits in the latent state:
+        // in a view that is, it is too. A view passes the states on to its subpanes.
+        if (orient) {
+            if (view->IsVisible())
+                SuperShow();
+            if (view->IsActive())
+                SuperActivate();
+            if (view->IsEnabled())
+                SuperEnable();
+        }
         AdaptToNewSurroundings();
     }
 }

@@ -78,7 +78,8 @@ public:
     int32_t GetUserCon() const { return mUserCon; }
     virtual void SetUserCon(int32_t userCon) { mUserCon = userCon; }
     LView* GetSuperView() const { return mSuperView; }
-    // Moves the pane into view, then AdaptToNewSurroundings.
+    // Moves the pane into view, then AdaptToNewSurroundings. With orient a state the pane holds
+    // latent (shown, active, enabled) comes on where the view's is on.
     virtual void PutInside(LView* view, bool orient = true);
     LWindow* GetWindow() const;  // the window the pane lies in (itself for a window)
     HWND GetTrackWindow() const override;

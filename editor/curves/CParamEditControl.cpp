@@ -48,6 +48,8 @@ void CParamEditControl::ListenToMessage(MessageT message, void*)
     case msg_StructureChanged:
     case msg_DurationChanged:
     case kCurrentTimeMoved:
+    // The document says so itself whatever moved the time: the field hears no window.
+    case msg_CurrentFrameChanged:
         ThrowIfNil(mCell);
         ShowModelValue();
         break;

@@ -96,6 +96,49 @@ TEST(Panes, EnableAndDisableReachSubpanesThroughTheirHooks)
     EXPECT_EQ(sub->hooks, (std::vector<std::string>{"disable", "enable", "disable"}));
 }
 
+
+// A view made, with its subpanes, before it has a place waits latent; put into an enabled, active
+// and shown view with orientation it takes those states, and its subpanes with it. Without
+// orientation, or into a view that is off, it stays as it was; a pane switched off stays off.
+TEST(Panes, PutInsideWithOrientationTakesOnTheNewSuperviewsStates)
+{
+    LView host(Info(1, 200, 200, 0, 0, nullptr), SViewInfo{});
+    host.Enable();
+    host.Activate();
+    host.Show();
+    const struct {
+        bool orient, hostOn, switchedOff, on;
+    } cases[] = {
+        {true, true, false, true},
+        {false, true, false, false},
+        {true, false, false, false},
+        {true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orient " << c.orient << ", host on " << c.hostOn << ", off "
+                                        << c.switchedOff);
+        if (c.hostOn) {
+            host.Enable();
+        } else {
+            host.Disable();
+        }
+        auto row = std::make_unique<LView>(Info(2, 100, 20, 0, 0, nullptr), SViewInfo{});
+        auto* mark = new HookPane(Info(3, 16, 16, 10, 2, row.get()));
+        EXPECT_FALSE(row->IsEnabled());
+        EXPECT_FALSE(mark->IsEnabled());
+        if (c.switchedOff)
+            row->Disable();
+        row->PutInside(&host, c.orient);
+        EXPECT_EQ(row->IsEnabled(), c.on);
+        EXPECT_EQ(mark->IsEnabled(), c.on);
+        EXPECT_EQ(mark->hooks, c.on ? std::vector<std::string>{"enable"} : std::vector<std::string>{});
+        if (c.hostOn && !c.switchedOff) {
+            EXPECT_EQ(mark->IsActive(), c.orient);
+            EXPECT_EQ(mark->IsVisible(), c.orient);
+        }
+        row->PutInside(nullptr);
+    }
+}
 TEST(Panes, BindingsDecideWhatFollowsTheSuperviewsNewSize)
 {
     LView view(Info(1, 200, 100, 0, 0, nullptr), SViewInfo{{200, 100}, {0, 0}, {1, 1}, false});
