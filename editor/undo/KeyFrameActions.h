@@ -48,7 +48,7 @@ private:
     Handle mRedoSnapshot = nullptr;
 };
 
-// Snapshot at every redo; parameter 0 adds an empty keyframe at the time, another makes the
+// Snapshot when done; parameter 0 adds an empty keyframe at the time, another makes the
 // keyframe there hold the parameter.
 class CNewKeyFrameAction : public CKeyFrameAction {
 public:
@@ -216,7 +216,7 @@ private:
     int32_t mSecondParamId;
 };
 
-// An interpolation at the selection (snapshot at every redo).
+// An interpolation at the selection (snapshot when done).
 class CInterpolChangeAction : public CKeyFrameAction {
 public:
     CInterpolChangeAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int16_t kind,
@@ -229,7 +229,7 @@ private:
     int16_t mKind;
 };
 
-// A parameter lock at the selection (snapshot at every redo).
+// A parameter lock at the selection (snapshot when done).
 class CLockFlipAction : public CKeyFrameAction {
 public:
     CLockFlipAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int32_t paramId, int16_t lock);
