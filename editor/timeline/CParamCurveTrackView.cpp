@@ -6,7 +6,6 @@
 #include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/PortInvalidation.h"
 #include "editor/timeline/StColorPenSaver.h"
-#include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "port/QuickDraw.h"
 
@@ -168,10 +167,9 @@ void CParamCurveTrackView::DrawSelf()
     int16_t k0 = 0, k1 = frame.right;
     KeyFrameList* list = mRenderTree != nullptr ? mRenderTree->GetShepherd().KeyFrameListForPath(mNodePath) : nullptr;
     if (mTickCounter != nullptr && list != nullptr && list->Count() > 0) {
-        const KeyFrame* first = list->GetKeyFrame(1);
-        const KeyFrame* last = list->GetKeyFrame(list->Count());
-        k0 = mTickCounter->FractionToPosition(first->GetTime());
-        k1 = mTickCounter->FractionToPosition(last->GetTime());
+        // By time: a move leaves the list out of time order.
+        k0 = mTickCounter->FractionToPosition(list->GetFirstTime());
+        k1 = mTickCounter->FractionToPosition(list->GetLastTime());
     }
 
     SetForeColorRGB(&kRangeColor);

@@ -34,6 +34,7 @@ CKeyFrameAction::CKeyFrameAction(const NodePath& path, KeyFrameShepherd* shepher
 CKeyFrameAction::~CKeyFrameAction()
 {
     FreeSnapshot(mSnapshot);
+    FreeSnapshot(mRedoSnapshot);
 }
 
 KeyFrameShepherd& CKeyFrameAction::Shepherd() const
@@ -49,11 +50,31 @@ void CKeyFrameAction::SaveSnapshot()
     TakeSnapshot(mSnapshot, [list](Stream& stream) { list->WriteStream(stream); });
 }
 
+void CKeyFrameAction::PerformChange()
+{
+    CZFXBaseAction::RedoSelf();
+}
+
+void CKeyFrameAction::RedoSelf()
+{
+    if (mRedoSnapshot == nullptr) {
+        PerformChange();
+        return;
+    }
+    KeyFrameList* list = mShepherd != nullptr ? mShepherd->KeyFrameListForPath(mPath) : nullptr;
+    if (list == nullptr)
+        return;
+    RestoreSnapshot(mRedoSnapshot, [list](Stream& stream) { list->ReadStream(stream); });
+    mShepherd->NotifyKeyFramesRestored();
+    CZFXBaseAction::RedoSelf();
+}
+
 void CKeyFrameAction::UndoSelf()
 {
     KeyFrameList* list = mShepherd != nullptr ? mShepherd->KeyFrameListForPath(mPath) : nullptr;
     if (list == nullptr || mSnapshot == nullptr)
         return;
+    TakeSnapshot(mRedoSnapshot, [list](Stream& stream) { list->WriteStream(stream); });
     RestoreSnapshot(mSnapshot, [list](Stream& stream) { list->ReadStream(stream); });
     mShepherd->NotifyKeyFramesRestored();
     CZFXBaseAction::UndoSelf();
@@ -66,7 +87,7 @@ CNewKeyFrameAction::CNewKeyFrameAction(const NodePath& path, KeyFrameShepherd* s
 {
 }
 
-void CNewKeyFrameAction::RedoSelf()
+void CNewKeyFrameAction::PerformChange()
 {
     SaveSnapshot();
     Shepherd().AddKeyFrame(mPath, mTime, mParamId);
@@ -79,7 +100,7 @@ CNewKeyFrameOnCurveAction::CNewKeyFrameOnCurveAction(const NodePath& path, KeyFr
 {
 }
 
-void CNewKeyFrameOnCurveAction::RedoSelf()
+void CNewKeyFrameOnCurveAction::PerformChange()
 {
     SaveSnapshot();
     Shepherd().AddKeyFrame(mPath, mTime, mParamId);
@@ -113,7 +134,7 @@ void CMoveKeyFrameAction::FinishDrag(float newTime, bool firstOption, bool secon
     mApply = true;
 }
 
-void CMoveKeyFrameAction::RedoSelf()
+void CMoveKeyFrameAction::PerformChange()
 {
     if (mApply && mShepherd != nullptr)
         mShepherd->MoveSelectedKeyFrames(mPath, mNewTime, mFirstOption, mSecondOption);
@@ -141,7 +162,7 @@ CParamChangeAction::CParamChangeAction(const NodePath& path, KeyFrameShepherd* s
     mInRange = list->GetParamMin(paramId, inPixels) <= value && value <= list->GetParamMax(paramId, inPixels);
 }
 
-void CParamChangeAction::RedoSelf()
+void CParamChangeAction::PerformChange()
 {
     Shepherd().SetParamValue(mPath, mParamId, mValue, mInPixels);
     CZFXBaseAction::RedoSelf();
@@ -154,7 +175,7 @@ CFrameParamChangeAction::CFrameParamChangeAction(const NodePath& path, KeyFrameS
     SaveSnapshot();
 }
 
-void CFrameParamChangeAction::RedoSelf()
+void CFrameParamChangeAction::PerformChange()
 {
     Shepherd().SetFrameParamValue(mPath, mParamId, mValue);
     CZFXBaseAction::RedoSelf();
@@ -171,7 +192,7 @@ CParamControlChangeAction::CParamControlChangeAction(const NodePath& path, KeyFr
 {
 }
 
-void CParamControlChangeAction::RedoSelf()
+void CParamControlChangeAction::PerformChange()
 {
     Shepherd().SetCurveHandle(mPath, mParamId, mHandleTime, mHandleValue, mTime, int16_t(mHandleSelector),
                               mHandleMode);
@@ -192,7 +213,7 @@ CXYParamChangeAction::CXYParamChangeAction(const NodePath& path, KeyFrameShepher
     SaveSnapshot();
 }
 
-void CXYParamChangeAction::RedoSelf()
+void CXYParamChangeAction::PerformChange()
 {
     Shepherd().SetPointParamValue(mPath, mFirstParamId, mFirstValue, mSecondParamId, mSecondValue, mTime);
     CZFXBaseAction::RedoSelf();
@@ -207,7 +228,7 @@ CXYBezierChangeAction::CXYBezierChangeAction(const NodePath& path, KeyFrameSheph
 {
 }
 
-void CXYBezierChangeAction::RedoSelf()
+void CXYBezierChangeAction::PerformChange()
 {
     Shepherd().SetPointBezierHandle(mPath, mFirstParamId, mFirstValue, mSecondParamId, mSecondValue, mTime,
                                     int16_t(mHandleSelector), mHandleMode);
@@ -220,7 +241,7 @@ CCenterButtonAction::CCenterButtonAction(const NodePath& path, KeyFrameShepherd*
 {
 }
 
-void CCenterButtonAction::RedoSelf()
+void CCenterButtonAction::PerformChange()
 {
     Shepherd().SetParamValue(mPath, mFirstParamId, mFirstValue, false);
     Shepherd().SetParamValue(mPath, mSecondParamId, mSecondValue, false);
@@ -236,7 +257,7 @@ CNewXYKeyFrameAction::CNewXYKeyFrameAction(const NodePath& path, KeyFrameShepher
     SaveSnapshot();
 }
 
-void CNewXYKeyFrameAction::RedoSelf()
+void CNewXYKeyFrameAction::PerformChange()
 {
     Shepherd().SmoothPointAt(mPath, mFirstParamId, mSecondParamId, mTime);
     CZFXBaseAction::RedoSelf();
@@ -250,7 +271,7 @@ CInterpolChangeAction::CInterpolChangeAction(const NodePath& path, KeyFrameSheph
 {
 }
 
-void CInterpolChangeAction::RedoSelf()
+void CInterpolChangeAction::PerformChange()
 {
     SaveSnapshot();
     Shepherd().SetInterpolation(mPath, mParamId, mKind);
@@ -263,7 +284,7 @@ CLockFlipAction::CLockFlipAction(const NodePath& path, KeyFrameShepherd* shepher
 {
 }
 
-void CLockFlipAction::RedoSelf()
+void CLockFlipAction::PerformChange()
 {
     SaveSnapshot();
     Shepherd().SetParamLock(mPath, mParamId, mLock);

@@ -1,7 +1,10 @@
 // Edits of one node's keyframes and animated values: each remembers the node by path, makes its
 // change through the document's KeyFrameShepherd and takes it back by putting the node's whole
 // keyframe list back from a snapshot streamed before the change (values, interpolations, selection
-// marks and the current keyframe as they were then).
+// marks and the current keyframe as they were then). Undo first streams the list as it finds it,
+// and a later redo puts that back: many changes apply at the selection or at the current time,
+// which may differ by then, and a redo must give exactly what the edit (or the drag that kept
+// updating it) left.
 #pragma once
 #include "editor/document/NodePath.h"
 #include "editor/undo/CZFXBaseAction.h"
@@ -24,9 +27,14 @@ public:
     const NodePath& GetPath() const { return mPath; }
 
 protected:
+    // The first redo performs the change; a redo after an undo puts back the list the undo found
+    // (message 7) and marks the effect changed.
+    void RedoSelf() override;
     // The list from the snapshot, message 7; marks the effect changed (the settings now differ
     // from any saved file). A path that no longer leads to a keyframe list restores nothing.
     void UndoSelf() override;
+    // The change itself; here only the change flags.
+    virtual void PerformChange();
     // Throws 'nilP' for an action built without one.
     KeyFrameShepherd& Shepherd() const;
 
@@ -35,16 +43,19 @@ protected:
     float mTime;
     Handle mSnapshot = nullptr;
     int32_t mParamId;
+
+private:
+    Handle mRedoSnapshot = nullptr;
 };
 
-// Snapshot at every redo; parameter 0 adds an empty keyframe at the time, another makes the
+// Snapshot when done; parameter 0 adds an empty keyframe at the time, another makes the
 // keyframe there hold the parameter.
 class CNewKeyFrameAction : public CKeyFrameAction {
 public:
     CNewKeyFrameAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int32_t paramId);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 // The same, the new keyframe's parameter then Ease In/Out.
@@ -53,26 +64,26 @@ public:
     CNewKeyFrameOnCurveAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int32_t paramId);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 // Moves the selected keyframes so that the current one lands at the new time (snapshot when
 // built). The timeline's drag builds it without applying, posts it on the first movement, moves
 // the keyframes itself while dragging and keeps the action's move current; FinishDrag at release
-// makes a later redo repeat the whole drag.
+// keeps the whole drag as the action's move (a redo after an undo gives back what the drag left).
 class CMoveKeyFrameAction : public CKeyFrameAction {
 public:
     CMoveKeyFrameAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, float newTime, bool firstOption,
                         bool secondOption, bool apply, int32_t paramId);
 
     void UpdateMove(float newTime, bool firstOption, bool secondOption);
-    // The drag's last step, and from now on redo applies it.
+    // The drag's last step, and from now on the action applies it.
     void FinishDrag(float newTime, bool firstOption, bool secondOption);
     bool IsApplied() const { return mApply; }
     float GetNewTime() const { return mNewTime; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     float mNewTime;
@@ -94,7 +105,7 @@ public:
     float GetValue() const { return mValue; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     float mValue;
@@ -112,7 +123,7 @@ public:
     void SetValue(float value) { mValue = value; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
     float mValue;
 };
@@ -135,7 +146,7 @@ public:
     }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int32_t mHandleSelector;
@@ -157,7 +168,7 @@ public:
     }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
     float mFirstValue;
     float mSecondValue;
@@ -174,7 +185,7 @@ public:
     int16_t GetHandleMode() const { return mHandleMode; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int32_t mHandleSelector;
@@ -188,7 +199,7 @@ public:
                         int32_t secondParamId);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 // A smoothed point keyframe at the time (snapshot when built).
@@ -198,33 +209,33 @@ public:
                          int32_t secondParamId);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int32_t mFirstParamId;
     int32_t mSecondParamId;
 };
 
-// An interpolation at the selection (snapshot at every redo).
+// An interpolation at the selection (snapshot when done).
 class CInterpolChangeAction : public CKeyFrameAction {
 public:
     CInterpolChangeAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int16_t kind,
                           int32_t paramId);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int16_t mKind;
 };
 
-// A parameter lock at the selection (snapshot at every redo).
+// A parameter lock at the selection (snapshot when done).
 class CLockFlipAction : public CKeyFrameAction {
 public:
     CLockFlipAction(const NodePath& path, KeyFrameShepherd* shepherd, float time, int32_t paramId, int16_t lock);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int16_t mLock;

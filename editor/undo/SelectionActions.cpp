@@ -57,6 +57,7 @@ CSelectionAction::CSelectionAction(RenderTree* document, int16_t textIndex)
 CSelectionAction::~CSelectionAction()
 {
     FreeSnapshot(mSnapshot);
+    FreeSnapshot(mRedoSnapshot);
 }
 
 RenderTree& CSelectionAction::Document() const
@@ -79,11 +80,31 @@ void CSelectionAction::SaveSelection()
     TakeSnapshot(mSnapshot, [effect](Stream& stream) { EffectContext::Write(stream, *effect); });
 }
 
+void CSelectionAction::PerformChange()
+{
+    CZFXBaseAction::RedoSelf();
+}
+
+void CSelectionAction::RedoSelf()
+{
+    if (mRedoSnapshot == nullptr) {
+        PerformChange();
+        return;
+    }
+    EffectContext* effect = Document().GetContext();
+    if (effect == nullptr)
+        return;
+    RestoreSnapshot(mRedoSnapshot, [effect](Stream& stream) { EffectContext::Read(stream, *effect); });
+    mDocument->BroadcastMessage(msg_StructureChanged);
+    CZFXBaseAction::RedoSelf();
+}
+
 void CSelectionAction::UndoSelf()
 {
     EffectContext* effect = mDocument != nullptr ? mDocument->GetContext() : nullptr;
     if (effect == nullptr || mSnapshot == nullptr)
         return;
+    TakeSnapshot(mRedoSnapshot, [effect](Stream& stream) { EffectContext::Write(stream, *effect); });
     RestoreSnapshot(mSnapshot, [effect](Stream& stream) { EffectContext::Read(stream, *effect); });
     mDocument->BroadcastMessage(msg_StructureChanged);
     CZFXBaseAction::UndoSelf();
@@ -101,7 +122,7 @@ bool CCopySelectionAction::IsPostable() const
     return false;
 }
 
-void CCopySelectionAction::RedoSelf()
+void CCopySelectionAction::PerformChange()
 {
     Handle data = nullptr;
     OSType kind;
@@ -129,7 +150,7 @@ CClearSelectionAction::CClearSelectionAction(RenderTree* document, int16_t textI
 {
 }
 
-void CClearSelectionAction::RedoSelf()
+void CClearSelectionAction::PerformChange()
 {
     SaveSelection();
     Document().DeleteSelection(true);
@@ -138,19 +159,19 @@ void CClearSelectionAction::RedoSelf()
 
 CCutSelectionAction::CCutSelectionAction(RenderTree* document) : CClearSelectionAction(document, kCutText) {}
 
-void CCutSelectionAction::RedoSelf()
+void CCutSelectionAction::PerformChange()
 {
     {
         // A copy that fails throws here, before anything is deleted.
         CCopySelectionAction copy(mDocument, 0);
         copy.Redo();
     }
-    CClearSelectionAction::RedoSelf();
+    CClearSelectionAction::PerformChange();
 }
 
 CDupSelectionAction::CDupSelectionAction(RenderTree* document) : CSelectionAction(document, kDuplicateText) {}
 
-void CDupSelectionAction::RedoSelf()
+void CDupSelectionAction::PerformChange()
 {
     SaveSelection();
     Document().DuplicateSelection();
@@ -162,7 +183,7 @@ void CDupSelectionAction::RedoSelf()
 
 CResetSelectionAction::CResetSelectionAction(RenderTree* document) : CSelectionAction(document, kResetText) {}
 
-void CResetSelectionAction::RedoSelf()
+void CResetSelectionAction::PerformChange()
 {
     SaveSelection();
     const OSType kind = Document().GetSelectionScrapType();

@@ -1,6 +1,8 @@
 // The timeline's Cut, Copy, Delete, Duplicate and Reset of whatever is selected: keyframes of one
 // node, a parameter row, one or several tracks. The members that change the document stream the
-// whole effect before the change and read it back on undo; Copy changes nothing, puts the selection
+// whole effect before the change and read it back on undo; undo first streams the effect as it
+// finds it, and a later redo reads that back rather than acting on whatever is selected by then
+// (so it gives exactly what the edit left); Copy changes nothing, puts the selection
 // on the clipboard and is never kept. The menu texts end in the name of what was selected
 // ("KeyFrame", "Tracks", "Filter", "Parameter" or "Track").
 #pragma once
@@ -34,13 +36,21 @@ public:
     OSType GetScrapKind() const { return mScrapKind; }
 
 protected:
+    // The first redo performs the change; a redo after an undo reads back the effect the undo
+    // found, message 6 on the document, and marks the effect changed.
+    void RedoSelf() override;
     // The effect from the snapshot, message 6 on the document; marks the effect changed.
     void UndoSelf() override;
+    // The change itself; here only the change flags.
+    virtual void PerformChange();
     RenderTree& Document() const;
 
     RenderTree* mDocument;
     Handle mSnapshot = nullptr;
     OSType mScrapKind;
+
+private:
+    Handle mRedoSnapshot = nullptr;
 };
 
 // Puts the selection on the clipboard as one item of its kind. A clipboard that cannot take it
@@ -52,7 +62,7 @@ public:
     bool IsPostable() const override;
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 // Deletes the selection; the node that held deleted children becomes selected when it can be.
@@ -62,16 +72,16 @@ public:
     CClearSelectionAction(RenderTree* document, int16_t textIndex);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
-// A copy, then the delete.
+// A copy, then the delete; a redo after an undo leaves the clipboard as it is.
 class CCutSelectionAction : public CClearSelectionAction {
 public:
     explicit CCutSelectionAction(RenderTree* document);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 class CDupSelectionAction : public CSelectionAction {
@@ -79,7 +89,7 @@ public:
     explicit CDupSelectionAction(RenderTree* document);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };
 
 // Resets the keyframes of the selection; its text tells keyframes from nodes.
@@ -88,5 +98,5 @@ public:
     explicit CResetSelectionAction(RenderTree* document);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 };

@@ -49,6 +49,7 @@ CTrackAction::CTrackAction(RenderTree* document, const NodePath& path, int32_t i
 CTrackAction::~CTrackAction()
 {
     FreeSnapshot(mSnapshot);
+    FreeSnapshot(mRedoSnapshot);
 }
 
 RenderTree& CTrackAction::Document() const
@@ -69,11 +70,31 @@ void CTrackAction::SaveTrackSnapshot()
     TakeSnapshot(mSnapshot, [effect](Stream& stream) { EffectContext::Write(stream, *effect); });
 }
 
+void CTrackAction::PerformChange()
+{
+    CZFXBaseAction::RedoSelf();
+}
+
+void CTrackAction::RedoSelf()
+{
+    if (mRedoSnapshot == nullptr) {
+        PerformChange();
+        return;
+    }
+    EffectContext* effect = Document().GetContext();
+    if (effect != nullptr)
+        RestoreSnapshot(mRedoSnapshot, [effect](Stream& stream) { EffectContext::Read(stream, *effect); });
+    Architect().NotifyTracksRestored();
+    CZFXBaseAction::RedoSelf();
+}
+
 void CTrackAction::UndoSelf()
 {
     EffectContext* effect = mDocument != nullptr ? mDocument->GetContext() : nullptr;
-    if (effect != nullptr)
+    if (effect != nullptr && mSnapshot != nullptr) {
+        TakeSnapshot(mRedoSnapshot, [effect](Stream& stream) { EffectContext::Write(stream, *effect); });
         RestoreSnapshot(mSnapshot, [effect](Stream& stream) { EffectContext::Read(stream, *effect); });
+    }
     Architect().NotifyTracksRestored();
     CZFXBaseAction::UndoSelf();
 }
@@ -86,7 +107,7 @@ CNewTrackAction::CNewTrackAction(RenderTree* document, const NodePath& path, int
 {
 }
 
-void CNewTrackAction::RedoSelf()
+void CNewTrackAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().CreateTrack(mPath, mIndex, mTrackType, mKind);
@@ -107,9 +128,9 @@ CNewTextTrackAction::~CNewTextTrackAction()
     FreeHandle(mText);
 }
 
-void CNewTextTrackAction::RedoSelf()
+void CNewTextTrackAction::PerformChange()
 {
-    CNewTrackAction::RedoSelf();
+    CNewTrackAction::PerformChange();
     NodePath track(mPath);
     track.push_back(1);
     Architect().SetTrackText(track, mText);
@@ -126,7 +147,7 @@ CChangeTrackAction::CChangeTrackAction(TrackArchitect& architect, const NodePath
 {
 }
 
-void CChangeTrackAction::RedoSelf()
+void CChangeTrackAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().SetTrackState(mPath, mShapeKind);
@@ -142,7 +163,7 @@ COptionChangeAction::COptionChangeAction(TrackArchitect& architect, const NodePa
 {
 }
 
-void COptionChangeAction::RedoSelf()
+void COptionChangeAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().SetTrackOption(mPath, mOptionId, mValue);
@@ -156,7 +177,7 @@ CTrackOnAction::CTrackOnAction(TrackArchitect& architect, const NodePath& path, 
 {
 }
 
-void CTrackOnAction::RedoSelf()
+void CTrackOnAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().SetNodeRendered(mPath, mValue);
@@ -168,7 +189,7 @@ CMultiChannelOnAction::CMultiChannelOnAction(TrackArchitect& architect, const No
 {
 }
 
-void CMultiChannelOnAction::RedoSelf()
+void CMultiChannelOnAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().SetMultiChannel(mPath, mValue);
@@ -180,7 +201,7 @@ CEffectsOnAction::CEffectsOnAction(TrackArchitect& architect, const NodePath& pa
 {
 }
 
-void CEffectsOnAction::RedoSelf()
+void CEffectsOnAction::PerformChange()
 {
     SaveTrackSnapshot();
     Architect().SetNodeFlags(mPath, RenderTreeNode::kOwnTracks, mValue);
@@ -226,7 +247,7 @@ bool CMoveTrackAction::IsPostable() const
     return mSourceRemoved || mData != nullptr;
 }
 
-void CMoveTrackAction::RedoSelf()
+void CMoveTrackAction::PerformChange()
 {
     if (gPendingTrackMove == this)
         gPendingTrackMove = nullptr;
@@ -270,7 +291,7 @@ bool CPasteTrackAction::IsPostable() const
     return mData != nullptr;
 }
 
-void CPasteTrackAction::RedoSelf()
+void CPasteTrackAction::PerformChange()
 {
     if (CMoveTrackAction* move = gPendingTrackMove) {
         Handle data = mData;

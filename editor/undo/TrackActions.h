@@ -1,6 +1,8 @@
 // Edits of the tracks of the effect: new tracks, a shape replaced, options and switches, pastes and
-// drags. Each redo first streams the whole effect into a snapshot, and undo reads the whole effect
-// back (tracks, names, keyframes, media, node flags and the frame count).
+// drags. The first redo streams the whole effect into a snapshot before the change, and undo reads
+// the whole effect back (tracks, names, keyframes, media, node flags and the frame count). Undo
+// first streams the effect as it finds it, and a later redo reads that back: the redo gives exactly
+// what the edit left, whatever the current time and selection are by then.
 //
 // A track drag and the drop that ends it are one undo step: the drag's CMoveTrackAction registers
 // itself as the pending track move, and a paste posted while it is pending hands its data to it.
@@ -39,8 +41,13 @@ public:
     int32_t GetIndex() const { return mIndex; }
 
 protected:
+    // The first redo performs the change; a redo after an undo reads back the effect the undo
+    // found, message 6 on the architect, and marks the effect changed.
+    void RedoSelf() override;
     // The effect from the snapshot, then message 6 on the architect; marks the effect changed.
     void UndoSelf() override;
+    // The change itself; here only the change flags.
+    virtual void PerformChange();
     RenderTree& Document() const;  // 'nilP' without one
     TrackArchitect& Architect() const;
 
@@ -48,6 +55,9 @@ protected:
     NodePath mPath;
     int32_t mIndex;
     Handle mSnapshot = nullptr;
+
+private:
+    Handle mRedoSnapshot = nullptr;
 };
 
 // A track of type 'shap', 'cont' or 'filt' and kind (shape kind or filter number) at 0-based index
@@ -57,7 +67,7 @@ public:
     CNewTrackAction(RenderTree* document, const NodePath& path, int32_t index, OSType trackType, int32_t kind);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     OSType mTrackType;
@@ -72,7 +82,7 @@ public:
     ~CNewTextTrackAction() override;
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     float mVertical;
@@ -85,7 +95,7 @@ public:
     CChangeTrackAction(TrackArchitect& architect, const NodePath& path, int16_t shapeKind);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int16_t mShapeKind;
@@ -98,7 +108,7 @@ public:
                         bool broadcastStructure);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     int32_t mOptionId;
@@ -112,7 +122,7 @@ public:
     CTrackOnAction(TrackArchitect& architect, const NodePath& path, bool value);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     bool mValue;
@@ -124,7 +134,7 @@ public:
     CMultiChannelOnAction(TrackArchitect& architect, const NodePath& path, bool value);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     bool mValue;
@@ -136,7 +146,7 @@ public:
     CEffectsOnAction(TrackArchitect& architect, const NodePath& path, bool value);
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     bool mValue;
@@ -162,7 +172,7 @@ public:
     bool IsSourceRemoved() const { return mSourceRemoved; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     bool mSourceRemoved = false;
@@ -189,7 +199,7 @@ public:
     Handle GetData() const { return mData; }
 
 protected:
-    void RedoSelf() override;
+    void PerformChange() override;
 
 private:
     OSType mKind;

@@ -9,6 +9,7 @@
 #include "editor/timeline/CParamCurveTrackView.h"
 #include "editor/timeline/CTextEditParamCellView.h"
 #include "editor/undo/KeyFrameActions.h"
+#include "engine/KeyFrame.h"
 #include "engine/ParamValue.h"
 #include "framework/LButtonControls.h"
 #include "framework/LGAColorSwatchControl.h"
@@ -357,6 +358,32 @@ TEST_F(ParamCellsTest, CurveBandMarksTheKeyFrameRangeInsideTheTimeSpan)
     view->Draw(nullptr);
     for (int x : {9, 30, 180, 206})
         EXPECT_EQ(whole.Pixel(x, 20), ::Shown(0x7332, 0x9C28, 0xB5C1)) << x;
+}
+
+TEST_F(ParamCellsTest, CurveBandFindsTheKeyFrameRangeByTimeAfterAMove)
+{
+    // Keyframes at 0.25 and 0.75; the one at 0.25 moved to 0.9 stays first in the list, so the
+    // range runs from K0 = 8 + 200 x 0.75 = 158 to K1 = 8 + 200 x 0.9 = 188.
+    Key(0.25f, kOpacityCode, 25.0f);
+    Key(0.75f, kOpacityCode, 25.0f);
+    List().DeleteAtTime(0.0f, 0);
+    List().DeleteAtTime(1.0f, 0);
+    List().SelectAtTime(0.25f, false);
+    Shepherd().MoveSelectedKeyFrames(kFilter, 0.9f, false, false);
+    ASSERT_FLOAT_EQ(List().GetKeyFrame(1)->GetTime(), 0.9f);
+    CParamCurveTrackView* view = MakeTrackView(kOpacityCurve, 300, 60);
+    DibSurface& s = BeginDrawing(320, 80);
+    view->Draw(nullptr);
+    using V = CParamCurveTrackView;
+    const struct {
+        int x;
+        RGBColor colour;
+    } probes[] = {
+        {30, V::kOutsideColor}, {150, V::kOutsideColor}, {165, V::kRangeColor},
+        {185, V::kRangeColor},  {195, V::kOutsideColor},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(s.Pixel(p.x, 20), ::Shown(p.colour.red, p.colour.green, p.colour.blue)) << p.x;
 }
 
 TEST_F(ParamCellsTest, CurveTrackRedrawsForCurveChangesOnlyAndFollowsTheTimelineWidth)
