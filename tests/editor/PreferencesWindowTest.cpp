@@ -12,6 +12,9 @@
 #include "port/Menus.h"
 #include "port/StringHelpers.h"
 #include "tests/editor/EditorRunFixture.h"
+#include "tests/support/PostedClick.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -106,6 +109,35 @@ protected:
         SPoint32 location;
         window->FindPaneByID(id)->GetFrameLocation(location);
         return location.v;
+    }
+    // Runs the loop a while, as the user's pauses between actions do.
+    void Pump(int turns = 20)
+    {
+        MSG message;
+        for (int i = 0; i < turns && IsWindow(windowHandle); ++i) {
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            Sleep(5);
+        }
+    }
+    // A click in the middle of the pane, taken by the window's own loop.
+    void Click(PaneIDT id)
+    {
+        Rect frame;
+        window->FindPaneByID(id)->CalcPortFrameRect(frame);
+        PostClickAt(windowHandle, POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+        Pump();
+    }
+    // Replaces a field's text the way the keyboard does: everything selected, then typed over.
+    void Type(PaneIDT id, const char* text)
+    {
+        const HWND control = Control<LEditField>(id).GetEditControl();
+        SendMessageA(control, EM_SETSEL, 0, -1);
+        SendMessageA(control, WM_CHAR, VK_BACK, 1);
+        for (const char* c = text; *c != 0; ++c)
+            SendMessageA(control, WM_CHAR, WPARAM(uint8_t(*c)), 1);
     }
     // Lets the window's posted close run; true once it is gone.
     bool WaitUntilClosed()
@@ -264,6 +296,94 @@ TEST_F(PreferencesWindowTest, ProgramTimecodesNeedAHostWithTimeCodes)
         EXPECT_EQ((state & MF_GRAYED) == 0, timeCode);
         delete window;
         window = nullptr;
+    }
+}
+
+// Emptying a frame size or rate, or typing one outside its range, and pressing OK: the range
+// alert, the stored value back in the field, the window still open and nothing marked; OK again
+// then closes it with nothing changed.
+TEST_F(PreferencesWindowTest, AnEmptiedOrOutOfRangeFrameSizeOrRateIsRefusedWithTheRangeAlert)
+{
+    struct Case {
+        PaneIDT field;
+        const char* typed;
+        const char* range;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {'Wdth', "", "\n1 to 8191", "640"},          {'Wdth', "0", "\n1 to 8191", "640"},
+        {'Wdth', "8192", "\n1 to 8191", "640"},      {'Hght', "", "\n1 to 32767", "480"},
+        {'Hght', "40000", "\n1 to 32767", "480"},    {'FPS ', "", "\n1.00 to 120.00", "29.97"},
+        {'FPS ', "0.5", "\n1.00 to 120.00", "29.97"}, {'FPS ', "120.5", "\n1.00 to 120.00", "29.97"},
+    };
+    for (const Case& c : cases) {
+        const char name[] = {char(c.field >> 24), char(c.field >> 16), char(c.field >> 8), char(c.field), 0};
+        SCOPED_TRACE(std::string("\"") + c.typed + "\" in " + name);
+        MessageBoxWatcher box("Zelko FX", IDOK);
+        Open();
+        Type(c.field, c.typed);
+        ASSERT_EQ(Text(c.field), c.typed);
+        Click('OK  ');
+        ASSERT_EQ(box.Count(), 1);
+        const std::string said = box.LastText();
+        EXPECT_EQ(said.compare(0, 48, "The parameter value you entered is out of range."), 0) << said;
+        EXPECT_EQ(said.substr(said.size() - std::strlen(c.range)), c.range) << said;
+        EXPECT_EQ(Text(c.field), c.stored);
+        EXPECT_TRUE(IsWindow(windowHandle));
+        EXPECT_TRUE(spy.items.empty());
+        EXPECT_EQ(host.GetUserPrefs().changed, 0);
+
+        Click('OK  ');
+        EXPECT_TRUE(WaitUntilClosed());
+        EXPECT_EQ(box.Count(), 1);
+        EXPECT_TRUE(spy.items.empty());
+        const UserPrefs& prefs = host.GetUserPrefs();
+        EXPECT_EQ(prefs.frameWidth, 640);
+        EXPECT_EQ(prefs.frameHeight, 480);
+        EXPECT_EQ(prefs.frameRate, 29.97f);
+        spy.items.clear();
+    }
+}
+
+TEST_F(PreferencesWindowTest, TypedFrameSizesAndRatesAtTheRangeEndsAreTaken)
+{
+    MessageBoxWatcher box("Zelko FX", IDOK);
+    Open();
+    Type('Wdth', "8191");
+    Type('Hght', "1");
+    Type('FPS ', "120");
+    Click('OK  ');
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(box.Count(), 0);
+    const UserPrefs& prefs = host.GetUserPrefs();
+    EXPECT_EQ(prefs.frameWidth, 8191);
+    EXPECT_EQ(prefs.frameHeight, 1);
+    EXPECT_EQ(prefs.frameRate, 120.0f);
+    EXPECT_EQ(spy.items, (std::vector<int32_t>{2, 3, 5}));
+}
+
+// A host's 30000/1001 shows as 29.97; OK without a change must not store 29.97 in its place.
+TEST_F(PreferencesWindowTest, OkWithoutChangesKeepsAHostRateThatTwoDecimalsCannotShow)
+{
+    host.videoWidth = 720;
+    host.videoHeight = 486;
+    host.videoRate = 30000.0f / 1001.0f;
+    UserPrefs& prefs = host.GetUserPrefs();
+    for (const bool pixelAspect : {false, true}) {
+        SCOPED_TRACE(pixelAspect);
+        host.pixelAspect = pixelAspect;
+        // What loading the preferences leaves: the host's values, unmarked.
+        prefs.frameWidth = 720;
+        prefs.frameHeight = 486;
+        prefs.frameRate = host.videoRate;
+        prefs.MarkChanged(false, 0);
+        Open();
+        EXPECT_EQ(Text('FPS '), "29.97");
+        Click('OK  ');
+        EXPECT_TRUE(WaitUntilClosed());
+        EXPECT_EQ(prefs.frameRate, 30000.0f / 1001.0f);
+        EXPECT_TRUE(spy.items.empty());
+        EXPECT_EQ(prefs.changed, 0);
     }
 }
 
