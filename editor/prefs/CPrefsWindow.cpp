@@ -2,6 +2,8 @@
 #include "base/EditorHost.h"
 #include "base/UserPrefs.h"
 #include "editor/app/ParamRangeAlert.h"
+#include "editor/document/DocumentMessages.h"
+#include "editor/document/RenderTree.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "framework/LButtonControls.h"
 #include "framework/LEditField.h"
@@ -339,10 +341,15 @@ bool CPrefsWindow::SavePrefs()
                     kItemFastQuality);
     changed |= Take(prefs, prefs.fastResolution, ItemToResolution(FindControl<LPopupButton>('RFst')->GetValue()),
                     kItemFastResolution);
-    changed |= Take(prefs, prefs.showMaskTracks, FindControl<LCheckBox>('SMsk')->GetValue() != 0,
-                    kItemShowMaskTracks);
-    changed |= Take(prefs, prefs.showTransformTracks, FindControl<LCheckBox>('STtr')->GetValue() != 0,
-                    kItemShowTransformTracks);
+    bool rowsChanged = Take(prefs, prefs.showMaskTracks, FindControl<LCheckBox>('SMsk')->GetValue() != 0,
+                            kItemShowMaskTracks);
+    rowsChanged |= Take(prefs, prefs.showTransformTracks, FindControl<LCheckBox>('STtr')->GetValue() != 0,
+                        kItemShowTransformTracks);
+    changed |= rowsChanged;
+    // Showing or hiding rows renumbers the nodes below the tracks, and the undo history names
+    // nodes by number: it goes, as it does when the effect is replaced.
+    if (rowsChanged && mDocument != nullptr)
+        mDocument->BroadcastMessage(msg_EffectReplaced, nullptr);
     // Only what this window changed is written: an untouched window leaves the ini file alone.
     if (changed) {
         if (EditorHost* host = dynamic_cast<EditorHost*>(GetHost()))

@@ -9,6 +9,7 @@
 #include "framework/LWindow.h"
 #include <cstdint>
 
+class RenderTree;
 class UserPrefs;
 
 class CPrefsWindow : public LWindow, public LListener, public ContextDependent {
@@ -25,6 +26,8 @@ public:
     // Binds the window to the effect and host, then shows the host's preferences in the controls,
     // adapted to what the host can do. A missing or mistyped pane throws 'nilP'.
     virtual void SetUp(EffectContext* owner, Host* host);
+    // The edited document, told when the preferences renumber its rows; none by default.
+    void SetDocument(RenderTree* document) { mDocument = document; }
     void ListenToMessage(MessageT message, void* parameter) override;
     // Every control into the preferences, marking each field that changed; the ini store is
     // written only when one did. The frame size and rate are taken only when typed and in range.
@@ -57,4 +60,6 @@ private:
     // The close box's path, from the loop's next turn: the pressed button is one of the window's
     // panes and still on the stack.
     void CloseLater();
+
+    RenderTree* mDocument = nullptr;
 };

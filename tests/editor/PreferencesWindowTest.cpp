@@ -3,7 +3,13 @@
 // that opens it.
 #include "base/UserPrefs.h"
 #include "editor/app/EditorClassRegistry.h"
+#include "editor/document/RenderTree.h"
+#include "editor/document/TrackArchitect.h"
 #include "editor/prefs/CPrefsWindow.h"
+#include "editor/undo/KeyFrameActions.h"
+#include "engine/BaseTrack.h"
+#include "engine/EffectTrackList.h"
+#include "engine/TrackShape.h"
 #include "framework/LButtonControls.h"
 #include "framework/LEditField.h"
 #include "framework/LPopupButton.h"
@@ -450,4 +456,99 @@ TEST_F(EditorRunTest, ThePreferencesCommandOpensTheWindowOverTheHostsPreferences
     EXPECT_EQ(opened, 1u);
     EXPECT_EQ(width, std::to_string(int(host.GetUserPrefs().frameWidth)));
     EXPECT_EQ(left, 0u);
+}
+
+namespace {
+
+// The child's number under its parent as node paths count it; 0 when it is not shown there.
+int16_t ChildNumber(RenderTreeNode* parent, RenderTreeNode* child)
+{
+    for (int16_t i = 1; parent != nullptr && i <= parent->CountChildren(); ++i)
+        if (parent->GetChild(i) == child)
+            return i;
+    return 0;
+}
+
+CPrefsWindow* TheOnePrefsWindow()
+{
+    const std::vector<CPrefsWindow*> windows = PrefsWindows();
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
+void ClickPaneOf(LWindow* window, PaneIDT id)
+{
+    LPane* pane = window != nullptr ? window->FindPaneByID(id) : nullptr;
+    if (pane == nullptr)
+        return;
+    Rect frame;
+    pane->CalcPortFrameRect(frame);
+    PostClickAt(window->GetNativeWindow(), POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+}
+
+}  // namespace
+
+// Hiding the transformation rows renumbers the tracks inside a container: an Undo made before it
+// would put the first track's old keyframes into the second one. The history goes instead.
+TEST_F(EditorRunTest, ChangingTheRowsThePreferencesShowClearsTheUndoHistory)
+{
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    int16_t firstBefore = 0, firstAfter = 0;
+    Bytes beforeUndo, afterUndo;
+    bool undoBefore = false, undoAfter = true;
+    int32_t transformRows = -1;
+    RenderTreeNode* first = nullptr;
+    auto undoEnabled = [](CZFXApp& app) {
+        Boolean enabled = false, usesMark = false;
+        uint16_t mark = 0;
+        Str255 name = {0};
+        app.ProcessCommandStatus(cmd_Undo, enabled, usesMark, mark, name);
+        return enabled != 0;
+    };
+    auto effectBytes = [](CZFXApp& app) {
+        return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+    };
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) {
+            RenderTree& document = *app.GetRenderTree();
+            document.GetArchitect().CreateTrack(NodePath(), 0, 'cont', 0);
+            RenderTreeNode* container = document.FindNodeByPath(NodePath{1});
+            ASSERT_NE(container, nullptr);
+            document.GetArchitect().CreateTrack(NodePath{1}, 0, 'shap', kShapeFlat);
+            document.GetArchitect().CreateTrack(NodePath{1}, 0, 'shap', kShapeFlat);
+            ASSERT_NE(container->GetTrackList(), nullptr);
+            first = container->GetTrackList()->GetTrack(1);
+            RenderTreeNode* second = container->GetTrackList()->GetTrack(2);
+            firstBefore = ChildNumber(container, first);
+            const int16_t secondNumber = ChildNumber(container, second);
+            ASSERT_NE(firstBefore, 0);
+            ASSERT_NE(secondNumber, 0);
+            KeyFrameShepherd& shepherd = document.GetShepherd();
+            LCommander::PostAnAction(new CParamChangeAction(NodePath{1, secondNumber}, &shepherd, 0.5f, 0.3f, 4, false));
+            LCommander::PostAnAction(new CParamChangeAction(NodePath{1, firstBefore}, &shepherd, 0.5f, 0.6f, 4, false));
+            undoBefore = undoEnabled(app);
+            app.ProcessCommand(cmd_ZFXPreferences, nullptr);
+            ClickPaneOf(TheOnePrefsWindow(), 'STtr');
+        },
+        [&](CZFXApp&) { ClickPaneOf(TheOnePrefsWindow(), 'OK  '); },
+        [&](CZFXApp& app) {
+            transformRows = host.GetUserPrefs().showTransformTracks;
+            firstAfter = ChildNumber(app.GetRenderTree()->FindNodeByPath(NodePath{1}), first);
+            beforeUndo = effectBytes(app);
+            undoAfter = undoEnabled(app);
+            app.ProcessCommand(cmd_Undo, nullptr);
+            afterUndo = effectBytes(app);
+        },
+        [](CZFXApp& app) { app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr); },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(undoBefore);
+    EXPECT_EQ(transformRows, 0);
+    // The rows did move under the history.
+    EXPECT_NE(firstAfter, firstBefore);
+    EXPECT_FALSE(undoAfter);
+    EXPECT_FALSE(beforeUndo.empty());
+    EXPECT_EQ(afterUndo, beforeUndo);
+    EXPECT_TRUE(PrefsWindows().empty());
 }
