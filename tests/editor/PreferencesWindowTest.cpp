@@ -13,6 +13,9 @@
 #include "framework/LButtonControls.h"
 #include "framework/LEditField.h"
 #include "framework/LPopupButton.h"
+#include "framework/UTextTraits.h"
+#include "port/NativeWindows.h"
+#include "port/QuickDraw.h"
 #include "imaging/WorkerPool.h"
 #include "port/EventRecord.h"
 #include "port/Menus.h"
@@ -61,6 +64,8 @@ protected:
     {
         OwnResourcesTest::SetUp();
         RegisterEditorClasses();
+        // The application registers the windows' native class; these tests run without one.
+        RegisterWindowClass(kWindowClassName, nullptr);
         savedReader = SetKeyStateReader(FakeKeyState);
         gKeysDown.clear();
         SetProcessorCountOverride(2);
@@ -390,6 +395,32 @@ TEST_F(PreferencesWindowTest, OkWithoutChangesKeepsAHostRateThatTwoDecimalsCanno
         EXPECT_EQ(prefs.frameRate, 30000.0f / 1001.0f);
         EXPECT_TRUE(spy.items.empty());
         EXPECT_EQ(prefs.changed, 0);
+    }
+}
+
+// Each popup's title fits before its box, and its items, "Absolute Timecodes" the longest, end
+// before its arrow (drawn 6 to 13 pixels in from the box's right edge; the text starts 6 in from
+// its left), in the popup's font.
+TEST_F(PreferencesWindowTest, EveryPopupItemFitsItsButtonBesideTheArrow)
+{
+    gKeysDown = {VK_MENU};  // "Toggle Interpolation" shown too
+    Open();
+    for (PaneIDT id : {PaneIDT('DtIn'), PaneIDT('TogI'), PaneIDT('PfTm'), PaneIDT('QFst'), PaneIDT('RFst'),
+                       PaneIDT('QBst'), PaneIDT('RBst')}) {
+        LPopupButton& popup = Control<LPopupButton>(id);
+        Rect box;
+        popup.CalcPopupRect(box);
+        ASSERT_TRUE(popup.FocusDraw());
+        UTextTraits::SetPortTextTraits(popup.GetTextTraitsID());
+        Str255 title = {0};
+        popup.GetDescriptor(title);
+        EXPECT_LE(StringWidth(title) + 4, popup.GetTitleWidth()) << std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+        for (int16_t item = 1; item <= popup.CountMenuItems(); ++item) {
+            Str255 text = {0};
+            popup.GetMenuItemText(item, text);
+            const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
+            EXPECT_LE(box.left + 6 + StringWidth(text), box.right - 15) << name;
+        }
     }
 }
 
