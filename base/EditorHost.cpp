@@ -7,7 +7,9 @@
 #include "base/IniPreferenceStore.h"
 #include "port/QuestionBox.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -16,7 +18,20 @@ const int32_t kSettingsGrowth = 512;
 
 EditorHost::EffectWriter gEffectWriter = nullptr;
 
+void WriteToDebugger(const char* text)
+{
+    OutputDebugStringA(text);
+}
+std::atomic<EditorHost::NoteWriter> gNoteWriter{WriteToDebugger};
+std::atomic<bool> gToldFrameSpecsReplaced{false};
+
 }  // namespace
+
+EditorHost::NoteWriter EditorHost::SetNoteWriter(NoteWriter writer)
+{
+    gToldFrameSpecsReplaced = false;
+    return gNoteWriter.exchange(writer != nullptr ? writer : WriteToDebugger);
+}
 
 void EditorHost::SetEffectWriter(EffectWriter writer)
 {
@@ -208,6 +223,11 @@ void EditorHost::LoadPreferences()
 {
     if (IniPreferenceStore::LoadPreferencesFromIni(prefs) != 0)
         return;  // the defaults stay, marked changed
+    // The file is outside input: a frame size or rate of 0 (an emptied field saved by an older
+    // editor) would make every render of a host without video specs come out empty.
+    const std::vector<int32_t> replaced = prefs.ReplaceFrameSpecsOutOfRange();
+    if (!replaced.empty() && !gToldFrameSpecsReplaced.exchange(true))
+        gNoteWriter.load()("ZelkoFX: the stored frame size or rate is out of range; the default is used instead.\n");
     if (!CanFetchFrames()) {
         prefs.previewImage = 0;
         prefs.MarkChanged(true, 20);
@@ -224,6 +244,9 @@ void EditorHost::LoadPreferences()
     }
     // What the host gave is not the user's choice: not saved by itself.
     prefs.MarkChanged(false, 0);
+    // The defaults that stood in go back to the file at the end of a set-up call.
+    for (int32_t item : replaced)
+        prefs.MarkChanged(true, item);
 }
 
 void EditorHost::SavePreferences()

@@ -55,8 +55,10 @@ public:
     virtual bool CloseEditorDiscarding(EffectContext& effect, HWND owner);
     virtual void CallHostNotification();
 
-    // Reads the preferences from the ini file; a failed read keeps the defaults. Host-given frame
-    // size and rate are taken over without marking the record changed.
+    // Reads the preferences from the ini file; a failed read keeps the defaults. A stored frame
+    // size or rate outside its range is replaced by its default, marked changed and told to the
+    // note writer once per process. Host-given frame size and rate are taken over without marking
+    // the record changed.
     void LoadPreferences();
     // Writes the preferences when they changed.
     void SavePreferences();
@@ -70,6 +72,12 @@ public:
     // installs its writer when its library starts; without one nothing is written back.
     using EffectWriter = void (*)(Stream& stream, EffectContext& effect);
     static void SetEffectWriter(EffectWriter writer);
+
+    // Where notes for whoever runs the host go: the debugger's output unless replaced (null puts
+    // it back). Replacing it lets the notes told once per process be told again. Answers the
+    // previous writer.
+    using NoteWriter = void (*)(const char* text);
+    static NoteWriter SetNoteWriter(NoteWriter writer);
 
 protected:
     // Writes the effect into the host's settings handle (made when null). The host's handle changes

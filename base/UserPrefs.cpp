@@ -1,5 +1,6 @@
 #include "base/UserPrefs.h"
 #include "base/Stream.h"
+#include "port/XGWorld.h"
 #include <algorithm>
 #include <cstring>
 
@@ -71,6 +72,27 @@ void UserPrefs::MarkChanged(bool isChanged, int32_t item)
     std::vector<UserPrefsListener*> listeners = mListeners;
     for (UserPrefsListener* listener : listeners)
         listener->ListenToMessage(ChangedMessage, &item);
+}
+
+static_assert(UserPrefs::kMaxFrameWidth == XGWorld::kMaxWidth, "a frame row must fit an image row");
+
+std::vector<int32_t> UserPrefs::ReplaceFrameSpecsOutOfRange()
+{
+    const UserPrefs defaults;
+    std::vector<int32_t> items;
+    if (!IsFrameWidthInRange(frameWidth)) {
+        frameWidth = defaults.frameWidth;
+        items.push_back(2);
+    }
+    if (!IsFrameHeightInRange(frameHeight)) {
+        frameHeight = defaults.frameHeight;
+        items.push_back(3);
+    }
+    if (!IsFrameRateInRange(frameRate)) {
+        frameRate = defaults.frameRate;
+        items.push_back(5);
+    }
+    return items;
 }
 
 void UserPrefs::AddListener(UserPrefsListener* listener)

@@ -18,6 +18,17 @@ class UserPrefs {
 public:
     static constexpr int16_t CurrentVersion = 12;
     static constexpr int32_t ChangedMessage = 'Prfs';
+    // The frame size and rate the preferences window accepts and a render trusts: the width a
+    // pixel row can address, the height an int16 holds, the rates video runs at.
+    static constexpr int16_t kMinFrameSize = 1;
+    static constexpr int16_t kMaxFrameWidth = 0x7FFF / 4;
+    static constexpr int16_t kMaxFrameHeight = 0x7FFF;
+    static constexpr float kMinFrameRate = 1.0f;
+    static constexpr float kMaxFrameRate = 120.0f;
+    static bool IsFrameWidthInRange(int32_t width) { return width >= kMinFrameSize && width <= kMaxFrameWidth; }
+    static bool IsFrameHeightInRange(int32_t height) { return height >= kMinFrameSize && height <= kMaxFrameHeight; }
+    // False for NaN too.
+    static bool IsFrameRateInRange(float rate) { return rate >= kMinFrameRate && rate <= kMaxFrameRate; }
 
     UserPrefs() = default;
     // Copies the fields only; listeners stay with their record.
@@ -29,6 +40,9 @@ public:
     void MarkChanged(bool isChanged, int32_t item);
     void AddListener(UserPrefsListener* listener);  // once per listener
     void RemoveListener(UserPrefsListener* listener);
+    // Puts the default in place of a frame width, height or rate outside its range, without
+    // marking anything; answers the change items of the fields it replaced (none: an empty list).
+    std::vector<int32_t> ReplaceFrameSpecsOutOfRange();
 
     // Version 12, 85 bytes; every write leaves its result in the stream's error word.
     static void WriteToStream(Stream& stream, UserPrefs& prefs);

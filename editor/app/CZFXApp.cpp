@@ -337,6 +337,7 @@ void CZFXApp::OpenPrefsWindow()
         if (window == nullptr)
             throw LException('nilP');
         window->SetUp(GetContext(), GetHost());
+        window->SetDocument(mDocument);
     } catch (...) {
         delete made;
         throw;

@@ -1,6 +1,10 @@
 #include "editor/prefs/CPrefsWindow.h"
 #include "base/EditorHost.h"
 #include "base/UserPrefs.h"
+#include "editor/app/ParamRangeAlert.h"
+#include "editor/document/DocumentMessages.h"
+#include "editor/document/RenderTree.h"
+#include "editor/params/CBroadcastEditField.h"
 #include "framework/LButtonControls.h"
 #include "framework/LEditField.h"
 #include "framework/LPopupButton.h"
@@ -12,7 +16,9 @@
 #include "port/QuickDraw.h"
 #include "port/Resources.h"
 #include "port/StringHelpers.h"
+#include "port/XTrackable.h"
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,24 +63,64 @@ void ShowNumber(LEditField& field, int32_t value)
     field.SetValue(value);
 }
 
-void ShowText(LEditField& field, const char* text)
+// The frame size and rate fields, in the order OK checks them.
+enum FrameSpec { kWidthSpec, kHeightSpec, kRateSpec };
+constexpr FrameSpec kFrameSpecs[] = {kWidthSpec, kHeightSpec, kRateSpec};
+
+PaneIDT FrameSpecPane(FrameSpec spec)
 {
-    Str255 converted;
-    CopyCToPascal(converted, text);
-    field.SetDescriptor(converted);
+    return spec == kWidthSpec ? PaneIDT('Wdth') : spec == kHeightSpec ? PaneIDT('Hght') : PaneIDT('FPS ');
 }
 
-// The field's text read as "%f" does; text that holds no number reads as 0.
-float ReadFloat(LEditField& field)
+// The text a frame spec field shows for the stored value.
+void StoredFrameSpecText(const UserPrefs& prefs, FrameSpec spec, Str255 text)
+{
+    if (spec == kRateSpec) {
+        char c[64];
+        std::snprintf(c, sizeof c, "%.2f", double(prefs.frameRate));
+        CopyCToPascal(text, c);
+    } else {
+        IntToPString(spec == kWidthSpec ? prefs.frameWidth : prefs.frameHeight, text);
+    }
+}
+
+// Whether the user typed in the field: its text is no longer the stored value's. A host's rate
+// such as 30000/1001 shows as 29.97, which must not be taken back as a change.
+bool IsFrameSpecEdited(LEditField& field, const UserPrefs& prefs, FrameSpec spec)
+{
+    Str255 shown = {0};
+    Str255 stored = {0};
+    field.GetDescriptor(shown);
+    StoredFrameSpecText(prefs, spec, stored);
+    return shown[0] != stored[0] || std::memcmp(shown + 1, stored + 1, shown[0]) != 0;
+}
+
+// The field's number when it holds one inside the preference's range; empty text holds none.
+bool ReadFrameSpec(LEditField& field, FrameSpec spec, float& value)
 {
     Str255 text = {0};
     field.GetDescriptor(text);
-    char c[256];
-    CopyPascalToC(c, text);
-    float value = 0.0f;
-    if (std::sscanf(c, "%f", &value) != 1)
-        value = 0.0f;
-    return value;
+    float read = 0.0f;
+    if (!CBroadcastEditField::ReadNumber(text, read))
+        return false;
+    if (spec == kRateSpec) {
+        value = read;
+        return UserPrefs::IsFrameRateInRange(value);
+    }
+    const int32_t whole = field.GetValue();
+    value = float(whole);
+    return spec == kWidthSpec ? UserPrefs::IsFrameWidthInRange(whole) : UserPrefs::IsFrameHeightInRange(whole);
+}
+
+void FrameSpecRange(FrameSpec spec, Str255 minimum, Str255 maximum)
+{
+    if (spec == kRateSpec) {
+        FloatToPString(UserPrefs::kMinFrameRate, minimum);
+        FloatToPString(UserPrefs::kMaxFrameRate, maximum);
+    } else {
+        IntToPString(UserPrefs::kMinFrameSize, minimum);
+        IntToPString(spec == kWidthSpec ? UserPrefs::kMaxFrameWidth : UserPrefs::kMaxFrameHeight, maximum);
+    }
 }
 
 // Sets a field to what the control shows and announces it, when the two differ.
@@ -208,11 +254,11 @@ void CPrefsWindow::SetUp(EffectContext* owner, Host* host)
     auto* width = FindControl<LEditField>('Wdth');
     auto* height = FindControl<LEditField>('Hght');
     auto* rate = FindControl<LEditField>('FPS ');
-    ShowNumber(*width, prefs.frameWidth);
-    ShowNumber(*height, prefs.frameHeight);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(prefs.frameRate));
-    ShowText(*rate, text);
+    for (FrameSpec spec : kFrameSpecs) {
+        Str255 text;
+        StoredFrameSpecText(prefs, spec, text);
+        FindControl<LEditField>(FrameSpecPane(spec))->SetDescriptor(text);
+    }
 
     auto* conform = FindControl<LCheckBox>('43Rt');
     conform->SetValue(prefs.conformTo4x3 != 0 ? 1 : 0);
@@ -266,9 +312,20 @@ bool CPrefsWindow::SavePrefs()
     changed |= Take(prefs, prefs.colorSafeOutput, FindControl<LCheckBox>('SfCl')->GetValue() != 0, kItemColorSafe);
     changed |= Take(prefs, prefs.useHostSettings, FindControl<LCheckBox>('UHst')->GetValue() != 0,
                     kItemUseHostSettings);
-    changed |= Take(prefs, prefs.frameWidth, FindControl<LEditField>('Wdth')->GetValue(), kItemFrameWidth);
-    changed |= Take(prefs, prefs.frameHeight, FindControl<LEditField>('Hght')->GetValue(), kItemFrameHeight);
-    changed |= Take(prefs, prefs.frameRate, ReadFloat(*FindControl<LEditField>('FPS ')), kItemFrameRate);
+    // The frame size and rate only when the user typed a value in range: an emptied field would
+    // store 0, which every later render of a host without video specs would use.
+    for (FrameSpec spec : kFrameSpecs) {
+        LEditField& field = *FindControl<LEditField>(FrameSpecPane(spec));
+        float value = 0.0f;
+        if (!IsFrameSpecEdited(field, prefs, spec) || !ReadFrameSpec(field, spec, value))
+            continue;
+        if (spec == kWidthSpec)
+            changed |= Take(prefs, prefs.frameWidth, value, kItemFrameWidth);
+        else if (spec == kHeightSpec)
+            changed |= Take(prefs, prefs.frameHeight, value, kItemFrameHeight);
+        else
+            changed |= Take(prefs, prefs.frameRate, value, kItemFrameRate);
+    }
     changed |= Take(prefs, prefs.conformTo4x3, FindControl<LCheckBox>('43Rt')->GetValue() != 0, kItemConformTo4x3);
     changed |= Take(prefs, prefs.rememberWindows, FindControl<LCheckBox>('WSaP')->GetValue() != 0,
                     kItemRememberWindows);
@@ -284,16 +341,44 @@ bool CPrefsWindow::SavePrefs()
                     kItemFastQuality);
     changed |= Take(prefs, prefs.fastResolution, ItemToResolution(FindControl<LPopupButton>('RFst')->GetValue()),
                     kItemFastResolution);
-    changed |= Take(prefs, prefs.showMaskTracks, FindControl<LCheckBox>('SMsk')->GetValue() != 0,
-                    kItemShowMaskTracks);
-    changed |= Take(prefs, prefs.showTransformTracks, FindControl<LCheckBox>('STtr')->GetValue() != 0,
-                    kItemShowTransformTracks);
+    bool rowsChanged = Take(prefs, prefs.showMaskTracks, FindControl<LCheckBox>('SMsk')->GetValue() != 0,
+                            kItemShowMaskTracks);
+    rowsChanged |= Take(prefs, prefs.showTransformTracks, FindControl<LCheckBox>('STtr')->GetValue() != 0,
+                        kItemShowTransformTracks);
+    changed |= rowsChanged;
+    // Showing or hiding rows renumbers the nodes below the tracks, and the undo history names
+    // nodes by number: it goes, as it does when the effect is replaced.
+    if (rowsChanged && mDocument != nullptr)
+        mDocument->BroadcastMessage(msg_EffectReplaced, nullptr);
     // Only what this window changed is written: an untouched window leaves the ini file alone.
     if (changed) {
         if (EditorHost* host = dynamic_cast<EditorHost*>(GetHost()))
             host->SavePreferences();
     }
     return changed;
+}
+
+bool CPrefsWindow::RefuseFrameSpecOutOfRange()
+{
+    const UserPrefs& prefs = Prefs();
+    for (FrameSpec spec : kFrameSpecs) {
+        auto* field = FindControl<LEditField>(FrameSpecPane(spec));
+        float value = 0.0f;
+        if (!IsFrameSpecEdited(*field, prefs, spec) || ReadFrameSpec(*field, spec, value))
+            continue;
+        // The stored value comes back before the alert, so the field holds nothing to take.
+        Str255 text;
+        StoredFrameSpecText(prefs, spec, text);
+        field->SetDescriptor(text);
+        Str255 minimum, maximum;
+        FrameSpecRange(spec, minimum, maximum);
+        XTrackable::CancelTracking();
+        ShowParamRangeAlert(kParamRangeAlertCode, true, minimum, maximum, 0, 0);
+        if (!field->IsTarget())
+            LCommander::SwitchTarget(field);
+        return true;
+    }
+    return false;
 }
 
 void CPrefsWindow::CloseLater()
@@ -306,6 +391,9 @@ void CPrefsWindow::ListenToMessage(MessageT message, void*)
 {
     switch (message) {
     case msg_OK:
+        // A refused field keeps the window open for another try.
+        if (RefuseFrameSpecOutOfRange())
+            break;
         SavePrefs();
         CloseLater();
         break;

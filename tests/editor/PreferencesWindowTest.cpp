@@ -3,15 +3,27 @@
 // that opens it.
 #include "base/UserPrefs.h"
 #include "editor/app/EditorClassRegistry.h"
+#include "editor/document/RenderTree.h"
+#include "editor/document/TrackArchitect.h"
 #include "editor/prefs/CPrefsWindow.h"
+#include "editor/undo/KeyFrameActions.h"
+#include "engine/BaseTrack.h"
+#include "engine/EffectTrackList.h"
+#include "engine/TrackShape.h"
 #include "framework/LButtonControls.h"
 #include "framework/LEditField.h"
 #include "framework/LPopupButton.h"
+#include "framework/UTextTraits.h"
+#include "port/NativeWindows.h"
+#include "port/QuickDraw.h"
 #include "imaging/WorkerPool.h"
 #include "port/EventRecord.h"
 #include "port/Menus.h"
 #include "port/StringHelpers.h"
 #include "tests/editor/EditorRunFixture.h"
+#include "tests/support/PostedClick.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -52,6 +64,8 @@ protected:
     {
         OwnResourcesTest::SetUp();
         RegisterEditorClasses();
+        // The application registers the windows' native class; these tests run without one.
+        RegisterWindowClass(kWindowClassName, nullptr);
         savedReader = SetKeyStateReader(FakeKeyState);
         gKeysDown.clear();
         SetProcessorCountOverride(2);
@@ -106,6 +120,35 @@ protected:
         SPoint32 location;
         window->FindPaneByID(id)->GetFrameLocation(location);
         return location.v;
+    }
+    // Runs the loop a while, as the user's pauses between actions do.
+    void Pump(int turns = 20)
+    {
+        MSG message;
+        for (int i = 0; i < turns && IsWindow(windowHandle); ++i) {
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            Sleep(5);
+        }
+    }
+    // A click in the middle of the pane, taken by the window's own loop.
+    void Click(PaneIDT id)
+    {
+        Rect frame;
+        window->FindPaneByID(id)->CalcPortFrameRect(frame);
+        PostClickAt(windowHandle, POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+        Pump();
+    }
+    // Replaces a field's text the way the keyboard does: everything selected, then typed over.
+    void Type(PaneIDT id, const char* text)
+    {
+        const HWND control = Control<LEditField>(id).GetEditControl();
+        SendMessageA(control, EM_SETSEL, 0, -1);
+        SendMessageA(control, WM_CHAR, VK_BACK, 1);
+        for (const char* c = text; *c != 0; ++c)
+            SendMessageA(control, WM_CHAR, WPARAM(uint8_t(*c)), 1);
     }
     // Lets the window's posted close run; true once it is gone.
     bool WaitUntilClosed()
@@ -267,6 +310,120 @@ TEST_F(PreferencesWindowTest, ProgramTimecodesNeedAHostWithTimeCodes)
     }
 }
 
+// Emptying a frame size or rate, or typing one outside its range, and pressing OK: the range
+// alert, the stored value back in the field, the window still open and nothing marked; OK again
+// then closes it with nothing changed.
+TEST_F(PreferencesWindowTest, AnEmptiedOrOutOfRangeFrameSizeOrRateIsRefusedWithTheRangeAlert)
+{
+    struct Case {
+        PaneIDT field;
+        const char* typed;
+        const char* range;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {'Wdth', "", "\n1 to 8191", "640"},          {'Wdth', "0", "\n1 to 8191", "640"},
+        {'Wdth', "8192", "\n1 to 8191", "640"},      {'Hght', "", "\n1 to 32767", "480"},
+        {'Hght', "40000", "\n1 to 32767", "480"},    {'FPS ', "", "\n1.00 to 120.00", "29.97"},
+        {'FPS ', "0.5", "\n1.00 to 120.00", "29.97"}, {'FPS ', "120.5", "\n1.00 to 120.00", "29.97"},
+    };
+    for (const Case& c : cases) {
+        const char name[] = {char(c.field >> 24), char(c.field >> 16), char(c.field >> 8), char(c.field), 0};
+        SCOPED_TRACE(std::string("\"") + c.typed + "\" in " + name);
+        MessageBoxWatcher box("Zelko FX", IDOK);
+        Open();
+        Type(c.field, c.typed);
+        ASSERT_EQ(Text(c.field), c.typed);
+        Click('OK  ');
+        ASSERT_EQ(box.Count(), 1);
+        const std::string said = box.LastText();
+        EXPECT_EQ(said.compare(0, 48, "The parameter value you entered is out of range."), 0) << said;
+        EXPECT_EQ(said.substr(said.size() - std::strlen(c.range)), c.range) << said;
+        EXPECT_EQ(Text(c.field), c.stored);
+        EXPECT_TRUE(IsWindow(windowHandle));
+        EXPECT_TRUE(spy.items.empty());
+        EXPECT_EQ(host.GetUserPrefs().changed, 0);
+
+        Click('OK  ');
+        EXPECT_TRUE(WaitUntilClosed());
+        EXPECT_EQ(box.Count(), 1);
+        EXPECT_TRUE(spy.items.empty());
+        const UserPrefs& prefs = host.GetUserPrefs();
+        EXPECT_EQ(prefs.frameWidth, 640);
+        EXPECT_EQ(prefs.frameHeight, 480);
+        EXPECT_EQ(prefs.frameRate, 29.97f);
+        spy.items.clear();
+    }
+}
+
+TEST_F(PreferencesWindowTest, TypedFrameSizesAndRatesAtTheRangeEndsAreTaken)
+{
+    MessageBoxWatcher box("Zelko FX", IDOK);
+    Open();
+    Type('Wdth', "8191");
+    Type('Hght', "1");
+    Type('FPS ', "120");
+    Click('OK  ');
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(box.Count(), 0);
+    const UserPrefs& prefs = host.GetUserPrefs();
+    EXPECT_EQ(prefs.frameWidth, 8191);
+    EXPECT_EQ(prefs.frameHeight, 1);
+    EXPECT_EQ(prefs.frameRate, 120.0f);
+    EXPECT_EQ(spy.items, (std::vector<int32_t>{2, 3, 5}));
+}
+
+// A host's 30000/1001 shows as 29.97; OK without a change must not store 29.97 in its place.
+TEST_F(PreferencesWindowTest, OkWithoutChangesKeepsAHostRateThatTwoDecimalsCannotShow)
+{
+    host.videoWidth = 720;
+    host.videoHeight = 486;
+    host.videoRate = 30000.0f / 1001.0f;
+    UserPrefs& prefs = host.GetUserPrefs();
+    for (const bool pixelAspect : {false, true}) {
+        SCOPED_TRACE(pixelAspect);
+        host.pixelAspect = pixelAspect;
+        // What loading the preferences leaves: the host's values, unmarked.
+        prefs.frameWidth = 720;
+        prefs.frameHeight = 486;
+        prefs.frameRate = host.videoRate;
+        prefs.MarkChanged(false, 0);
+        Open();
+        EXPECT_EQ(Text('FPS '), "29.97");
+        Click('OK  ');
+        EXPECT_TRUE(WaitUntilClosed());
+        EXPECT_EQ(prefs.frameRate, 30000.0f / 1001.0f);
+        EXPECT_TRUE(spy.items.empty());
+        EXPECT_EQ(prefs.changed, 0);
+    }
+}
+
+// Each popup's title fits before its box, and its items, "Absolute Timecodes" the longest, end
+// before its arrow (drawn 6 to 13 pixels in from the box's right edge; the text starts 6 in from
+// its left), in the popup's font.
+TEST_F(PreferencesWindowTest, EveryPopupItemFitsItsButtonBesideTheArrow)
+{
+    gKeysDown = {VK_MENU};  // "Toggle Interpolation" shown too
+    Open();
+    for (PaneIDT id : {PaneIDT('DtIn'), PaneIDT('TogI'), PaneIDT('PfTm'), PaneIDT('QFst'), PaneIDT('RFst'),
+                       PaneIDT('QBst'), PaneIDT('RBst')}) {
+        LPopupButton& popup = Control<LPopupButton>(id);
+        Rect box;
+        popup.CalcPopupRect(box);
+        ASSERT_TRUE(popup.FocusDraw());
+        UTextTraits::SetPortTextTraits(popup.GetTextTraitsID());
+        Str255 title = {0};
+        popup.GetDescriptor(title);
+        EXPECT_LE(StringWidth(title) + 4, popup.GetTitleWidth()) << std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+        for (int16_t item = 1; item <= popup.CountMenuItems(); ++item) {
+            Str255 text = {0};
+            popup.GetMenuItemText(item, text);
+            const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
+            EXPECT_LE(box.left + 6 + StringWidth(text), box.right - 15) << name;
+        }
+    }
+}
+
 TEST(PrefsItemConverters, MapStoredValuesToPopupItemsAndBack)
 {
     struct Case {
@@ -330,4 +487,99 @@ TEST_F(EditorRunTest, ThePreferencesCommandOpensTheWindowOverTheHostsPreferences
     EXPECT_EQ(opened, 1u);
     EXPECT_EQ(width, std::to_string(int(host.GetUserPrefs().frameWidth)));
     EXPECT_EQ(left, 0u);
+}
+
+namespace {
+
+// The child's number under its parent as node paths count it; 0 when it is not shown there.
+int16_t ChildNumber(RenderTreeNode* parent, RenderTreeNode* child)
+{
+    for (int16_t i = 1; parent != nullptr && i <= parent->CountChildren(); ++i)
+        if (parent->GetChild(i) == child)
+            return i;
+    return 0;
+}
+
+CPrefsWindow* TheOnePrefsWindow()
+{
+    const std::vector<CPrefsWindow*> windows = PrefsWindows();
+    return windows.size() == 1 ? windows[0] : nullptr;
+}
+
+void ClickPaneOf(LWindow* window, PaneIDT id)
+{
+    LPane* pane = window != nullptr ? window->FindPaneByID(id) : nullptr;
+    if (pane == nullptr)
+        return;
+    Rect frame;
+    pane->CalcPortFrameRect(frame);
+    PostClickAt(window->GetNativeWindow(), POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+}
+
+}  // namespace
+
+// Hiding the transformation rows renumbers the tracks inside a container: an Undo made before it
+// would put the first track's old keyframes into the second one. The history goes instead.
+TEST_F(EditorRunTest, ChangingTheRowsThePreferencesShowClearsTheUndoHistory)
+{
+    const Bytes original = DefaultEffectBytes();
+    host.SetSettingsBytes(original.data(), int32_t(original.size()));
+    int16_t firstBefore = 0, firstAfter = 0;
+    Bytes beforeUndo, afterUndo;
+    bool undoBefore = false, undoAfter = true;
+    int32_t transformRows = -1;
+    RenderTreeNode* first = nullptr;
+    auto undoEnabled = [](CZFXApp& app) {
+        Boolean enabled = false, usesMark = false;
+        uint16_t mark = 0;
+        Str255 name = {0};
+        app.ProcessCommandStatus(cmd_Undo, enabled, usesMark, mark, name);
+        return enabled != 0;
+    };
+    auto effectBytes = [](CZFXApp& app) {
+        return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+    };
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) {
+            RenderTree& document = *app.GetRenderTree();
+            document.GetArchitect().CreateTrack(NodePath(), 0, 'cont', 0);
+            RenderTreeNode* container = document.FindNodeByPath(NodePath{1});
+            ASSERT_NE(container, nullptr);
+            document.GetArchitect().CreateTrack(NodePath{1}, 0, 'shap', kShapeFlat);
+            document.GetArchitect().CreateTrack(NodePath{1}, 0, 'shap', kShapeFlat);
+            ASSERT_NE(container->GetTrackList(), nullptr);
+            first = container->GetTrackList()->GetTrack(1);
+            RenderTreeNode* second = container->GetTrackList()->GetTrack(2);
+            firstBefore = ChildNumber(container, first);
+            const int16_t secondNumber = ChildNumber(container, second);
+            ASSERT_NE(firstBefore, 0);
+            ASSERT_NE(secondNumber, 0);
+            KeyFrameShepherd& shepherd = document.GetShepherd();
+            LCommander::PostAnAction(new CParamChangeAction(NodePath{1, secondNumber}, &shepherd, 0.5f, 0.3f, 4, false));
+            LCommander::PostAnAction(new CParamChangeAction(NodePath{1, firstBefore}, &shepherd, 0.5f, 0.6f, 4, false));
+            undoBefore = undoEnabled(app);
+            app.ProcessCommand(cmd_ZFXPreferences, nullptr);
+            ClickPaneOf(TheOnePrefsWindow(), 'STtr');
+        },
+        [&](CZFXApp&) { ClickPaneOf(TheOnePrefsWindow(), 'OK  '); },
+        [&](CZFXApp& app) {
+            transformRows = host.GetUserPrefs().showTransformTracks;
+            firstAfter = ChildNumber(app.GetRenderTree()->FindNodeByPath(NodePath{1}), first);
+            beforeUndo = effectBytes(app);
+            undoAfter = undoEnabled(app);
+            app.ProcessCommand(cmd_Undo, nullptr);
+            afterUndo = effectBytes(app);
+        },
+        [](CZFXApp& app) { app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr); },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(undoBefore);
+    EXPECT_EQ(transformRows, 0);
+    // The rows did move under the history.
+    EXPECT_NE(firstAfter, firstBefore);
+    EXPECT_FALSE(undoAfter);
+    EXPECT_FALSE(beforeUndo.empty());
+    EXPECT_EQ(afterUndo, beforeUndo);
+    EXPECT_TRUE(PrefsWindows().empty());
 }

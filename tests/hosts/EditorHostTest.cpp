@@ -4,6 +4,7 @@
 #include "base/Stream.h"
 #include "base/EditorSeam.h"
 #include "engine/EffectContext.h"
+#include "base/IniPreferenceStore.h"
 #include "base/ReaderLayerSeam.h"
 #include "port/IniFile.h"
 #include "tests/hosts/BlobTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,5 +302,76 @@ TEST_F(EditorHostTest, PreferencesComeFromTheIniAndHostValuesAreNotSaved)
         EXPECT_EQ(host.GetUserPrefs().frameWidth, 640);
         EXPECT_EQ(host.GetUserPrefs().previewImage, 2);
     }
+    DeleteFileA(ini.c_str());
+}
+
+namespace {
+
+std::vector<std::string> gNotes;
+void KeepNote(const char* text)
+{
+    gNotes.push_back(text);
+}
+
+}  // namespace
+
+// A frame size or rate in the file outside its range (an emptied field saved as 0) is not trusted:
+// the default stands in, is saved back by the next set-up call, and is told once per process.
+TEST_F(EditorHostTest, StoredFrameSizeOrRateOutOfRangeGivesWayToTheDefault)
+{
+    const std::string ini = IniPath();
+    struct Case {
+        int16_t width, height;
+        float rate;
+        bool replaced;
+        int16_t loadedWidth, loadedHeight;
+        float loadedRate;
+    };
+    const Case cases[] = {
+        {0, 480, 29.97f, true, 640, 480, 29.97f},
+        {720, 0, 25.0f, true, 720, 480, 25.0f},
+        {720, 576, 0.0f, true, 720, 576, 29.97f},
+        {-1, -480, -25.0f, true, 640, 480, 29.97f},
+        {8192, 32767, 120.01f, true, 640, 32767, 29.97f},
+        {720, 486, std::nanf(""), true, 720, 486, 29.97f},
+        {1, 1, 1.0f, false, 1, 1, 1.0f},
+        {8191, 32767, 120.0f, false, 8191, 32767, 120.0f},
+        {720, 486, 0.99f, true, 720, 486, 29.97f},
+    };
+    gNotes.clear();
+    const EditorHost::NoteWriter saved = EditorHost::SetNoteWriter(KeepNote);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.rate);
+        UserPrefs stored;
+        stored.frameWidth = c.width;
+        stored.frameHeight = c.height;
+        stored.frameRate = c.rate;
+        ASSERT_EQ(IniPreferenceStore::SavePreferencesToIni(stored), 0);
+        TestHost host;
+        host.callKind = TestHost::kRenderCall;
+        host.LoadPreferences();
+        EXPECT_EQ(host.GetFrameWidth(), float(c.loadedWidth));
+        EXPECT_EQ(host.GetFrameHeight(), float(c.loadedHeight));
+        EXPECT_EQ(host.GetFrameRate(), c.loadedRate);
+        EXPECT_EQ(host.GetUserPrefs().changed, c.replaced ? 1 : 0);
+    }
+    // Every bad file above was told of, but only the first time.
+    EXPECT_EQ(gNotes.size(), 1u);
+
+    // A set-up call writes the default back; a render call never writes the file.
+    UserPrefs stored;
+    stored.frameWidth = 0;
+    ASSERT_EQ(IniPreferenceStore::SavePreferencesToIni(stored), 0);
+    {
+        TestHost host;
+        host.callKind = TestHost::kSetupCall;
+        host.LoadPreferences();
+        host.SavePreferences();
+    }
+    UserPrefs reread;
+    ASSERT_EQ(IniPreferenceStore::LoadPreferencesFromIni(reread), 0);
+    EXPECT_EQ(reread.frameWidth, 640);
+    EXPECT_EQ(gNotes.size(), 1u);
+    EditorHost::SetNoteWriter(saved);
     DeleteFileA(ini.c_str());
 }

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -340,4 +342,35 @@ TEST_F(RunHostEffectTest, TruncatedAndBitFlippedBlobsFailCleanly)
     Output output(8, 8, 0x12345678u);
     host.output = output.image;
     EXPECT_NE(RunHostEffect(host), 0);
+}
+
+// A frame width of 0 kept in the ini file (an emptied preferences field) must not empty every
+// render of a host that reports no video size: the default effect renders as with the default.
+TEST_F(RunHostEffectTest, AStoredFrameWidthOfZeroRendersLikeTheDefaultWidth)
+{
+    // The host reports no size: the preference's 640 x 480 is the frame the effect is laid out on.
+    Output source(640, 480, 0xFF3080C0u);
+    Output source2(640, 480, 0xFFC08030u);
+    auto render = [&](int16_t storedWidth) {
+        {
+            TestHost store;
+            store.GetUserPrefs().frameWidth = storedWidth;
+            store.SavePreferences();
+        }
+        TestHost host;
+        host.callKind = TestHost::kRenderCall;
+        host.sources[0] = source.image;
+        host.sources[1] = source2.image;
+        Output output(640, 480, 0x00000000u);
+        host.output = output.image;
+        EXPECT_EQ(RunHostEffect(host), 0);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < output.image->Height(); ++y)
+            pixels.insert(pixels.end(), output.image->PixelRow(y), output.image->PixelRow(y) + output.image->Width());
+        return pixels;
+    };
+    const std::vector<uint32_t> expected = render(640);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(std::count(expected.begin(), expected.end(), 0xFF000000u), std::ptrdiff_t(expected.size()));
+    EXPECT_EQ(render(0), expected);
 }
