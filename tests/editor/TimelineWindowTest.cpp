@@ -621,7 +621,41 @@ void PumpFor(int milliseconds)
     } while (GetTickCount() < until);
 }
 
+COLORREF ShownPixel(HWND window, POINT client)
+{
+    HDC dc = GetDC(window);
+    const COLORREF pixel = GetPixel(dc, client.x, client.y);
+    ReleaseDC(window, dc);
+    return pixel;
+}
+
 }  // namespace
+
+// The tables' empty parts show the colours of the shipped view resource: the tracks' blue
+// (0x3851, 0x7332, 0x947A) and a light grey (0xAB84) under the names.
+TEST_F(TimelineWindowTest, EmptyTablesShowTheColoursOfTheirViewResource)
+{
+    Open();
+    timeline->Select();
+    const RGBColor track = timeline->GetTrackTable()->GetBackColor();
+    const RGBColor name = timeline->GetNameTable()->GetBackColor();
+    EXPECT_EQ(std::vector<int>({track.red, track.green, track.blue}), std::vector<int>({0x3851, 0x7332, 0x947A}));
+    EXPECT_EQ(std::vector<int>({name.red, name.green, name.blue}), std::vector<int>({0xAB84, 0xAB84, 0xAB84}));
+
+    const HWND native = timeline->GetNativeWindow();
+    RedrawWindow(native, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(100);
+    const struct {
+        LPane* table;
+        COLORREF shown;
+    } cases[] = {{timeline->GetTrackTable(), RGB(0x38, 0x73, 0x94)}, {timeline->GetNameTable(), RGB(0xAB, 0xAB, 0xAB)}};
+    for (const auto& c : cases) {
+        Rect frame;
+        c.table->CalcPortFrameRect(frame);
+        const POINT middle = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+        EXPECT_EQ(ShownPixel(native, middle), c.shown) << std::hex << c.table->GetPaneID();
+    }
+}
 
 // Dragging the current-time thumb past the right edge scrolls the tracks and the ruler along,
 // with the option columns shown, to the end the scroll bar reaches: the 1616-pixel image less
