@@ -22,6 +22,7 @@
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "engine/RenderTreeNode.h"
+#include "framework/LEditField.h"
 #include "framework/LWindow.h"
 #include "framework/UDesktop.h"
 #include "port/ErrorBox.h"
@@ -145,6 +146,9 @@ CZFXApp::CZFXApp(RenderTree& document, CPlayer* player)
     document.AddListener(this);
     document.GetArchitect().AddListener(this);
     SetDropsFailures(true);
+    // What fails in the clipboard or a settings file is told to the user, who waits on it.
+    SetShownCommands({cmd_Cut, cmd_Copy, cmd_Paste, cmd_ZFXOpenSettings, cmd_ZFXSaveSettings, cmd_ZFXInsertSettings,
+                      cmd_ZFXSaveSelectedTracks});
 }
 
 CZFXApp::~CZFXApp()
