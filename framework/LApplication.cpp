@@ -9,6 +9,7 @@
 #include "port/StringHelpers.h"
 #include "port/ToolboxMisc.h"
 #include "port/XTrackable.h"
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -119,7 +120,10 @@ void LApplication::RunGuardedTurn()
 
 void LApplication::RunFailed(int32_t code, const LException* exception)
 {
-    if (!mDropsFailures) {
+    const CommandT command = LCommander::TakeFailedCommand(std::current_exception());
+    const bool shownCommand = command != cmd_Nothing &&
+                              std::find(mShownCommands.begin(), mShownCommands.end(), command) != mShownCommands.end();
+    if (!mDropsFailures || shownCommand) {
         if (exception != nullptr)
             ReportCaughtException(*exception);
         else

@@ -4,6 +4,7 @@
 #pragma once
 #include "framework/LCommander.h"
 #include "port/EventRecord.h"
+#include <vector>
 
 class LException;
 
@@ -31,6 +32,9 @@ public:
     // its code, and only a memory failure shown, once per run.
     void SetDropsFailures(bool drops) { mDropsFailures = drops; }
     bool DropsFailures() const { return mDropsFailures; }
+    // Commands the user gives and waits on (copying, saving...): a failure that escapes one of
+    // them is shown also while failures are dropped.
+    void SetShownCommands(const std::vector<CommandT>& commands) { mShownCommands = commands; }
     // Where dropped failures are written (OutputDebugStringA unless replaced); answers the
     // previous writer.
     typedef void (*DebugWriter)(const char* text);
@@ -61,9 +65,11 @@ protected:
 
 private:
     void RunGuardedTurn();
+    // Called inside the handler that caught the failure.
     void RunFailed(int32_t code, const LException* exception);
 
     bool mDropsFailures = false;
+    std::vector<CommandT> mShownCommands;
     bool mMemoryFailureShown = false;
 
     static LApplication* sCurrent;

@@ -4,6 +4,8 @@
 LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
 bool LCommander::sUpdateCommandStatus = false;
+CommandT LCommander::sFailedCommand = cmd_Nothing;
+std::exception_ptr LCommander::sCommandFailure;
 
 LCommander::LCommander() : LCommander(sDefaultCommander) {}
 
@@ -62,10 +64,25 @@ bool LCommander::HandleKeyPress(const EventRecord& event)
 
 bool LCommander::ProcessCommand(CommandT command, void* parameter)
 {
-    // Attachments see the command as their message first (the undoer takes Undo and Redo there).
-    if (!ExecuteAttachments(command, parameter))
-        return true;
-    return ObeyCommand(command, parameter);
+    try {
+        // Attachments see the command as their message first (the undoer takes Undo and Redo there).
+        if (!ExecuteAttachments(command, parameter))
+            return true;
+        return ObeyCommand(command, parameter);
+    } catch (...) {
+        // Written at every level on the way out, so the command the user gave is the one kept.
+        sFailedCommand = command;
+        sCommandFailure = std::current_exception();
+        throw;
+    }
+}
+
+CommandT LCommander::TakeFailedCommand(const std::exception_ptr& failure)
+{
+    const CommandT command = failure && failure == sCommandFailure ? sFailedCommand : cmd_Nothing;
+    sFailedCommand = cmd_Nothing;
+    sCommandFailure = nullptr;
+    return command;
 }
 
 bool LCommander::ObeyCommand(CommandT command, void* parameter)

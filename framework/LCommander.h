@@ -3,6 +3,7 @@
 #pragma once
 #include "framework/LAttachable.h"
 #include "port/EventRecord.h"
+#include <exception>
 
 class LAction;
 
@@ -44,6 +45,9 @@ public:
     virtual bool HandleKeyPress(const EventRecord& event);
     // Commands: by default passed up the chain; the top answers false.
     bool ProcessCommand(CommandT command, void* parameter);
+    // The command the given failure escaped from (the outermost one), cmd_Nothing when it came
+    // from no command; the record is forgotten.
+    static CommandT TakeFailedCommand(const std::exception_ptr& failure);
     virtual bool ObeyCommand(CommandT command, void* parameter);
     void ProcessCommandStatus(CommandT command, Boolean& enabled, Boolean& usesMark, uint16_t& mark,
                               unsigned char* name);
@@ -99,4 +103,6 @@ private:
     static LCommander* sTarget;
     static LCommander* sDefaultCommander;
     static bool sUpdateCommandStatus;
+    static CommandT sFailedCommand;
+    static std::exception_ptr sCommandFailure;
 };

@@ -4,7 +4,21 @@
 #include "framework/UDesktop.h"
 #include "port/LException.h"
 #include "port/Resources.h"
+#include "port/WindowManager.h"
+#include <algorithm>
 #include <vector>
+
+class CWindowMenu::WindowWatch : public LAttachment {
+public:
+    WindowWatch(CWindowMenu* menu, LWindow* window) : LAttachment(msg_Nothing, true), mMenu(menu), mWindow(window) {}
+    ~WindowWatch() override
+    {
+        if (mMenu != nullptr)
+            mMenu->WindowDeleted(this);
+    }
+    CWindowMenu* mMenu;  // null once the menu let go of the watch
+    LWindow* const mWindow;
+};
 
 namespace {
 // Only the first window menu counts the menu's own items.
@@ -23,14 +37,15 @@ bool IsListable(LWindow* window)
            IsWindowVisible(window->GetNativeWindow());
 }
 
-// The program's visible regular windows from front to back.
+// The program's visible regular windows from front to back. The walk goes over the program's
+// own windows: a step through the desktop ends early where another program's window closes.
 std::vector<LWindow*> RegularWindowsFrontToBack()
 {
     std::vector<LWindow*> windows;
     LWindow* top = UDesktop::FetchTopRegular();
     if (top == nullptr || top->GetNativeWindow() == nullptr)
         return windows;
-    for (HWND h = top->GetNativeWindow(); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    for (HWND h = top->GetNativeWindow(); h != nullptr; h = GetNextProgramWindow(h)) {
         LWindow* window = LWindow::FetchWindowObject(h);
         if (IsListable(window))
             windows.push_back(window);
@@ -56,6 +71,10 @@ CWindowMenu::CWindowMenu(int16_t menuId) : LAttachment(msg_AnyMessage, true), mM
 
 CWindowMenu::~CWindowMenu()
 {
+    for (WindowWatch* watch : mWatches) {
+        watch->mMenu = nullptr;
+        delete watch;  // leaves its window
+    }
     if (mCountsFixedItems)
         gWindowMenuExists = false;
     if (mMenu != nullptr)
@@ -69,13 +88,50 @@ void CWindowMenu::ExecuteSelf(MessageT, void*)
 
 void CWindowMenu::AddWindow(LWindow* window)
 {
+    if (window == nullptr)
+        return;
     mExcluded.AddItem(window);
+    WatchWindow(window);
 }
 
 void CWindowMenu::RemoveWindow(LWindow* window)
 {
     mExcluded.Remove(window);
     mListed.Remove(window);
+    UnwatchUnlisted(window);
+}
+
+void CWindowMenu::WatchWindow(LWindow* window)
+{
+    for (WindowWatch* watch : mWatches)
+        if (watch->mWindow == window)
+            return;
+    auto* watch = new WindowWatch(this, window);
+    mWatches.push_back(watch);
+    window->AddAttachment(watch);
+}
+
+void CWindowMenu::UnwatchUnlisted(LWindow* window)
+{
+    if (mExcluded.FetchIndexOf(window) != 0 || mListed.FetchIndexOf(window) != 0)
+        return;
+    for (auto at = mWatches.begin(); at != mWatches.end(); ++at) {
+        if ((*at)->mWindow == window) {
+            WindowWatch* watch = *at;
+            mWatches.erase(at);
+            watch->mMenu = nullptr;
+            delete watch;
+            return;
+        }
+    }
+}
+
+void CWindowMenu::WindowDeleted(WindowWatch* watch)
+{
+    mWatches.erase(std::remove(mWatches.begin(), mWatches.end(), watch), mWatches.end());
+    while (mExcluded.FetchIndexOf(watch->mWindow) != 0)
+        mExcluded.Remove(watch->mWindow);
+    mListed.Remove(watch->mWindow);
 }
 
 const TArray<LWindow*>& CWindowMenu::GetWindowList()
@@ -97,15 +153,18 @@ void CWindowMenu::RebuildMenu()
             shown.push_back(window);
     // A listed window keeps its place while it stays open; new ones follow in front-to-back order.
     for (int32_t i = mListed.GetCount(); i >= 1; --i) {
-        bool stillOpen = false;
-        for (LWindow* window : shown)
-            stillOpen = stillOpen || window == mListed[i];
-        if (!stillOpen)
+        LWindow* listed = mListed[i];
+        if (std::find(shown.begin(), shown.end(), listed) == shown.end()) {
             mListed.RemoveItemsAt(1, i);
+            UnwatchUnlisted(listed);
+        }
     }
-    for (LWindow* window : shown)
-        if (mListed.FetchIndexOf(window) == 0)
+    for (LWindow* window : shown) {
+        if (mListed.FetchIndexOf(window) == 0) {
             mListed.AddItem(window);
+            WatchWindow(window);
+        }
+    }
     if (mListed.GetCount() == 0)
         return;
 

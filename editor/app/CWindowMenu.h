@@ -1,10 +1,11 @@
 // Keeps the list of the editor's document windows and mirrors it into the Window menu: the
 // windows the application opened itself are excluded, every other visible regular window is
-// listed in the order in which it first appeared.
+// listed in the order in which it first appeared. A window leaves both lists when it is deleted.
 #pragma once
 #include "framework/LAttachable.h"
 #include "framework/TArray.h"
 #include "port/Menus.h"
+#include <vector>
 
 class LWindow;
 
@@ -28,6 +29,14 @@ protected:
     void ExecuteSelf(MessageT message, void* parameter) override;
 
 private:
+    class WindowWatch;
+    // Each window in either list carries a watch, owned by the window, which tells the menu when
+    // the window is deleted.
+    void WatchWindow(LWindow* window);
+    void UnwatchUnlisted(LWindow* window);
+    void WindowDeleted(WindowWatch* watch);
+
+    std::vector<WindowWatch*> mWatches;
     TArray<LWindow*> mExcluded;
     TArray<LWindow*> mListed;
     int16_t mMenuId;

@@ -22,6 +22,7 @@
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "engine/RenderTreeNode.h"
+#include "framework/LEditField.h"
 #include "framework/LWindow.h"
 #include "framework/UDesktop.h"
 #include "port/ErrorBox.h"
@@ -117,12 +118,16 @@ RenderTreeNode* NodeAtWholePath(const RenderTree& document, const NodePath& path
     return node;
 }
 
-// The program's composite preview windows, front-most first.
-std::vector<CPreviewWindow*> PreviewWindowsFrontToBack()
+// The preview windows of the window menu's list, first listed first: the application's own
+// composite window is not listed.
+std::vector<CPreviewWindow*> ListedPreviewWindows(CWindowMenu* menu)
 {
     std::vector<CPreviewWindow*> windows;
-    for (HWND h = FirstProgramWindow(); h != nullptr; h = GetNextProgramWindow(h))
-        if (auto* preview = dynamic_cast<CPreviewWindow*>(LWindow::FetchWindowObject(h)))
+    if (menu == nullptr)
+        return windows;
+    const TArray<LWindow*>& listed = menu->GetWindowList();
+    for (int32_t i = 1; i <= listed.GetCount(); ++i)
+        if (auto* preview = dynamic_cast<CPreviewWindow*>(listed[i]))
             windows.push_back(preview);
     return windows;
 }
@@ -145,6 +150,9 @@ CZFXApp::CZFXApp(RenderTree& document, CPlayer* player)
     document.AddListener(this);
     document.GetArchitect().AddListener(this);
     SetDropsFailures(true);
+    // What fails in the clipboard or a settings file is told to the user, who waits on it.
+    SetShownCommands({cmd_Cut, cmd_Copy, cmd_Paste, cmd_ZFXOpenSettings, cmd_ZFXSaveSettings, cmd_ZFXInsertSettings,
+                      cmd_ZFXSaveSelectedTracks});
 }
 
 CZFXApp::~CZFXApp()
@@ -374,7 +382,7 @@ void CZFXApp::ShowPreviewWindowForNode(const NodePath* path)
     RenderTreeNode* node = NodeAtWholePath(*mDocument, *path);
     if (node == nullptr)
         throw LException('nilP');
-    const std::vector<CPreviewWindow*> previews = PreviewWindowsFrontToBack();
+    const std::vector<CPreviewWindow*> previews = ListedPreviewWindows(mWindowMenu);
     for (CPreviewWindow* preview : previews) {
         if (preview->GetPreviewNode() == node && !preview->IsClosePending()) {
             preview->Show();
@@ -383,14 +391,12 @@ void CZFXApp::ShowPreviewWindowForNode(const NodePath* path)
         }
     }
     CPreviewWindow* window = nullptr;
-    // With Alt the front-most node window is re-targeted; the composite window stays the whole
-    // effect's.
+    // With Alt the last listed node window is re-targeted, whatever window is in front; the
+    // composite window is not listed and stays the whole effect's.
     if (IsKeyDown(VK_MENU))
-        for (CPreviewWindow* preview : previews)
-            if (preview != mPreviewWindow) {
-                window = preview;
-                break;
-            }
+        for (auto at = previews.rbegin(); at != previews.rend() && window == nullptr; ++at)
+            if (*at != mPreviewWindow && !(*at)->IsClosePending())
+                window = *at;
     if (window == nullptr) {
         LWindow* made = MakeWindow(kPreviewWindowView, this);
         window = dynamic_cast<CPreviewWindow*>(made);

@@ -183,9 +183,11 @@ void CScrollerView::LimitsOf(int32_t& limitH, int32_t& limitV) const
         return;
     SDimension32 image;
     view->GetImageSize(image);
-    // The scroller's own image, from its view resource, not its frame.
-    limitH = image.width - mImageSize.width;
-    limitV = image.height - mImageSize.height;
+    // The scroller's own image from its view resource, grown or shrunk with its frame since: a
+    // scroller made narrower (the timeline's option columns) must still let a drag reach the end
+    // of the image, as its scroll bar does.
+    limitH = image.width - (mImageSize.width + mFrameSize.width - mMadeFrameSize.width);
+    limitV = image.height - (mImageSize.height + mFrameSize.height - mMadeFrameSize.height);
 }
 
 static int32_t Clamp(int32_t value, int32_t low, int32_t high)

@@ -13,7 +13,7 @@ public:
     enum : uint32_t { class_ID = 'BASv' };
     enum : int32_t { kArrowStep = 3 };
 
-    explicit CScrollerView(LStream* stream) : LScrollerView(stream) {}
+    explicit CScrollerView(LStream* stream) : LScrollerView(stream), mMadeFrameSize(mFrameSize) {}
 
     void AdjustScrollBars() override;
     void ListenToMessage(MessageT message, void* parameter) override;
@@ -27,7 +27,8 @@ public:
     virtual LScrollBar* GetHorizontalScrollBar() const { return mHorizontalBar; }
 
     // Scrolls the scrolling view by the amount, held between 0 and the scrolling view's image
-    // less the scroller's own image; false (and nothing done) at the limit already.
+    // less the scroller's own image, as wide and high as the scroller is now; false (and nothing
+    // done) at the limit already.
     bool ScrollHorizontally(int32_t dh);
     bool ScrollVertically(int32_t dv);
     // Both coordinates, each held within its limits.
@@ -47,6 +48,7 @@ private:
     void ScrollPinnedWhileAdjusting(int32_t h, int32_t v);
     void LimitsOf(int32_t& limitH, int32_t& limitV) const;
 
+    SDimension16 mMadeFrameSize;  // as the view resource gave it
     LScrollBar* mLinkedVerticalBar = nullptr;
     LScrollBar* mLinkedHorizontalBar = nullptr;
     bool mIsAdjusting = false;

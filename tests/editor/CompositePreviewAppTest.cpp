@@ -1,5 +1,5 @@
 // The application's side of node previews, in a real editor run: 'pvSC' brings a window that
-// already shows the node to the front, re-targets the front-most node window while Alt is held,
+// already shows the node to the front, re-targets the last listed node window while Alt is held,
 // or makes a new one; the tool window it opens is the one the preview windows feed.
 #include "editor/document/RenderTree.h"
 #include "editor/document/TrackArchitect.h"
@@ -7,6 +7,7 @@
 #include "editor/tools/CToolWindow.h"
 #include "engine/RenderTreeNode.h"
 #include "engine/TrackShape.h"
+#include "framework/UDesktop.h"
 #include "framework/UReanimator.h"
 #include "port/EventRecord.h"
 #include "port/LException.h"
@@ -39,7 +40,7 @@ std::vector<RenderTreeNode*> PreviewedNodes()
 
 using CompositePreviewAppTest = EditorRunTest;
 
-TEST_F(CompositePreviewAppTest, PreviewNodeReusesTheWindowOfTheNodeOrWithAltTheFrontMostOne)
+TEST_F(CompositePreviewAppTest, PreviewNodeReusesTheWindowOfTheNodeOrWithAltTheLastListedOne)
 {
     const KeyStateReader savedKeys = SetKeyStateReader(AltKey);
     gAltDown = false;
@@ -103,6 +104,74 @@ TEST_F(CompositePreviewAppTest, PreviewNodeReusesTheWindowOfTheNodeOrWithAltTheF
     // The node windows went with the application.
     EXPECT_EQ(windowsAtEnd, 0u);
     EXPECT_EQ(URegistrar::CountClasses(), 0);
+}
+
+// The Preview Track command finds node windows through the window list: with Alt it re-targets
+// the window listed last, not the one in front.
+TEST_F(CompositePreviewAppTest, PreviewTrackWithAltRetargetsTheLastListedWindowNotTheFrontOne)
+{
+    const KeyStateReader savedKeys = SetKeyStateReader(AltKey);
+    gAltDown = false;
+    RenderTreeNode* nodes[4] = {};
+    CPreviewWindow* firstWindow = nullptr;
+    CPreviewWindow* secondWindow = nullptr;
+    bool firstInFront = false;
+    RenderTreeNode* firstShows = nullptr;
+    RenderTreeNode* secondShows = nullptr;
+    size_t windows = 0;
+    // Selects the track and gives the timeline's Preview Track command (1025).
+    const auto previewTrack = [](CZFXApp& app, int track) {
+        app.GetRenderTree()->DeselectAll(false);
+        app.GetRenderTree()->SelectNode(NodePath{track}, true, true);
+        PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 1025, 0);
+    };
+    const auto showing = [](RenderTreeNode* node) -> CPreviewWindow* {
+        for (CPreviewWindow* window : PreviewWindows())
+            if (window->GetPreviewNode() == node)
+                return window;
+        return nullptr;
+    };
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) {
+            TrackArchitect& architect = app.GetRenderTree()->GetArchitect();
+            for (int i = 0; i < 3; ++i)
+                architect.CreateTrack(NodePath(), 0, 'shap', kShapeFlat);
+            for (int i = 1; i <= 3; ++i)
+                nodes[i] = app.GetRenderTree()->FindNodeByPath(NodePath{i});
+            previewTrack(app, 1);
+        },
+        [&](CZFXApp& app) { previewTrack(app, 2); },
+        [&](CZFXApp& app) {
+            firstWindow = showing(nodes[1]);
+            secondWindow = showing(nodes[2]);
+            // The first node's window comes to the front again.
+            previewTrack(app, 1);
+        },
+        [&](CZFXApp& app) {
+            firstInFront = firstWindow != nullptr && UDesktop::FetchTopRegular() == firstWindow;
+            gAltDown = true;
+            previewTrack(app, 3);
+        },
+        [&](CZFXApp&) {
+            gAltDown = false;
+            if (firstWindow != nullptr && secondWindow != nullptr) {
+                firstShows = firstWindow->GetPreviewNode();
+                secondShows = secondWindow->GetPreviewNode();
+            }
+            windows = PreviewWindows().size();
+        },
+        [&](CZFXApp& app) { app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr); },
+    });
+    SetKeyStateReader(savedKeys);
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(firstWindow, nullptr);
+    ASSERT_NE(secondWindow, nullptr);
+    EXPECT_NE(firstWindow, secondWindow);
+    EXPECT_TRUE(firstInFront);
+    EXPECT_EQ(firstShows, nodes[1]);
+    EXPECT_EQ(secondShows, nodes[3]);
+    EXPECT_EQ(windows, 3u);  // the composite and the two node windows: none was made
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "tests/support/OwnResourcesTest.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -182,4 +184,60 @@ TEST_F(WindowMenuTest, ListsOnlyTheWindowsTheApplicationDidNotRegisterInTheOrder
     LWindow* timeline = windows[0];
     menu.RemoveWindow(timeline);
     EXPECT_EQ(Listed(menu), (std::vector<LWindow*>{second, timeline}));
+}
+
+// The windows the application registered leave the menu's lists when they are deleted (the
+// preferences, media and tool windows are deleted without telling the application), and a
+// window outliving the menu keeps nothing of it.
+TEST_F(WindowMenuTest, DeletedWindowsLeaveTheListsAndTheMenuLeavesItsWindows)
+{
+    LWindow* kept = Open(2);
+    const int32_t keptAttachments = kept->CountAttachments();
+    {
+        CWindowMenu menu(133);
+        LWindow* prefs = Open(2);
+        LWindow* media = Open(2);
+        menu.AddWindow(prefs);
+        menu.AddWindow(media);
+        menu.AddWindow(kept);
+        EXPECT_EQ(menu.GetExcludedWindows().GetCount(), 3);
+        Close(prefs);
+        Close(media);
+        ASSERT_EQ(menu.GetExcludedWindows().GetCount(), 1);
+        EXPECT_EQ(menu.GetExcludedWindows()[1], kept);
+        // A window of a node, listed, then deleted: gone from the list.
+        LWindow* node = Open(2);
+        EXPECT_EQ(Listed(menu), std::vector<LWindow*>{node});
+        Close(node);
+        EXPECT_TRUE(Listed(menu).empty());
+    }
+    EXPECT_EQ(kept->CountAttachments(), keptAttachments);
+}
+
+// The list is read from the program's own windows: another program's window closing between two
+// of ours while the menu walks them neither drops a window nor changes the order.
+TEST_F(WindowMenuTest, OtherProgramsWindowsClosingBetweenOursCutNothingShort)
+{
+    CWindowMenu menu(133);
+    LWindow* first = Open(2);
+    ASSERT_EQ(Listed(menu), std::vector<LWindow*>{first});
+    LWindow* second = Open(2);
+    const std::vector<LWindow*> both = {first, second};
+    ASSERT_EQ(Listed(menu), both);
+    const HWND front = second->GetNativeWindow();
+    std::atomic<bool> stop{false};
+    std::thread churn([&stop, front] {
+        while (!stop) {
+            HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
+                                         GetModuleHandleA(nullptr), nullptr);
+            SetWindowPos(other, front, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            DestroyWindow(other);
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < 1000; ++i)
+        wrong += Listed(menu) != both;
+    stop = true;
+    churn.join();
+    EXPECT_EQ(wrong, 0);
 }

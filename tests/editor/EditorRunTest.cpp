@@ -1,12 +1,18 @@
 #include "tests/editor/EditorRunFixture.h"
 
 #include "editor/document/RenderTree.h"
+#include "editor/document/TrackArchitect.h"
 #include "editor/player/CPlayer.h"
 #include "editor/undo/SettingsActions.h"
+#include "engine/TrackShape.h"
+#include "framework/UDesktop.h"
 #include "framework/UReanimator.h"
 #include "port/LException.h"
+#include "testhosts/MessageBoxWatcher.h"
 
+#include <atomic>
 #include <new>
+#include <thread>
 
 RECT EditorRunTest::sWorkArea = {0, 0, 1200, 900};
 bool EditorRunTest::sTimedOut = false;
@@ -221,4 +227,66 @@ TEST_F(EditorRunTest, AFailingCommandIsDroppedAndTheEditorGoesOn)
     EXPECT_FALSE(sTimedOut);
     ASSERT_EQ(gDropped.size(), 1u);
     EXPECT_NE(gDropped[0].find(std::to_string(int32_t('nilP'))), std::string::npos);
+}
+
+// Copy on a clipboard that another program holds open fails: the user is shown the failure, the
+// editor goes on, and the Copy works once the clipboard is free.
+TEST_F(EditorRunTest, AFailedCopyIsShownAndTheEditorGoesOn)
+{
+    gDropped.clear();
+    const LApplication::DebugWriter saved = LApplication::SetDebugWriter(RecordDropped);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (OpenClipboard(owner)) {
+            held = true;
+            while (!release)
+                Sleep(5);
+            CloseClipboard();
+        }
+        held = true;
+        DestroyWindow(owner);
+    });
+    while (!held)
+        Sleep(5);
+    MessageBoxWatcher alerts("", IDOK);
+    std::vector<std::string> whileHeld;
+    bool running = false;
+    const auto copy = [](CZFXApp& app) {
+        LWindow* timeline = app.GetTimelineWindow();
+        UDesktop::SelectDeskWindow(timeline);
+        LCommander::SwitchTarget(timeline);
+        PostMessageA(timeline->GetNativeWindow(), WM_COMMAND, 13, 0);
+    };
+    std::vector<Step> steps = {[&](CZFXApp& app) {
+        app.GetRenderTree()->GetArchitect().CreateTrack(NodePath(), 0, 'shap', kShapeFlat);
+        app.GetRenderTree()->SelectNode(NodePath{1}, true, false);
+        copy(app);
+    }};
+    // The box turns its own loop until the watcher presses its button.
+    for (int i = 0; i < 8; ++i)
+        steps.push_back([](CZFXApp&) {});
+    steps.push_back([&](CZFXApp& app) {
+        whileHeld = alerts.Texts();
+        running = app.GetState() == LApplication::programState_ProcessingEvents;
+        release = true;
+        holder.join();
+        copy(app);
+    });
+    for (int i = 0; i < 4; ++i)
+        steps.push_back([](CZFXApp&) {});
+    steps.push_back([](CZFXApp& app) { app.ProcessCommand(cmd_Quit, nullptr); });
+    const int16_t result = RunSetup(steps);
+    LApplication::SetDebugWriter(saved);
+    if (holder.joinable()) {
+        release = true;
+        holder.join();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_TRUE(running);
+    ASSERT_EQ(whileHeld.size(), 1u);
+    EXPECT_NE(whileHeld[0].find("Error Code: -100"), std::string::npos) << whileHeld[0];
+    EXPECT_EQ(alerts.Count(), 1);
+    EXPECT_TRUE(gDropped.empty());
 }

@@ -88,6 +88,33 @@ TEST_F(ScrollerViewTest, ProgramScrollsAreClampedToTheImageLessTheScrollersOwn)
     delete scroller;
 }
 
+// Made narrower and lower than its view resource, with its view, as a window's divider does:
+// the limits shrink with the frame, from the scroller's own 200 x 100 to 100 x 50, so the program
+// still scrolls to the end of the image: 1000 - 100 and 400 - 50.
+TEST_F(ScrollerViewTest, AScrollerMadeSmallerStillScrollsToTheEndOfTheImage)
+{
+    CScrollerView* scroller = MakeScroller(10, 1000, 400, 10, 10);
+    ASSERT_NE(scroller, nullptr);
+    LView* view = scroller->GetScrollingView();
+    scroller->ResizeFrameBy(-100, -50, false);
+    view->ResizeFrameBy(-100, -50, false);
+    EXPECT_TRUE(scroller->ScrollHorizontally(5000));
+    EXPECT_TRUE(scroller->ScrollVertically(5000));
+    EXPECT_EQ(Position(scroller).h, 900);
+    EXPECT_EQ(Position(scroller).v, 350);
+    EXPECT_FALSE(scroller->ScrollHorizontally(10));
+    scroller->ScrollToPosition(0, 0);
+    scroller->ScrollToPosition(3000, 3000);
+    EXPECT_EQ(Position(scroller).h, 900);
+    EXPECT_EQ(Position(scroller).v, 350);
+    // Made wider again than it was: the limit follows, 1000 - 250.
+    scroller->ResizeFrameBy(150, 0, false);
+    view->ResizeFrameBy(150, 0, false);
+    scroller->ScrollToPosition(3000, 0);
+    EXPECT_EQ(Position(scroller).h, 750);
+    delete scroller;
+}
+
 TEST_F(ScrollerViewTest, LinkedBarsShareTheExtentsAndScrollTheView)
 {
     CScrollerView* tracks = MakeScroller(20, 1000, 400, 10, 5);

@@ -5,6 +5,7 @@
 #include "editor/controls/CScrollerView.h"
 #include "editor/timeline/C3DContainerControlView.h"
 #include "editor/timeline/C3DContainerTrackView.h"
+#include "editor/timeline/CCTIThumbControl.h"
 #include "editor/timeline/CColorParamCellView.h"
 #include "editor/timeline/CFaceCellView.h"
 #include "editor/timeline/CFaceTrackView.h"
@@ -303,9 +304,10 @@ TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
     timeline->ListenToMessage('ScrH', &distance);
     timeline->GetTrackTable()->GetScrollPosition(tracks);
     timeline->GetRuler()->GetScrollPosition(ruler);
-    // Each scroller stops at its own end: its image is 790 and 789 wide.
-    EXPECT_EQ(tracks.h, 1616 - 790);
-    EXPECT_EQ(ruler.h, 1616 - 789);
+    // Each scroller stops at its own end, as its frame is now: the option columns, shown from the
+    // start, took 56 pixels of the 790 and 789 of the view resource.
+    EXPECT_EQ(tracks.h, 1616 - 734);
+    EXPECT_EQ(ruler.h, 1616 - 733);
 
     // Vertical requests move both row scrollers; with three rows there is nothing to scroll.
     int32_t down = 15;
@@ -621,3 +623,106 @@ TEST_F(TimelineWindowTest, DeletingTheWindowTellsItsListeners)
 }
 
 }  // namespace
+
+namespace {
+
+// Pumps the thread's messages for about the given time.
+void PumpFor(int milliseconds)
+{
+    const DWORD until = GetTickCount() + DWORD(milliseconds);
+    do {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount() < until);
+}
+
+COLORREF ShownPixel(HWND window, POINT client)
+{
+    HDC dc = GetDC(window);
+    const COLORREF pixel = GetPixel(dc, client.x, client.y);
+    ReleaseDC(window, dc);
+    return pixel;
+}
+
+}  // namespace
+
+// The tables' empty parts show the colours of the shipped view resource: the tracks' blue
+// (0x3851, 0x7332, 0x947A) and a light grey (0xAB84) under the names.
+TEST_F(TimelineWindowTest, EmptyTablesShowTheColoursOfTheirViewResource)
+{
+    Open();
+    timeline->Select();
+    const RGBColor track = timeline->GetTrackTable()->GetBackColor();
+    const RGBColor name = timeline->GetNameTable()->GetBackColor();
+    EXPECT_EQ(std::vector<int>({track.red, track.green, track.blue}), std::vector<int>({0x3851, 0x7332, 0x947A}));
+    EXPECT_EQ(std::vector<int>({name.red, name.green, name.blue}), std::vector<int>({0xAB84, 0xAB84, 0xAB84}));
+
+    const HWND native = timeline->GetNativeWindow();
+    RedrawWindow(native, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(100);
+    const struct {
+        LPane* table;
+        COLORREF shown;
+    } cases[] = {{timeline->GetTrackTable(), RGB(0x38, 0x73, 0x94)}, {timeline->GetNameTable(), RGB(0xAB, 0xAB, 0xAB)}};
+    for (const auto& c : cases) {
+        Rect frame;
+        c.table->CalcPortFrameRect(frame);
+        const POINT middle = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+        EXPECT_EQ(ShownPixel(native, middle), c.shown) << std::hex << c.table->GetPaneID();
+    }
+}
+
+// Dragging the current-time thumb past the right edge scrolls the tracks and the ruler along,
+// with the option columns shown, to the end the scroll bar reaches: the 1616-pixel image less
+// the scrollers' 734 and 733 pixels.
+TEST_F(TimelineWindowTest, DraggingTheTimeThumbPastTheEdgeScrollsToTheEnd)
+{
+    MakeFixtureEffect();
+    Open();
+    timeline->Select();
+    ASSERT_FLOAT_EQ(Scale(), 16.0f);
+    const HWND native = timeline->GetNativeWindow();
+    CCTIThumbControl* thumb = timeline->GetRuler()->GetThumb();
+    ASSERT_NE(thumb, nullptr);
+    Rect frame;
+    thumb->CalcPortFrameRect(frame);
+    POINT at = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    POINT screen = at;
+    ClientToScreen(native, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(native, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PumpFor(50);
+    ASSERT_TRUE(thumb->IsPressed());
+
+    // The pointer held 30 pixels right of the ruler's visible end: each move finds a later frame
+    // while the view scrolls under it.
+    Rect ruler;
+    timeline->GetRulerScroller()->CalcPortFrameRect(ruler);
+    const POINT beyond = {ruler.right + 30, at.y};
+    POINT beyondScreen = beyond;
+    ClientToScreen(native, &beyondScreen);
+    SPoint32 tracks = {-1, -1}, last;
+    for (int i = 0; i < 200; ++i) {
+        last = tracks;
+        SetCursorPos(beyondScreen.x, beyondScreen.y);
+        PostMessageA(native, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(beyond.x, beyond.y));
+        PumpFor(20);
+        timeline->GetTrackTable()->GetScrollPosition(tracks);
+        if (i > 5 && tracks.h == last.h)
+            break;
+    }
+    PostMessageA(native, WM_LBUTTONUP, 0, MAKELPARAM(beyond.x, beyond.y));
+    PumpFor(50);
+    EXPECT_FALSE(thumb->IsPressed());
+    SPoint32 rulerPosition;
+    timeline->GetRuler()->GetScrollPosition(rulerPosition);
+    EXPECT_EQ(tracks.h, 1616 - 734);
+    EXPECT_EQ(rulerPosition.h, 1616 - 733);
+    LScrollBar* bar = timeline->GetTrackScroller()->GetHorizontalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetValue(), bar->GetMaxValue());
+}

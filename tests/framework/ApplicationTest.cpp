@@ -7,6 +7,8 @@
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/BoundedRun.h"
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -260,5 +262,98 @@ TEST_F(FrameworkTest, ModalStepTakesQueuedMessagesFirstAndLeavesTheQuit)
         }
         DrainQueue();
         DestroyWindow(other);
+    }));
+}
+
+namespace {
+
+// Commands 701 to 703 fail; 704 fails through 703 run as a command of its own.
+class CommandFailures : public LApplication {
+public:
+    bool ObeyCommand(CommandT command, void* parameter) override
+    {
+        switch (command) {
+        case 701:
+            throw LException(-100);
+        case 702:
+            throw LException(-43);
+        case 703:
+            throw std::bad_alloc();
+        case 704:
+            return ProcessCommand(702, parameter);
+        default:
+            return LApplication::ObeyCommand(command, parameter);
+        }
+    }
+    void FindCommandStatus(CommandT, Boolean& enabled, Boolean&, uint16_t&, unsigned char*) override { enabled = true; }
+};
+
+std::vector<std::string> gWritten;
+void KeepWritten(const char* text)
+{
+    gWritten.push_back(text);
+}
+
+// Gives the window one command at a time, each once the loop has finished the one before (a
+// box shown for one turns its own loop, which would take the next), then ends the run.
+class CommandScript : public LPeriodical {
+public:
+    CommandScript(LApplication& application, HWND window, std::vector<WPARAM> commands)
+        : mApplication(application), mWindow(window), mCommands(std::move(commands))
+    {
+    }
+    void SpendTime(const EventRecord&) override
+    {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE))
+            return;
+        if (mNext < mCommands.size())
+            PostMessageA(mWindow, WM_COMMAND, mCommands[mNext++], 0);
+        else
+            mApplication.DoQuit(0);
+    }
+
+private:
+    LApplication& mApplication;
+    HWND mWindow;
+    std::vector<WPARAM> mCommands;
+    size_t mNext = 0;
+};
+
+}  // namespace
+
+// While failures are dropped, those of the commands the user waits on are still shown, and the
+// memory alert still comes once for the rest.
+TEST_F(FrameworkTest, DroppedFailuresOfShownCommandsAreShown)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(bounded_run::FinishesWithin(15000, [self] {
+        SetResourceModule(self);
+        SetModuleInstance(self);
+        MessageBoxWatcher watcher("", IDOK);
+        gWritten.clear();
+        const LApplication::DebugWriter saved = LApplication::SetDebugWriter(KeepWritten);
+        CommandFailures application;
+        application.SetDropsFailures(true);
+        application.SetShownCommands({701, 704});
+        application.SetSleepTime(0);
+        std::unique_ptr<LWindow> window(LWindow::CreateWindow(128, &application));
+        DrainQueue();
+        CommandScript script(application, window->GetNativeWindow(), {701, 702, 704, 703, 703});
+        script.StartIdling();
+        application.Run();
+        LApplication::SetDebugWriter(saved);
+        // 701 and 704 (whose failure came out of 702 inside it) shown; 702 written down only;
+        // two memory failures, one alert.
+        const std::vector<std::string> texts = watcher.Texts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_NE(texts[0].find("Error Code: -100"), std::string::npos) << texts[0];
+        EXPECT_NE(texts[1].find("Error Code: -43"), std::string::npos) << texts[1];
+        EXPECT_EQ(texts[2], "Memory Allocation Failed!!!");
+        ASSERT_EQ(gWritten.size(), 3u);
+        EXPECT_NE(gWritten[0].find("-43"), std::string::npos) << gWritten[0];
+        EXPECT_NE(gWritten[1].find("-108"), std::string::npos) << gWritten[1];
+        window.reset();
+        LCommander::SwitchTarget(nullptr);
     }));
 }
