@@ -3,6 +3,7 @@
 #include "testhosts/premiere/EditorWindowWatcher.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,17 @@ const int kSettledPolls = 8;
 const int kMostPolls = 400;
 // The timeline window's New KeyFrame menu command.
 const WORD kNewKeyFrameCommand = 1020;
+// Places in the timeline's client area: the first track row's middle, the ruler, a row of the track table
+// below it, a row of the mini timeline's view box above its strip, where the track side starts,
+// and the zoom buttons' middles from the right edge.
+const int kFirstRowMiddle = 81;
+const int kRulerRow = 60;
+const int kEmptyTableRow = 160;
+const int kViewBoxRow = 3;
+const int kTrackSideLeft = 256;
+const int kZoomFromRight = 10;
+const int kZoomOutMiddle = 47;
+const int kZoomInMiddle = 62;
 
 struct Found {
     std::vector<HWND>* windows;
@@ -194,6 +206,97 @@ void EditorSession::Click(HWND window, POINT client)
     PostMessageA(window, WM_LBUTTONUP, 0, at);
 }
 
+void EditorSession::Drag(HWND window, POINT from, POINT to)
+{
+    POINT screen = from;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    Sleep(100);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const POINT at = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        POINT s = at;
+        ClientToScreen(window, &s);
+        SetCursorPos(s.x, s.y);
+        PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        Sleep(40);
+    }
+    POINT end = to;
+    ClientToScreen(window, &end);
+    SetCursorPos(end.x, end.y);
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+}
+
+EditorSession::Grab EditorSession::GrabTimeline() const
+{
+    Grab grab;
+    RECT client = {};
+    GetClientRect(mWindows.timeline, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(mWindows.timeline, &origin);
+    const int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0)
+        return grab;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = screen != nullptr ? CreateCompatibleDC(screen) : nullptr;
+    void* bits = nullptr;
+    HBITMAP picture = memory != nullptr ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (picture != nullptr) {
+        HGDIOBJ old = SelectObject(memory, picture);
+        if (BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY)) {
+            GdiFlush();
+            const uint32_t* p = static_cast<const uint32_t*>(bits);
+            grab.width = width;
+            grab.height = height;
+            grab.pixels.assign(p, p + size_t(width) * size_t(height));
+            for (uint32_t& pixel : grab.pixels)
+                pixel &= 0xFFFFFFu;
+        }
+        SelectObject(memory, old);
+        DeleteObject(picture);
+    }
+    if (memory != nullptr)
+        DeleteDC(memory);
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return grab;
+}
+
+int EditorSession::CurrentTimeColumn() const
+{
+    // Below the effect's one track row: the line is white, then (0x28, 0x21, 0x28).
+    const Grab grab = GrabTimeline();
+    const int y = kEmptyTableRow;
+    for (int x = 0; x + 1 < grab.width; ++x)
+        if (grab.At(x, y) == 0xFFFFFFu && grab.At(x + 1, y) == 0x282128u)
+            return x;
+    return -1;
+}
+
+bool EditorSession::ViewBox(int& left, int& right) const
+{
+    // The box is painted in (0xC5, 0xC5, 0xC5) above and below the strip, from the track side on.
+    const Grab grab = GrabTimeline();
+    left = right = -1;
+    for (int x = kTrackSideLeft; x < grab.width; ++x) {
+        if (grab.At(x, kViewBoxRow) == 0xC5C5C5u) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    }
+    return left >= 0;
+}
+
 void EditorSession::PressKey(HWND window, WPARAM key)
 {
     const UINT scan = MapVirtualKeyA(UINT(key), 0);
@@ -269,6 +372,67 @@ bool EditorSession::TakeStep(const char* name)
         PostMessageA(field, WM_CHAR, WPARAM('\r'), 1);
         return WaitSettled();
     }
+    if (step == "kfclick") {
+        // The mark sits where the line is at the keyframe's frame. A click on the ruler further
+        // left moves the time away (and makes the timeline the keyboard's target), and a Right
+        // arrow then measures a frame.
+        mMarkColumn = CurrentTimeColumn();
+        if (mMarkColumn < 0)
+            return false;
+        Click(mWindows.timeline, POINT{mMarkColumn - 60, kRulerRow});
+        if (!WaitSettled())
+            return false;
+        const int away = CurrentTimeColumn();
+        PressKey(mWindows.timeline, VK_RIGHT);
+        if (!WaitSettled())
+            return false;
+        mFrameWidth = CurrentTimeColumn() - away;
+        if (away < 0 || away >= mMarkColumn || mFrameWidth <= 0)
+            return false;
+        Click(mWindows.timeline, POINT{mMarkColumn, kFirstRowMiddle});
+        return WaitSettled() && std::abs(CurrentTimeColumn() - mMarkColumn) <= 1;
+    }
+    if (step == "kfdrag") {
+        if (mMarkColumn < 0 || mFrameWidth <= 0)
+            return false;
+        const int target = mMarkColumn + 5 * mFrameWidth;
+        Drag(mWindows.timeline, POINT{mMarkColumn, kFirstRowMiddle}, POINT{target, kFirstRowMiddle});
+        if (!WaitSettled())
+            return false;
+        // Away and back by a click on the mark: the time snaps to where the mark now is.
+        PressKey(mWindows.timeline, VK_LEFT);
+        PressKey(mWindows.timeline, VK_LEFT);
+        if (!WaitSettled())
+            return false;
+        Click(mWindows.timeline, POINT{target, kFirstRowMiddle});
+        return WaitSettled() && std::abs(CurrentTimeColumn() - target) <= 1;
+    }
+    if (step == "zoomin" || step == "zoomout") {
+        int left = 0, right = 0;
+        if (!ViewBox(left, right))
+            return false;
+        RECT client = {};
+        GetClientRect(mWindows.timeline, &client);
+        const bool in = step == "zoomin";
+        Click(mWindows.timeline, POINT{client.right - kZoomFromRight, in ? kZoomInMiddle : kZoomOutMiddle});
+        int newLeft = 0, newRight = 0;
+        if (!WaitSettled() || !ViewBox(newLeft, newRight))
+            return false;
+        return in ? newRight - newLeft < right - left : newRight - newLeft > right - left;
+    }
+    if (step == "boxright" || step == "boxleft") {
+        int left = 0, right = 0;
+        if (!ViewBox(left, right) || right - left < 20)
+            return false;
+        const int move = step == "boxright" ? 120 : -120;
+        const int y = kViewBoxRow + 4;
+        Drag(mWindows.timeline, POINT{(left + right) / 2, y}, POINT{(left + right) / 2 + move, y});
+        int newLeft = 0, newRight = 0;
+        if (!WaitSettled() || !ViewBox(newLeft, newRight))
+            return false;
+        // The box follows the mouse, give or take the frames it snaps to.
+        return std::abs((newLeft - left) - move) <= 8;
+    }
     if (step == "ok") {
         RECT client = {};
         GetClientRect(mWindows.timeline, &client);
@@ -291,7 +455,7 @@ bool EditorSession::WaitGone(int polls)
 
 void EditorSession::Play()
 {
-    const char* const steps[] = {"open", "select", "frame", "keyframe", "scale", "ok"};
+    const char* const steps[] = {"open", "select", "frame", "keyframe", "scale", "kfclick", "kfdrag", "ok"};
     int index = 0;
     for (const char* step : steps) {
         if (!TakeStep(step)) {

@@ -7,6 +7,14 @@
 //   frame     the Right arrow, pressed `frame` times, moves the current frame there
 //   keyframe  the timeline's New KeyFrame command
 //   scale     a click in the "Scale X %" field, its text replaced by the typed `scaleText`, Return
+//   kfclick   the current time moved three frames back with the Left arrow, then a click on the
+//             new keyframe's mark on the track row: the current time must snap back to it
+//   kfdrag    the mark dragged five frames later, then clicked again: the current time must
+//             snap to its new frame
+//   zoomin    the timeline's "+" button: the mini timeline's view box must narrow
+//   boxright  the view box dragged 120 pixels right: it must follow the mouse
+//   boxleft   the view box dragged back 120 pixels left: it must follow the mouse back
+//   zoomout   the timeline's "-" button: the view box must widen again
 //   ok        a click on the timeline's OK button, which ends the editor saving; an editor
 //             that stays fails the step
 // With a picture stem, the screen and each window are saved after each step as
@@ -50,6 +58,23 @@ private:
     bool WaitSettled();
     bool Sleep(DWORD ms);
     void Click(HWND window, POINT client);
+    // A press at `from`, the mouse moved to `to` in steps with the button held, and a release.
+    void Drag(HWND window, POINT from, POINT to);
+    // The timeline's client area as the screen shows it, 0x00RRGGBB a pixel, rows top down.
+    struct Grab {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        uint32_t At(int x, int y) const
+        {
+            return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)] : 0u;
+        }
+    };
+    Grab GrabTimeline() const;
+    // The current-time line's column in the track table's empty part (white beside dark), -1
+    // when it shows nowhere.
+    int CurrentTimeColumn() const;
+    // The mini timeline's view box: its first and last column above the strip; false when none.
+    bool ViewBox(int& left, int& right) const;
     void PressKey(HWND window, WPARAM key);
     // The control window's first edit field from the top left: "Scale X %" on a shape's first page.
     HWND ScaleXField() const;
@@ -62,6 +87,9 @@ private:
     int32_t mFrame;
     std::string mScaleText;
     Windows mWindows;
+    // The new keyframe's mark column and the width of a frame on the track table, found by kfclick.
+    int mMarkColumn = -1;
+    int mFrameWidth = 0;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mQuitPosted{false};
     std::atomic<bool> mDone{false};

@@ -111,8 +111,9 @@ int64_t FileSize(const std::string& path)
 }  // namespace
 
 // The session: the first track selected, the current frame moved to 15 with the arrow key, New
-// KeyFrame, "Scale X %" typed as 50 in the control window, OK. The call answers 0 with the edited
-// settings; frame 0 still shows the card at full size, frame 15 at half.
+// KeyFrame, "Scale X %" typed as 50 in the control window, the new keyframe's mark clicked and
+// dragged to frame 20, OK. The call answers 0 with the edited settings; frame 0 still shows the
+// card at full size, frame 20 at half.
 TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndReadsBackAlike)
 {
     const Bytes settings = RedCardSettings();
@@ -126,27 +127,27 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(settings.data()), std::streamsize(settings.size()));
     }
-    // Frame 15 of 40 is the time 0.375.
-    ASSERT_EQ(run.Run("--prm " + Quoted(kLoader) + " --setup session --size 64x48 --frames 40 --times 0,0.375 "
+    // Frame 20 of 40 is the time 0.5.
+    ASSERT_EQ(run.Run("--prm " + Quoted(kLoader) + " --setup session --size 64x48 --frames 40 --times 0,0.5 "
                       "--name edit " + Quoted(file),
                       240000),
               0)
         << run.Report("session.steps");
     // Every step taken, the last the OK button's click, which alone ended the editor keeping the
     // edit.
-    EXPECT_EQ(run.Report("session.steps"), "open;select;frame;keyframe;scale;ok");
+    EXPECT_EQ(run.Report("session.steps"), "open;select;frame;keyframe;scale;kfclick;kfdrag;ok");
     EXPECT_EQ(run.Report("setup"), "0");
 
-    // The screen and the three windows after each of the five steps before OK.
+    // The screen and the three windows after each of the seven steps before OK.
     std::vector<std::string> pictures;
     for (int i = 1; !run.Report("picture." + std::to_string(i)).empty(); ++i)
         pictures.push_back(run.Report("picture." + std::to_string(i)));
-    EXPECT_EQ(pictures.size(), 20u);
+    EXPECT_EQ(pictures.size(), 28u);
     for (const std::string& path : pictures)
         EXPECT_GT(FileSize(path), 54) << path;
 
     // Scale X and Scale Y are locked together by default, so typing 50 halves both. At frame 0
-    // the first keyframe's 100 % fills 64 x 48; at 15 the new keyframe's 50 % is 32 x 24 about
+    // the first keyframe's 100 % fills 64 x 48; at 20 the moved keyframe's 50 % is 32 x 24 about
     // the centre, rows 12..35 and columns 16..47, on the engine's clear black.
     const BmpPixels start = ReadBmpPixels(run.Folder().PathOf("edit-01.bmp"));
     const BmpPixels keyed = ReadBmpPixels(run.Folder().PathOf("edit-02.bmp"));
@@ -159,7 +160,7 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
             ASSERT_EQ(start.rgb[size_t(y * 64 + x)], 0xFF0000u) << "frame 0, row " << y << " column " << x;
             const bool inside = y >= 12 && y < 36 && x >= 16 && x < 48;
             ASSERT_EQ(keyed.rgb[size_t(y * 64 + x)], inside ? 0xFF0000u : 0x000000u)
-                << "frame 15, row " << y << " column " << x;
+                << "frame 20, row " << y << " column " << x;
         }
 
     // The blob handed back is not the one given, and the engine reads and writes it again to the
