@@ -465,4 +465,50 @@ TEST_F(CompositePreviewTest, TheClickThatSelectsAPreviewBehindAnotherPressesItsB
     EXPECT_EQ(host.GetUserPrefs().playbackMode, 1);
 }
 
+// Closing a preview while the hand drags in it, or while the picker samples it, ends the gesture:
+// the mouse messages after it reach nothing of the closed window.
+TEST_F(CompositePreviewTest, ClosingThePreviewEndsTheHandAndThePicker)
+{
+    std::unique_ptr<LWindow> tools(LWindow::CreateWindow(4, application.get()));
+    auto* toolWindow = dynamic_cast<CToolWindow*>(tools.get());
+    ASSERT_NE(toolWindow, nullptr);
+    toolWindow->SetRenderTree(document.get());
+    CPreviewWindow::SetCurrent(toolWindow);
+    for (uint8_t tool : {CPreviewWindow::kHandTool, CPreviewWindow::kPickerTool}) {
+        SCOPED_TRACE(int(tool));
+        if (window == nullptr) {
+            window.reset(MakeWindow());
+            ASSERT_NE(window, nullptr);
+            window->SetPreviewNode(document.get(), nullptr, NodePath());
+        }
+        host.GetUserPrefs().option40 = tool;
+        window->Show();
+        window->Select();
+        // The button pressed over the picture, and held.
+        Rect picture;
+        Picture().CalcPortFrameRect(picture);
+        POINT at = {picture.left + 10, picture.top + 10};
+        const HWND native = window->GetNativeWindow();
+        POINT screen = at;
+        ClientToScreen(native, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(native, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        for (int wait = 0; wait < 25 && !XTrackable::IsAnyTracking(); ++wait) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        ASSERT_TRUE(XTrackable::IsAnyTracking());
+        window.reset();
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+        EventRecord later;
+        later.InitWithPoint(Point{int16_t(screen.y + 20), int16_t(screen.x + 30)});
+        XTrackable::DispatchMouseMove(later);
+        XTrackable::DispatchMouseUp(later);
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+    }
+    CPreviewWindow::SetCurrent(nullptr);
+}
+
 }  // namespace
