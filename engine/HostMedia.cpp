@@ -102,7 +102,7 @@ void HostMedia::Update(bool detectAlpha)
         if (prefs.previewQuality == 0)
             return;
         if (prefs.previewImage != 0 && host->CanFetchFrames())
-            host->FetchFrameAt(host->GetCurrentFrame(), mInput, mImage);
+            FetchHostFrame(*host, frame);
         else
             DrawProxyPicture();
         mChanged = 0;
@@ -113,6 +113,29 @@ void HostMedia::Update(bool detectAlpha)
             DetectAlphaMode();
         ApplyAlphaMode();
     }
+}
+
+void HostMedia::FetchHostFrame(EditorHost& host, const Rect& frame)
+{
+    host.FetchFrameAt(host.GetCurrentFrame(), mInput, mImage);
+    Rect got;
+    mImage.GetBounds(&got);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    if (!mImage.HasPixels() || (got.right - got.left == width && got.bottom - got.top == height))
+        return;
+    // A host may answer with its own frame rather than fill the one asked for; at a reduced
+    // preview resolution that frame is larger than the engine's. Every render maps a source over
+    // the engine's frame, so the whole of the host's frame is brought to that size.
+    PixWorld fetched(mImage);  // not copied: the block, if the image held its own, moves with it
+    fetched.ownsPixels = mImage.ownsPixels;
+    mImage.ownsPixels = 0;
+    mImage = PixWorld();
+    if (!SetImageBounds(frame))
+        return;
+    Rect whole;
+    mImage.GetBounds(&whole);
+    mImage.FillRect(whole, ColorTransparent);
+    mImage.StretchFrom(&host, &fetched);
 }
 
 void HostMedia::DrawProxyPicture()

@@ -2,6 +2,8 @@
 #pragma once
 #include "engine/BaseMedia.h"
 
+class EditorHost;
+
 class HostMedia : public BaseMedia {
 public:
     // The input is limited to the host's inputs (the last one when beyond).
@@ -29,6 +31,8 @@ public:
 private:
     void SetInputLimited(int16_t input);
     void DrawProxyPicture();
+    // The host's frame at the current time, brought to the size of the engine's frame.
+    void FetchHostFrame(EditorHost& host, const Rect& frame);
 
     int32_t mLastFetchFrame = -1;
     int16_t mInput = 0;

@@ -65,6 +65,8 @@ void LPane::InitPane(const SPaneInfo& info)
 
 LPane::~LPane()
 {
+    // A tracker following the mouse for this pane, or holding it, must not reach it any more.
+    XTrackable::ForgetOwner(this);
     if (sLastPaneClicked == this)
         sLastPaneClicked = nullptr;
     if (mNativeControl != nullptr) {

@@ -107,3 +107,15 @@ XTrackable* XTrackable::CurrentTracker()
 {
     return gCurrentTracker;
 }
+
+void XTrackable::TrackOwnerGoing(XTrackOwner* pane)
+{
+    if (pane != nullptr && pane == mOwner)
+        EndTracking();
+}
+
+void XTrackable::ForgetOwner(XTrackOwner* pane)
+{
+    if (gCurrentTracker != nullptr && pane != nullptr)
+        gCurrentTracker->TrackOwnerGoing(pane);
+}

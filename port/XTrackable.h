@@ -21,6 +21,9 @@ public:
     virtual void TrackMouseMove(const EventRecord& event) {}
     virtual Boolean TrackSetCursor(const EventRecord& event) { return false; }
     virtual void TrackCaptureLost() {}
+    // A pane is going away: a tracker that tracks for it, or holds it otherwise, lets go of it
+    // here. The base ends the tracking when the pane is its owner.
+    virtual void TrackOwnerGoing(XTrackOwner* pane);
 
     void BeginTracking(XTrackOwner* pane);
     // A tracker that lost its place stops counting as tracking for good.
@@ -35,6 +38,11 @@ public:
     static void CancelTracking();
     static Boolean IsAnyTracking();
     static XTrackable* CurrentTracker();
+    // Called by every pane as it is destroyed: the current tracker forgets it.
+    static void ForgetOwner(XTrackOwner* pane);
+
+protected:
+    XTrackOwner* GetTrackOwner() const { return mOwner; }
 
 private:
     XTrackOwner* mOwner = nullptr;

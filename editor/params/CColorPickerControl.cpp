@@ -61,3 +61,10 @@ Boolean EyeDropTracker::TrackSetCursor(const EventRecord&)
     SetTimelineCursor(1132);
     return true;
 }
+
+void EyeDropTracker::TrackOwnerGoing(XTrackOwner* pane)
+{
+    if (pane != nullptr && pane == GetTrackOwner())
+        mOwner = nullptr;
+    XTrackable::TrackOwnerGoing(pane);
+}

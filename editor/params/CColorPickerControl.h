@@ -36,6 +36,8 @@ public:
     void TrackMouseUp(const EventRecord& event) override;
     // The eyedropper cursor, 1132.
     Boolean TrackSetCursor(const EventRecord& event) override;
+    // Its button going (a page rebuilt by an Undo, the window closed) ends the picking unheard.
+    void TrackOwnerGoing(XTrackOwner* pane) override;
 
 private:
     Point mLastPoint = {-32768, -32768};

@@ -25,6 +25,7 @@ CPreviewColorPicker& CPreviewColorPicker::Shared()
 void CPreviewColorPicker::BeginPicking(CToolWindow* toolWindow, PreviewPickSource* preview)
 {
     mPreview = preview;
+    mPreviewPane = preview != nullptr ? preview->GetPickView() : nullptr;
     if (toolWindow == nullptr)
         return;
     mToolWindow = toolWindow;
@@ -116,4 +117,19 @@ void CPreviewColorPicker::ListenToMessage(MessageT message, void*)
     default:
         break;
     }
+}
+
+void CPreviewColorPicker::TrackOwnerGoing(XTrackOwner* pane)
+{
+    if (pane == nullptr)
+        return;
+    if (pane == mPreviewPane) {
+        if (IsTracking())
+            EndTracking();
+        mPreview = nullptr;
+        mPreviewPane = nullptr;
+    }
+    if (pane == GetTrackOwner())
+        mToolWindow = nullptr;
+    XTrackable::TrackOwnerGoing(pane);
 }

@@ -45,9 +45,12 @@ public:
     Boolean TrackSetCursor(const EventRecord& event) override;
     // Another mouse tool ends picking; the tool window going away ends it and is forgotten.
     void ListenToMessage(MessageT message, void* parameter) override;
+    // The preview window going ends picking and is forgotten, as is the tool window.
+    void TrackOwnerGoing(XTrackOwner* pane) override;
 
 private:
     Point mLastPoint = {-32768, -32768};
     CToolWindow* mToolWindow = nullptr;
     PreviewPickSource* mPreview = nullptr;
+    XTrackOwner* mPreviewPane = nullptr;  // the preview as a pane, known when it goes
 };

@@ -63,3 +63,12 @@ Boolean HandTracker::TrackSetCursor(const EventRecord&)
     SetTimelineCursor(kClosedHandCursor);
     return true;
 }
+
+void HandTracker::TrackOwnerGoing(XTrackOwner* pane)
+{
+    if (pane != nullptr && pane == GetTrackOwner()) {
+        mView = nullptr;
+        mButtonDown = false;
+    }
+    XTrackable::TrackOwnerGoing(pane);
+}

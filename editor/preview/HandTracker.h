@@ -20,6 +20,8 @@ public:
     void TrackMouseMove(const EventRecord& event) override;
     void TrackMouseUp(const EventRecord& event) override;
     Boolean TrackSetCursor(const EventRecord& event) override;
+    // The preview window going ends the drag.
+    void TrackOwnerGoing(XTrackOwner* pane) override;
 
 private:
     Point mLastPoint = {0, 0};

@@ -35,12 +35,19 @@ bool StandInFrame::CopyInto(PrFrameBufferRecord& target) const
     const int32_t rowBytes = target.rowBytes & 0x3FFF;
     if (width <= 0 || height == 0 || rowBytes < width * 4)
         return false;
-    const int32_t rows = std::min(height, mHeight);
-    const int32_t columns = std::min(width, mWidth);
     uint8_t* base = static_cast<uint8_t*>(target.baseAddr);
-    for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t y = 0; y < height; ++y) {
         const int32_t memoryRow = signedHeight < 0 ? height - 1 - y : y;
-        std::memcpy(base + size_t(memoryRow) * size_t(rowBytes), Row(y), size_t(columns) * 4);
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + size_t(memoryRow) * size_t(rowBytes));
+        if (width == mWidth && height == mHeight) {
+            std::memcpy(out, Row(y), size_t(width) * 4);
+            continue;
+        }
+        // The engine asks for smaller frames at its reduced preview resolutions: it gets the
+        // whole picture, as a host scales its frames to the size asked.
+        const uint32_t* in = Row(int32_t(int64_t(y) * mHeight / height));
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = in[int64_t(x) * mWidth / width];
     }
     return true;
 }

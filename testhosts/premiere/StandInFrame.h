@@ -24,8 +24,9 @@ public:
     // The handle to this frame's record; the record points at the pixels.
     PrFrameBufferHandle Handle() { return &mRecordPointer; }
 
-    // Copies this frame into a frame-buffer record someone else described (a frame callback's
-    // target), row by row over the common area. False when the record cannot be used.
+    // Fills a frame-buffer record someone else described (a frame callback's target) with this
+    // whole frame, scaled to the record's size by taking the nearest pixel. False when the record
+    // cannot be used.
     bool CopyInto(PrFrameBufferRecord& target) const;
 
     bool WriteBmp(const std::string& path) const;

@@ -7,8 +7,13 @@
 #include "framework/LPeriodical.h"
 #include "port/Menus.h"
 #include "port/StringHelpers.h"
+#include "editor/controls/CHelpAttach.h"
+#include "framework/UDesktop.h"
+#include "framework/UReanimator.h"
 #include "tests/editor/CompositePreviewFixture.h"
+#include "tests/support/PostedClick.h"
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -385,6 +390,125 @@ TEST_F(CompositePreviewTest, TheMonitorButtonShowsThePictureOnAHostThatHasAMonit
     EXPECT_EQ(monitor.frames[0].width, 3);
     EXPECT_EQ(monitor.frames[0].pixels, pixels);
     *host.GetFrameWorld() = PixWorld();
+}
+
+// The help texts of the bar's controls, as the view resource attaches them.
+std::vector<CHelpAttach*> gHelps;
+
+class NotedHelp : public CHelpPaneAttach {
+public:
+    explicit NotedHelp(LStream* stream) : CHelpPaneAttach(stream) { gHelps.push_back(this); }
+    ~NotedHelp() override { gHelps.erase(std::find(gHelps.begin(), gHelps.end(), this)); }
+};
+
+TEST_F(CompositePreviewTest, TheBarsControlsTellWhatTheyDo)
+{
+    URegistrar::RegisterClass('PHlp', AttachmentCreatorFunc([](LStream* s) -> LAttachment* { return new NotedHelp(s); }));
+    std::unique_ptr<CPreviewWindow> noted(MakeWindow());
+    URegistrar::Register<CHelpPaneAttach>();
+    ASSERT_NE(noted, nullptr);
+    std::map<PaneIDT, std::string> texts;
+    for (CHelpAttach* help : gHelps) {
+        auto* pane = dynamic_cast<LPane*>(help->GetOwnerHost());
+        ASSERT_NE(pane, nullptr);
+        SHelpRecord record = {};
+        for (bool enabled : {true, false}) {
+            if (enabled)
+                pane->Enable();
+            else
+                pane->Disable();
+            help->FillHelpRecord(record, pane);
+            EXPECT_EQ(record.listId, 10010);
+            Str255 text = {0};
+            EXPECT_TRUE(GetIndexedString(record.listId, record.item, text));
+            const std::string said = Text(text);
+            if (enabled)
+                texts[pane->GetPaneID()] = said;
+            else
+                EXPECT_EQ(said, texts[pane->GetPaneID()]);  // the same text when disabled
+        }
+        pane->Enable();
+    }
+    const std::map<PaneIDT, std::string> expected = {
+        {'Back', "Back One Frame"},    {'Play', "Play Button"},        {'Frwd', "Forward One Frame"},
+        {'Loop', "Loop Playback"},     {'Qual', "Preview Quality"},    {'Resl', "Preview Resolution"},
+        {'Chnl', "Channel Control"},   {'Rtio', "Preview Zoom Ratio"}, {'Cntl', "Preview Controls"},
+    };
+    EXPECT_EQ(texts, expected);
+}
+
+// A preview behind another window takes the click that brings it to the front as a click too.
+TEST_F(CompositePreviewTest, TheClickThatSelectsAPreviewBehindAnotherPressesItsButton)
+{
+    std::unique_ptr<CPreviewWindow> front(MakeWindow());
+    ASSERT_NE(front, nullptr);
+    front->SetPreviewNode(document.get(), nullptr, NodePath());
+    window->Show();
+    front->Show();
+    front->Select();
+    ASSERT_FALSE(UDesktop::WindowIsSelected(window.get()));
+    // Apart, so that the button is not under the other window.
+    SetWindowPos(front->GetNativeWindow(), nullptr, 600, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host.GetUserPrefs().playbackMode = 0;
+    Rect frame;
+    window->FindPaneByID('Loop')->CalcPortFrameRect(frame);
+    PostClickAt(window->GetNativeWindow(), POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+    for (int wait = 0; wait < 25 && host.GetUserPrefs().playbackMode == 0; ++wait) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_TRUE(UDesktop::WindowIsSelected(window.get()));
+    EXPECT_EQ(host.GetUserPrefs().playbackMode, 1);
+}
+
+// Closing a preview while the hand drags in it, or while the picker samples it, ends the gesture:
+// the mouse messages after it reach nothing of the closed window.
+TEST_F(CompositePreviewTest, ClosingThePreviewEndsTheHandAndThePicker)
+{
+    std::unique_ptr<LWindow> tools(LWindow::CreateWindow(4, application.get()));
+    auto* toolWindow = dynamic_cast<CToolWindow*>(tools.get());
+    ASSERT_NE(toolWindow, nullptr);
+    toolWindow->SetRenderTree(document.get());
+    CPreviewWindow::SetCurrent(toolWindow);
+    for (uint8_t tool : {CPreviewWindow::kHandTool, CPreviewWindow::kPickerTool}) {
+        SCOPED_TRACE(int(tool));
+        if (window == nullptr) {
+            window.reset(MakeWindow());
+            ASSERT_NE(window, nullptr);
+            window->SetPreviewNode(document.get(), nullptr, NodePath());
+        }
+        host.GetUserPrefs().option40 = tool;
+        window->Show();
+        window->Select();
+        // The button pressed over the picture, and held.
+        Rect picture;
+        Picture().CalcPortFrameRect(picture);
+        POINT at = {picture.left + 10, picture.top + 10};
+        const HWND native = window->GetNativeWindow();
+        POINT screen = at;
+        ClientToScreen(native, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(native, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        for (int wait = 0; wait < 25 && !XTrackable::IsAnyTracking(); ++wait) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&m);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        ASSERT_TRUE(XTrackable::IsAnyTracking());
+        window.reset();
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+        EventRecord later;
+        later.InitWithPoint(Point{int16_t(screen.y + 20), int16_t(screen.x + 30)});
+        XTrackable::DispatchMouseMove(later);
+        XTrackable::DispatchMouseUp(later);
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+    }
+    CPreviewWindow::SetCurrent(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // application makes it, under the test application's commander and undoer.
 #include "editor/app/EditorClassRegistry.h"
 #include "editor/params/CBroadcastEditField.h"
+#include "editor/params/CColorPickerControl.h"
+#include "editor/params/CParamColorView.h"
 #include "editor/params/CControlWindow.h"
 #include "editor/params/CInterpolationButton.h"
 #include "editor/params/CMediaView.h"
@@ -15,8 +17,10 @@
 #include "framework/LPageController.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/editor/TestWindows.h"
+#include "editor/undo/TrackActions.h"
 #include "tests/editor/UndoFixture.h"
 #include "tests/support/FreedBlockCheck.h"
+#include "tests/support/PostedClick.h"
 #include <cstring>
 #include <memory>
 #include <string>
@@ -292,6 +296,54 @@ TEST_F(ControlWindowTest, ADragWritesNothingIntoAnActionTheHistoryDropped)
     // The drag went on without its step.
     EXPECT_EQ(Value({1}, 3), 70.0f);
     EXPECT_EQ(undoer->CountActions(), 0);
+}
+
+// Clicks posted to the window at a pane's centre, taken by the message loop.
+void ClickPaneCentre(LWindow& window, const Rect& frame)
+{
+    PostClickAt(window.GetNativeWindow(), POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+    for (int wait = 0; wait < 5; ++wait) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// The eyedropper armed by a colour's button ends when an Undo rebuilds the page and the button goes
+// with it: the next click is an ordinary one, and nothing of the button is touched.
+TEST_F(ControlWindowTest, AnUndoThatTakesThePageAwayEndsItsEyedropper)
+{
+    window->Show();
+    window->Select();
+    Post(new CNewTrackAction(document.get(), NodePath(), 0, 'shap', kShapeFlat));  // selected: its tabs
+    ASSERT_EQ(window->GetCurrentTabSet(), 2000);
+    window->GetPageController()->SetValue(5);  // "Shadow", with its colour
+    auto* colour = ViewOf<CParamColorView>(17);
+    ASSERT_NE(colour, nullptr);
+    Rect button;
+    colour->GetPicker()->CalcPortFrameRect(button);
+    EyeDropTracker& dropper = EyeDropTracker::Shared();
+    ClickPaneCentre(*window, button);
+    ASSERT_TRUE(dropper.IsTracking());
+    ASSERT_EQ(dropper.GetOwner(), colour->GetPicker());
+    const int32_t actions = undoer->CountActions();
+    {
+        FreedBlockCheck check;
+        Undo();  // the new track goes, and its pages with it
+        EXPECT_EQ(window->GetCurrentTabSet(), 2099);
+        EXPECT_FALSE(dropper.IsTracking());
+        EXPECT_EQ(dropper.GetOwner(), nullptr);
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+        ClickPaneCentre(*window, button);
+        EXPECT_TRUE(check.Untouched());
+        EXPECT_EQ(check.CountUnwatched(), 0);
+    }
+    // The ended picking committed no colour.
+    EXPECT_EQ(undoer->CountActions(), actions);
+    EXPECT_FALSE(dropper.IsTracking());
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "engine/MovieFileMedia.h"
 #include "engine/SolidColorMedia.h"
 #include "engine/VectorFileMedia.h"
+#include "imaging/PolygonServices.h"
 #include "media/FileSpec.h"
 #include "port/DibFile.h"
+#include "shapes/PolygonServicesInstall.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/engine/MediaTestSupport.h"
 #include "tests/support/OwnResourcesTest.h"
@@ -513,6 +515,42 @@ TEST_F(MediaTest, SetupCallWithoutHostFramesShowsOpaqueProxies)
         EXPECT_EQ(image->PixelRow(0)[0] >> 24, 0xFFu);
     }
     EXPECT_TRUE(host.fetchedFrames.empty());
+}
+
+// A host may answer a set-up call's fetch with its own, larger frame (the preview renders at a
+// half or a quarter of the frame size): the image takes the engine's frame size and holds the
+// whole of the host's frame, not its top-left part.
+TEST_F(MediaTest, SetupCallBringsALargerHostFrameWholeToTheFrameSize)
+{
+    struct Services {
+        Services() : saved(GetPolygonServices()) { InstallPolygonServices(nullptr); }  // as the library loads
+        ~Services() { SetPolygonServices(saved); }
+        const PolygonServices saved;
+    } services;
+    host.callKind = TestHost::kSetupCall;
+    host.GetUserPrefs().previewImage = 1;
+    // 32 x 24 in quarters of 16 x 12, each of its own colour.
+    std::vector<uint32_t> pixels(32 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            pixels[size_t(y * 32 + x)] = 0xFF000000u | uint32_t(x / 16) << 16 | uint32_t(y / 12) << 8;
+    PixWorld hostFrame(32, 24, pixels.data(), 0);
+    host.sources[0] = &hostFrame;
+    {
+        HostMedia media(context, 0, BaseMedia::kNoAlpha);
+        PixWorld* image = media.GetPixWorld();
+        ASSERT_TRUE(image->HasPixels());
+        EXPECT_EQ(host.fetchedFrames.size(), 1u);
+        ASSERT_EQ(image->Width(), 8);
+        ASSERT_EQ(image->Height(), 6);
+        // Each quarter is 4 x 3 pixels of the frame; the pixels next to the corners are well inside.
+        const struct {
+            int x, y;
+            uint32_t quarter;
+        } probes[] = {{1, 1, 0x000000}, {6, 1, 0x010000}, {1, 4, 0x000100}, {6, 4, 0x010100}};
+        for (const auto& p : probes)
+            EXPECT_EQ(image->PixelRow(p.y)[p.x], 0xFF000000u | p.quarter) << p.x << "," << p.y;
+    }
 }
 
 // At the proxies' own size (320 x 240) the pictures arrive unscaled: colour bars over the input's
