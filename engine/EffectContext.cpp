@@ -295,6 +295,8 @@ void EffectContext::ResetToDefault()
     EditorHost& host = GetCallHost();
     EffectTrackList* list = GetTrackList();
     list->RemoveAll();
+    // A new effect numbers its tracks from 1 again.
+    ResetTrackNameCounters();
     GetIndexedString(kTrackNameList, kUntitledItem, mName, 255);
     const bool twoSources = host.GetSourceCount() > 1;
     list->CreateTrack(RenderTreeNode::kShapeScrap, 0, 1);

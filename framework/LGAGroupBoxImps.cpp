@@ -3,13 +3,14 @@
 #include "framework/LMenuController.h"
 #include "framework/UTextTraits.h"
 #include "port/QuickDraw.h"
+#include <cstring>
 
 void LGAGroupBoxImp::CalcTitleRect(Rect& rect) const
 {
     Rect frame;
     mControlPane->CalcLocalFrameRect(frame);
     Str255 title;
-    GetDescriptor(title);
+    GetTitleText(title);
     int32_t width = TitleLead() + 4;
     XGrafPort* port = nullptr;
     GetPort(&port);
@@ -20,6 +21,11 @@ void LGAGroupBoxImp::CalcTitleRect(Rect& rect) const
     const int32_t right = frame.left + kTitleIndent + width;
     rect = Rect{frame.top, int16_t(frame.left + kTitleIndent), int16_t(frame.top + kTitleHeight),
                 int16_t(right < frame.right ? right : frame.right)};
+}
+
+void LGAGroupBoxImp::GetTitleText(Str255 text) const
+{
+    GetDescriptor(text);
 }
 
 void LGAGroupBoxImp::DrawSelf()
@@ -86,17 +92,24 @@ int16_t LGAPopupGroupBoxImp::FindHotSpot(Point where) const
     return PtInRectangle(where, &title) ? 1 : 0;
 }
 
+void LGAPopupGroupBoxImp::GetTitleText(Str255 text) const
+{
+    text[0] = 0;
+    if (auto* menu = dynamic_cast<LMenuController*>(mControlPane))
+        menu->GetMenuItemText(menu->GetCurrentMenuItem(), text);
+    if (text[0] == 0)
+        std::memcpy(text, mTitle, size_t(mTitle[0]) + 1);
+}
+
 void LGAPopupGroupBoxImp::DrawTitleArea(const Rect& titleRect, bool dimmed)
 {
-    auto* menu = dynamic_cast<LMenuController*>(mControlPane);
-    Str255 text = {0};
-    if (menu != nullptr)
-        menu->GetMenuItemText(menu->GetCurrentMenuItem(), text);
+    Str255 text;
+    GetTitleText(text);
     Rect box = titleRect;
     FillWithRamp(box, mPushed ? 8 : 2);
     FrameWithRamp(box, dimmed ? 7 : UGAColorRamp::colorRamp_Black);
     box.left = int16_t(box.left + 4);
-    DrawLabel(text[0] > 0 ? text : mTitle, box, dimmed, teFlushLeft);
+    DrawLabel(text, box, dimmed, teFlushLeft);
 }
 
 bool LGAPopupGroupBoxImp::TrackHotSpot(int16_t, Point, int16_t)

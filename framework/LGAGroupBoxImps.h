@@ -20,6 +20,8 @@ public:
 protected:
     virtual void DrawTitleArea(const Rect& titleRect, bool dimmed);
     virtual int16_t TitleLead() const { return 0; }
+    // The text the title area shows, which sets its width.
+    virtual void GetTitleText(Str255 text) const;
 };
 
 class LGATextGroupBoxImp : public LGAGroupBoxImp {
@@ -49,4 +51,8 @@ public:
 
 protected:
     void DrawTitleArea(const Rect& titleRect, bool dimmed) override;
+    // The chosen item's text, or the title while nothing is chosen.
+    void GetTitleText(Str255 text) const override;
+    // Room for the pop-up's frame on both sides of its text.
+    int16_t TitleLead() const override { return 4; }
 };

@@ -600,29 +600,20 @@ LRESULT LWindow::HandleWindowMessage(EventRecord& event)
             ValidateRect(handle, nullptr);
             return 0;
         }
-        if (growBox) {
-            RECT w = {};
-            GetWindowRect(handle, &w);
-            HRGN shape = CreateRectRgn(0, 0, w.right - w.left, w.bottom - w.top);
-            HRGN corner = CreateRectRgn(w.right - w.left - kGrowBoxSize, w.bottom - w.top - kGrowBoxSize,
-                                        w.right - w.left, w.bottom - w.top);
-            CombineRgn(shape, shape, corner, RGN_DIFF);
-            DeleteObject(corner);
-            if (!SetWindowRgn(handle, shape, FALSE))
-                DeleteObject(shape);
-        }
         mPort->BeginPaintBuffered(handle);
         try {
             DrawWindow();
         } catch (...) {
             mPort->EndPaintBuffered();
             if (growBox)
-                SetWindowRgn(handle, nullptr, FALSE);
+                DrawGrowBox();
             throw;
         }
         mPort->EndPaintBuffered();
+        // Drawn again over what the panes painted into its corner. Cutting the corner out with a
+        // window region instead left it black on screen between paints.
         if (growBox)
-            SetWindowRgn(handle, nullptr, FALSE);
+            DrawGrowBox();
         return 0;
     }
     case WM_NCPAINT: {

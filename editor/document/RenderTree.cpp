@@ -1,10 +1,12 @@
 #include "editor/document/RenderTree.h"
 #include "editor/document/DocumentMessages.h"
 #include "base/Host.h"
+#include "engine/BaseTrack.h"
 #include "engine/EffectContext.h"
 #include "engine/EffectTrackList.h"
 #include "engine/RenderTreeNode.h"
 #include "port/LException.h"
+#include "port/StringHelpers.h"
 #include <algorithm>
 
 namespace {
@@ -259,11 +261,33 @@ void RenderTree::DeleteSelection(bool selectParent)
     BroadcastMessage(keys ? msg_KeyFramesDeleted : msg_NodesRemoved);
 }
 
+namespace {
+
+// The longest name the track-name field takes.
+constexpr uint8_t kMaxTrackNameLength = 64;
+
+// "Sky" becomes "Sky copy"; a long name gives up its end so that the suffix still shows.
+void NameAsCopy(BaseTrack& track)
+{
+    static const unsigned char kSuffix[] = "\x05 copy";
+    Str255 name;
+    track.GetName(name);
+    if (name[0] > kMaxTrackNameLength - kSuffix[0])
+        name[0] = uint8_t(kMaxTrackNameLength - kSuffix[0]);
+    AppendPString(name, kSuffix);
+    track.SetName(name);
+}
+
+}  // namespace
+
 void RenderTree::DuplicateSelection()
 {
     RenderTreeNode* node = FindNodeByPath(GetSelectionParentPath());
     if (node == nullptr)
         return;
+    std::vector<RenderTreeNode*> before;
+    for (int16_t i = 1; i <= node->CountChildren(); ++i)
+        before.push_back(node->GetChild(i));
     Handle data = nullptr;
     try {
         const OSType kind = node->Copy(data);
@@ -276,6 +300,14 @@ void RenderTree::DuplicateSelection()
     }
     if (data != nullptr)
         DisposeMemHandle(data);
+    // The copies are told from their originals by name.
+    for (int16_t i = 1; i <= node->CountChildren(); ++i) {
+        RenderTreeNode* child = node->GetChild(i);
+        if (std::find(before.begin(), before.end(), child) != before.end() || !child->CanRename())
+            continue;
+        if (auto* track = dynamic_cast<BaseTrack*>(child))
+            NameAsCopy(*track);
+    }
     BroadcastMessage(msg_StructureChanged);
 }
 

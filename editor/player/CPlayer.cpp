@@ -95,6 +95,7 @@ void CPlayer::StartPlayback()
     if (mPlaying)
         return;
     mPlaying = true;
+    mFirstPlayFrame = true;
     mDirection = 1;
     for (CPlayerClient* client : mClients)
         client->started = false;
@@ -142,6 +143,7 @@ void CPlayer::PlayNextFrame()
             break;
         }
     }
+    mFirstPlayFrame = false;
     for (CPlayerClient* client : clients) {
         if (!client->started) {
             client->PlayStarted();
@@ -180,7 +182,9 @@ void CPlayer::RenderCurrentFrame()
     if (tracking)
         quality = 1;
     StartStopwatch();
-    GetContext()->Render(tracking || mPlaying || mCaching);
+    // The first frame of a playback may take seconds (nothing of it is cached yet): it shows the
+    // wait cursor, as an edit's render does, so that the press on Play is seen to be taken.
+    GetContext()->Render(tracking || (mPlaying && !mFirstPlayFrame) || mCaching);
     StopStopwatch();
     if (mToolWindow != nullptr)
         mToolWindow->ShowRenderTime(static_cast<int32_t>(sLastRenderTime));

@@ -75,6 +75,8 @@ private:
 
     std::vector<CPlayerClient*> mClients;
     bool mPlaying = false;
+    // Set from the start of a playback until its first frame is rendered.
+    bool mFirstPlayFrame = false;
     bool mCaching = false;
     int32_t mDirection = 1;
     int32_t mPosition = 0;

@@ -597,7 +597,12 @@ uint32_t CPreviewWindow::CacheRangeStarted(uint32_t count, const int32_t* frames
     return mPicture->PrepareCache(count, frames);
 }
 
-void CPreviewWindow::FrameCached(int32_t frame) { mPicture->CacheOrShowFrame(frame); }
+void CPreviewWindow::FrameCached(int32_t frame)
+{
+    // The document's current frame stays put during a RAM preview; the field follows the frames.
+    mTimeCodeField->SetFrameAndDraw(frame);
+    mPicture->CacheOrShowFrame(frame);
+}
 
 void CPreviewWindow::CacheFinished()
 {

@@ -128,6 +128,7 @@ struct AboutScript {
     int ticks = 0;
     bool openAfterKey = false;
     bool forced = false;
+    std::string title;
 };
 AboutScript gAbout;
 
@@ -139,6 +140,9 @@ void CALLBACK AboutTimer(HWND, UINT, UINT_PTR, DWORD)
     HWND dialog = handler->GetDialog()->GetNativeWindow();
     ++gAbout.ticks;
     if (gAbout.ticks == 1) {
+        char title[64] = {0};
+        GetWindowTextA(dialog, title, sizeof(title));
+        gAbout.title = title;
         PostMessageA(dialog, WM_KEYDOWN, 'A', 0);
         PostMessageA(dialog, WM_CHAR, 'a', 0);
     } else if (gAbout.ticks == 3) {
@@ -188,6 +192,7 @@ TEST_F(SettingsFileTest, TheAboutBoxStaysThroughKeysAndGoesWithAButtonRelease)
     app.ShowAboutBox();
     KillTimer(nullptr, timer);
     EXPECT_TRUE(gAbout.openAfterKey);
+    EXPECT_EQ(gAbout.title, "About Zelko FX");
     EXPECT_FALSE(gAbout.forced);
     EXPECT_GE(gAbout.ticks, 3);
     EXPECT_EQ(StDialogHandler::GetCurrent(), nullptr);

@@ -394,3 +394,39 @@ TEST_F(PlayerTest, RenderDuringADragIsDraftAndIsRedoneAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<bool> gWaitCursorAtRender;
+
+// Stands in for the video-level clamp, which each render calls while it draws.
+void NoteWaitCursor(PixWorld*, Host*)
+{
+    gWaitCursorAtRender.push_back(GetCursor() == LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+}
+
+}  // namespace
+
+// Of a playback's renders only the first, which may take long, shows the wait cursor; each new
+// playback's first does again.
+TEST_F(PlayerTest, OnlyThePlaybacksFirstRenderShowsTheWaitCursor)
+{
+    host.callKind = TestHost::kSetupCall;
+    host.SetFrameCountForTest(10);
+    host.SetCurrentFrame(0, false);
+    host.GetUserPrefs().playbackMode = 2;
+    host.GetUserPrefs().colorSafeOutput = 1;
+    client->wantsRender = true;
+    EffectContext::SetVideoLevelClamp(NoteWaitCursor);
+    gWaitCursorAtRender.clear();
+    for (int run = 0; run < 2; ++run) {
+        player->StartPlayback();
+        for (int i = 0; i < 3; ++i)
+            player->SpendTime(EventRecord());
+        player->StopPlayback();
+    }
+    EffectContext::SetVideoLevelClamp(nullptr);
+    // Each run: its first frame, two more, then the render of the stop's current frame, which is
+    // no playback's and shows the cursor as any update does.
+    EXPECT_EQ(gWaitCursorAtRender, (std::vector<bool>{true, false, false, true, true, false, false, true}));
+}

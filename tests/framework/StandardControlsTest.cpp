@@ -28,9 +28,12 @@
 #include "framework/LTabsControl.h"
 #include "framework/UFrameworkRegistrations.h"
 #include "framework/UGAColorRamp.h"
+#include "framework/UTextTraits.h"
 #include "port/Menus.h"
+#include "port/QuickDraw.h"
 #include "tests/support/DibSurface.h"
 #include "tests/support/ViewStreamWriter.h"
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -407,6 +410,46 @@ TEST_F(StandardControlsTest, GroupBoxesShowATitleAndBroadcastTheirControls)
     EXPECT_EQ(heard.messages.back(), std::make_pair(MessageT('Kind'), int32_t(2)));
     for (LPane* p : std::vector<LPane*>{text, check, popup})
         delete p;
+}
+
+// A pop-up group box whose chosen item is wider than its title draws that item inside its
+// pop-up: the box's frame line does not run through the item's text.
+TEST_F(StandardControlsTest, PopupGroupBoxFramesItsChosenItemWhole)
+{
+    ByteWriter data;
+    data.Pane(7, 200, 80, 0, 0).View(200, 80).Control('Kind', 2, 0, 0).Imp(0, 0, "K");
+    data.I16(500);  // "&First", "Second", "Third"
+    auto* popup = Make<LPopupGroupBox>('pgbx', data);
+    ASSERT_NE(popup, nullptr);
+    auto* imp = dynamic_cast<LGAPopupGroupBoxImp*>(popup->GetControlSubPane()->GetControlImp());
+    ASSERT_NE(imp, nullptr);
+    std::unique_ptr<XGrafPort> port(new XGrafPort);
+    XGrafPort* saved = nullptr;
+    GetPort(&saved);
+    const COLORREF paper = RGB(0xFF, 0xFF, 0xFF);
+    DibSurface surface(200, 80, paper);
+    port->OpenOffscreenDC(surface.Bitmap());
+    imp->DrawSelf();
+    port->CloseOffscreenDC();
+    SetPort(saved);
+    // The frame's line lies 8 pixels down (and its light edge 9), as its far end shows. Above and
+    // below it, the title band holds only the pop-up and the item's text: the last column they
+    // reach is where the title ends.
+    const COLORREF lineColor = surface.Pixel(190, 8);
+    ASSERT_NE(lineColor, paper);
+    int titleEnd = 0;
+    for (int y = 1; y < 16; ++y)
+        for (int x = 0; x < 190 && y != 8 && y != 9; ++x)
+            if (surface.Pixel(x, y) != paper)
+                titleEnd = std::max(titleEnd, x);
+    ASSERT_GT(titleEnd, 8 + 20);  // "Second" is drawn
+    int lineInTitle = 0;
+    for (int x = 8; x <= titleEnd; ++x)
+        lineInTitle += surface.Pixel(x, 8) == lineColor ? 1 : 0;
+    EXPECT_EQ(lineInTitle, 0);
+    // The whole pop-up takes the click that opens its menu, to its last column.
+    EXPECT_EQ(imp->FindHotSpot(Point{8, int16_t(titleEnd)}), 1);
+    delete popup;
 }
 
 TEST_F(StandardControlsTest, DialogBoxAnswersReturnAndEscapeWithItsButtons)

@@ -279,3 +279,33 @@ TEST_F(FrameworkTest, SelectingClickActsOnlyWhereTheWindowAsksForIt)
         EXPECT_EQ(front.clicks, 0);
     }
 }
+
+// The size box in a window's lower right corner stays drawn however often the window paints (a
+// playing timeline repaints many times a second): the screen shows no black square there.
+TEST_F(FrameworkTest, SizeBoxStaysDrawnThroughRepeatedPaints)
+{
+    std::unique_ptr<LWindow> window(LWindow::CreateWindow(128, nullptr));
+    ASSERT_TRUE(window->HasAttribute(windAttr_GrowBox));
+    HWND h = window->GetNativeWindow();
+    window->Show();
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    UpdateWindow(h);
+    for (int i = 0; i < 30; ++i) {
+        InvalidateRect(h, nullptr, FALSE);
+        UpdateWindow(h);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(5);
+    }
+    RECT w = {};
+    GetWindowRect(h, &w);
+    HDC screen = GetDC(nullptr);
+    int black = 0, all = 0;
+    for (int y = w.bottom - 18; y < w.bottom - 4; ++y)
+        for (int x = w.right - 18; x < w.right - 4; ++x, ++all)
+            black += GetPixel(screen, x, y) == RGB(0, 0, 0) ? 1 : 0;
+    ReleaseDC(nullptr, screen);
+    // The box's grip has dark marks of its own; a box not drawn is black all over.
+    EXPECT_LT(black, all / 2) << black << " of " << all;
+}
