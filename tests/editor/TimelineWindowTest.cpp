@@ -303,9 +303,11 @@ TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
     timeline->ListenToMessage('ScrH', &distance);
     timeline->GetTrackTable()->GetScrollPosition(tracks);
     timeline->GetRuler()->GetScrollPosition(ruler);
-    // Each scroller stops at its own end: its image is 790 and 789 wide.
-    EXPECT_EQ(tracks.h, 1616 - 790);
-    EXPECT_EQ(ruler.h, 1616 - 789);
+    // Both stop at the image's end, where its last pixel meets the track table's right edge.
+    SDimension16 frame;
+    timeline->GetTrackTable()->GetFrameSize(frame);
+    EXPECT_EQ(tracks.h, 1616 - frame.width);
+    EXPECT_EQ(ruler.h, tracks.h);
 
     // Vertical requests move both row scrollers; with three rows there is nothing to scroll.
     int32_t down = 15;

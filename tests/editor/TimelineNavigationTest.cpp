@@ -1,0 +1,181 @@
+// Getting about the timeline window as its user does, at the host's default width of 1280 pixels
+// and narrower: the mini timeline's view box dragged with the mouse.
+// Presses, moves and releases are posted to the real window with the cursor put on the point first.
+#include "editor/controls/CScrollerView.h"
+#include "editor/timeline/CMiniTimelineControl.h"
+#include "editor/timeline/CTickCounter.h"
+#include "editor/timeline/CTimelineWindow.h"
+#include "editor/timeline/CTrackViewPaneTable.h"
+#include "tests/editor/RowCellFixture.h"
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kHostWidth = 1280;
+
+class TimelineNavigationTest : public RowCellFixture {
+protected:
+    void TearDown() override
+    {
+        XTrackable::CancelTracking();
+        timeline.reset();
+        RowCellFixture::TearDown();
+    }
+
+    // The timeline window on a fixture effect of the given length, widened to the host's default.
+    void Open(int32_t frames, int32_t width = kHostWidth)
+    {
+        MakeFixtureEffect();
+        host.SetFrameCountForTest(frames);
+        LWindow* made = LWindow::CreateWindow(CTimelineWindow::kViewResource, application.get());
+        timeline.reset(dynamic_cast<CTimelineWindow*>(made));
+        ASSERT_NE(timeline, nullptr);
+        timeline->SetRenderTree(document.get());
+        timeline->Show();
+        timeline->Select();
+        LCommander::SwitchTarget(application.get());
+        Pump();
+        RECT client;
+        GetClientRect(timeline->GetNativeWindow(), &client);
+        timeline->ResizeWindowBy(int16_t(width - (client.right - client.left)), 0);
+        Pump();
+        GetClientRect(timeline->GetNativeWindow(), &client);
+        ASSERT_EQ(client.right - client.left, width);
+    }
+
+    int32_t TableWidth()
+    {
+        SDimension16 size = {0, 0};
+        timeline->GetTrackTable()->GetFrameSize(size);
+        return size.width;
+    }
+    int32_t ImageWidth()
+    {
+        SDimension32 image;
+        timeline->GetTrackTable()->GetImageSize(image);
+        return image.width;
+    }
+    int32_t ScrollH()
+    {
+        SPoint32 at;
+        timeline->GetTrackTable()->GetScrollPosition(at);
+        return at.h;
+    }
+    float Scale() { return timeline->GetTickCounter()->GetPixelsPerFrame(); }
+    std::string PopupText()
+    {
+        Str255 t;
+        timeline->GetResolutionPopup()->GetDescriptor(t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    }
+    bool PopupItemEnabled(int item)
+    {
+        HMENU items = GetSubMenu(timeline->GetResolutionPopup()->GetMacMenuH(), 0);
+        return (GetMenuState(items, UINT(item - 1), MF_BYPOSITION) & MF_GRAYED) == 0;
+    }
+
+    static POINT CentreOf(LPane* pane)
+    {
+        Rect r;
+        pane->CalcPortFrameRect(r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // A point of the mini timeline, from its local coordinates to the window's.
+    POINT OnMini(int32_t h, int32_t v = 4)
+    {
+        Point p = {int16_t(v), int16_t(h)};
+        timeline->GetMiniTimeline()->LocalToPortPoint(p);
+        return POINT{p.h, p.v};
+    }
+
+    void Post(UINT message, POINT client)
+    {
+        const HWND native = timeline->GetNativeWindow();
+        POINT screen = client;
+        ClientToScreen(native, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(native, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        Pump();
+    }
+    void Click(POINT at)
+    {
+        Post(WM_LBUTTONDOWN, at);
+        Post(WM_LBUTTONUP, at);
+    }
+    void Drag(POINT from, std::initializer_list<POINT> through)
+    {
+        Post(WM_LBUTTONDOWN, from);
+        POINT last = from;
+        for (POINT p : through) {
+            Post(WM_MOUSEMOVE, p);
+            last = p;
+        }
+        Post(WM_LBUTTONUP, last);
+    }
+    static void Pump()
+    {
+        for (int round = 0; round < 3; ++round) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+
+    std::unique_ptr<CTimelineWindow> timeline;
+};
+
+// At "1 Frame" (16 pixels a frame) the image is 16 + 16 D pixels wide. The mini timeline's strip
+// runs from 8 to its width less 8; a move of the box by d pixels scrolls by d × image / (strip
+// width), truncated, and the box follows the mouse both ways, up to the image's end. A 300-frame
+// effect at the host's width, and a 40-frame one in a window narrower than the window's resource,
+// where the image (656) is narrower than the resource's track area (790) but wider than the table.
+TEST_F(TimelineNavigationTest, MiniTimelineViewBoxFollowsTheMouse)
+{
+    const struct {
+        int32_t frames, width;
+    } cases[] = {{300, kHostWidth}, {40, 800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.width << " pixels");
+        Open(c.frames, c.width);
+        ASSERT_FLOAT_EQ(Scale(), 16.0f);
+        const int32_t image = ImageWidth();
+        ASSERT_EQ(image, 16 + 16 * c.frames);
+        const int32_t table = TableWidth();
+        const int32_t end = image - table;
+        ASSERT_GT(end, 60);
+        CMiniTimelineControl* mini = timeline->GetMiniTimeline();
+        Rect f;
+        mini->CalcLocalFrameRect(f);
+        const int32_t strip = (f.right - f.left) - 16;
+        const auto step = [&](int32_t d) { return int32_t(float(d) * (float(image) / float(strip))); };
+        ASSERT_GT(step(10), 0);
+        ASSERT_EQ(ScrollH(), 0);
+        mini->DrawSelf();
+        const Rect box = mini->GetViewBox();
+        ASSERT_GT(box.right - box.left, 20);
+
+        // Dragged right by 10 and then 10 more: the tracks scroll right with it.
+        const int32_t grip = (box.left + box.right) / 2;
+        Drag(OnMini(grip), {OnMini(grip + 10), OnMini(grip + 20)});
+        EXPECT_FALSE(XTrackable::IsAnyTracking());
+        EXPECT_EQ(ScrollH(), 2 * step(10));
+        EXPECT_GT(mini->GetViewBox().left, box.left);
+
+        // To the far end, then 10 pixels left: 10 pixels' worth back from the end, not to 00:00.
+        Drag(OnMini(grip), {OnMini(f.right - 1)});
+        EXPECT_EQ(ScrollH(), end);
+        const Rect atEnd = mini->GetViewBox();
+        const int32_t from = (atEnd.left + atEnd.right) / 2;
+        Drag(OnMini(from), {OnMini(from - 10)});
+        EXPECT_EQ(ScrollH(), end - step(10));
+        EXPECT_LT(mini->GetViewBox().left, atEnd.left);
+        EXPECT_GT(mini->GetViewBox().left, box.left);
+        timeline.reset();
+        Tracks().RemoveAll();
+    }
+}
+
+}  // namespace
