@@ -632,8 +632,15 @@ void CTimelineWindow::ZoomIn()
     if (mTickCounter == nullptr)
         return;
     const float maximum = mTickCounter->GetMaxPixelsPerFrame();
-    if (maximum > mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()))
+    if (maximum > FitScale())
         SetPixelsPerFrame(maximum);
+}
+
+float CTimelineWindow::FitScale()
+{
+    // A short effect in a wide window fits even at the finest zoom: fitting it then means that
+    // zoom, not frames stretched past it.
+    return std::min(mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()), mTickCounter->GetMaxPixelsPerFrame());
 }
 
 void CTimelineWindow::ZoomOut()
@@ -641,7 +648,7 @@ void CTimelineWindow::ZoomOut()
     if (mTickCounter == nullptr)
         return;
     mFitToWidth = true;
-    SetPixelsPerFrame(mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()));
+    SetPixelsPerFrame(FitScale());
 }
 
 int32_t CTimelineWindow::ScaleOwner::GetDurationFrames()
@@ -651,7 +658,7 @@ int32_t CTimelineWindow::ScaleOwner::GetDurationFrames()
 
 float CTimelineWindow::ScaleOwner::GetFitPixelsPerFrame()
 {
-    return mWindow.mTickCounter->GetFitPixelsPerFrame(mWindow.TrackTableWidth());
+    return mWindow.FitScale();
 }
 
 void CTimelineWindow::DrawSelf() {}

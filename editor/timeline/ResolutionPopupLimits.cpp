@@ -2,6 +2,7 @@
 #include "editor/controls/CBevelButton.h"
 #include "editor/timeline/CTickCounter.h"
 #include "port/Menus.h"
+#include <algorithm>
 
 namespace ResolutionPopupLimits {
 
@@ -50,35 +51,25 @@ float ItemPixelsPerFrame(int16_t item)
 
 void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner)
 {
-    const float fit = owner.GetFitPixelsPerFrame();
+    // "1 Frame" stays whatever the width: where even it leaves the duration narrower than the
+    // track area, it is still the finest resolution there is, and the popup keeps an item.
+    const float fit = std::min(owner.GetFitPixelsPerFrame(), ItemPixelsPerFrame(1));
     int16_t highest = kItemCount;
-    for (int16_t item = kItemCount; item >= 2; --item) {
+    for (int16_t item = kItemCount; item >= 1; --item) {
         const bool tooCoarse = ItemPixelsPerFrame(item) < fit;
         SetItemEnabled(popup, item, !tooCoarse);
         if (tooCoarse)
             highest = int16_t(item - 1);
     }
-    const bool firstTooCoarse = ItemPixelsPerFrame(1) < fit;
-    SetItemEnabled(popup, 1, !firstTooCoarse);
-    if (firstTooCoarse)
-        highest = 0;
 
-    if (highest >= 1) {
-        int16_t current = popup.GetCurrentMenuItem();
-        if (current == 0)
-            current = highest;
-        SetCurrentItem(popup, current < highest ? current : highest);
-        if (owner.IsFitToWidth())
-            owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
-        else
-            owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
-    } else if (owner.IsFitToWidth()) {
+    int16_t current = popup.GetCurrentMenuItem();
+    if (current == 0)
+        current = highest;
+    SetCurrentItem(popup, current < highest ? current : highest);
+    if (owner.IsFitToWidth())
         owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
-    } else {
-        // Even "1 Frame" is coarser than the fit: no item, the whole pixels of the fit.
-        SetCurrentItem(popup, 0);
-        owner.SetPixelsPerFrame(float(int32_t(fit)));
-    }
+    else
+        owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
     LimitResolutionToMaxWidth(popup, owner);
     popup.Refresh();
 }

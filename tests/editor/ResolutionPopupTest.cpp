@@ -165,24 +165,27 @@ TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
 
 TEST_F(ResolutionPopupTest, FitFinerThanEveryItem)
 {
-    // A 10-frame effect in 790 pixels: F = 77.4, even "1 Frame" is too coarse.
+    // A 10-frame effect in 790 pixels: F = 77.4, finer than every item. "1 Frame" stays, current
+    // and marked, and its scale is applied: the popup never goes blank and greyed.
     WindowStandIn owner(popup);
     owner.duration = 10;
     popup->SetMenuItem(3, false);
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_EQ(DisabledItems(), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(popup->GetCurrentMenuItem(), 0);
-    EXPECT_EQ(MarkedItem(), 0);
-    EXPECT_FLOAT_EQ(owner.applied.back(), 77.0f);
+    EXPECT_EQ(DisabledItems(), (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
+    EXPECT_EQ(MarkedItem(), 1);
+    EXPECT_FLOAT_EQ(owner.applied.back(), 16.0f);
 
-    // In fit mode the fit itself.
+    // In fit mode the window's fit scale.
     owner.fit = true;
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_FLOAT_EQ(owner.applied.back(), 77.4f);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
 
-    // A wider window later re-enables what fits again.
+    // A longer effect later re-enables what fits again.
     owner.fit = false;
     owner.duration = 150;
+    popup->SetMenuItem(3, false);
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_EQ(DisabledItems(), (std::set<int>{3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(popup->GetCurrentMenuItem(), 2);

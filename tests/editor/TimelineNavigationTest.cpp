@@ -1,6 +1,7 @@
-// Getting about the timeline window as its user does, at the host's default width of 1280 pixels
-// and narrower: the mini timeline's view box dragged with the mouse.
+// Getting about the timeline window as its user does, at the host's default width of 1280 pixels:
+// the mini timeline's view box dragged with the mouse, the zoom buttons and the resolution popup.
 // Presses, moves and releases are posted to the real window with the cursor put on the point first.
+#include "editor/controls/CBevelButton.h"
 #include "editor/controls/CScrollerView.h"
 #include "editor/timeline/CMiniTimelineControl.h"
 #include "editor/timeline/CTickCounter.h"
@@ -176,6 +177,57 @@ TEST_F(TimelineNavigationTest, MiniTimelineViewBoxFollowsTheMouse)
         timeline.reset();
         Tracks().RemoveAll();
     }
+}
+
+// A 40-frame effect at the host's width fits even at the finest zoom: (W − 16) / 40 passes 16.
+// The popup keeps "1 Frame", enabled, as the scale in force; the zoom buttons never stretch the
+// frames past the finest zoom.
+TEST_F(TimelineNavigationTest, ZoomAndResolutionAtTheHostsWidth)
+{
+    Open(40);
+    const int32_t w = TableWidth();
+    ASSERT_GT(float(w - 16) / 40.0f, 16.0f);
+    auto* zoomOut = dynamic_cast<LPane*>(timeline->FindPaneByID('zOut'));
+    auto* zoomIn = dynamic_cast<LPane*>(timeline->FindPaneByID('zIn '));
+    CBevelButton* popup = timeline->GetResolutionPopup();
+    ASSERT_NE(zoomOut, nullptr);
+    ASSERT_NE(zoomIn, nullptr);
+    EXPECT_EQ(PopupText(), "1 Frame");
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
+    EXPECT_TRUE(PopupItemEnabled(1));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+    Click(CentreOf(zoomOut));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+    EXPECT_EQ(PopupText(), "1 Frame");
+    Click(CentreOf(zoomIn));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+}
+
+// A 300-frame effect at the same width zooms out to the fit scale and back in to 16, and takes a
+// resolution chosen from the popup.
+TEST_F(TimelineNavigationTest, ZoomAndResolutionOfALongerEffect)
+{
+    Open(300);
+    CBevelButton* popup = nullptr;
+    const int32_t wide = TableWidth();
+    const float fit = float(wide - 16) / 300.0f;  // about 3.5: items 1 to 3 fit
+    ASSERT_GT(fit, 2.0f);
+    ASSERT_LT(fit, 4.0f);
+    popup = timeline->GetResolutionPopup();
+    EXPECT_EQ(PopupText(), "1 Frame");
+    for (int item = 1; item <= 9; ++item)
+        EXPECT_EQ(PopupItemEnabled(item), item <= 3) << item;
+    Click(CentreOf(timeline->FindPaneByID('zOut')));
+    EXPECT_NEAR(Scale(), fit, 1e-4f);
+    EXPECT_EQ(ImageWidth(), wide);
+    Click(CentreOf(timeline->FindPaneByID('zIn ')));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+    chosenCommand = 3402;  // "4 Frames"
+    Click(CentreOf(popup));
+    chosenCommand = 0;
+    EXPECT_FLOAT_EQ(Scale(), 4.0f);
+    EXPECT_EQ(PopupText(), "4 Frames");
+    EXPECT_EQ(ImageWidth(), 16 + 1200);
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST_F(TimelineWindowTest, ZoomButtonsPopupAndScaleRequests)
         {100, 'zOut', 16.0f, 7.73f, true},
         {100, 'zIn ', 2.0f, 16.0f, false},
         {10, 'zIn ', 2.0f, 2.0f, false},  // the fit scale 77.3 already passes the maximum 30
-        {10, 'zOut', 2.0f, 77.3f, true},
+        {10, 'zOut', 2.0f, 30.0f, true},  // the fit 77.3 goes no finer than the maximum
         {100, 'resM', 7.73f, 16.0f, false},  // the popup's item 1, and fit mode ends
     };
     MakeFixtureEffect();
@@ -562,8 +562,8 @@ TEST_F(TimelineWindowTest, ClicksPressTheButtonsWhereTheyAreDrawn)
     timeline->RemoveListener(&heard);
 }
 
-// The resolution popup's title is its current item's text, drawn left of its arrow; with no item
-// current (even "1 Frame" coarser than the fit scale) it has none.
+// The resolution popup's title is its current item's text, drawn left of its arrow; where even
+// "1 Frame" is coarser than the fit scale, "1 Frame" still shows.
 TEST_F(TimelineWindowTest, ResolutionPopupShowsItsCurrentItemsText)
 {
     MakeFixtureEffect();
@@ -574,7 +574,7 @@ TEST_F(TimelineWindowTest, ResolutionPopupShowsItsCurrentItemsText)
     } cases[] = {
         {100, 0, "1 Frame"},  // fit 7.73: item 1 stays current
         {100, 3, "4 Frames"},
-        {10, 0, ""},  // fit 77.3: no item
+        {10, 0, "1 Frame"},  // fit 77.3: still the finest item
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "D = " << c.duration << ", item " << c.chosen);
