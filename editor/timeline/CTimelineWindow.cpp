@@ -551,10 +551,16 @@ void CTimelineWindow::ListenToMessage(MessageT message, void* parameter)
     case 3:
     case 4:
     case 5:
-    case 12:
     case 18:
     case 19:
         BroadcastMessage(message, nullptr);
+        break;
+    case 12:
+        BroadcastMessage(message, nullptr);
+        // The name cells draw the selection too but do not listen for it; Select All and the
+        // other selections made outside the tables reach them only so.
+        if (mNameTable != nullptr)
+            mNameTable->Refresh();
         break;
     case 6:
     case 9:

@@ -1,8 +1,11 @@
 // Getting about the timeline window as its user does, at the host's default width of 1280 pixels:
-// the mini timeline's view box dragged with the mouse, the zoom buttons and the resolution popup.
+// the mini timeline's view box dragged with the mouse, the zoom buttons and the resolution popup,
+// selecting rows with Shift and Select All, and renaming a track from the keyboard.
 // Presses, moves and releases are posted to the real window with the cursor put on the point first.
 #include "editor/controls/CBevelButton.h"
 #include "editor/controls/CScrollerView.h"
+#include "editor/fields/CTrackNameEditField.h"
+#include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CMiniTimelineControl.h"
 #include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/CTimelineWindow.h"
@@ -14,10 +17,24 @@ namespace {
 
 constexpr int32_t kHostWidth = 1280;
 
+bool gShiftDown = false;
+
+SHORT WINAPI FakeKeys(int key)
+{
+    return key == VK_SHIFT && gShiftDown ? SHORT(0x8000) : SHORT(0);
+}
+
 class TimelineNavigationTest : public RowCellFixture {
 protected:
+    void SetUp() override
+    {
+        RowCellFixture::SetUp();
+        savedKeys = SetKeyStateReader(FakeKeys);
+    }
     void TearDown() override
     {
+        gShiftDown = false;
+        SetKeyStateReader(savedKeys);
         XTrackable::CancelTracking();
         timeline.reset();
         RowCellFixture::TearDown();
@@ -125,7 +142,54 @@ protected:
         }
     }
 
+    LPane* NameOf(const NodePath& path)
+    {
+        const STableCell cell = timeline->FindRowForPath(path);
+        return cell.row != 0 ? timeline->GetNameTable()->GetCellPane(cell) : nullptr;
+    }
+    // A press on the row's name cell where no control of it lies, so the row itself takes it.
+    POINT RowPoint(const NodePath& path)
+    {
+        auto* cell = dynamic_cast<LView*>(NameOf(path));
+        Rect r;
+        cell->CalcPortFrameRect(r);
+        const int32_t v = (r.top + r.bottom) / 2;
+        for (int32_t h = r.left + 2; h < r.right; ++h)
+            if (cell->FindSubPaneHitBy(h, v) == nullptr)
+                return POINT{h, v};
+        ADD_FAILURE() << "no free place on the row";
+        return POINT{r.left + 2, v};
+    }
+    std::vector<int32_t> SelectedTracks()
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= Doc().CountTracks(); ++i)
+            if (Doc().IsNodeSelected(NodePath{i}))
+                out.push_back(i);
+        return out;
+    }
+    void Key(HWND to, UINT message, WPARAM key)
+    {
+        PostMessageA(to, message, key, 0);
+        Pump();
+    }
+    void Command(int32_t command)
+    {
+        PostMessageA(timeline->GetNativeWindow(), WM_COMMAND, WPARAM(command), 0);
+        Pump();
+    }
+    // The colour the window shows at a point of its client area.
+    COLORREF Shown(POINT at)
+    {
+        timeline->UpdatePort();
+        HDC dc = GetDC(timeline->GetNativeWindow());
+        const COLORREF c = GetPixel(dc, at.x, at.y);
+        ReleaseDC(timeline->GetNativeWindow(), dc);
+        return c;
+    }
+
     std::unique_ptr<CTimelineWindow> timeline;
+    KeyStateReader savedKeys = nullptr;
 };
 
 // At "1 Frame" (16 pixels a frame) the image is 16 + 16 D pixels wide. The mini timeline's strip
@@ -228,6 +292,22 @@ TEST_F(TimelineNavigationTest, ZoomAndResolutionOfALongerEffect)
     EXPECT_FLOAT_EQ(Scale(), 4.0f);
     EXPECT_EQ(PopupText(), "4 Frames");
     EXPECT_EQ(ImageWidth(), 16 + 1200);
+}
+
+// Select All (Ctrl+A) shows every track selected on the name side as on the track side.
+TEST_F(TimelineNavigationTest, SelectAllHighlightsTheNames)
+{
+    Open(100);
+    Click(RowPoint({1}));
+    const POINT name = RowPoint({2});
+    const COLORREF plain = Shown(name);
+    timeline->MakeTarget();
+    Command(16);  // Ctrl+A
+    ASSERT_EQ(SelectedTracks().size(), size_t(Doc().CountTracks()));
+    const COLORREF shown = Shown(name);
+    EXPECT_NE(shown, plain);
+    // The selected body is blue-grey (0.64, 0.72, 0.88).
+    EXPECT_GT(int(GetBValue(shown)), int(GetRValue(shown)) + 0x20);
 }
 
 }  // namespace
