@@ -310,4 +310,52 @@ TEST_F(TimelineNavigationTest, SelectAllHighlightsTheNames)
     EXPECT_GT(int(GetBValue(shown)), int(GetRValue(shown)) + 0x20);
 }
 
+// Return on a selected track starts a rename with the name selected; Escape gives it up: the
+// old name shows, the field leaves duty and no undo step is left. Return commits a new name.
+TEST_F(TimelineNavigationTest, EscapeCancelsARename)
+{
+    Open(100);
+    Click(RowPoint({2}));
+    ASSERT_EQ(SelectedTracks(), (std::vector<int32_t>{2}));
+    Str255 old;
+    Doc().GetNodeNameAt({2}, old);
+    auto* cell = dynamic_cast<LView*>(NameOf({2}));
+    ASSERT_NE(cell, nullptr);
+    auto* field = dynamic_cast<CTrackNameEditField*>(cell->FindPaneByID('Titl'));
+    ASSERT_NE(field, nullptr);
+    undoer->ClearHistory();
+    timeline->MakeTarget();
+    Key(timeline->GetNativeWindow(), WM_KEYDOWN, VK_RETURN);
+    ASSERT_TRUE(field->IsTarget());
+    const HWND edit = GetFocus();
+    ASSERT_NE(edit, timeline->GetNativeWindow());
+    Key(edit, WM_CHAR, 'Q');
+    Key(edit, WM_KEYDOWN, VK_ESCAPE);
+    Key(edit, WM_CHAR, VK_ESCAPE);
+    EXPECT_FALSE(field->IsTarget());
+    Str255 now, shown;
+    Doc().GetNodeNameAt({2}, now);
+    field->GetDescriptor(shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(now + 1), now[0]),
+              std::string(reinterpret_cast<const char*>(old + 1), old[0]));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 1), shown[0]),
+              std::string(reinterpret_cast<const char*>(old + 1), old[0]));
+    EXPECT_EQ(undoer->CountActions(), 0);
+
+    // Return again, a new name typed over the selected one and Return: one undo step.
+    timeline->MakeTarget();
+    Key(timeline->GetNativeWindow(), WM_KEYDOWN, VK_RETURN);
+    ASSERT_TRUE(field->IsTarget());
+    Key(GetFocus(), WM_CHAR, 'Z');
+    Key(GetFocus(), WM_CHAR, '\r');
+    Doc().GetNodeNameAt({2}, now);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(now + 1), now[0]), "Z");
+    ASSERT_EQ(undoer->CountActions(), 1);
+    EXPECT_EQ(UndoText(), "&Undo Name Change");
+    Undo();
+    Doc().GetNodeNameAt({2}, now);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(now + 1), now[0]),
+              std::string(reinterpret_cast<const char*>(old + 1), old[0]));
+}
+
 }  // namespace
