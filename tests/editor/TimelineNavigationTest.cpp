@@ -294,6 +294,34 @@ TEST_F(TimelineNavigationTest, ZoomAndResolutionOfALongerEffect)
     EXPECT_EQ(ImageWidth(), 16 + 1200);
 }
 
+// A new track made with Ctrl+K is selected; a Shift-click then selects from it to the clicked
+// row, and a further Shift-click ranges from it again.
+TEST_F(TimelineNavigationTest, ShiftClickRangesFromANewTrack)
+{
+    Open(100);
+    Click(RowPoint({1}));
+    ASSERT_EQ(SelectedTracks(), (std::vector<int32_t>{1}));
+    const int32_t before = Doc().CountTracks();
+    timeline->MakeTarget();
+    Command(3001);  // Ctrl+K, "Flat 3D"
+    ASSERT_EQ(Doc().CountTracks(), before + 1);
+    const std::vector<int32_t> made = SelectedTracks();
+    ASSERT_EQ(made.size(), 1u);
+    const int32_t fresh = made[0];
+    const int32_t last = Doc().CountTracks();
+    ASSERT_NE(fresh, last);
+    gShiftDown = true;
+    Click(RowPoint({last}));
+    std::vector<int32_t> range;
+    for (int32_t i = fresh; i <= last; ++i)
+        range.push_back(i);
+    EXPECT_EQ(SelectedTracks(), range);
+    // Again, to a row nearer: still from the new track.
+    Click(RowPoint({fresh + 1}));
+    EXPECT_EQ(SelectedTracks(), (std::vector<int32_t>{fresh, fresh + 1}));
+    gShiftDown = false;
+}
+
 // Select All (Ctrl+A) shows every track selected on the name side as on the track side.
 TEST_F(TimelineNavigationTest, SelectAllHighlightsTheNames)
 {
