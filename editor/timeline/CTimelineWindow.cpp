@@ -638,8 +638,15 @@ void CTimelineWindow::ZoomIn()
     if (mTickCounter == nullptr)
         return;
     const float maximum = mTickCounter->GetMaxPixelsPerFrame();
-    if (maximum > FitScale())
-        SetPixelsPerFrame(maximum);
+    if (maximum <= FitScale())
+        return;
+    // Zoomed in, the scale is no longer the fit, and a later resize keeps it.
+    mFitToWidth = false;
+    SetPixelsPerFrame(maximum);
+    if (mResolutionPopup != nullptr) {
+        ScaleOwner owner(*this);
+        ResolutionPopupLimits::ShowFinestItem(*mResolutionPopup, owner);
+    }
 }
 
 float CTimelineWindow::FitScale()
@@ -654,7 +661,11 @@ void CTimelineWindow::ZoomOut()
     if (mTickCounter == nullptr)
         return;
     mFitToWidth = true;
-    SetPixelsPerFrame(FitScale());
+    // Through the popup's limits, which apply the fit and show the item nearest to it.
+    if (mResolutionPopup != nullptr)
+        UpdateResolutionPopup();
+    else
+        SetPixelsPerFrame(FitScale());
 }
 
 int32_t CTimelineWindow::ScaleOwner::GetDurationFrames()

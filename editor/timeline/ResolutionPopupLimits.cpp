@@ -39,6 +39,17 @@ int32_t Duration(ResolutionScaleOwner& owner)
     return d < 1 ? 1 : d;
 }
 
+// Item 9 is never too wide.
+bool TooWide(int16_t item, int32_t duration)
+{
+    if (item >= kItemCount)
+        return false;
+    const int8_t code = kItemCodes[item - 1];
+    // Whole scales compare whole widths; the fractions compare in floating point.
+    return code > 0 ? int64_t(duration) * code > CTickCounter::kMaxTimelineWidth
+                    : float(duration) * ItemPixelsPerFrame(item) > float(CTickCounter::kMaxTimelineWidth);
+}
+
 }  // namespace
 
 float ItemPixelsPerFrame(int16_t item)
@@ -62,14 +73,17 @@ void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner)
             highest = int16_t(item - 1);
     }
 
-    int16_t current = popup.GetCurrentMenuItem();
-    if (current == 0)
-        current = highest;
-    SetCurrentItem(popup, current < highest ? current : highest);
-    if (owner.IsFitToWidth())
+    if (owner.IsFitToWidth()) {
+        // The fit lies between two items: the popup shows the nearest one that still fits.
+        SetCurrentItem(popup, highest);
         owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
-    else
+    } else {
+        int16_t current = popup.GetCurrentMenuItem();
+        if (current == 0)
+            current = highest;
+        SetCurrentItem(popup, current < highest ? current : highest);
         owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
+    }
     LimitResolutionToMaxWidth(popup, owner);
     popup.Refresh();
 }
@@ -80,11 +94,7 @@ void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
     int16_t current = popup.GetCurrentMenuItem();
     int16_t lowest = 0;
     for (int16_t item = 1; item <= kItemCount - 1; ++item) {
-        const int8_t code = kItemCodes[item - 1];
-        // Whole scales compare whole widths; the fractions compare in floating point.
-        const bool tooWide = code > 0 ? int64_t(duration) * code > CTickCounter::kMaxTimelineWidth
-                                      : float(duration) * ItemPixelsPerFrame(item) > float(CTickCounter::kMaxTimelineWidth);
-        if (tooWide) {
+        if (TooWide(item, duration)) {
             SetItemEnabled(popup, item, false);
             lowest = int16_t(item + 1);
         }
@@ -96,6 +106,16 @@ void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
         if (!owner.IsFitToWidth())
             owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
     }
+    popup.Refresh();
+}
+
+void ShowFinestItem(CBevelButton& popup, ResolutionScaleOwner& owner)
+{
+    const int32_t duration = Duration(owner);
+    int16_t item = 1;
+    while (TooWide(item, duration))
+        ++item;
+    SetCurrentItem(popup, item);
     popup.Refresh();
 }
 

@@ -30,7 +30,7 @@ enum : int16_t { kItemCount = 9 };
 float ItemPixelsPerFrame(int16_t item);
 
 // Disables the items coarser than the fit scale ("1 Frame" always stays), moves the current item
-// under them and applies
+// under them (in fit mode to the coarsest item left, the nearest to the fit) and applies
 // the scale (the fit scale in fit mode), then LimitResolutionToMaxWidth and a refresh of the popup.
 void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner);
 
@@ -38,5 +38,8 @@ void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner);
 // above them. Outside fit mode the raised item's scale is applied; in fit mode only the item moves,
 // since the fit scale already keeps the timeline within the track area.
 void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner);
+
+// Shows the finest item the width limit leaves, as the zoom-in button's scale.
+void ShowFinestItem(CBevelButton& popup, ResolutionScaleOwner& owner);
 
 }  // namespace ResolutionPopupLimits

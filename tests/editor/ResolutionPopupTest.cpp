@@ -138,19 +138,20 @@ TEST_F(ResolutionPopupTest, WidthAndDurationLimitTheItems)
     }
 }
 
-TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
+TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndShowsTheNearestItem)
 {
     WindowStandIn owner(popup);
     owner.fit = true;
     owner.duration = 1100;
     owner.width = 1000;
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    // A resize to 786: F = 770 / 1100 = 0.7. "1 Frame" would be 17600 pixels wide, so the item
-    // moves to "2 Frames", but the scale stays the fit.
+    // A resize to 786: F = 770 / 1100 = 0.7. "1 Frame" would be 17600 pixels wide and the
+    // fractions of a frame are coarser than the fit; the popup shows "15 Frames" (1 pixel a
+    // frame), the item nearest to the fit, but the scale stays the fit.
     owner.width = 786;
     owner.applied.clear();
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 5);
     EXPECT_EQ(DisabledItems(), (std::set<int>{1, 6, 7, 8, 9}));
     ASSERT_FALSE(owner.applied.empty());
     for (float p : owner.applied)
@@ -160,7 +161,11 @@ TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
     owner.fit = false;
     owner.applied.clear();
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_FLOAT_EQ(owner.applied.back(), 8.0f);
+    EXPECT_FLOAT_EQ(owner.applied.back(), 1.0f);
+
+    // The zoom-in button's item: the finest the width leaves, "2 Frames" here.
+    ResolutionPopupLimits::ShowFinestItem(*popup, owner);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
 }
 
 TEST_F(ResolutionPopupTest, FitFinerThanEveryItem)

@@ -267,8 +267,8 @@ TEST_F(TimelineNavigationTest, ZoomAndResolutionAtTheHostsWidth)
     EXPECT_FLOAT_EQ(Scale(), 16.0f);
 }
 
-// A 300-frame effect at the same width zooms out to the fit scale and back in to 16, and takes a
-// resolution chosen from the popup.
+// A 300-frame effect at the same width takes a resolution chosen from the popup, zooms in to 16
+// and out to the fit scale, the popup showing the item in force or the one nearest to the fit.
 TEST_F(TimelineNavigationTest, ZoomAndResolutionOfALongerEffect)
 {
     Open(300);
@@ -281,17 +281,25 @@ TEST_F(TimelineNavigationTest, ZoomAndResolutionOfALongerEffect)
     EXPECT_EQ(PopupText(), "1 Frame");
     for (int item = 1; item <= 9; ++item)
         EXPECT_EQ(PopupItemEnabled(item), item <= 3) << item;
-    Click(CentreOf(timeline->FindPaneByID('zOut')));
-    EXPECT_NEAR(Scale(), fit, 1e-4f);
-    EXPECT_EQ(ImageWidth(), wide);
-    Click(CentreOf(timeline->FindPaneByID('zIn ')));
-    EXPECT_FLOAT_EQ(Scale(), 16.0f);
     chosenCommand = 3402;  // "4 Frames"
     Click(CentreOf(popup));
     chosenCommand = 0;
     EXPECT_FLOAT_EQ(Scale(), 4.0f);
     EXPECT_EQ(PopupText(), "4 Frames");
     EXPECT_EQ(ImageWidth(), 16 + 1200);
+    // "+": the finest zoom, and the popup says so.
+    Click(CentreOf(timeline->FindPaneByID('zIn ')));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+    EXPECT_EQ(PopupText(), "1 Frame");
+    EXPECT_FALSE(timeline->IsFitToWidth());
+    // "−": the whole duration across the table; "4 Frames" is the item nearest to the fit.
+    Click(CentreOf(timeline->FindPaneByID('zOut')));
+    EXPECT_NEAR(Scale(), fit, 1e-4f);
+    EXPECT_EQ(ImageWidth(), wide);
+    EXPECT_EQ(PopupText(), "4 Frames");
+    Click(CentreOf(timeline->FindPaneByID('zIn ')));
+    EXPECT_FLOAT_EQ(Scale(), 16.0f);
+    EXPECT_EQ(PopupText(), "1 Frame");
 }
 
 // A new track made with Ctrl+K is selected; a Shift-click then selects from it to the clicked

@@ -352,7 +352,7 @@ TEST_F(TimelineWindowTest, ZoomButtonsPopupAndScaleRequests)
         {100, 'zIn ', 2.0f, 16.0f, false},
         {10, 'zIn ', 2.0f, 2.0f, false},  // the fit scale 77.3 already passes the maximum 30
         {10, 'zOut', 2.0f, 30.0f, true},  // the fit 77.3 goes no finer than the maximum
-        {100, 'resM', 7.73f, 16.0f, false},  // the popup's item 1, and fit mode ends
+        {100, 'resM', 7.73f, 8.0f, false},  // the item zooming out showed, and fit mode ends
     };
     MakeFixtureEffect();
     for (const auto& c : cases) {
