@@ -1,6 +1,7 @@
 #include "editor/controls/CScrollerView.h"
 #include "port/LException.h"
 #include "port/QuickDraw.h"
+#include <algorithm>
 
 LScrollBar* CScrollerView::LinkedVertical() const
 {
@@ -183,11 +184,12 @@ void CScrollerView::LimitsOf(int32_t& limitH, int32_t& limitV) const
         return;
     SDimension32 image;
     view->GetImageSize(image);
-    // The scroller's own image from its view resource, grown or shrunk with its frame since: a
-    // scroller made narrower (the timeline's option columns) must still let a drag reach the end
-    // of the image, as its scroll bar does.
-    limitH = image.width - (mImageSize.width + mFrameSize.width - mMadeFrameSize.width);
-    limitV = image.height - (mImageSize.height + mFrameSize.height - mMadeFrameSize.height);
+    SDimension16 frame;
+    view->GetFrameSize(frame);
+    // The scrolled view's frame as it is now: the scroller's own image keeps its resource size
+    // whatever the window's width, and a limit below 0 would send every scroll back to 0.
+    limitH = std::max<int32_t>(image.width - frame.width, 0);
+    limitV = std::max<int32_t>(image.height - frame.height, 0);
 }
 
 static int32_t Clamp(int32_t value, int32_t low, int32_t high)

@@ -13,7 +13,7 @@ public:
     enum : uint32_t { class_ID = 'BASv' };
     enum : int32_t { kArrowStep = 3 };
 
-    explicit CScrollerView(LStream* stream) : LScrollerView(stream), mMadeFrameSize(mFrameSize) {}
+    explicit CScrollerView(LStream* stream) : LScrollerView(stream) {}
 
     void AdjustScrollBars() override;
     void ListenToMessage(MessageT message, void* parameter) override;
@@ -48,7 +48,6 @@ private:
     void ScrollPinnedWhileAdjusting(int32_t h, int32_t v);
     void LimitsOf(int32_t& limitH, int32_t& limitV) const;
 
-    SDimension16 mMadeFrameSize;  // as the view resource gave it
     LScrollBar* mLinkedVerticalBar = nullptr;
     LScrollBar* mLinkedHorizontalBar = nullptr;
     bool mIsAdjusting = false;

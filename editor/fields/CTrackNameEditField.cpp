@@ -25,6 +25,21 @@ void CTrackNameEditField::ShowModelValue()
     Refresh();
 }
 
+bool CTrackNameEditField::HandleKeyPress(const EventRecord& event)
+{
+    const bool escape = (event.message == WM_KEYDOWN || event.message == WM_CHAR) && event.wParam == VK_ESCAPE;
+    if (!escape)
+        return CStaticEditField::HandleKeyPress(event);
+    if (IsTarget()) {
+        ShowModelValue();
+        BroadcastMessage(msg_TargetOffDuty, nullptr);
+        // Nobody moved the target: hand it back up, which commits nothing now.
+        if (IsTarget() && GetSuperCommander() != nullptr)
+            LCommander::SwitchTarget(GetSuperCommander());
+    }
+    return true;
+}
+
 void CTrackNameEditField::CommitText()
 {
     CTrackNameOwner& owner = Owner();

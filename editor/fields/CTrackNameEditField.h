@@ -23,6 +23,8 @@ public:
     explicit CTrackNameEditField(LStream* stream) : CStaticEditField(stream) {}
 
     void ClickSelf(const SMouseDownEvent&) override {}
+    // Escape gives up the rename: the track's name again, and the field leaves duty unchanged.
+    bool HandleKeyPress(const EventRecord& event) override;
     void CommitText() override;
     void ShowModelValue() override;
 

@@ -85,7 +85,7 @@ void CPaneTableSelector::SelectCell(const STableCell& cell)
     if (view == nullptr || !view->IsSelectable())
         return;
     view->SetSelected(true, true);
-    mAnchor = cell;
+    SetAnchor(cell);
     mTable->SelectionChanged();
 }
 
@@ -97,7 +97,7 @@ void CPaneTableSelector::SelectCellQuietly(const STableCell& cell)
     if (view == nullptr || !view->IsSelectable())
         return;
     view->SetSelected(true, false);
-    mAnchor = cell;
+    SetAnchor(cell);
 }
 
 void CPaneTableSelector::UnselectCell(const STableCell& cell)
@@ -137,7 +137,7 @@ void CPaneTableSelector::SelectAllCells()
         return;
     for (TableIndexT row = 1; row <= rows; ++row)
         SelectCellQuietly(STableCell(row, 1));
-    mAnchor = STableCell(1, 1);
+    SetAnchor(STableCell(1, 1));
     mTable->SelectionChanged();
 }
 
@@ -193,6 +193,7 @@ void CPaneTableSelector::ToggleCell(const STableCell& cell)
     if (CellIsSelected(cell)) {
         UnselectCell(cell);
         mAnchor = STableCell();
+        mAnchorDropped = true;
     } else {
         if (IsOtherBranch(cell))
             UnselectAllCells();
@@ -200,20 +201,31 @@ void CPaneTableSelector::ToggleCell(const STableCell& cell)
     }
 }
 
+void CPaneTableSelector::SetAnchor(const STableCell& cell)
+{
+    mAnchor = cell;
+    mAnchorDropped = false;
+}
+
 // Shift: the range from the anchor to the cell, or the cell itself as the anchor when there is none.
 void CPaneTableSelector::ExtendFromAnchor(const STableCell& cell)
 {
+    // A selection made elsewhere (a new track, Select All, the other table) leaves this table's
+    // anchor behind, or cleared by a rebuild of the rows: the range then starts at the selection.
+    // Only a Ctrl-press that unselected the anchor leaves none on purpose.
+    if (!mAnchorDropped && (mAnchor.IsNullCell() || !CellIsSelected(mAnchor)))
+        mAnchor = GetFirstSelectedCell();
     if (mAnchor.IsNullCell()) {
         if (!CellIsSelected(cell)) {
             UnselectAll(false);
             SelectCell(cell);
         }
-        mAnchor = cell;
+        SetAnchor(cell);
     } else {
         const STableCell anchor = mAnchor;
         UnselectAll(false);
         SelectRange(anchor, cell);
-        mAnchor = anchor;
+        SetAnchor(anchor);
     }
 }
 
@@ -237,7 +249,7 @@ void CPaneTableSelector::ClickSelectWithDrag(const SMouseDownEvent& event, const
         SelectCell(cell);
         RepaintNow();
         TryTrackDrag(event, view);
-        mAnchor = cell;
+        SetAnchor(cell);
     } else {
         // The whole selection may be dragged; a click alone selects the row by itself.
         if (TryTrackDrag(event, view))
@@ -246,7 +258,7 @@ void CPaneTableSelector::ClickSelectWithDrag(const SMouseDownEvent& event, const
         SelectCell(cell);
         STableCell own;
         if (mTable->FindCellOfPane(own, view))
-            mAnchor = own;
+            SetAnchor(own);
     }
 }
 
@@ -280,7 +292,7 @@ void CPaneTableSelector::ClickSelect(const STableCell& cell, const SMouseDownEve
     } else {
         UnselectAll(false);
         SelectCell(cell);
-        mAnchor = cell;
+        SetAnchor(cell);
     }
 }
 

@@ -58,8 +58,11 @@ private:
     void RepaintNow();
     void ToggleCell(const STableCell& cell);
     void ExtendFromAnchor(const STableCell& cell);
+    void SetAnchor(const STableCell& cell);
 
     CPaneTable* mTable;
     RenderTree* mRenderTree;
     STableCell mAnchor;
+    // The anchor was cleared by a Ctrl-press, not left behind by a change elsewhere.
+    bool mAnchorDropped = false;
 };

@@ -551,10 +551,16 @@ void CTimelineWindow::ListenToMessage(MessageT message, void* parameter)
     case 3:
     case 4:
     case 5:
-    case 12:
     case 18:
     case 19:
         BroadcastMessage(message, nullptr);
+        break;
+    case 12:
+        BroadcastMessage(message, nullptr);
+        // The name cells draw the selection too but do not listen for it; Select All and the
+        // other selections made outside the tables reach them only so.
+        if (mNameTable != nullptr)
+            mNameTable->Refresh();
         break;
     case 6:
     case 9:
@@ -632,8 +638,22 @@ void CTimelineWindow::ZoomIn()
     if (mTickCounter == nullptr)
         return;
     const float maximum = mTickCounter->GetMaxPixelsPerFrame();
-    if (maximum > mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()))
-        SetPixelsPerFrame(maximum);
+    if (maximum <= FitScale())
+        return;
+    // Zoomed in, the scale is no longer the fit, and a later resize keeps it.
+    mFitToWidth = false;
+    SetPixelsPerFrame(maximum);
+    if (mResolutionPopup != nullptr) {
+        ScaleOwner owner(*this);
+        ResolutionPopupLimits::ShowFinestItem(*mResolutionPopup, owner);
+    }
+}
+
+float CTimelineWindow::FitScale()
+{
+    // A short effect in a wide window fits even at the finest zoom: fitting it then means that
+    // zoom, not frames stretched past it.
+    return std::min(mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()), mTickCounter->GetMaxPixelsPerFrame());
 }
 
 void CTimelineWindow::ZoomOut()
@@ -641,7 +661,11 @@ void CTimelineWindow::ZoomOut()
     if (mTickCounter == nullptr)
         return;
     mFitToWidth = true;
-    SetPixelsPerFrame(mTickCounter->GetFitPixelsPerFrame(TrackTableWidth()));
+    // Through the popup's limits, which apply the fit and show the item nearest to it.
+    if (mResolutionPopup != nullptr)
+        UpdateResolutionPopup();
+    else
+        SetPixelsPerFrame(FitScale());
 }
 
 int32_t CTimelineWindow::ScaleOwner::GetDurationFrames()
@@ -651,7 +675,7 @@ int32_t CTimelineWindow::ScaleOwner::GetDurationFrames()
 
 float CTimelineWindow::ScaleOwner::GetFitPixelsPerFrame()
 {
-    return mWindow.mTickCounter->GetFitPixelsPerFrame(mWindow.TrackTableWidth());
+    return mWindow.FitScale();
 }
 
 void CTimelineWindow::DrawSelf() {}

@@ -215,6 +215,8 @@ private:
     void RefreshTables();
     void ZoomIn();
     void ZoomOut();
+    // The scale at which the duration fills the track table, at most the finest zoom.
+    float FitScale();
     void DrawMiniTimelineNow();
 
     // ---- Drops: the target as the last position set it, and helpers (CTimelineWindowDrops.cpp) ----

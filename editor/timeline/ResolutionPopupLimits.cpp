@@ -2,6 +2,7 @@
 #include "editor/controls/CBevelButton.h"
 #include "editor/timeline/CTickCounter.h"
 #include "port/Menus.h"
+#include <algorithm>
 
 namespace ResolutionPopupLimits {
 
@@ -38,6 +39,17 @@ int32_t Duration(ResolutionScaleOwner& owner)
     return d < 1 ? 1 : d;
 }
 
+// Item 9 is never too wide.
+bool TooWide(int16_t item, int32_t duration)
+{
+    if (item >= kItemCount)
+        return false;
+    const int8_t code = kItemCodes[item - 1];
+    // Whole scales compare whole widths; the fractions compare in floating point.
+    return code > 0 ? int64_t(duration) * code > CTickCounter::kMaxTimelineWidth
+                    : float(duration) * ItemPixelsPerFrame(item) > float(CTickCounter::kMaxTimelineWidth);
+}
+
 }  // namespace
 
 float ItemPixelsPerFrame(int16_t item)
@@ -50,34 +62,27 @@ float ItemPixelsPerFrame(int16_t item)
 
 void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner)
 {
-    const float fit = owner.GetFitPixelsPerFrame();
+    // "1 Frame" stays whatever the width: where even it leaves the duration narrower than the
+    // track area, it is still the finest resolution there is, and the popup keeps an item.
+    const float fit = std::min(owner.GetFitPixelsPerFrame(), ItemPixelsPerFrame(1));
     int16_t highest = kItemCount;
-    for (int16_t item = kItemCount; item >= 2; --item) {
+    for (int16_t item = kItemCount; item >= 1; --item) {
         const bool tooCoarse = ItemPixelsPerFrame(item) < fit;
         SetItemEnabled(popup, item, !tooCoarse);
         if (tooCoarse)
             highest = int16_t(item - 1);
     }
-    const bool firstTooCoarse = ItemPixelsPerFrame(1) < fit;
-    SetItemEnabled(popup, 1, !firstTooCoarse);
-    if (firstTooCoarse)
-        highest = 0;
 
-    if (highest >= 1) {
+    if (owner.IsFitToWidth()) {
+        // The fit lies between two items: the popup shows the nearest one that still fits.
+        SetCurrentItem(popup, highest);
+        owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
+    } else {
         int16_t current = popup.GetCurrentMenuItem();
         if (current == 0)
             current = highest;
         SetCurrentItem(popup, current < highest ? current : highest);
-        if (owner.IsFitToWidth())
-            owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
-        else
-            owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
-    } else if (owner.IsFitToWidth()) {
-        owner.SetPixelsPerFrame(owner.GetFitPixelsPerFrame());
-    } else {
-        // Even "1 Frame" is coarser than the fit: no item, the whole pixels of the fit.
-        SetCurrentItem(popup, 0);
-        owner.SetPixelsPerFrame(float(int32_t(fit)));
+        owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
     }
     LimitResolutionToMaxWidth(popup, owner);
     popup.Refresh();
@@ -89,11 +94,7 @@ void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
     int16_t current = popup.GetCurrentMenuItem();
     int16_t lowest = 0;
     for (int16_t item = 1; item <= kItemCount - 1; ++item) {
-        const int8_t code = kItemCodes[item - 1];
-        // Whole scales compare whole widths; the fractions compare in floating point.
-        const bool tooWide = code > 0 ? int64_t(duration) * code > CTickCounter::kMaxTimelineWidth
-                                      : float(duration) * ItemPixelsPerFrame(item) > float(CTickCounter::kMaxTimelineWidth);
-        if (tooWide) {
+        if (TooWide(item, duration)) {
             SetItemEnabled(popup, item, false);
             lowest = int16_t(item + 1);
         }
@@ -105,6 +106,16 @@ void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner)
         if (!owner.IsFitToWidth())
             owner.SetPixelsPerFrame(owner.GetResolutionPixelsPerFrame());
     }
+    popup.Refresh();
+}
+
+void ShowFinestItem(CBevelButton& popup, ResolutionScaleOwner& owner)
+{
+    const int32_t duration = Duration(owner);
+    int16_t item = 1;
+    while (TooWide(item, duration))
+        ++item;
+    SetCurrentItem(popup, item);
     popup.Refresh();
 }
 

@@ -13,7 +13,8 @@ public:
     virtual ~ResolutionScaleOwner() = default;
     // The duration in frames.
     virtual int32_t GetDurationFrames() = 0;
-    // The scale at which the duration fills the track table at its present width.
+    // The scale at which the duration fills the track table at its present width, at most the
+    // finest zoom.
     virtual float GetFitPixelsPerFrame() = 0;
     virtual bool IsFitToWidth() = 0;
     // The scale of the popup's current item.
@@ -28,7 +29,8 @@ enum : int16_t { kItemCount = 9 };
 // The scale of an item (1 ... 9) as the limits count it, at 30 frames per second; 0 outside.
 float ItemPixelsPerFrame(int16_t item);
 
-// Disables the items coarser than the fit scale, moves the current item under them and applies
+// Disables the items coarser than the fit scale ("1 Frame" always stays), moves the current item
+// under them (in fit mode to the coarsest item left, the nearest to the fit) and applies
 // the scale (the fit scale in fit mode), then LimitResolutionToMaxWidth and a refresh of the popup.
 void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner);
 
@@ -36,5 +38,8 @@ void UpdateResolutionPopup(CBevelButton& popup, ResolutionScaleOwner& owner);
 // above them. Outside fit mode the raised item's scale is applied; in fit mode only the item moves,
 // since the fit scale already keeps the timeline within the track area.
 void LimitResolutionToMaxWidth(CBevelButton& popup, ResolutionScaleOwner& owner);
+
+// Shows the finest item the width limit leaves, as the zoom-in button's scale.
+void ShowFinestItem(CBevelButton& popup, ResolutionScaleOwner& owner);
 
 }  // namespace ResolutionPopupLimits

@@ -265,9 +265,23 @@ void CNewXYKeyFrameAction::PerformChange()
 
 // ---- Interpolation and locks ----
 
+namespace {
+
+// With no keyframe selected and none at the time, the choice makes a keyframe there: its undo
+// step says so.
+int16_t InterpolationText(const NodePath& path, KeyFrameShepherd* shepherd, float time)
+{
+    const KeyFrameList* list = shepherd != nullptr ? shepherd->KeyFrameListForPath(path) : nullptr;
+    if (list != nullptr && list->HasSelection() == 0 && list->FindKeyFrameAtTime(time) == 0)
+        return CKeyFrameAction::kNewKeyFrameText;
+    return CKeyFrameAction::kParameterChangeText;
+}
+
+}  // namespace
+
 CInterpolChangeAction::CInterpolChangeAction(const NodePath& path, KeyFrameShepherd* shepherd, float time,
                                              int16_t kind, int32_t paramId)
-    : CKeyFrameAction(path, shepherd, kParameterChangeText, time, paramId), mKind(kind)
+    : CKeyFrameAction(path, shepherd, InterpolationText(path, shepherd, time), time, paramId), mKind(kind)
 {
 }
 

@@ -21,6 +21,7 @@
 #include "tests/editor/UndoFixture.h"
 #include "tests/support/FreedBlockCheck.h"
 #include "tests/support/PostedClick.h"
+#include "engine/KeyFrameList.h"
 #include <cstring>
 #include <memory>
 #include <string>
@@ -270,6 +271,79 @@ TEST_F(ControlWindowTest, AltClickTogglesToThePreferredInterpolationAndBack)
     EXPECT_EQ(Shepherd().GetInterpolation({1}, 3), before);
     EXPECT_EQ(button->GetInterpolationChoice(), before);
     EXPECT_EQ(undoer->CountActions(), 2);
+}
+
+int32_t gChosenInterpolation = 0;
+
+int32_t ChooseInterpolation(HMENU, int32_t, int32_t, HWND)
+{
+    return gChosenInterpolation;
+}
+
+// An interpolation chosen from the button's menu with a click, at a time where the track has no
+// keyframe, makes one there: its undo step is named for the new keyframe. Where a keyframe is
+// already, the step is a parameter change.
+TEST_F(ControlWindowTest, InterpolationChosenWhereNoKeyFrameIsNamesTheNewKeyFrame)
+{
+    host.SetFrameCountForTest(30);
+    Select({1});
+    window->Show();
+    CParamView* opacity = ViewOf(3);
+    ASSERT_NE(opacity, nullptr);
+    auto* button = dynamic_cast<CInterpolationButton*>(opacity->FindPaneByID('Terp'));
+    ASSERT_NE(button, nullptr);
+    KeyFrameList* keys = Shepherd().KeyFrameListForPath({1});
+    ASSERT_NE(keys, nullptr);
+    const PopupMenuTracker saved = SetPopupMenuTracker(ChooseInterpolation);
+    auto clickButton = [&] {
+        Rect r;
+        button->CalcPortFrameRect(r);
+        PostClickAt(window->GetNativeWindow(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        for (int round = 0; round < 3; ++round) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    };
+    // A kind other than the one in force.
+    auto otherKind = [&] {
+        const int16_t now = Shepherd().GetInterpolation({1}, 3);
+        for (int16_t item = 1; item <= button->CountMenuItems(); ++item) {
+            const int16_t command = button->CommandForMenuItem(item);
+            if (command != 3100 + now && command > 3100)
+                return int32_t(command);
+        }
+        return 0;
+    };
+    const struct {
+        int32_t frame;
+        const char* undo;
+    } cases[] = {{10, "&Undo New Keyframe"}, {10, "&Undo Parameter Change"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.undo);
+        host.SetCurrentFrameForTest(c.frame);
+        window->ListenToMessage(15, nullptr);
+        const bool hadKey = keys->FindKeyFrameAtTime(float(c.frame) / 30.0f) != 0;
+        undoer->ClearHistory();
+        const Bytes before = EffectBytes();
+        gChosenInterpolation = otherKind();
+        ASSERT_NE(gChosenInterpolation, 0);
+        clickButton();
+        EXPECT_NE(keys->FindKeyFrameAtTime(float(c.frame) / 30.0f), 0);
+        EXPECT_EQ(Shepherd().GetInterpolation({1}, 3), gChosenInterpolation - 3100);
+        ASSERT_EQ(undoer->CountActions(), 1);
+        EXPECT_EQ(UndoText(), c.undo);
+        const Bytes after = EffectBytes();
+        Undo();
+        EXPECT_TRUE(EffectBytes() == before);
+        EXPECT_EQ(keys->FindKeyFrameAtTime(float(c.frame) / 30.0f) != 0, hadKey);
+        Redo();
+        EXPECT_TRUE(EffectBytes() == after);
+    }
+    SetPopupMenuTracker(saved);
 }
 
 TEST_F(ControlWindowTest, ADragWritesNothingIntoAnActionTheHistoryDropped)

@@ -138,19 +138,20 @@ TEST_F(ResolutionPopupTest, WidthAndDurationLimitTheItems)
     }
 }
 
-TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
+TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndShowsTheNearestItem)
 {
     WindowStandIn owner(popup);
     owner.fit = true;
     owner.duration = 1100;
     owner.width = 1000;
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    // A resize to 786: F = 770 / 1100 = 0.7. "1 Frame" would be 17600 pixels wide, so the item
-    // moves to "2 Frames", but the scale stays the fit.
+    // A resize to 786: F = 770 / 1100 = 0.7. "1 Frame" would be 17600 pixels wide and the
+    // fractions of a frame are coarser than the fit; the popup shows "15 Frames" (1 pixel a
+    // frame), the item nearest to the fit, but the scale stays the fit.
     owner.width = 786;
     owner.applied.clear();
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 5);
     EXPECT_EQ(DisabledItems(), (std::set<int>{1, 6, 7, 8, 9}));
     ASSERT_FALSE(owner.applied.empty());
     for (float p : owner.applied)
@@ -160,29 +161,36 @@ TEST_F(ResolutionPopupTest, FitModeKeepsTheFitScaleAndOnlyClampsTheItem)
     owner.fit = false;
     owner.applied.clear();
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_FLOAT_EQ(owner.applied.back(), 8.0f);
+    EXPECT_FLOAT_EQ(owner.applied.back(), 1.0f);
+
+    // The zoom-in button's item: the finest the width leaves, "2 Frames" here.
+    ResolutionPopupLimits::ShowFinestItem(*popup, owner);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 2);
 }
 
 TEST_F(ResolutionPopupTest, FitFinerThanEveryItem)
 {
-    // A 10-frame effect in 790 pixels: F = 77.4, even "1 Frame" is too coarse.
+    // A 10-frame effect in 790 pixels: F = 77.4, finer than every item. "1 Frame" stays, current
+    // and marked, and its scale is applied: the popup never goes blank and greyed.
     WindowStandIn owner(popup);
     owner.duration = 10;
     popup->SetMenuItem(3, false);
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
-    EXPECT_EQ(DisabledItems(), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(popup->GetCurrentMenuItem(), 0);
-    EXPECT_EQ(MarkedItem(), 0);
-    EXPECT_FLOAT_EQ(owner.applied.back(), 77.0f);
+    EXPECT_EQ(DisabledItems(), (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
+    EXPECT_EQ(MarkedItem(), 1);
+    EXPECT_FLOAT_EQ(owner.applied.back(), 16.0f);
 
-    // In fit mode the fit itself.
+    // In fit mode the window's fit scale.
     owner.fit = true;
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_FLOAT_EQ(owner.applied.back(), 77.4f);
+    EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
 
-    // A wider window later re-enables what fits again.
+    // A longer effect later re-enables what fits again.
     owner.fit = false;
     owner.duration = 150;
+    popup->SetMenuItem(3, false);
     ResolutionPopupLimits::UpdateResolutionPopup(*popup, owner);
     EXPECT_EQ(DisabledItems(), (std::set<int>{3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(popup->GetCurrentMenuItem(), 2);

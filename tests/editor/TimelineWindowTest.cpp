@@ -304,10 +304,11 @@ TEST_F(TimelineWindowTest, HorizontalScrollRequestMovesTracksAndRulerTogether)
     timeline->ListenToMessage('ScrH', &distance);
     timeline->GetTrackTable()->GetScrollPosition(tracks);
     timeline->GetRuler()->GetScrollPosition(ruler);
-    // Each scroller stops at its own end, as its frame is now: the option columns, shown from the
-    // start, took 56 pixels of the 790 and 789 of the view resource.
-    EXPECT_EQ(tracks.h, 1616 - 734);
-    EXPECT_EQ(ruler.h, 1616 - 733);
+    // Both stop at the image's end, where its last pixel meets the track table's right edge.
+    SDimension16 frame;
+    timeline->GetTrackTable()->GetFrameSize(frame);
+    EXPECT_EQ(tracks.h, 1616 - frame.width);
+    EXPECT_EQ(ruler.h, tracks.h);
 
     // Vertical requests move both row scrollers; with three rows there is nothing to scroll.
     int32_t down = 15;
@@ -351,8 +352,8 @@ TEST_F(TimelineWindowTest, ZoomButtonsPopupAndScaleRequests)
         {100, 'zOut', 16.0f, 7.73f, true},
         {100, 'zIn ', 2.0f, 16.0f, false},
         {10, 'zIn ', 2.0f, 2.0f, false},  // the fit scale 77.3 already passes the maximum 30
-        {10, 'zOut', 2.0f, 77.3f, true},
-        {100, 'resM', 7.73f, 16.0f, false},  // the popup's item 1, and fit mode ends
+        {10, 'zOut', 2.0f, 30.0f, true},  // the fit 77.3 goes no finer than the maximum
+        {100, 'resM', 7.73f, 8.0f, false},  // the item zooming out showed, and fit mode ends
     };
     MakeFixtureEffect();
     for (const auto& c : cases) {
@@ -562,8 +563,8 @@ TEST_F(TimelineWindowTest, ClicksPressTheButtonsWhereTheyAreDrawn)
     timeline->RemoveListener(&heard);
 }
 
-// The resolution popup's title is its current item's text, drawn left of its arrow; with no item
-// current (even "1 Frame" coarser than the fit scale) it has none.
+// The resolution popup's title is its current item's text, drawn left of its arrow; where even
+// "1 Frame" is coarser than the fit scale, "1 Frame" still shows.
 TEST_F(TimelineWindowTest, ResolutionPopupShowsItsCurrentItemsText)
 {
     MakeFixtureEffect();
@@ -574,7 +575,7 @@ TEST_F(TimelineWindowTest, ResolutionPopupShowsItsCurrentItemsText)
     } cases[] = {
         {100, 0, "1 Frame"},  // fit 7.73: item 1 stays current
         {100, 3, "4 Frames"},
-        {10, 0, ""},  // fit 77.3: no item
+        {10, 0, "1 Frame"},  // fit 77.3: still the finest item
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "D = " << c.duration << ", item " << c.chosen);
@@ -720,8 +721,11 @@ TEST_F(TimelineWindowTest, DraggingTheTimeThumbPastTheEdgeScrollsToTheEnd)
     EXPECT_FALSE(thumb->IsPressed());
     SPoint32 rulerPosition;
     timeline->GetRuler()->GetScrollPosition(rulerPosition);
-    EXPECT_EQ(tracks.h, 1616 - 734);
-    EXPECT_EQ(rulerPosition.h, 1616 - 733);
+    // The image's last pixel meets the track table's right edge, the option columns shown.
+    SDimension16 tableSize;
+    timeline->GetTrackTable()->GetFrameSize(tableSize);
+    EXPECT_EQ(tracks.h, 1616 - tableSize.width);
+    EXPECT_EQ(rulerPosition.h, tracks.h);
     LScrollBar* bar = timeline->GetTrackScroller()->GetHorizontalScrollBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetValue(), bar->GetMaxValue());
