@@ -73,7 +73,8 @@ protected:
         data.Pane('PrmE', 50, 12, 147, 4).PStr("MMMMMM").I16(12003).I16(6).U8(0).U8(0).U8(fractional);
         LDataStream stream = StreamOf(data);
         LView::SetDefaultView(window.get());
-        LCommander::SetDefaultCommander(&super);
+        // Under its window, as in a timeline row: the window's activation leaves it the target.
+        LCommander::SetDefaultCommander(window.get());
         field.reset(new CParamEditControl(&stream));
         LView::SetDefaultView(nullptr);
         LCommander::SetDefaultCommander(nullptr);
