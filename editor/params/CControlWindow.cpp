@@ -548,6 +548,19 @@ void CControlWindow::SetValueInOneStep(CParamView* view, const NodePath& path)
     SyncPage();
 }
 
+void CControlWindow::Click(SMouseDownEvent& event)
+{
+    LCommander* target = LCommander::GetTarget();
+    bool inWindow = false;
+    for (LCommander* c = target; c != nullptr && !inWindow; c = c->GetSuperCommander())
+        inWindow = c == this;
+    auto* field = dynamic_cast<LPane*>(target);
+    if (inWindow && target != this &&
+        (field == nullptr || !field->PointIsInFrame(event.wherePort.h, event.wherePort.v)))
+        LCommander::SwitchTarget(this);
+    CNoDeactivateWindow::Click(event);
+}
+
 void CControlWindow::ToggleInterpolation(void* button)
 {
     auto* interpolation = dynamic_cast<CInterpolationButton*>(static_cast<LPane*>(button));

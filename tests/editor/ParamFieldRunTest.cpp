@@ -1,6 +1,7 @@
 // Typing into the parameter fields of a whole editor run, as a user does: a click on the field, the
 // characters into its edit, then Return or Tab. A number outside the parameter's range brings up
-// the range alert once, changes nothing and leaves the editor running.
+// the range alert once, changes nothing and leaves the editor running; a click on the control
+// window's background ends the typing as Return does.
 #include "editor/curves/CParamEditControl.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/KeyFrameShepherd.h"
@@ -265,4 +266,49 @@ TEST_F(EditorRunTest, ANumberOutOfRangeTypedIntoATimelineRowFieldShowsTheAlertOn
     EXPECT_EQ(s.valueAfter, s.valueBefore);
     EXPECT_EQ(s.fieldText, Formatted(s.valueBefore));
     EXPECT_TRUE(after == before);
+}
+
+TEST_F(EditorRunTest, AClickOnTheControlWindowsBackgroundCommitsTheTypedValue)
+{
+    bool clicked = false, targetWhileTyping = false, targetAfter = true, shownAfter = true;
+    float value = -1.0f;
+    LPane* hit = nullptr;
+    const int16_t result = RunSetup({
+        [&](CZFXApp& app) { SelectTrack(app); },
+        [&](CZFXApp& app) {
+            if (CBroadcastEditField* field = ControlField(app, kOpacity))
+                PostClickOn(field);
+        },
+        [&](CZFXApp& app) {
+            CBroadcastEditField* field = ControlField(app, kOpacity);
+            if (field == nullptr)
+                return;
+            targetWhileTyping = field->IsTarget();
+            for (char c : std::string("55"))
+                SendMessageA(field->GetEditControl(), WM_CHAR, WPARAM(c), 1);
+            // Below the page's last view, where no pane lies but the page itself.
+            LView* page = dynamic_cast<CControlWindow*>(app.GetControlWindow())->GetMultiPanelView()->GetCurrentPanel();
+            Rect frame;
+            page->CalcPortFrameRect(frame);
+            const POINT where = {(frame.left + frame.right) / 2, frame.bottom - 4};
+            hit = page->FindSubPaneHitBy(where.x, where.y);
+            PostClickAt(app.GetControlWindow()->GetNativeWindow(), where);
+            clicked = true;
+        },
+        [&](CZFXApp& app) {
+            CBroadcastEditField* field = ControlField(app, kOpacity);
+            value = app.GetRenderTree()->GetShepherd().GetParamValue(kTrack, kOpacity);
+            targetAfter = field->IsTarget();
+            shownAfter = IsWindowVisible(field->GetEditControl()) != FALSE;
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(hit, nullptr);
+    EXPECT_TRUE(targetWhileTyping);
+    EXPECT_EQ(value, 55.0f);
+    EXPECT_FALSE(targetAfter);
+    EXPECT_FALSE(shownAfter);
 }
