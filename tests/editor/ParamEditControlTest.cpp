@@ -179,6 +179,26 @@ TEST_F(ParamEditControlTest, ANumberOutOfRangeShowsTheAlertAndChangesNothing)
     EXPECT_TRUE(f->IsTarget());
 }
 
+TEST_F(ParamEditControlTest, ANumberOutOfRangeCommittedOnLeavingTheFieldLetsTheTargetGo)
+{
+    CParamEditControl* f = Make(true);
+    OpacityCell cell(document.get());
+    f->SetCell(&cell);
+    LCommander::SwitchTarget(f);
+    SetWindowTextA(f->GetEditControl(), "150");
+    {
+        MessageBoxWatcher box("Zelko FX", IDOK);
+        LCommander::SwitchTarget(&super);
+        EXPECT_EQ(box.Count(), 1);
+    }
+    EXPECT_TRUE(super.posted.empty());
+    EXPECT_EQ(Text(f), "40.00");
+    EXPECT_TRUE(super.IsTarget());
+    EXPECT_FALSE(f->IsOnDuty());
+    // Hidden itself (its window is never shown here).
+    EXPECT_EQ(GetWindowLongA(f->GetEditControl(), GWL_STYLE) & WS_VISIBLE, 0);
+}
+
 TEST_F(ParamEditControlTest, AWholeNumberFieldCommitsItsIntegerValue)
 {
     CParamEditControl* f = Make(false);
