@@ -2,6 +2,7 @@
 #include "framework/LAction.h"
 
 LCommander* LCommander::sTarget = nullptr;
+LCommander* LCommander::sLeavingTarget = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
 bool LCommander::sUpdateCommandStatus = false;
 CommandT LCommander::sFailedCommand = cmd_Nothing;
@@ -165,6 +166,14 @@ bool LCommander::AttemptQuit(int32_t saveOption)
     return true;
 }
 
+LCommander* LCommander::SetTargetDirectly(LCommander* target)
+{
+    LCommander* previous = sTarget;
+    sTarget = target;
+    sUpdateCommandStatus = true;
+    return previous;
+}
+
 bool LCommander::SwitchTarget(LCommander* newTarget)
 {
     if (newTarget == sTarget)
@@ -174,8 +183,17 @@ bool LCommander::SwitchTarget(LCommander* newTarget)
     if (newTarget != nullptr && !newTarget->AllowBeTarget(newTarget))
         return false;
     LCommander* old = sTarget;
-    if (old != nullptr)
-        old->DontBeTarget();
+    if (old != nullptr) {
+        LCommander* const outer = sLeavingTarget;
+        sLeavingTarget = old;
+        try {
+            old->DontBeTarget();
+        } catch (...) {
+            sLeavingTarget = outer;
+            throw;
+        }
+        sLeavingTarget = outer;
+    }
     // Off duty: the old chain's commanders that are not on the new chain.
     for (LCommander* c = old; c != nullptr; c = c->mSuperCommander) {
         if (newTarget != nullptr && c->IsInChainOf(newTarget))

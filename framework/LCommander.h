@@ -78,6 +78,12 @@ public:
     static LCommander* GetTarget() { return sTarget; }
     // Moves the target; false when the current or the new target refuses.
     static bool SwitchTarget(LCommander* newTarget);
+    // Puts a commander in the target's place without telling any (no BeTarget or DontBeTarget, no
+    // change of duty) and answers the one it replaced. A modal alert raised while a field commits
+    // sets the target aside this way: a real switch would make the field commit once more.
+    static LCommander* SetTargetDirectly(LCommander* target);
+    // The target that a switch under way is telling that it stops being the target; else null.
+    static LCommander* GetLeavingTarget() { return sLeavingTarget; }
     static void SetUpdateCommandStatus(bool update) { sUpdateCommandStatus = update; }
     static bool GetUpdateCommandStatus() { return sUpdateCommandStatus; }
     static LCommander* GetDefaultCommander() { return sDefaultCommander; }
@@ -101,6 +107,7 @@ private:
     LCommander* mRememberedTarget = nullptr;
 
     static LCommander* sTarget;
+    static LCommander* sLeavingTarget;
     static LCommander* sDefaultCommander;
     static bool sUpdateCommandStatus;
     static CommandT sFailedCommand;

@@ -8,6 +8,7 @@
 #include "editor/params/NumberKeyFilter.h"
 #include "editor/undo/KeyFrameActions.h"
 #include "framework/LStream.h"
+#include "framework/StTargetAside.h"
 #include "port/LException.h"
 #include "port/QuickDraw.h"
 #include "port/StringHelpers.h"
@@ -111,9 +112,10 @@ void CParamEditControl::ApplyValue(float value)
     Str255 minimum, maximum;
     FloatToPString(shepherd.GetParamMin(path, code, true), minimum);
     FloatToPString(shepherd.GetParamMax(path, code, true), maximum);
-    ShowParamRangeAlert(kParamRangeAlertCode, true, minimum, maximum, 0, 0);
-    if (!IsTarget())
-        LCommander::SwitchTarget(this);
+    {
+        StTargetAside aside;
+        ShowParamRangeAlert(kParamRangeAlertCode, true, minimum, maximum, 0, 0);
+    }
 }
 
 void CParamEditControl::DrawSelf()

@@ -20,6 +20,7 @@
 #include "filters/framework/AEPluginFilter.h"
 #include "framework/LMultiPanelView.h"
 #include "framework/LPageController.h"
+#include "framework/StTargetAside.h"
 #include "framework/UGAColorRamp.h"
 #include "framework/UReanimator.h"
 #include "port/LException.h"
@@ -79,18 +80,6 @@ bool ChoosesPanels(LView* view)
     }
     return false;
 }
-
-// Sets the target aside while a modal alert is up, and puts it back however the alert ends.
-class NoTargetScope {
-public:
-    NoTargetScope() : mSaved(LCommander::GetTarget()) { LCommander::SwitchTarget(nullptr); }
-    ~NoTargetScope() { LCommander::SwitchTarget(mSaved); }
-    NoTargetScope(const NoTargetScope&) = delete;
-    NoTargetScope& operator=(const NoTargetScope&) = delete;
-
-private:
-    LCommander* mSaved;
-};
 
 }  // namespace
 
@@ -553,10 +542,23 @@ void CControlWindow::SetValueInOneStep(CParamView* view, const NodePath& path)
     FloatToPString(shepherd.GetParamMin(path, p, true), low);
     FloatToPString(shepherd.GetParamMax(path, p, true), high);
     {
-        NoTargetScope noTarget;
+        StTargetAside aside;
         ShowParamRangeAlert(kParamRangeAlertCode, false, low, high, 0, 0);
     }
     SyncPage();
+}
+
+void CControlWindow::Click(SMouseDownEvent& event)
+{
+    LCommander* target = LCommander::GetTarget();
+    bool inWindow = false;
+    for (LCommander* c = target; c != nullptr && !inWindow; c = c->GetSuperCommander())
+        inWindow = c == this;
+    auto* field = dynamic_cast<LPane*>(target);
+    if (inWindow && target != this &&
+        (field == nullptr || !field->PointIsInFrame(event.wherePort.h, event.wherePort.v)))
+        LCommander::SwitchTarget(this);
+    CNoDeactivateWindow::Click(event);
 }
 
 void CControlWindow::ToggleInterpolation(void* button)

@@ -29,6 +29,9 @@ public:
     // builds the selection's pages.
     void SetRenderTree(RenderTree* document) override;
     void ListenToMessage(MessageT message, void* parameter) override;
+    // A click anywhere but on the field being typed in ends the typing first: the window takes
+    // the target, so the field commits as on Return.
+    void Click(SMouseDownEvent& event) override;
 
     // The tab set whose tabs and panels are built; 0 when none.
     int16_t GetCurrentTabSet() const { return mTabSet; }

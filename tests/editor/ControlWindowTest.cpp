@@ -255,6 +255,28 @@ TEST_F(ControlWindowTest, AValueOutOfRangeShowsTheRangeAndChangesNothing)
     EXPECT_EQ(undoer->CountActions(), 1);
 }
 
+// The field the user types in is the target: Return commits it and keeps it the target, Tab
+// commits it on its way to the next field. Either way the alert comes once.
+TEST_F(ControlWindowTest, AValueOutOfRangeInTheTargetFieldAlertsOnceAndTheTargetStays)
+{
+    Select({1});
+    CBroadcastEditField* field = ViewOf<CParamSliderView>(3)->GetValueField();
+    const Bytes before = EffectBytes();
+    for (char key : {'\r', '\t'}) {
+        SCOPED_TRACE(key == '\r' ? "Return" : "Tab");
+        ASSERT_TRUE(LCommander::SwitchTarget(field));
+        SetWindowTextA(field->GetEditControl(), "150");
+        MessageBoxWatcher alert("Zelko FX", IDOK);
+        SendMessageA(field->GetEditControl(), WM_CHAR, WPARAM(key), 1);
+        EXPECT_EQ(alert.Count(), 1);
+        Str255 text;
+        EXPECT_EQ(Text(field->GetDescriptor(text)), "100.00");
+        EXPECT_EQ(field->IsTarget(), key == '\r');
+    }
+    EXPECT_EQ(undoer->CountActions(), 0);
+    EXPECT_TRUE(EffectBytes() == before);
+}
+
 TEST_F(ControlWindowTest, AltClickTogglesToThePreferredInterpolationAndBack)
 {
     host.GetUserPrefs().defaultInterpolation = 7;

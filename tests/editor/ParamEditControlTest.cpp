@@ -73,7 +73,8 @@ protected:
         data.Pane('PrmE', 50, 12, 147, 4).PStr("MMMMMM").I16(12003).I16(6).U8(0).U8(0).U8(fractional);
         LDataStream stream = StreamOf(data);
         LView::SetDefaultView(window.get());
-        LCommander::SetDefaultCommander(&super);
+        // Under its window, as in a timeline row: the window's activation leaves it the target.
+        LCommander::SetDefaultCommander(window.get());
         field.reset(new CParamEditControl(&stream));
         LView::SetDefaultView(nullptr);
         LCommander::SetDefaultCommander(nullptr);
@@ -176,6 +177,26 @@ TEST_F(ParamEditControlTest, ANumberOutOfRangeShowsTheAlertAndChangesNothing)
     EXPECT_TRUE(super.posted.empty());
     EXPECT_EQ(Text(f), "40.00");
     EXPECT_TRUE(f->IsTarget());
+}
+
+TEST_F(ParamEditControlTest, ANumberOutOfRangeCommittedOnLeavingTheFieldLetsTheTargetGo)
+{
+    CParamEditControl* f = Make(true);
+    OpacityCell cell(document.get());
+    f->SetCell(&cell);
+    LCommander::SwitchTarget(f);
+    SetWindowTextA(f->GetEditControl(), "150");
+    {
+        MessageBoxWatcher box("Zelko FX", IDOK);
+        LCommander::SwitchTarget(&super);
+        EXPECT_EQ(box.Count(), 1);
+    }
+    EXPECT_TRUE(super.posted.empty());
+    EXPECT_EQ(Text(f), "40.00");
+    EXPECT_TRUE(super.IsTarget());
+    EXPECT_FALSE(f->IsOnDuty());
+    // Hidden itself (its window is never shown here).
+    EXPECT_EQ(GetWindowLongA(f->GetEditControl(), GWL_STYLE) & WS_VISIBLE, 0);
 }
 
 TEST_F(ParamEditControlTest, AWholeNumberFieldCommitsItsIntegerValue)
