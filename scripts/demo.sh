@@ -102,17 +102,19 @@ done
 
 # The editor: a set-up call on the sphere effect through the same host plays a short session on
 # the editor's windows as its user would (the first track selected, New KeyFrame at frame 15,
-# "Scale X %" typed as 50, the new keyframe's mark clicked and dragged to frame 20, and a click on
-# the timeline's OK, which must end the editor keeping the edit), saving the screen and each window
-# after each step; the pictures are kept as out/demo/editor-<n>-<step>-*.png, and the frames at the
-# start and at the moved keyframe as out/demo/editor-0*.png.
+# "Scale X %" typed as 50, the new keyframe's mark clicked and dragged to frame 20, the mini
+# timeline's view box dragged right and back, zoomed out and in, and a click on the timeline's OK,
+# which must end the editor keeping the edit), saving the screen and each window after each step;
+# the pictures are kept as out/demo/editor-<n>-<step>-*.png, and the frames at the start and at the
+# moved keyframe as out/demo/editor-0*.png. The effect is 120 frames long, longer than the timeline
+# shows at its finest zoom.
 if [ -n "$xpid" ] && [ -f "$out/sphere.zfx" ]; then
   echo "Editing demo/effects/sphere.txt in the editor..."
   shots="$out/editor-run"
   mkdir -p "$shots"
   status=0
   "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
-    --setup session --size 720x486 --frames 40 --times 0,0.5 --hosted-plugin "$hosted" \
+    --setup session --size 720x486 --frames 120 --times 0,0.1667 --hosted-plugin "$hosted" \
     --out "$(winpath "$shots")" --name editor --report "$(winpath "$out/editor-report.txt")" \
     "$(winpath "$out/sphere.zfx")" || status=$?
   forget_preferences

@@ -455,7 +455,8 @@ bool EditorSession::WaitGone(int polls)
 
 void EditorSession::Play()
 {
-    const char* const steps[] = {"open", "select", "frame", "keyframe", "scale", "kfclick", "kfdrag", "ok"};
+    const char* const steps[] = {"open",     "select",  "frame",   "keyframe", "scale",  "kfclick",
+                                 "kfdrag",   "boxright", "boxleft", "zoomout", "zoomin", "ok"};
     int index = 0;
     for (const char* step : steps) {
         if (!TakeStep(step)) {

@@ -11,10 +11,10 @@
 //             new keyframe's mark on the track row: the current time must snap back to it
 //   kfdrag    the mark dragged five frames later, then clicked again: the current time must
 //             snap to its new frame
-//   zoomin    the timeline's "+" button: the mini timeline's view box must narrow
-//   boxright  the view box dragged 120 pixels right: it must follow the mouse
+//   boxright  the mini timeline's view box dragged 120 pixels right: it must follow the mouse
 //   boxleft   the view box dragged back 120 pixels left: it must follow the mouse back
-//   zoomout   the timeline's "-" button: the view box must widen again
+//   zoomout   the timeline's "-" button: the view box must widen
+//   zoomin    the timeline's "+" button: the view box must narrow again
 //   ok        a click on the timeline's OK button, which ends the editor saving; an editor
 //             that stays fails the step
 // With a picture stem, the screen and each window are saved after each step as

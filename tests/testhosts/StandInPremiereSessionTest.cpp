@@ -80,8 +80,8 @@ Bytes ReadAndWrittenAgain(const Bytes& blob)
     InstallEngineServices();
     TestHost host;
     host.SetFrameSize(64, 48);
-    // The blob keeps the host's frame count: the run's 40.
-    host.SetFrameCountForTest(40);
+    // The blob keeps the host's frame count: the run's 120.
+    host.SetFrameCountForTest(120);
     host.SetSettingsBytes(blob.data(), int32_t(blob.size()));
     Bytes bytes;
     Handle again = nullptr;
@@ -112,8 +112,10 @@ int64_t FileSize(const std::string& path)
 
 // The session: the first track selected, the current frame moved to 15 with the arrow key, New
 // KeyFrame, "Scale X %" typed as 50 in the control window, the new keyframe's mark clicked and
-// dragged to frame 20, OK. The call answers 0 with the edited settings; frame 0 still shows the
-// card at full size, frame 20 at half.
+// dragged to frame 20, the mini timeline's view box dragged right and back, zoomed out and in
+// again, OK. The call answers 0 with the edited settings; frame 0 still shows the card at full
+// size, frame 20 at half. The effect is 120 frames long, so that its timeline does not fit the
+// window at the finest zoom and the view box has room to move.
 TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndReadsBackAlike)
 {
     const Bytes settings = RedCardSettings();
@@ -127,22 +129,23 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(settings.data()), std::streamsize(settings.size()));
     }
-    // Frame 20 of 40 is the time 0.5.
-    ASSERT_EQ(run.Run("--prm " + Quoted(kLoader) + " --setup session --size 64x48 --frames 40 --times 0,0.5 "
+    // Frame 20 of 120 is the time 0.1667.
+    ASSERT_EQ(run.Run("--prm " + Quoted(kLoader) + " --setup session --size 64x48 --frames 120 --times 0,0.1667 "
                       "--name edit " + Quoted(file),
                       240000),
               0)
         << run.Report("session.steps");
     // Every step taken, the last the OK button's click, which alone ended the editor keeping the
     // edit.
-    EXPECT_EQ(run.Report("session.steps"), "open;select;frame;keyframe;scale;kfclick;kfdrag;ok");
+    EXPECT_EQ(run.Report("session.steps"),
+              "open;select;frame;keyframe;scale;kfclick;kfdrag;boxright;boxleft;zoomout;zoomin;ok");
     EXPECT_EQ(run.Report("setup"), "0");
 
-    // The screen and the three windows after each of the seven steps before OK.
+    // The screen and the three windows after each of the eleven steps before OK.
     std::vector<std::string> pictures;
     for (int i = 1; !run.Report("picture." + std::to_string(i)).empty(); ++i)
         pictures.push_back(run.Report("picture." + std::to_string(i)));
-    EXPECT_EQ(pictures.size(), 28u);
+    EXPECT_EQ(pictures.size(), 44u);
     for (const std::string& path : pictures)
         EXPECT_GT(FileSize(path), 54) << path;
 
