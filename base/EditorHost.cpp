@@ -116,6 +116,7 @@ uint8_t EditorHost::GetUserPrefsFlag()
 
 void EditorHost::BeginModal()
 {
+    modal = true;
     HWND parent = GetParentWindow();
     if (parent != nullptr && IsWindow(parent)) {
         parentWasEnabled = IsWindowEnabled(parent) ? 1 : 0;
@@ -128,6 +129,7 @@ void EditorHost::BeginModal()
 
 void EditorHost::EndModal()
 {
+    modal = false;
     HWND parent = GetParentWindow();
     if (parent != nullptr && IsWindow(parent))
         EnableWindow(parent, parentWasEnabled != 0 ? TRUE : FALSE);

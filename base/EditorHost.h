@@ -48,6 +48,8 @@ public:
     // Disables the parent window (remembering its state) and cancels any mouse capture.
     virtual void BeginModal();
     virtual void EndModal();
+    // Between BeginModal and EndModal: the host's window is still held from the user.
+    bool IsModal() const { return modal; }
     // Called by the editor when the user quits. Asking: Yes writes the effect back (result 0), No
     // keeps the host's settings, Cancel keeps the editor open and answers false.
     virtual bool CloseEditorAsking(EffectContext& effect, HWND owner);
@@ -78,4 +80,5 @@ protected:
 
     uint8_t parentWasEnabled;
     int16_t resultWord;
+    bool modal = false;
 };
