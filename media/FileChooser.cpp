@@ -87,8 +87,14 @@ bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec)
         return false;
     }
     const std::string chosen = dialog.GetPathName();
-    if (chosen.empty() || chosen.size() > 255)
+    if (chosen.empty())
         return false;
+    // The dialog's guard refuses such names as they are typed; one the system still completed
+    // past the limit is refused here, and said so.
+    if (chosen.size() > size_t(CPreviewFileDialog::kLongestPath)) {
+        CPreviewFileDialog::ShowNameTooLong(request.owner);
+        return false;
+    }
     const size_t offset = size_t(dialog.GetFileOffset()) <= chosen.size() ? size_t(dialog.GetFileOffset()) : 0;
     folder.text = chosen.substr(0, offset);
 

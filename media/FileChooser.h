@@ -21,7 +21,7 @@ struct FileDialogRequest {
 };
 
 // True when the user pressed OK and the file reference now names the chosen file. A path longer
-// than a Str255 holds is refused (false, file reference unchanged).
+// than a Str255 holds is refused with a message (false, file reference unchanged).
 bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec);
 
 // The chooser's remembered folders ('\' at their end, or empty).
