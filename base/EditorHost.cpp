@@ -39,6 +39,12 @@ void EditorHost::ShowAlert(int16_t item)
         ShowErrorAlert(item);
 }
 
+void EditorHost::ShowAlertText(const char* text)
+{
+    if (IsSetupCall() && pendingError == noErr)
+        ShowErrorText(text);
+}
+
 uint8_t EditorHost::GetRenderQuality()
 {
     if (IsSetupCall())

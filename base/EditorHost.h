@@ -19,6 +19,7 @@ public:
 
     // Shown only in a set-up call while no error is pending.
     void ShowAlert(int16_t item) override;
+    void ShowAlertText(const char* text) override;
     // Set-up calls: the preview quality; otherwise the host's draft/best when it reports one and the
     // user follows it, else the draft preference.
     uint8_t GetRenderQuality() override;

@@ -5,52 +5,16 @@
 #include "framework/LPane.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/editor/EditorRunFixture.h"
+#include "tests/editor/FileDialogScript.h"
 #include "tests/support/PostedClick.h"
 
-#include <dlgs.h>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-BOOL CALLBACK CollectFileDialog(HWND w, LPARAM param)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(w, &process);
-    char name[16] = {};
-    GetClassNameA(w, name, sizeof name);
-    if (process == GetCurrentProcessId() && IsWindowVisible(w) && std::string(name) == "#32770" &&
-        (GetDlgItem(w, cmb13) != nullptr || GetDlgItem(w, edt1) != nullptr)) {
-        *reinterpret_cast<HWND*>(param) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitForFileDialog(DWORD timeoutMs)
-{
-    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-        HWND found = nullptr;
-        EnumWindows(CollectFileDialog, reinterpret_cast<LPARAM>(&found));
-        if (found != nullptr)
-            return found;
-        Sleep(20);
-    }
-    return nullptr;
-}
-
-HWND NameBox(HWND dialog)
-{
-    HWND box = GetDlgItem(dialog, cmb13);
-    return box != nullptr ? box : GetDlgItem(dialog, edt1);
-}
-
-void TypeAndPress(HWND dialog, const std::string& name)
-{
-    SendMessageA(NameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-}
+using namespace filedialogscript;
 
 // A whole path of exactly `length` characters under C:\, in folders of at most 100 characters.
 std::string PathOfLength(size_t length)
@@ -63,13 +27,6 @@ std::string PathOfLength(size_t length)
     }
     path.resize(length, 'n');
     return path;
-}
-
-std::string TempPath(const char* name)
-{
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    return std::string(folder) + name;
 }
 
 // One dialog: the long names one after another, then a short name (or Cancel when empty).
@@ -113,7 +70,7 @@ TEST_F(EditorRunTest, OverlongNamesAreRefusedInEveryFileDialogAndTheDialogGoesOn
             for (size_t length : kLongLengths) {
                 if (stop)
                     return;
-                TypeAndPress(dialog, PathOfLength(length));
+                TypeAndPressOk(dialog, PathOfLength(length));
                 if (!boxes.WaitForCount(seen + 1, 5000))
                     break;
                 ++seen;
@@ -125,13 +82,10 @@ TEST_F(EditorRunTest, OverlongNamesAreRefusedInEveryFileDialogAndTheDialogGoesOn
             if (!IsWindow(dialog))
                 continue;
             if (run.finalName.empty())
-                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                Press(dialog, IDCANCEL);
             else
-                TypeAndPress(dialog, run.finalName);
-            for (int i = 0; i < 250 && IsWindow(dialog); ++i)
-                Sleep(20);
-            run.closed = !IsWindow(dialog);
+                TypeAndPressOk(dialog, run.finalName);
+            run.closed = WaitUntilGone(dialog, 5000);
             Sleep(100);
         }
         PostClickAt(timeline, cancel);
