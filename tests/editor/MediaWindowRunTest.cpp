@@ -9,7 +9,7 @@
 #include "framework/LPane.h"
 #include "port/MissingFileSearch.h"
 #include "tests/editor/EditorRunFixture.h"
-#include "tests/editor/FileDialogScript.h"
+#include "tests/support/FileDialogScript.h"
 #include "tests/media/MediaTestFiles.h"
 #include "tests/support/PostedClick.h"
 

@@ -5,7 +5,7 @@
 #include "framework/LPane.h"
 #include "media/FileChooser.h"
 #include "tests/editor/EditorRunFixture.h"
-#include "tests/editor/FileDialogScript.h"
+#include "tests/support/FileDialogScript.h"
 #include "tests/support/PostedClick.h"
 
 #include <thread>
