@@ -5,7 +5,10 @@
 #include "framework/LPane.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/editor/EditorRunFixture.h"
+#include "tests/support/FileDialogScript.h"
 #include "tests/support/PostedClick.h"
+
+#include <thread>
 
 namespace {
 
@@ -66,4 +69,37 @@ TEST_F(EditorRunTest, EveryWayOutGivesTheHostItsWindowBack)
         // Each case starts from an enabled host window, whatever the one before left.
         EnableWindow(parent, TRUE);
     }
+}
+
+// OK on the timeline while the save dialog is open: the dialog is cancelled and the run ends,
+// instead of the dialog's loop running on after the editor was told to end.
+TEST_F(EditorRunTest, OkWhileTheSaveDialogIsOpenEndsTheRun)
+{
+    bool dialogSeen = false, dialogGone = false;
+    std::thread user;
+    std::vector<Step> steps = {[&](CZFXApp& app) {
+        LWindow* timeline = app.GetTimelineWindow();
+        LPane* ok = timeline->FindPaneByID('OK  ');
+        ASSERT_NE(ok, nullptr);
+        Rect frame;
+        ok->CalcPortFrameRect(frame);
+        const POINT at = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+        HWND native = timeline->GetNativeWindow();
+        user = std::thread([&, native, at] {
+            PostMessageA(native, WM_COMMAND, cmd_ZFXSaveSettings, 0);
+            HWND dialog = filedialogscript::WaitForFileDialog(10000);
+            dialogSeen = dialog != nullptr;
+            PostClickAt(native, at);
+            dialogGone = dialog == nullptr || filedialogscript::WaitUntilGone(dialog, 5000);
+        });
+    }};
+    steps.resize(300, [](CZFXApp&) {});
+    const int16_t result = RunSetup(steps);
+    if (user.joinable())
+        user.join();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(dialogGone);
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(IsWindowEnabled(parent));
 }
