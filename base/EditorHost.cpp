@@ -54,6 +54,12 @@ void EditorHost::ShowAlert(int16_t item)
         ShowErrorAlert(item);
 }
 
+void EditorHost::ShowAlertText(const char* text)
+{
+    if (IsSetupCall() && pendingError == noErr)
+        ShowErrorText(text);
+}
+
 uint8_t EditorHost::GetRenderQuality()
 {
     if (IsSetupCall())
@@ -131,6 +137,7 @@ uint8_t EditorHost::GetUserPrefsFlag()
 
 void EditorHost::BeginModal()
 {
+    modal = true;
     HWND parent = GetParentWindow();
     if (parent != nullptr && IsWindow(parent)) {
         parentWasEnabled = IsWindowEnabled(parent) ? 1 : 0;
@@ -143,6 +150,7 @@ void EditorHost::BeginModal()
 
 void EditorHost::EndModal()
 {
+    modal = false;
     HWND parent = GetParentWindow();
     if (parent != nullptr && IsWindow(parent))
         EnableWindow(parent, parentWasEnabled != 0 ? TRUE : FALSE);

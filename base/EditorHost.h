@@ -19,6 +19,7 @@ public:
 
     // Shown only in a set-up call while no error is pending.
     void ShowAlert(int16_t item) override;
+    void ShowAlertText(const char* text) override;
     // Set-up calls: the preview quality; otherwise the host's draft/best when it reports one and the
     // user follows it, else the draft preference.
     uint8_t GetRenderQuality() override;
@@ -48,6 +49,8 @@ public:
     // Disables the parent window (remembering its state) and cancels any mouse capture.
     virtual void BeginModal();
     virtual void EndModal();
+    // Between BeginModal and EndModal: the host's window is still held from the user.
+    bool IsModal() const { return modal; }
     // Called by the editor when the user quits. Asking: Yes writes the effect back (result 0), No
     // keeps the host's settings, Cancel keeps the editor open and answers false.
     virtual bool CloseEditorAsking(EffectContext& effect, HWND owner);
@@ -86,4 +89,5 @@ protected:
 
     uint8_t parentWasEnabled;
     int16_t resultWord;
+    bool modal = false;
 };

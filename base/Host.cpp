@@ -164,6 +164,10 @@ void Host::ShowAlert(int16_t)
 {
 }
 
+void Host::ShowAlertText(const char*)
+{
+}
+
 void Host::ShowOutOfMemoryAlert()
 {
     ShowErrorAlert(3);

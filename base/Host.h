@@ -54,6 +54,8 @@ public:
     virtual int16_t ReportPendingError() = 0;
     // Error-list alert; the base shows nothing.
     virtual void ShowAlert(int16_t item);
+    // An alert whose text names what it is about (a file, a folder); the base shows nothing.
+    virtual void ShowAlertText(const char* text);
     virtual void ShowOutOfMemoryAlert();  // error alert 3, in any call
     virtual bool ReverseFieldOrder();
 

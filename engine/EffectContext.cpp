@@ -12,6 +12,7 @@
 #include "base/EditorHost.h"
 #include "imaging/VideoLevels.h"
 #include "base/EditorSeam.h"
+#include "media/FileChooser.h"
 #include "media/FileData.h"
 #include "media/FileSpec.h"
 #include "port/StringHelpers.h"
@@ -254,12 +255,15 @@ void EffectContext::WriteToHandle()
 bool EffectContext::SaveToFile(HWND owner, bool ask)
 {
     const uint8_t kSettingsFolder = 1;
-    const int16_t kCannotOpenSettingsFile = 1;
+    const StChooserFolderKeeper folderBefore(kSettingsFolder);
     FileSpec file(mName);
     if (!file.Exists() || ask) {
         if (!file.ChooseSettingsToSave(owner, kSettingsFolder))
             return false;
     }
+    // The file carries the name it is saved under; the effect keeps it only once the file is written.
+    Str255 nameBefore;
+    std::memmove(nameBefore, mName, size_t(mName[0]) + 1);
     Str255 name;
     file.GetFileName(name);
     SetName(name);
@@ -283,7 +287,10 @@ bool EffectContext::SaveToFile(HWND owner, bool ask)
     if (blob != nullptr)
         DisposeMemHandle(blob);
     if (error != noErr) {
-        GetCallHost().ShowAlert(kCannotOpenSettingsFile);
+        // Nothing was saved there: the effect keeps its name, the next dialog the folder it had.
+        SetName(nameBefore);
+        folderBefore.Restore();
+        ShowSettingsNotSaved(GetCallHost(), file);
         return false;
     }
     EditorSettingsModified = 0;

@@ -18,12 +18,17 @@ int16_t RunEditor(EffectContext& context, EditorHost& host)
     try {
         host.BeginModal();
         int16_t result = editor->Run(context, host);
+        // An editor ended by anything but a close-editor operation (a quit message, a failed start)
+        // still holds the host's window.
+        if (host.IsModal())
+            host.EndModal();
         host.SavePreferences();
         return result;
     } catch (...) {
         host.ShowOutOfMemoryAlert();
         // The close-editor operation that ends the modal state never ran: give the host its window back.
-        host.EndModal();
+        if (host.IsModal())
+            host.EndModal();
         return kNotSaved;
     }
 }

@@ -11,6 +11,7 @@
 #include "port/XTrackable.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 LApplication* LApplication::sCurrent = nullptr;
@@ -197,7 +198,26 @@ void LApplication::DoQuit(int32_t saveOption)
     if (AttemptQuit(saveOption)) {
         mState = programState_Quitting;
         LCommander::SetUpdateCommandStatus(false);
+        EndSystemDialogs();
     }
+}
+
+namespace {
+BOOL CALLBACK EndSystemDialog(HWND window, LPARAM)
+{
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, "#32770") == 0 && IsWindowVisible(window))
+        EndDialog(window, IDCANCEL);
+    return TRUE;
+}
+}  // namespace
+
+void LApplication::EndSystemDialogs()
+{
+    // A quit taken inside a system dialog's loop (an alert, a file dialog, wherever it stands and
+    // whatever has the keyboard) only ends the program once that loop returns: each is cancelled.
+    EnumThreadWindows(GetCurrentThreadId(), EndSystemDialog, 0);
 }
 
 bool LApplication::ObeyCommand(CommandT command, void* parameter)

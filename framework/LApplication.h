@@ -20,6 +20,8 @@ public:
     virtual void ProcessNextEvent();
     virtual void ShowAboutBox();
     virtual void SendAEQuit();
+    // Quits when every commander agrees; the system dialogs then open on this thread are
+    // cancelled, so that the loop they run returns to the event loop, which ends.
     virtual void DoQuit(int32_t saveOption);
     virtual void StartUp() {}
     virtual void Initialize() {}
@@ -64,6 +66,7 @@ protected:
     HACCEL mAccelerators = nullptr;
 
 private:
+    static void EndSystemDialogs();
     void RunGuardedTurn();
     // Called inside the handler that caught the failure.
     void RunFailed(int32_t code, const LException* exception);

@@ -25,6 +25,11 @@ RememberedFolder& FolderOf(uint8_t selector)
     return selector == 0 ? gMediaFolder : gSettingsFolder;
 }
 
+const char* RegistryKeyOf(uint8_t selector)
+{
+    return selector == 0 ? kDefaultMediaPathKey : kDefaultSettingsPathKey;
+}
+
 std::string LoadTableText(int id)
 {
     std::string text(1024, '\0');
@@ -39,6 +44,56 @@ std::string LoadTableText(int id)
 std::string GetChooserFolder(uint8_t folderSelector)
 {
     return FolderOf(folderSelector).text;
+}
+
+StChooserFolderKeeper::StChooserFolderKeeper(uint8_t folderSelector)
+    : mSelector(folderSelector), mText(FolderOf(folderSelector).text),
+      mNotLoaded(FolderOf(folderSelector).notLoaded), mStored(false)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, RegistryKeyOf(folderSelector), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    char text[1024] = {};
+    DWORD type = 0, size = sizeof(text) - 1;
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+        mStored = true;
+        mStoredText.assign(text, strnlen(text, size));
+    }
+    RegCloseKey(key);
+}
+
+void StChooserFolderKeeper::Restore() const
+{
+    RememberedFolder& folder = FolderOf(mSelector);
+    folder.text = mText;
+    folder.notLoaded = mNotLoaded;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, RegistryKeyOf(mSelector), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (mStored)
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(mStoredText.data()),
+                       DWORD(mStoredText.size()));
+    else
+        RegDeleteValueA(key, nullptr);
+    RegCloseKey(key);
+}
+
+void ShowSettingsNotSaved(Host& host, const FileSpec& file)
+{
+    std::string path = file.GetPath() != nullptr ? file.GetPath() : "";
+    // A name saved beside the effect's last file is named with the folder it went to.
+    char whole[MAX_PATH] = {};
+    const DWORD n = path.empty() ? 0 : GetFullPathNameA(path.c_str(), MAX_PATH, whole, nullptr);
+    if (n > 0 && n < MAX_PATH)
+        path = whole;
+    const size_t slash = path.find_last_of('\\');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string text = "The settings file \"" + name + "\" could not be saved";
+    text += folder.empty() ? std::string(".") : " in:\n" + folder;
+    host.ShowAlertText(text.c_str());
 }
 
 void ForgetChooserFolders()
@@ -87,13 +142,19 @@ bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec)
         return false;
     }
     const std::string chosen = dialog.GetPathName();
-    if (chosen.empty() || chosen.size() > 255)
+    if (chosen.empty())
         return false;
+    // The dialog's guard refuses such names as they are typed; one the system still completed
+    // past the limit is refused here, and said so.
+    if (chosen.size() > size_t(CPreviewFileDialog::kLongestPath)) {
+        CPreviewFileDialog::ShowNameTooLong(request.owner);
+        return false;
+    }
     const size_t offset = size_t(dialog.GetFileOffset()) <= chosen.size() ? size_t(dialog.GetFileOffset()) : 0;
     folder.text = chosen.substr(0, offset);
 
     HKEY key = nullptr;
-    const char* name = request.folderSelector == 0 ? kDefaultMediaPathKey : kDefaultSettingsPathKey;
+    const char* name = RegistryKeyOf(request.folderSelector);
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) == ERROR_SUCCESS) {
         RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.text.data()),

@@ -3,6 +3,7 @@
 // reference. On OK the file reference names the chosen file and the registry remembers its folder.
 #pragma once
 #include "media/FileSpec.h"
+#include "base/Host.h"
 #include <cstdint>
 #include <string>
 #include <windows.h>
@@ -21,10 +22,30 @@ struct FileDialogRequest {
 };
 
 // True when the user pressed OK and the file reference now names the chosen file. A path longer
-// than a Str255 holds is refused (false, file reference unchanged).
+// than a Str255 holds is refused with a message (false, file reference unchanged).
 bool ChooseFileWithDialog(const FileDialogRequest& request, FileSpec& spec);
 
 // The chooser's remembered folders ('\' at their end, or empty).
 std::string GetChooserFolder(uint8_t folderSelector);
+
+// One remembered folder as it stands, in the chooser and in the registry: taken before a choice
+// and put back when the file chosen could not be written, so that the next dialog starts where
+// the last good one did.
+class StChooserFolderKeeper {
+public:
+    explicit StChooserFolderKeeper(uint8_t folderSelector);
+    void Restore() const;
+
+private:
+    uint8_t mSelector;
+    std::string mText;
+    bool mNotLoaded;
+    bool mStored;  // the registry held a value
+    std::string mStoredText;
+};
+
+// Tells the user, through the host, that the settings file could not be written, naming the file
+// and its folder.
+void ShowSettingsNotSaved(Host& host, const FileSpec& file);
 // Forgets them, as a new load of the engine would.
 void ForgetChooserFolders();

@@ -197,13 +197,12 @@ void CZFXApp::Run()
 {
     if (EditorHost* host = GetEditorHost())
         MainWindowHandle = host->GetParentWindow();
-    mStarted = false;
     // Initialize, the target, then StartUp, and the loop, which drops what escapes one event.
     LApplication::Run();
-    // Without its windows the editor cannot be left by the user: it ended at once, and the host
-    // gets its window back.
-    if (!mStarted)
-        if (EditorHost* host = GetEditorHost())
+    // Every close-editor operation gives the host its window back; a loop ended otherwise (a quit
+    // message, a start without windows) must do it here.
+    if (EditorHost* host = GetEditorHost())
+        if (host->IsModal())
             host->EndModal();
 }
 
@@ -226,7 +225,6 @@ void CZFXApp::StartUp()
         for (LWindow* window : {mControlWindow, mPreviewWindow, mTimelineWindow})
             if (window != nullptr)
                 window->Show();
-        mStarted = true;
     } catch (...) {
         mState = programState_Quitting;
     }

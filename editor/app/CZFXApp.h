@@ -134,6 +134,5 @@ private:
     LWindow* mToolWindow = nullptr;
     CPlayer* mPlayer;
     int32_t mSavedSleepTime = 0;
-    bool mStarted = false;  // the windows were made and shown
     std::vector<CFilterMenuHandler*> mFilterHandlers;  // owned through the attachment list
 };

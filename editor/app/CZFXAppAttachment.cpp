@@ -23,7 +23,6 @@ namespace {
 constexpr uint16_t kCheckMark = 0x12;
 constexpr uint16_t kBullet = 0xA5;
 constexpr int16_t kSaveQuestionItem = 1;  // "Would you like to save effect settings?"
-constexpr int16_t kCantOpenSettingsItem = 1;
 constexpr uint8_t kSettingsFolder = 1;
 
 // Preference items marked changed.
@@ -311,14 +310,19 @@ void CZFXAppAttachment::SaveSelectedTracks()
     const OSType scrap = mDocument->CopySelection(&tracks);
     try {
         if (scrap != kNothingScrap && scrap != kKeyFrameScrap && tracks != nullptr) {
+            const StChooserFolderKeeper folderBefore(kSettingsFolder);
             FileSpec chosen;
             if (chosen.ChooseSettingsToSave(MainWindowHandle, kSettingsFolder)) {
                 FileData file(chosen, true);
+                bool saved = false;
                 if (file.IsOpen()) {
-                    file.WriteHandle(tracks);
+                    saved = file.WriteHandle(tracks) == noErr;
                     file.Close();
-                } else {
-                    ShowAlert(kCantOpenSettingsItem);
+                }
+                if (!saved) {
+                    // Nothing was saved there: the next dialog starts where the last good one did.
+                    folderBefore.Restore();
+                    ShowSettingsNotSaved(*GetHost(), chosen);
                 }
             }
         }

@@ -58,7 +58,8 @@ int16_t RunEditorApplication(RenderTree& document)
     } catch (...) {
         // The close operation that gives the host its window back never ran.
         if (EditorHost* host = document.GetEditorHost())
-            host->EndModal();
+            if (host->IsModal())
+                host->EndModal();
         result = kNotSaved;
     }
     // The next set-up call starts from a clean framework, whatever happened here; out of a run the

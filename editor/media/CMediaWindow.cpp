@@ -12,6 +12,7 @@
 #include "framework/LTableSelector.h"
 #include "framework/UReanimator.h"
 #include "media/FileChooser.h"
+#include "port/ErrorBox.h"
 #include "port/LException.h"
 #include "port/QuickDraw.h"
 
@@ -37,6 +38,25 @@ public:
 
 private:
     HCURSOR mPrevious;
+};
+
+// Makes this window the owner of the alerts shown for a block: an alert about the file the user
+// just chose comes up in front of the window it was chosen in and holds that window (its Done,
+// Search and Replace) until it is answered, instead of hiding behind the host's window while the
+// window goes on, or goes away, under it.
+class StAlertOwner {
+public:
+    explicit StAlertOwner(HWND owner) : mPrevious(MainWindowHandle)
+    {
+        if (owner != nullptr)
+            MainWindowHandle = owner;
+    }
+    ~StAlertOwner() { MainWindowHandle = mPrevious; }
+    StAlertOwner(const StAlertOwner&) = delete;
+    StAlertOwner& operator=(const StAlertOwner&) = delete;
+
+private:
+    HWND mPrevious;
 };
 
 // Keeps the media's load alerts hidden for a block.
@@ -199,6 +219,7 @@ void CMediaWindow::SearchSelected()
     const FileSpec oldFile = newFile;
     if (!newFile.LocateMissingFile(GetNativeWindow()))
         return;
+    StAlertOwner owner(GetNativeWindow());
     TakeNewFile(*media, newFile, oldFile, true);
 }
 
@@ -224,6 +245,7 @@ void CMediaWindow::ReplaceSelected()
     const FileSpec oldFile = newFile;
     if (!newFile.ChooseToOpen(GetNativeWindow(), list, 0))
         return;
+    StAlertOwner owner(GetNativeWindow());
     TakeNewFile(*media, newFile, oldFile, wasMissing);
 }
 

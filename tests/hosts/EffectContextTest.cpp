@@ -373,6 +373,7 @@ public:
         GetCurrentDirectoryA(MAX_PATH, mBefore);
         SetCurrentDirectoryA(mPath.c_str());
     }
+    const std::string& Path() const { return mPath; }
     ~CurrentScratchFolder()
     {
         SetCurrentDirectoryA(mBefore);
@@ -440,6 +441,7 @@ TEST_F(EffectContextTest, SavingOverAFileReplacesItWholeOrLeavesItAsItWas)
         SetPName(name, "Saved.zfx");
         effect.SetName(name);
         host.askedAlerts.clear();
+        host.askedTexts.clear();
         ThrowingFilter::throwOnWrite = failure == kSerialisation;
         HANDLE held = failure == kFileInUse
                           ? CreateFileA("Saved.zfx", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
@@ -456,7 +458,9 @@ TEST_F(EffectContextTest, SavingOverAFileReplacesItWholeOrLeavesItAsItWas)
             EXPECT_EQ(folder.Read("Saved.zfx"), BlobOf(effect));
         } else {
             EXPECT_FALSE(saved);
-            EXPECT_EQ(host.askedAlerts, std::vector<int16_t>{1});
+            EXPECT_TRUE(host.askedAlerts.empty());
+            ASSERT_EQ(host.askedTexts.size(), 1u);
+            EXPECT_EQ(host.askedTexts[0], "The settings file \"Saved.zfx\" could not be saved in:\n" + folder.Path() + "\\");
             EXPECT_EQ(folder.Read("Saved.zfx"), old);
         }
     }

@@ -4,9 +4,12 @@
 #include "media/FileChooser.h"
 #include "media/FileSpec.h"
 #include "tests/media/MediaTestFiles.h"
+#include "testhosts/MessageBoxWatcher.h"
+#include "tests/support/FileDialogScript.h"
 #include "tests/support/FileDialogWatcher.h"
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace mediatest;
 
@@ -79,4 +82,44 @@ TEST(FileChooserTest, SavingAddsTheDefaultExtensionAndRemembersOnlyTheSettingsFo
     EXPECT_EQ(FolderValue::Read(kDefaultSettingsPathKey), dir.Folder());
     EXPECT_EQ(FolderValue::Read(kDefaultMediaPathKey), "C:\\media\\");
     EXPECT_EQ(GetChooserFolder(1), dir.Folder());
+}
+
+// A file reference keeps a path of 255 characters: a name that makes one, with the extension the
+// dialog adds, is taken; one character more is refused with a message and the dialog stays open.
+TEST(FileChooserTest, SavingTakesAWholePathOf255CharactersAndRefusesOneMore)
+{
+    ScratchDir dir;
+    FolderValue settings(kDefaultSettingsPathKey, dir.Folder());
+    for (size_t whole : {size_t(255), size_t(256)}) {
+        SCOPED_TRACE(whole);
+        // The typed path without ".zfx", which the dialog adds.
+        const std::string typed = dir.Folder() + std::string(whole - 4 - dir.Folder().size(), 'n');
+        MessageBoxWatcher alerts("Zelko FX", IDOK);
+        bool stayedOpen = false;
+        std::thread user([&] {
+            HWND dialog = filedialogscript::WaitForFileDialog(10000);
+            if (dialog == nullptr)
+                return;
+            filedialogscript::TypeAndPressOk(dialog, typed);
+            if (whole == 255 || !alerts.WaitForCount(1, 5000))
+                return;
+            Sleep(100);
+            stayedOpen = IsWindowVisible(dialog) != 0;
+            filedialogscript::Press(dialog, IDCANCEL);
+        });
+        FileSpec spec("Untitled");
+        const bool chosen = spec.ChooseSettingsToSave(nullptr, 1);
+        user.join();
+        if (whole == 255) {
+            EXPECT_TRUE(chosen);
+            EXPECT_EQ(std::string(spec.GetPath()), typed + ".zfx");
+            EXPECT_EQ(alerts.Count(), 0);
+        } else {
+            EXPECT_FALSE(chosen);
+            EXPECT_EQ(std::string(spec.GetPath()), "Untitled");
+            EXPECT_TRUE(stayedOpen);
+            ASSERT_EQ(alerts.Count(), 1);
+            EXPECT_NE(alerts.LastText().find("too long"), std::string::npos);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "base/EditorHost.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class TestHost : public EditorHost {
@@ -33,6 +34,8 @@ public:
     int32_t CheckAbort(int32_t a, int32_t b) override;
     // Records the item; shownAlerts gets the ones a host would show (set-up call, no error pending).
     void ShowAlert(int16_t item) override;
+    // Records the text, shows nothing.
+    void ShowAlertText(const char* text) override { askedTexts.push_back(text != nullptr ? text : ""); }
     void ShowOutOfMemoryAlert() override { ++outOfMemoryAlerts; }
     bool ReverseFieldOrder() override { return reverseFieldOrder; }
 
@@ -95,6 +98,7 @@ public:
     std::vector<int32_t> fetchedFrames;
     std::vector<int16_t> askedAlerts;
     std::vector<int16_t> shownAlerts;
+    std::vector<std::string> askedTexts;
     std::atomic<int> abortPolls{0};
     std::atomic<int> outOfMemoryAlerts{0};
 

@@ -316,6 +316,6 @@ TEST(MediaFilesEndToEnd, ASettingsFileThatCannotBeWrittenIsToldAndNotSaved)
     EXPECT_EQ(MotionistSetup(settings), 1);
     EXPECT_EQ(chooser->Count(), 0);
     EXPECT_EQ(alerts.Count(), 1);
-    EXPECT_EQ(alerts.LastText(), "Can't Open the Settings File!");
+    EXPECT_EQ(alerts.LastText(), "The settings file \"locked\" could not be saved in:\n" + dir.Folder());
     EXPECT_EQ(EditorSettingsModified, 1);
 }
