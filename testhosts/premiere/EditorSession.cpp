@@ -236,38 +236,11 @@ EditorSession::Grab EditorSession::GrabTimeline() const
     GetClientRect(mWindows.timeline, &client);
     POINT origin = {0, 0};
     ClientToScreen(mWindows.timeline, &origin);
-    const int width = client.right, height = client.bottom;
-    if (width <= 0 || height <= 0)
-        return grab;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = screen != nullptr ? CreateCompatibleDC(screen) : nullptr;
-    void* bits = nullptr;
-    HBITMAP picture = memory != nullptr ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    if (picture != nullptr) {
-        HGDIOBJ old = SelectObject(memory, picture);
-        if (BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY)) {
-            GdiFlush();
-            const uint32_t* p = static_cast<const uint32_t*>(bits);
-            grab.width = width;
-            grab.height = height;
-            grab.pixels.assign(p, p + size_t(width) * size_t(height));
-            for (uint32_t& pixel : grab.pixels)
-                pixel &= 0xFFFFFFu;
-        }
-        SelectObject(memory, old);
-        DeleteObject(picture);
+    const RECT area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    if (EditorWindowWatcher::CaptureScreenArea(area, grab.pixels)) {
+        grab.width = client.right;
+        grab.height = client.bottom;
     }
-    if (memory != nullptr)
-        DeleteDC(memory);
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
     return grab;
 }
 

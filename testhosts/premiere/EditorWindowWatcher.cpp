@@ -192,9 +192,10 @@ std::vector<std::string> EditorWindowWatcher::SaveWindowPictures(const std::stri
     return written;
 }
 
-bool EditorWindowWatcher::SaveScreenArea(const RECT& area, const std::string& path)
+bool EditorWindowWatcher::CaptureScreenArea(const RECT& area, std::vector<uint32_t>& pixels)
 {
     const int32_t width = area.right - area.left, height = area.bottom - area.top;
+    pixels.clear();
     if (width <= 0 || height <= 0)
         return false;
     BITMAPINFO info = {};
@@ -214,8 +215,12 @@ bool EditorWindowWatcher::SaveScreenArea(const RECT& area, const std::string& pa
         ok = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY | CAPTUREBLT) != 0;
         GdiFlush();
         SelectObject(memory, before);
-        const Shot shot = {static_cast<const uint32_t*>(bits), width};
-        ok = ok && WriteBmpFile(path, width, height, ShotRow, &shot);
+        if (ok) {
+            const uint32_t* p = static_cast<const uint32_t*>(bits);
+            pixels.assign(p, p + size_t(width) * size_t(height));
+            for (uint32_t& pixel : pixels)
+                pixel &= 0xFFFFFFu;
+        }
     }
     if (picture != nullptr)
         DeleteObject(picture);
@@ -224,4 +229,13 @@ bool EditorWindowWatcher::SaveScreenArea(const RECT& area, const std::string& pa
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
     return ok;
+}
+
+bool EditorWindowWatcher::SaveScreenArea(const RECT& area, const std::string& path)
+{
+    std::vector<uint32_t> pixels;
+    if (!CaptureScreenArea(area, pixels))
+        return false;
+    const Shot shot = {pixels.data(), area.right - area.left};
+    return WriteBmpFile(path, area.right - area.left, area.bottom - area.top, ShotRow, &shot);
 }

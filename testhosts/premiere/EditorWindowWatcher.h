@@ -28,6 +28,9 @@ public:
     static std::string FileNamePart(const std::string& title);
     // The screen as <stem>-screen.bmp, then each window as <stem>-<title>.bmp; the files written.
     static std::vector<std::string> SaveWindowPictures(const std::string& stem, const std::vector<HWND>& windows);
+    // The screen's pixels in the area (screen coordinates), 0x00RRGGBB, rows top down; false when
+    // the area is empty or cannot be read.
+    static bool CaptureScreenArea(const RECT& area, std::vector<uint32_t>& pixels);
     // The visible top-level windows of the thread but message boxes, top to bottom, then left to right.
     static std::vector<HWND> EditorWindowsOf(DWORD hostThread);
 
