@@ -11,6 +11,7 @@
 #include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "tests/editor/RowCellFixture.h"
+#include "tests/support/PostedClick.h"
 #include <cmath>
 
 namespace {
@@ -106,15 +107,7 @@ protected:
         return POINT{p.h, p.v};
     }
 
-    void Post(UINT message, POINT client)
-    {
-        const HWND native = timeline->GetNativeWindow();
-        POINT screen = client;
-        ClientToScreen(native, &screen);
-        SetCursorPos(screen.x, screen.y);
-        PostMessageA(native, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(client.x, client.y));
-        Pump();
-    }
+    void Post(UINT message, POINT client) { PostMouseAndPump(timeline->GetNativeWindow(), message, client); }
     void Click(POINT at)
     {
         Post(WM_LBUTTONDOWN, at);
@@ -122,25 +115,9 @@ protected:
     }
     void Drag(POINT from, std::initializer_list<POINT> through)
     {
-        Post(WM_LBUTTONDOWN, from);
-        POINT last = from;
-        for (POINT p : through) {
-            Post(WM_MOUSEMOVE, p);
-            last = p;
-        }
-        Post(WM_LBUTTONUP, last);
+        PostDragAndPump(timeline->GetNativeWindow(), from, through);
     }
-    static void Pump()
-    {
-        for (int round = 0; round < 3; ++round) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-    }
+    static void Pump() { PumpPostedMessages(); }
 
     LPane* NameOf(const NodePath& path)
     {
