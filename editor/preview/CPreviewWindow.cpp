@@ -170,6 +170,17 @@ void CPreviewWindow::SetPreviewNode(RenderTree* document, RenderTreeNode* node, 
     StartListening();
     mNodePath = path;
     mPreviewNode = node;
+    if (node == nullptr) {
+        const RenderTree::PreviewOverlays& kept = document->CompositeOverlays();
+        mShowShape = kept.shape;
+        mShowPositionPoint = kept.positionPoint;
+        mShowMotionPath = kept.motionPath;
+        if (MenuHandle menu = mControlsPopup->GetMacMenuH()) {
+            CheckItem(menu, kShapeItem, mShowShape);
+            CheckItem(menu, kMotionPathItem, mShowMotionPath);
+            CheckItem(menu, kPositionPointItem, mShowPositionPoint);
+        }
+    }
     mPicture->SetOverlayMode(node);
     UpdateTitle();
     mGrayPane->AttachTo(document, this);
@@ -271,9 +282,20 @@ void CPreviewWindow::ToggleControlsItem(int16_t item, bool& flag, bool rebuild)
     flag = !flag;
     if (MenuHandle menu = mControlsPopup->GetMacMenuH())
         CheckItem(menu, item, flag);
+    KeepOverlayChoice();
     if (rebuild)
         mGrayPane->RebuildOverlay();
     mGrayPane->ShowOverlay();
+}
+
+void CPreviewWindow::KeepOverlayChoice()
+{
+    if (mPreviewNode != nullptr || mDocument == nullptr)
+        return;
+    RenderTree::PreviewOverlays& kept = mDocument->CompositeOverlays();
+    kept.shape = mShowShape;
+    kept.positionPoint = mShowPositionPoint;
+    kept.motionPath = mShowMotionPath;
 }
 
 void CPreviewWindow::FollowControlsItem(int32_t item)
@@ -297,6 +319,7 @@ void CPreviewWindow::FollowControlsItem(int32_t item)
     default:
         return;
     }
+    KeepOverlayChoice();
     mGrayPane->ShowOverlay();
 }
 
