@@ -346,6 +346,35 @@ void CPreviewWindow::Relayout()
     Refresh();
 }
 
+void CPreviewWindow::ApplyScaleAroundCentre(int32_t command)
+{
+    // The picture point under the middle of the pane, in the scaled picture before the change.
+    SDimension16 pane;
+    mGrayPane->GetFrameSize(pane);
+    Rect paneFrame;
+    mGrayPane->CalcPortFrameRect(paneFrame);
+    Point middle = {int16_t(paneFrame.top + pane.height / 2), int16_t(paneFrame.left + pane.width / 2)};
+    mPicture->PortToLocalPoint(middle);
+    SPoint32 image;
+    mPicture->LocalToImagePoint(middle, image);
+    SDimension16 shown;
+    mPicture->GetFrameSize(shown);
+    int32_t unscaledWidth = 0, unscaledHeight = 0;
+    mPicture->GetImageSize(unscaledWidth, unscaledHeight);
+    const float before = unscaledWidth > 0 ? float(shown.width) / float(unscaledWidth) : 0.0f;
+
+    mPicture->SetDisplayRatio(command);
+    Relayout();
+
+    const float after = GetScaleFactor();
+    if (before <= 0.0f || after == before)
+        return;
+    const float ratio = after / before;
+    const int32_t x = static_cast<int32_t>(static_cast<float>(image.h) * ratio);
+    const int32_t y = static_cast<int32_t>(static_cast<float>(image.v) * ratio);
+    FindPane<CScrollerView>(kScroller)->ScrollToPosition(int16_t(x - pane.width / 2), int16_t(y - pane.height / 2));
+}
+
 void CPreviewWindow::DoSetBounds(const Rect& bounds)
 {
     CNoDeactivateWindow::DoSetBounds(bounds);
@@ -395,8 +424,7 @@ void CPreviewWindow::ListenToMessage(MessageT message, void* parameter)
         prefs.MarkChanged(true, kLoopItem);
         break;
     case 'Rtio':
-        mPicture->SetDisplayRatio(CurrentCommandOf(mScalePopup));
-        Relayout();
+        ApplyScaleAroundCentre(CurrentCommandOf(mScalePopup));
         break;
     case 'Qual':
         prefs.previewQuality = int16_t(uint8_t(CurrentCommandOf(mQualityPopup) - kQualityFirst));
@@ -569,8 +597,7 @@ bool CPreviewWindow::ObeyCommand(CommandT command, void* parameter)
     }
     if (command >= kScaleFirst && command <= kScaleLast) {
         SetPopupToCommand(mScalePopup, command);
-        mPicture->SetDisplayRatio(command);
-        Relayout();
+        ApplyScaleAroundCentre(command);
         return true;
     }
     return CNoDeactivateWindow::ObeyCommand(command, parameter);
