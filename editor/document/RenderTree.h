@@ -91,9 +91,19 @@ public:
     // cached track images dropped, and shared as the effect's image.
     PixWorld* ResizeToHostFrame();
 
+    // What the composite preview draws over its picture. The document keeps it for the editor's
+    // run, so that a composite window opened again shows what the closed one showed.
+    struct PreviewOverlays {
+        bool shape = false;
+        bool positionPoint = true;
+        bool motionPath = false;
+    };
+    PreviewOverlays& CompositeOverlays() { return mCompositeOverlays; }
+
 private:
     KeyFrameShepherd mShepherd;
     TrackArchitect mArchitect;
     float mPreviousFrame;
     NodePath mSelectionPath;
+    PreviewOverlays mCompositeOverlays;
 };

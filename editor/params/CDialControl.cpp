@@ -116,25 +116,54 @@ void CDialControl::DrawSelf()
     Rect frame;
     if (!CalcLocalFrameRect(frame))
         return;
+    RGBColor savedFore;
+    GetForeColor(&savedFore);
+    PenState savedPen;
+    GetPenState(&savedPen);
+    PenNormal();
     {
         XPicture picture(mPictureID);
         if (picture.Get() != nullptr)
             DrawPicture(picture.Get(), &frame);
+        else
+            DrawFace(frame);
     }
     // The angle grows clockwise on the screen, as y grows downward.
     const double radians = mAngle * kPi / 180.0;
     const int16_t h = int16_t(frame.left + kNeedleH);
     const int16_t v = int16_t(frame.top + kNeedleV);
     const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
-    RGBColor savedFore;
-    GetForeColor(&savedFore);
-    PenState savedPen;
-    GetPenState(&savedPen);
-    PenNormal();
     SetForeColorRGB(&white);
     PenMoveTo(h, v);
     PenLineTo(int16_t(h + std::lround(std::cos(radians) * kNeedleLength)),
               int16_t(v + std::lround(std::sin(radians) * kNeedleLength)));
     SetPenState(&savedPen);
     SetForeColorRGB(&savedFore);
+}
+
+void CDialControl::DrawFace(const Rect& frame)
+{
+    // Without its picture the needle alone reads as a stray line: draw a knob for it to turn on.
+    const RGBColor rim = {0x4444, 0x4444, 0x4444};
+    const RGBColor face = {0x7777, 0x7777, 0x7777};
+    const RGBColor light = {0xAAAA, 0xAAAA, 0xAAAA};
+    Rect knob = frame;
+    InsetRect(&knob, 1, 1);
+    const int16_t round = int16_t(knob.right - knob.left);
+    SetForeColorRGB(&rim);
+    PaintRoundRectangle(&knob, round, round);
+    InsetRect(&knob, 2, 2);
+    SetForeColorRGB(&face);
+    PaintRoundRectangle(&knob, int16_t(round - 4), int16_t(round - 4));
+    SetForeColorRGB(&light);
+    FrameRoundRectangle(&knob, int16_t(round - 4), int16_t(round - 4));
+    // Marks at the quarter turns, so the needle's angle can be read.
+    const int16_t ch = int16_t(frame.left + kNeedleH), cv = int16_t(frame.top + kNeedleV);
+    const int16_t outer = int16_t(knob.right - knob.left) / 2, inner = int16_t(outer - 3);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const int16_t dh = quarter == 0 ? 1 : quarter == 2 ? -1 : 0;
+        const int16_t dv = quarter == 1 ? 1 : quarter == 3 ? -1 : 0;
+        PenMoveTo(int16_t(ch + dh * inner), int16_t(cv + dv * inner));
+        PenLineTo(int16_t(ch + dh * outer), int16_t(cv + dv * outer));
+    }
 }

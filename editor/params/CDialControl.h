@@ -32,6 +32,8 @@ public:
 
 private:
     bool PressAt(Point where);
+    // A knob drawn in place of a dial picture that cannot be loaded.
+    void DrawFace(const Rect& frame);
 
     float mAngle = 0.0f;
     Point mLastPoint = {0, 0};

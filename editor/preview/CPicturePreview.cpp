@@ -15,6 +15,7 @@ const uint32_t kCheckerWhite = 0xFFFFFFFFu;
 const uint32_t kCheckerGrey = 0xFFCCCCCCu;
 const RGBColor kBackgroundGrey = {0xDEB7, 0xDEB7, 0xDEB7};
 const RGBColor kMarkWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+const RGBColor kMarkShadow = {0x2222, 0x2222, 0x2222};
 
 void Line(int16_t h1, int16_t v1, int16_t h2, int16_t v2)
 {
@@ -120,29 +121,41 @@ void CPicturePreview::DrawMarks(const Rect& rect)
     if (mMark != kMarkTitleSafe && mMark != kMarkGrid)
         return;
     PenNormal();
+    // White alone vanishes on light pictures and the checkerboard: each line gets a dark line
+    // beside it, so the marks show on any picture.
+    SetForeColorRGB(&kMarkShadow);
+    DrawMarkLines(rect, 1);
     SetForeColorRGB(&kMarkWhite);
+    DrawMarkLines(rect, 0);
+}
+
+void CPicturePreview::DrawMarkLines(const Rect& rect, int16_t offset)
+{
     const int16_t w = int16_t(rect.right - rect.left);
     const int16_t h = int16_t(rect.bottom - rect.top);
+    const int16_t o = offset;
     if (mMark == kMarkTitleSafe) {
         const PreviewGeometry::SafeMarks m = PreviewGeometry::SafeMarksFor(w, h);
-        const Rect title = Inset(rect, m.titleInsetH, m.titleInsetV);
-        const Rect action = Inset(rect, m.actionInsetH, m.actionInsetV);
+        Rect title = Inset(rect, m.titleInsetH, m.titleInsetV);
+        Rect action = Inset(rect, m.actionInsetH, m.actionInsetV);
+        OffsetRectangle(&title, o, o);
+        OffsetRectangle(&action, o, o);
         FrameRectangle(&title);
         FrameRectangle(&action);
-        const int16_t cx = int16_t(rect.left + w / 2), cy = int16_t(rect.top + h / 2), d = m.tick;
+        const int16_t cx = int16_t(rect.left + w / 2 + o), cy = int16_t(rect.top + h / 2 + o), d = m.tick;
         Line(cx, rect.top, cx, int16_t(rect.top + d));
         Line(cx, int16_t(cy - d / 2), cx, int16_t(cy + d / 2));
         Line(cx, int16_t(rect.bottom - d), cx, rect.bottom);
         Line(rect.left, cy, int16_t(rect.left + d), cy);
-        Line(int16_t(cx - d / 2), cy, int16_t(cx + d / 2), cy);
+        Line(int16_t(cx - o - d / 2), cy, int16_t(cx - o + d / 2), cy);
         Line(int16_t(rect.right - d), cy, rect.right, cy);
         return;
     }
     const UserPrefs& prefs = GetHost()->GetUserPrefs();
     for (int16_t x : PreviewGeometry::GridLines(rect.left, w, prefs.gridColumns))
-        Line(x, rect.top, x, rect.bottom);
+        Line(int16_t(x + o), rect.top, int16_t(x + o), rect.bottom);
     for (int16_t y : PreviewGeometry::GridLines(rect.top, h, prefs.gridRows))
-        Line(rect.left, y, rect.right, y);
+        Line(rect.left, int16_t(y + o), rect.right, int16_t(y + o));
 }
 
 void CPicturePreview::PlayFrame(int32_t frame)

@@ -34,6 +34,8 @@ public:
     virtual bool IsFrameMissing(int32_t frame) const;
     virtual void PrepareImage(int32_t frame);
     virtual void DrawMarks(const Rect& rect);
+    // The lines of the current mark, moved right and down by offset pixels.
+    void DrawMarkLines(const Rect& rect, int16_t offset);
 
     // Settings from the window's menus.
     void SetChannel(uint8_t channel);

@@ -170,6 +170,17 @@ void CPreviewWindow::SetPreviewNode(RenderTree* document, RenderTreeNode* node, 
     StartListening();
     mNodePath = path;
     mPreviewNode = node;
+    if (node == nullptr) {
+        const RenderTree::PreviewOverlays& kept = document->CompositeOverlays();
+        mShowShape = kept.shape;
+        mShowPositionPoint = kept.positionPoint;
+        mShowMotionPath = kept.motionPath;
+        if (MenuHandle menu = mControlsPopup->GetMacMenuH()) {
+            CheckItem(menu, kShapeItem, mShowShape);
+            CheckItem(menu, kMotionPathItem, mShowMotionPath);
+            CheckItem(menu, kPositionPointItem, mShowPositionPoint);
+        }
+    }
     mPicture->SetOverlayMode(node);
     UpdateTitle();
     mGrayPane->AttachTo(document, this);
@@ -271,9 +282,20 @@ void CPreviewWindow::ToggleControlsItem(int16_t item, bool& flag, bool rebuild)
     flag = !flag;
     if (MenuHandle menu = mControlsPopup->GetMacMenuH())
         CheckItem(menu, item, flag);
+    KeepOverlayChoice();
     if (rebuild)
         mGrayPane->RebuildOverlay();
     mGrayPane->ShowOverlay();
+}
+
+void CPreviewWindow::KeepOverlayChoice()
+{
+    if (mPreviewNode != nullptr || mDocument == nullptr)
+        return;
+    RenderTree::PreviewOverlays& kept = mDocument->CompositeOverlays();
+    kept.shape = mShowShape;
+    kept.positionPoint = mShowPositionPoint;
+    kept.motionPath = mShowMotionPath;
 }
 
 void CPreviewWindow::FollowControlsItem(int32_t item)
@@ -297,6 +319,7 @@ void CPreviewWindow::FollowControlsItem(int32_t item)
     default:
         return;
     }
+    KeepOverlayChoice();
     mGrayPane->ShowOverlay();
 }
 
@@ -321,6 +344,35 @@ void CPreviewWindow::Relayout()
 
     mPicture->GetImageSize(mLastImageWidth, mLastImageHeight);
     Refresh();
+}
+
+void CPreviewWindow::ApplyScaleAroundCentre(int32_t command)
+{
+    // The picture point under the middle of the pane, in the scaled picture before the change.
+    SDimension16 pane;
+    mGrayPane->GetFrameSize(pane);
+    Rect paneFrame;
+    mGrayPane->CalcPortFrameRect(paneFrame);
+    Point middle = {int16_t(paneFrame.top + pane.height / 2), int16_t(paneFrame.left + pane.width / 2)};
+    mPicture->PortToLocalPoint(middle);
+    SPoint32 image;
+    mPicture->LocalToImagePoint(middle, image);
+    SDimension16 shown;
+    mPicture->GetFrameSize(shown);
+    int32_t unscaledWidth = 0, unscaledHeight = 0;
+    mPicture->GetImageSize(unscaledWidth, unscaledHeight);
+    const float before = unscaledWidth > 0 ? float(shown.width) / float(unscaledWidth) : 0.0f;
+
+    mPicture->SetDisplayRatio(command);
+    Relayout();
+
+    const float after = GetScaleFactor();
+    if (before <= 0.0f || after == before)
+        return;
+    const float ratio = after / before;
+    const int32_t x = static_cast<int32_t>(static_cast<float>(image.h) * ratio);
+    const int32_t y = static_cast<int32_t>(static_cast<float>(image.v) * ratio);
+    FindPane<CScrollerView>(kScroller)->ScrollToPosition(int16_t(x - pane.width / 2), int16_t(y - pane.height / 2));
 }
 
 void CPreviewWindow::DoSetBounds(const Rect& bounds)
@@ -372,8 +424,7 @@ void CPreviewWindow::ListenToMessage(MessageT message, void* parameter)
         prefs.MarkChanged(true, kLoopItem);
         break;
     case 'Rtio':
-        mPicture->SetDisplayRatio(CurrentCommandOf(mScalePopup));
-        Relayout();
+        ApplyScaleAroundCentre(CurrentCommandOf(mScalePopup));
         break;
     case 'Qual':
         prefs.previewQuality = int16_t(uint8_t(CurrentCommandOf(mQualityPopup) - kQualityFirst));
@@ -546,8 +597,7 @@ bool CPreviewWindow::ObeyCommand(CommandT command, void* parameter)
     }
     if (command >= kScaleFirst && command <= kScaleLast) {
         SetPopupToCommand(mScalePopup, command);
-        mPicture->SetDisplayRatio(command);
-        Relayout();
+        ApplyScaleAroundCentre(command);
         return true;
     }
     return CNoDeactivateWindow::ObeyCommand(command, parameter);

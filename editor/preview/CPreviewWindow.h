@@ -91,6 +91,10 @@ public:
     // the picture or the image.
     bool ReadPreviewPixel(const EventRecord& event, uint8_t pixel[4]);
     void Relayout();
+    // Shows the picture at a scale command, keeping the point at the middle of the pane there.
+    void ApplyScaleAroundCentre(int32_t command);
+    // A composite window leaves its overlay switches with the document for the next one.
+    void KeepOverlayChoice();
 
     void ListenToMessage(MessageT message, void* parameter) override;
     bool ObeyCommand(CommandT command, void* parameter) override;

@@ -523,6 +523,13 @@ void CTimelineWindow::ListenToMessage(MessageT message, void* parameter)
         }
         break;
     case 15:
+        if (mRevealAfterStop) {
+            mRevealAfterStop = false;
+            RevealCurrentTime();
+        }
+        LCommander::SetUpdateCommandStatus(true);
+        BroadcastMessage('CTIp', nullptr);
+        break;
     case 'CTIp':
         LCommander::SetUpdateCommandStatus(true);
         BroadcastMessage('CTIp', nullptr);
@@ -575,6 +582,44 @@ void CTimelineWindow::ListenToMessage(MessageT message, void* parameter)
     default:
         break;
     }
+}
+
+// ---- Playback ----
+
+void CTimelineWindow::FramePlayed(int32_t frame)
+{
+    try {
+        if (auto* field = dynamic_cast<CTimeCodeControl*>(FindPaneByID('TmCd')))
+            field->SetFrameAndDraw(frame);
+    } catch (...) {
+        // A field that cannot draw must not stop the player.
+    }
+}
+
+void CTimelineWindow::PlayStopped()
+{
+    // The player moves the document to the last played frame right after this.
+    mRevealAfterStop = true;
+}
+
+void CTimelineWindow::RevealCurrentTime()
+{
+    if (mTickCounter == nullptr || mRuler == nullptr || GetHost() == nullptr)
+        return;
+    Rect port, revealed;
+    mRuler->CalcPortFrameRect(port);
+    mRuler->CalcRevealedRect(revealed);
+    if (revealed.right <= revealed.left)
+        return;
+    SPoint32 scroll;
+    mRuler->GetScrollPosition(scroll);
+    const int32_t x =
+        port.left - scroll.h + mTickCounter->FrameToPosition(uint32_t(std::max(0, GetHost()->GetCurrentFrame())));
+    if (x >= revealed.left && x + 2 <= revealed.right)
+        return;
+    // Centred, so the frames on both sides of it show too.
+    int32_t distance = x - (revealed.left + revealed.right) / 2;
+    ListenToMessage('ScrH', &distance);
 }
 
 void CTimelineWindow::DrawMiniTimelineNow()

@@ -8,6 +8,7 @@
 #include "editor/app/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
+#include "editor/player/CPlayerClient.h"
 #include "editor/timeline/DropDataCheck.h"
 #include "editor/timeline/ResolutionPopupLimits.h"
 #include "framework/LBroadcaster.h"
@@ -35,7 +36,8 @@ class CTimelineWindow : public CNoDeactivateWindow,
                         public LBroadcaster,
                         public LDragAndDrop,
                         public RenderTreeDependent,
-                        public UserPrefsListener {
+                        public UserPrefsListener,
+                        public CPlayerClient {
 public:
     enum : uint32_t { class_ID = 'tlWd' };
     enum : int16_t { kViewResource = 12000, kResolutionMenu = 12002 };
@@ -66,6 +68,14 @@ public:
     virtual void SetupPanes();
     // One operation for both listener bases: the preferences' 'Prfs' arrives here too.
     void ListenToMessage(MessageT message, void* parameter) override;
+
+    // The document's current frame stays put while the player plays, so the Time field follows
+    // the played frames itself; after a stop the track area scrolls to the frame it ended on.
+    void PlayStarted() override {}
+    void FramePlayed(int32_t frame) override;
+    void PlayStopped() override;
+    // Scrolls the time side so the current-time line lies in view.
+    void RevealCurrentTime();
 
     void RebuildRows();
     // Replaces the rows under one row; the cell (0, 0) rebuilds every row.
@@ -186,6 +196,7 @@ protected:
     LBevelButton* mZoomInButton = nullptr;
     LBevelButton* mZoomOutButton = nullptr;
     bool mFitToWidth = false;
+    bool mRevealAfterStop = false;
 
 private:
     // What the popup's limits need of the window.

@@ -128,3 +128,32 @@ TEST_F(DialControlTest, SettingTheAngleBroadcastsNothing)
     EXPECT_EQ(dial->GetAngle(), -400.0f);
     EXPECT_TRUE(log.heard.empty());
 }
+
+// The angle view's picture 149 is not among the editor's resources: the dial still shows a knob
+// around its needle, not a lone line on the window's background.
+TEST_F(DialControlTest, TheDialShowsAKnobAroundItsNeedle)
+{
+    dial->SetAngle(0);  // the needle points right
+    HWND hwnd = window->GetNativeWindow();
+    SetWindowPos(hwnd, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
+    window->Show();
+    window->Select();
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    Rect frame;
+    dial->CalcPortFrameRect(frame);
+    HDC dc = GetDC(hwnd);
+    const int cx = frame.left + 18, cy = frame.top + 19;
+    // Left of the pivot and below it: inside the knob, off the needle.
+    const COLORREF left = GetPixel(dc, cx - 8, cy);
+    const COLORREF below = GetPixel(dc, cx, cy + 6);
+    const COLORREF corner = GetPixel(dc, frame.left, frame.top);
+    const COLORREF needle = GetPixel(dc, cx + 8, cy);
+    ReleaseDC(hwnd, dc);
+    RECT wr;
+    GetClientRect(hwnd, &wr);
+    EXPECT_NE(left, corner) << wr.right << "x" << wr.bottom << " dial " << frame.left << "," << frame.top << " " << std::hex << left;
+    EXPECT_EQ(left, below);
+    EXPECT_EQ(needle, RGB(255, 255, 255));
+    EXPECT_NE(left, RGB(255, 255, 255));
+}
