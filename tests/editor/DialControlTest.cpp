@@ -150,9 +150,7 @@ TEST_F(DialControlTest, TheDialShowsAKnobAroundItsNeedle)
     const COLORREF corner = GetPixel(dc, frame.left, frame.top);
     const COLORREF needle = GetPixel(dc, cx + 8, cy);
     ReleaseDC(hwnd, dc);
-    RECT wr;
-    GetClientRect(hwnd, &wr);
-    EXPECT_NE(left, corner) << wr.right << "x" << wr.bottom << " dial " << frame.left << "," << frame.top << " " << std::hex << left;
+    EXPECT_NE(left, corner);
     EXPECT_EQ(left, below);
     EXPECT_EQ(needle, RGB(255, 255, 255));
     EXPECT_NE(left, RGB(255, 255, 255));
