@@ -415,6 +415,24 @@ TEST_F(MediaWindowTest, AReplacementUndoesAndRedoesAndLeavesTheNextMissingFileRe
     media = nullptr;
 }
 
+TEST_F(MediaWindowTest, SearchLooksNearWhereTheFileWasBeforeTheDrives)
+{
+    // The file's own folder is gone; the one above it is left and holds the file further down.
+    CreateDirectoryA(scratch.PathOf("shoot").c_str(), nullptr);
+    CreateDirectoryA(scratch.PathOf("shoot\\moved").c_str(), nullptr);
+    const std::string now = scratch.Write("shoot\\moved\\ball0001.tga", SmallTarga());
+    FileBasedMedia* file = ShowFile(kFirstChannel, scratch.PathOf("shoot\\day1\\ball0001.tga"));
+    Open();
+    media->Show();
+    Pump();
+    ASSERT_EQ(media->GetSelectedMedia(), file);
+    ASSERT_TRUE(Enabled('Srch'));
+    Press('Srch');
+    EXPECT_EQ(std::string(file->GetFile().GetPath()), now);
+    EXPECT_FALSE(file->HasLoadFailed());
+    EXPECT_EQ(Text('MFMG'), "0");
+}
+
 BOOL CALLBACK CollectMediaWindow(HWND window, LPARAM list)
 {
     if (auto* media = dynamic_cast<CMediaWindow*>(LWindow::FetchWindowObject(window)))
