@@ -253,8 +253,31 @@ bool FileSpec::LocateMissingFile(HWND owner)
         return false;
     const FilePathParts parts = FilePathParts::Split(PathText(mPath));
     const std::string name = parts.name + parts.extension;
+    // Near the file first: the nearest of its folders that is still there, then the folder media
+    // are chosen from; the drives after them.
+    std::vector<std::string> firstFolders;
+    std::string folder = FilePathParts::Join(parts.drive, parts.directory, std::string(), std::string());
+    while (!folder.empty()) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            // A bare drive is left to the drive search.
+            if (folder.size() > 3)
+                firstFolders.push_back(folder);
+            break;
+        }
+        const size_t up = folder.find_last_of('\\', folder.size() >= 2 ? folder.size() - 2 : 0);
+        if (up == std::string::npos || up + 1 >= folder.size())
+            break;
+        folder.resize(up + 1);
+    }
+    Str255 mediaFolder;
+    GetDefaultMediaFolder(mediaFolder);
+    std::string mediaText;
+    PStringToString(mediaFolder, mediaText);
+    if (!mediaText.empty())
+        firstFolders.push_back(mediaText);
     std::string found;
-    if (!SearchDrivesForFile(owner, name, found))
+    if (!SearchDrivesForFile(owner, name, found, firstFolders))
         return false;
     const std::string path = found + name;
     if (path.size() > 255)

@@ -1,4 +1,5 @@
 #include "media/TargaSeq.h"
+#include "media/DefaultFolders.h"
 #include "media/FileSpec.h"
 #include "media/TargaFile.h"
 #include "port/StringHelpers.h"
@@ -50,18 +51,59 @@ TargaSeq::TargaSeq(FileSpec& file, float frameRate, bool optionFlag) : VideoFile
     }
     if (usable) {
         mFirstNumber = int32_t(first);
-        for (;;) {
-            Str255 frameName;
-            BuildFrameName(mFrameCount, frameName);
-            if (frameName[0] == 0 || !FileSpec(frameName).Exists())
-                break;
-            ++mFrameCount;
-            if (mFrameCount == INT32_MAX)
-                break;
-        }
+        CountFrames();
+        if (mFrameCount == 0)
+            LookInMediaFolder(file);
     }
     if (mFrameCount == 0)
         mError = ioErr;
+}
+
+void TargaSeq::CountFrames()
+{
+    mFrameCount = 0;
+    for (;;) {
+        Str255 frameName;
+        BuildFrameName(mFrameCount, frameName);
+        if (frameName[0] == 0 || !FileSpec(frameName).Exists())
+            break;
+        ++mFrameCount;
+        if (mFrameCount == INT32_MAX)
+            break;
+    }
+}
+
+void TargaSeq::LookInMediaFolder(FileSpec& file)
+{
+    // As a single picture does: frames gone from their stored folder are looked for in the default
+    // media folder, and when found there the spec names the first of them from then on.
+    Str255 stored;
+    GetDefaultMediaFolder(stored);
+    std::string folder;
+    PStringToString(stored, folder);
+    if (folder.empty())
+        return;
+    if (folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    const std::string keptDrive = mDrive;
+    const std::string keptFolder = mFolder;
+    mDrive.clear();
+    size_t at = 0;
+    if (folder.size() >= 2 && folder[1] == ':') {
+        mDrive = folder.substr(0, 2);
+        at = 2;
+    }
+    mFolder = folder.substr(at);
+    CountFrames();
+    Str255 firstFrame;
+    BuildFrameName(0, firstFrame);
+    if (mFrameCount == 0 || firstFrame[0] == 0) {
+        mFrameCount = 0;
+        mDrive = keptDrive;
+        mFolder = keptFolder;
+        return;
+    }
+    file.SetPath(firstFrame);
 }
 
 TargaSeq::~TargaSeq() = default;

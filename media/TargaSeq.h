@@ -9,7 +9,8 @@ class FileSpec;
 
 class TargaSeq : public VideoFile {
 public:
-    // Analyses the chosen name and counts the frames present now; none gives -36.
+    // Analyses the chosen name and counts the frames present now, in the default media folder when
+    // none are left where the name says; none gives -36.
     TargaSeq(FileSpec& file, float frameRate, bool optionFlag);
     ~TargaSeq() override;
 
@@ -26,6 +27,9 @@ public:
     int32_t GetFrameIndex();
 
 private:
+    void CountFrames();
+    void LookInMediaFolder(FileSpec& file);
+
     std::string mDrive;
     std::string mFolder;
     std::string mBaseName;

@@ -12,10 +12,16 @@ namespace {
 const size_t kPathBufferSize = 1024;
 const size_t kResultSize = 260;
 const int kMessageItem = 100;
+const int kStatusItem = 101;
+// How often, at most, the box tells where the walk is.
+const DWORD kStatusInterval = 100;
 const char kDialogName[] = "FileSearchDialog";
 
 HWND gSearchBox = nullptr;
 bool gSearchCancelled = false;
+int32_t gFoldersSearched = 0;
+DWORD gLastStatus = 0;
+std::string gLastFolder;
 SearchRootLister gRootLister = ListFixedDriveRoots;
 
 // The box's layout, used when the resource module carries no dialog of that name (the engine's
@@ -26,16 +32,17 @@ public:
     {
         PutLong(WS_POPUP | WS_VISIBLE | DS_CENTER | DS_MODALFRAME | DS_SETFONT);
         PutLong(0);
-        PutWord(2);  // items
-        PutRect(0, 0, 186, 48);
+        PutWord(3);  // items
+        PutRect(0, 0, 240, 76);
         PutWord(0);  // no menu
         PutWord(0);  // standard class
         PutWord(0);  // no caption
         PutWord(8);
         PutText("Arial");
-        AddItem(IDCANCEL, 0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 67, 27, 50, 14, "&Cancel");
-        AddItem(kMessageItem, 0x0082, SS_CENTER | WS_GROUP | WS_VISIBLE | WS_CHILD, 7, 7, 172, 19,
+        AddItem(IDCANCEL, 0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 95, 55, 50, 14, "&Cancel");
+        AddItem(kMessageItem, 0x0082, SS_CENTER | WS_GROUP | WS_VISIBLE | WS_CHILD, 7, 7, 226, 19,
                 "Searching for file %s\nPlease wait...");
+        AddItem(kStatusItem, 0x0082, SS_LEFT | SS_PATHELLIPSIS | WS_VISIBLE | WS_CHILD, 7, 28, 226, 24, "");
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(mWords.data()); }
 
@@ -93,8 +100,26 @@ bool JoinPath(char (&out)[kPathBufferSize], const char* a, const char* b, const 
     return n >= 0 && size_t(n) < kPathBufferSize;
 }
 
+// Tells in the box which folder the walk is in and how many it has looked in; at most every
+// kStatusInterval unless forced.
+void ShowSearchStatus(bool force)
+{
+    if (gSearchBox == nullptr)
+        return;
+    const DWORD now = GetTickCount();
+    if (!force && gFoldersSearched > 1 && now - gLastStatus < kStatusInterval)
+        return;
+    gLastStatus = now;
+    const std::string text = "Looking in " + gLastFolder + "\n" + std::to_string(gFoldersSearched) +
+                             (gFoldersSearched == 1 ? " folder searched" : " folders searched");
+    SetDlgItemTextA(gSearchBox, kStatusItem, text.c_str());
+}
+
 bool SearchTree(const char* directory, const char* name, char* found)
 {
+    ++gFoldersSearched;
+    gLastFolder = directory;
+    ShowSearchStatus(false);
     char path[kPathBufferSize];
     if (JoinPath(path, directory, name)) {
         WIN32_FIND_DATAA match;
@@ -184,6 +209,8 @@ FileSearchProgress::FileSearchProgress(HWND owner, const std::string& name)
     : mPreviousCursor(SetCursor(LoadCursor(nullptr, IDC_WAIT))), mCursorSet(true)
 {
     gSearchCancelled = false;
+    gFoldersSearched = 0;
+    gLastFolder.clear();
     gSearchBox = CreateSearchBox(owner);
     if (gSearchBox == nullptr) {
         ShowApiError(int32_t(GetLastError()));
@@ -212,7 +239,9 @@ bool SearchDirectoryTree(const char* directory, const char* name, char* found)
 {
     if (!IsSearchableFileName(name))
         return false;
-    return SearchTree(directory, name, found);
+    const bool result = SearchTree(directory, name, found);
+    ShowSearchStatus(true);
+    return result;
 }
 
 bool ListFixedDriveRoots(std::vector<std::string>& roots)
@@ -247,27 +276,53 @@ SearchRootLister SetSearchRootLister(SearchRootLister lister)
 
 bool SearchAllDrives(const char* name, char* found)
 {
+    return SearchFoldersThenDrives(std::vector<std::string>(), name, found);
+}
+
+bool SearchFoldersThenDrives(const std::vector<std::string>& firstFolders, const char* name, char* found)
+{
     if (!IsSearchableFileName(name))
         return false;
+    std::vector<std::string> places;
+    for (const std::string& folder : firstFolders) {
+        DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            places.push_back(folder.back() == '\\' ? folder : folder + "\\");
+    }
+    const size_t nearCount = places.size();
     std::vector<std::string> roots;
-    if (!gRootLister(roots))
+    const bool listed = gRootLister(roots);
+    if (!listed)
+        roots.clear();
+    if (!listed && nearCount == 0)
         return false;
-    for (const std::string& root : roots) {
+    places.insert(places.end(), roots.begin(), roots.end());
+    for (size_t i = 0; i < places.size(); ++i) {
         if (SearchCancelled())
             break;
-        if (SearchTree(root.c_str(), name, found))
+        // A drive already walked as one of the first folders is not walked again.
+        bool walked = false;
+        for (size_t j = 0; j < i && j < nearCount; ++j)
+            walked = walked || lstrcmpiA(places[j].c_str(), places[i].c_str()) == 0;
+        if (walked)
+            continue;
+        if (SearchTree(places[i].c_str(), name, found)) {
+            ShowSearchStatus(true);
             return true;
+        }
     }
+    ShowSearchStatus(true);
     return false;
 }
 
-bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found)
+bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found,
+                         const std::vector<std::string>& firstFolders)
 {
     if (!IsSearchableFileName(name.c_str()) || name.size() != std::strlen(name.c_str()))
         return false;
     FileSearchProgress progress(owner, name);
     char* buffer = ResizeStringBuffer(found, int32_t(kResultSize));
-    const bool result = SearchAllDrives(name.c_str(), buffer);
+    const bool result = SearchFoldersThenDrives(firstFolders, name.c_str(), buffer);
     TrimStringToCLength(found);
     return result;
 }

@@ -1,5 +1,6 @@
 // The search for a moved media file by its name on every fixed drive, depth-first, under a small
-// modeless progress box whose Cancel button stays live because the walk pumps its messages.
+// modeless progress box whose Cancel button stays live because the walk pumps its messages, and
+// which shows the folder being walked and how many were.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -8,9 +9,14 @@
 // Looks for the file (name and extension, no directory) on every fixed drive; true when found,
 // found then holds the directory with its trailing backslash. Names with wildcards or path
 // separators are refused: they would steer the walk elsewhere than to one named file.
-bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found);
+// The folders of firstFolders that exist are walked first, each with its subfolders, so that a
+// search starts near where the file was; the box tells which folder the walk is in and how many
+// it has looked in.
+bool SearchDrivesForFile(HWND owner, const std::string& name, std::string& found,
+                         const std::vector<std::string>& firstFolders = std::vector<std::string>());
 // The same over a NUL-terminated name, into a 260-byte buffer, without the box.
 bool SearchAllDrives(const char* name, char* found);
+bool SearchFoldersThenDrives(const std::vector<std::string>& firstFolders, const char* name, char* found);
 // Looks in directory (ending with a backslash) and then its subdirectories, depth-first; the
 // first match's directory goes into found (260 bytes).
 bool SearchDirectoryTree(const char* directory, const char* name, char* found);

@@ -209,6 +209,9 @@ void CZFXApp::Run()
 void CZFXApp::StartUp()
 {
     try {
+        // Tried before the windows render anything: the user hears of every missing file at once,
+        // not of one file per alert as each loads.
+        const std::vector<std::string> missing = FindMissingMediaFiles();
         CreateTimelineWindow(false);
         CreateControlWindow(false);
         CreatePreviewWindow(false);
@@ -225,6 +228,8 @@ void CZFXApp::StartUp()
         for (LWindow* window : {mControlWindow, mPreviewWindow, mTimelineWindow})
             if (window != nullptr)
                 window->Show();
+        if (!missing.empty())
+            OfferMissingMedia(missing);
     } catch (...) {
         mState = programState_Quitting;
     }
@@ -688,6 +693,55 @@ bool CZFXApp::HasMissingMedia()
             return true;
     }
     return false;
+}
+
+std::vector<std::string> CZFXApp::FindMissingMediaFiles()
+{
+    std::vector<std::string> paths;
+    EffectContext* context = GetContext();
+    if (context == nullptr)
+        return paths;
+    ++EditorAlertSuppression;
+    try {
+        for (BaseMedia* media = context->GetMediaList(); media != nullptr; media = media->GetNextMedia()) {
+            FileBasedMedia* file = dynamic_cast<FileBasedMedia*>(media);
+            if (file == nullptr || BaseMedia::GetUseCount(file) <= 0 || !file->IsMissing())
+                continue;
+            std::string path;
+            file->GetFile().GetPathString(path);
+            bool listed = false;
+            for (const std::string& p : paths)
+                listed = listed || p == path;
+            if (!listed)
+                paths.push_back(path);
+        }
+    } catch (...) {
+        --EditorAlertSuppression;
+        throw;
+    }
+    --EditorAlertSuppression;
+    return paths;
+}
+
+void CZFXApp::OfferMissingMedia(const std::vector<std::string>& paths)
+{
+    // A long list would push the buttons off the screen.
+    const size_t kMostListed = 20;
+    std::string text = paths.size() == 1 ? "This media file cannot be found:\r\n\r\n"
+                                         : "These media files cannot be found:\r\n\r\n";
+    for (size_t i = 0; i < paths.size() && i < kMostListed; ++i)
+        text += paths[i] + "\r\n";
+    if (paths.size() > kMostListed)
+        text += "... and " + std::to_string(paths.size() - kMostListed) + " more\r\n";
+    text += "\r\nThe channels that show them stay empty until they are found.\r\n"
+            "Open the Media Files window to search for them or replace them?";
+    Str255 product = {0};
+    if (!GetIndexedString(kCaptionList, kProductNameItem, product, 255))
+        CopyCToPascal(product, "Zelko FX");
+    const std::string caption(reinterpret_cast<const char*>(product + 1), product[0]);
+    HWND owner = mTimelineWindow != nullptr ? mTimelineWindow->GetNativeWindow() : MainWindowHandle;
+    if (MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES)
+        ObeyCommand(cmd_ZFXMediaFilesWindow, nullptr);
 }
 
 // ---- Placement ----

@@ -7,6 +7,7 @@
 #include "editor/player/CPlayerClient.h"
 #include "framework/LApplication.h"
 #include "framework/LBroadcaster.h"
+#include <string>
 #include <vector>
 
 class CFilterMenuHandler;
@@ -94,6 +95,11 @@ public:
     virtual void PlaceTimelineWindow();
     virtual void CheckMissingMedia();
     virtual bool HasMissingMedia();
+    // The full paths of the files in use that cannot be read, each once; their load alerts stay
+    // hidden while the files are tried.
+    std::vector<std::string> FindMissingMediaFiles();
+    // One question naming every missing file; Yes opens a Media Files window.
+    void OfferMissingMedia(const std::vector<std::string>& paths);
     virtual void SaveWindowPlacement(LWindow* window);
     virtual void RestoreWindowPlacement(LWindow* window, bool placeIfNone);
 

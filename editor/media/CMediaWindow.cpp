@@ -5,16 +5,20 @@
 #include "editor/document/TrackArchitect.h"
 #include "editor/timeline/CFaceTrackView.h"
 #include "editor/timeline/CPaneTable.h"
+#include "editor/undo/MediaActions.h"
 #include "engine/EffectContext.h"
 #include "engine/FileBasedMedia.h"
 #include "framework/LButtonControls.h"
 #include "framework/LStaticText.h"
 #include "framework/LTableSelector.h"
 #include "framework/UReanimator.h"
+#include "media/DefaultFolders.h"
 #include "media/FileChooser.h"
 #include "port/ErrorBox.h"
 #include "port/LException.h"
 #include "port/QuickDraw.h"
+#include "port/StringHelpers.h"
+#include <string>
 
 namespace {
 
@@ -68,6 +72,44 @@ public:
     StAlertSuppression& operator=(const StAlertSuppression&) = delete;
 };
 
+bool IsFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Where the chooser for a replacement starts: the file's own folder while it is there; else the
+// folder media files are chosen from; else the nearest folder above the file that is left. A
+// folder that is gone would leave the dialog wherever the process last was.
+std::string ReplacementFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos)
+        return std::string();
+    std::string folder = path.substr(0, slash + 1);
+    if (IsFolder(folder))
+        return folder;
+    std::string media = GetChooserFolder(0);
+    if (media.empty()) {
+        Str255 stored = {0};
+        GetDefaultMediaFolder(stored);
+        PStringToString(stored, media);
+    }
+    if (IsFolder(media))
+        return media;
+    while (folder.size() > 1) {
+        const size_t up = folder.find_last_of('\\', folder.size() - 2);
+        if (up == std::string::npos)
+            break;
+        folder.resize(up + 1);
+        if (IsFolder(folder))
+            return folder;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 CMediaWindow::CMediaWindow(LStream* stream) : LWindow(stream) {}
@@ -109,6 +151,8 @@ void CMediaWindow::SetRenderTree(RenderTree* document)
     mSearchButton = FindPane<LPushButton>('Srch');
     mMediaTable->InitTable(document, new LTableSingleSelector(mMediaTable));
     mMediaTable->AddListener(this);
+    // Undo and Redo of a replacement change the files behind the rows.
+    document->GetArchitect().AddListener(this);
     FillMediaTable();
     UpdateButtons();
 }
@@ -127,6 +171,10 @@ void CMediaWindow::ListenToMessage(MessageT message, void* parameter)
         break;
     case msg_Reveal:
         RevealSelected();
+        break;
+    case msg_MediaChanged:
+        CountMissing();
+        UpdateButtons();
         break;
     case msg_Done:
         // The button that says so is one of the window's panes: the window goes once the press is
@@ -171,6 +219,20 @@ void CMediaWindow::FillMediaTable()
         ++row;
     }
     mInUseCount->SetValue(int32_t(row - 1));
+    mMissingCount->SetValue(missing);
+}
+
+void CMediaWindow::CountMissing()
+{
+    if (mMediaTable == nullptr || mMissingCount == nullptr)
+        return;
+    TableIndexT rows = 0, cols = 0;
+    mMediaTable->GetTableSize(rows, cols);
+    int32_t missing = 0;
+    for (TableIndexT row = 1; row <= rows; ++row)
+        if (auto* view = dynamic_cast<CFaceTrackView*>(mMediaTable->GetCellPane(STableCell(row, 1))))
+            if (auto* file = dynamic_cast<FileBasedMedia*>(view->GetMedia()))
+                missing += file->HasLoadFailed() ? 1 : 0;
     mMissingCount->SetValue(missing);
 }
 
@@ -220,7 +282,7 @@ void CMediaWindow::SearchSelected()
     if (!newFile.LocateMissingFile(GetNativeWindow()))
         return;
     StAlertOwner owner(GetNativeWindow());
-    TakeNewFile(*media, newFile, oldFile, true);
+    TakeNewFile(*media, newFile, oldFile);
 }
 
 void CMediaWindow::ReplaceSelected()
@@ -228,7 +290,6 @@ void CMediaWindow::ReplaceSelected()
     FileBasedMedia* media = GetSelectedMedia();
     if (media == nullptr)
         return;
-    const bool wasMissing = media->HasLoadFailed();
     FileTypeList list;
     switch (media->GetTypeByte()) {
     case BaseMedia::kStillPicture:
@@ -243,16 +304,28 @@ void CMediaWindow::ReplaceSelected()
     }
     FileSpec newFile = media->GetFile();
     const FileSpec oldFile = newFile;
+    std::string path;
+    oldFile.GetPathString(path);
+    const size_t slash = path.find_last_of('\\');
+    const std::string folder = ReplacementFolder(path);
+    if (slash != std::string::npos && !folder.empty() && folder != path.substr(0, slash + 1) &&
+        folder.size() + path.size() - slash - 1 <= 255) {
+        // The chooser starts in the folder of the file it is handed, and offers its name.
+        Str255 offered;
+        StringToPString(folder + path.substr(slash + 1), offered);
+        newFile.SetPath(offered);
+    }
     if (!newFile.ChooseToOpen(GetNativeWindow(), list, 0))
         return;
     StAlertOwner owner(GetNativeWindow());
-    TakeNewFile(*media, newFile, oldFile, wasMissing);
+    if (TakeNewFile(*media, newFile, oldFile))
+        LCommander::PostAnAction(new CReplaceMediaFileAction(mDocument, media, oldFile, newFile));
 }
 
-void CMediaWindow::TakeNewFile(FileBasedMedia& media, const FileSpec& newFile, const FileSpec& oldFile,
-                               bool countsAsMissing)
+bool CMediaWindow::TakeNewFile(FileBasedMedia& media, const FileSpec& newFile, const FileSpec& oldFile)
 {
     StWaitCursor cursor;
+    const bool wasMissing = media.HasLoadFailed();
     media.SetFile(newFile);
     if (media.IsMissing()) {
         media.SetFile(oldFile);
@@ -260,12 +333,35 @@ void CMediaWindow::TakeNewFile(FileBasedMedia& media, const FileSpec& newFile, c
         // the user a second time.
         StAlertSuppression quiet;
         media.IsMissing();
-        return;
+        return false;
     }
     EditorDocumentChanged = 1;
+    // The window hears this too: it counts the missing files again.
     mDocument->GetArchitect().BroadcastMessage(msg_MediaChanged);
-    if (countsAsMissing && mMissingCount != nullptr)
-        mMissingCount->SetValue(mMissingCount->GetValue() - 1);
+    if (wasMissing)
+        SelectNextMissing();
     UpdateButtons();
     Refresh();
+    return true;
+}
+
+void CMediaWindow::SelectNextMissing()
+{
+    if (mMediaTable == nullptr || mMediaTable->GetTableSelector() == nullptr)
+        return;
+    TableIndexT rows = 0, cols = 0;
+    mMediaTable->GetTableSize(rows, cols);
+    const TableIndexT current = mMediaTable->GetTableSelector()->GetFirstSelectedCell().row;
+    // The rows after the selected one first, then from the top.
+    for (TableIndexT step = 1; step <= rows; ++step) {
+        const TableIndexT row = (current + step - 1) % rows + 1;
+        if (row == current)
+            continue;
+        auto* view = dynamic_cast<CFaceTrackView*>(mMediaTable->GetCellPane(STableCell(row, 1)));
+        auto* file = view != nullptr ? dynamic_cast<FileBasedMedia*>(view->GetMedia()) : nullptr;
+        if (file != nullptr && file->HasLoadFailed()) {
+            mMediaTable->SelectCell(STableCell(row, 1));
+            return;
+        }
+    }
 }

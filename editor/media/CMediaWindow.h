@@ -45,8 +45,12 @@ private:
     template <typename T>
     T* FindPane(PaneIDT id);
     // The media now reads from its new file: the document and the count learn of it. Otherwise the
-    // media goes back to the old file.
-    void TakeNewFile(FileBasedMedia& media, const FileSpec& newFile, const FileSpec& oldFile, bool countsAsMissing);
+    // media goes back to the old file and the answer is false.
+    bool TakeNewFile(FileBasedMedia& media, const FileSpec& newFile, const FileSpec& oldFile);
+    // The missing count from the rows' files as they stand.
+    void CountMissing();
+    // Once a missing file was found, the next one still missing is selected, ready for Search.
+    void SelectNextMissing();
 
     CPaneTable* mMediaTable = nullptr;
     LStaticText* mInUseCount = nullptr;

@@ -181,6 +181,18 @@ void CFaceTrackView::DrawSelf()
     PaintAroundBand(frame, bar);
 
     const bool selected = IsSelected();
+    if (mMediaMode && selected) {
+        // The two bar colours are close: the chosen file is also framed in the selection colour,
+        // so that it stands out from the rows around it.
+        const COLORREF mark = GetSysColor(COLOR_HIGHLIGHT);
+        const RGBColor frameColor = {uint16_t(GetRValue(mark) * 257), uint16_t(GetGValue(mark) * 257),
+                                     uint16_t(GetBValue(mark) * 257)};
+        SetForeColorRGB(&frameColor);
+        PaintNonEmpty(bar.left, frame.top, bar.right, bar.top);
+        PaintNonEmpty(bar.left, bar.bottom, bar.right, frame.bottom);
+        PaintNonEmpty(frame.left, frame.top, bar.left, frame.bottom);
+        PaintNonEmpty(bar.right, frame.top, frame.right, frame.bottom);
+    }
     SetForeColorRGB(selected ? &mColors.selectedBar : &mColors.bar);
     PaintNonEmpty(bar.left, bar.top, bar.right, bar.bottom);
     SetForeColorRGB(selected ? &mColors.selectedBarLight : &mColors.barLight);

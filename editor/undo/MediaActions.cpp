@@ -1,4 +1,6 @@
 #include "editor/undo/MediaActions.h"
+#include "base/EditorSeam.h"
+#include "editor/document/TrackArchitect.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/RenderTree.h"
 #include "engine/BaseMedia.h"
@@ -264,5 +266,61 @@ void CFaceChangeAction::UndoSelf()
     if (FindChannel() == nullptr)
         return;
     Apply(mOldFace);
+    CZFXBaseAction::UndoSelf();
+}
+
+// ---- CReplaceMediaFileAction ----
+
+CReplaceMediaFileAction::CReplaceMediaFileAction(RenderTree* document, FileBasedMedia* media,
+                                                 const FileSpec& oldFile, const FileSpec& newFile)
+    : CZFXBaseAction(kUndoTextList, CChangeMediaAction::kChangeMediaText, true),
+      mDocument(document),
+      mMedia(media),
+      mOldFile(new FileSpec(oldFile)),
+      mNewFile(new FileSpec(newFile))
+{
+}
+
+CReplaceMediaFileAction::~CReplaceMediaFileAction() = default;
+
+FileBasedMedia* CReplaceMediaFileAction::FindMedia() const
+{
+    EffectContext* context = mDocument != nullptr ? mDocument->GetContext() : nullptr;
+    if (context == nullptr)
+        return nullptr;
+    for (BaseMedia* media = context->GetMediaList(); media != nullptr; media = media->GetNextMedia())
+        if (media == mMedia)
+            return mMedia;
+    return nullptr;
+}
+
+void CReplaceMediaFileAction::Apply(const FileSpec& file)
+{
+    FileBasedMedia* media = FindMedia();
+    if (media == nullptr)
+        return;
+    media->SetFile(file);
+    // The file is tried now, so that the windows show at once whether it is missing; the user was
+    // told about it when it was first found missing.
+    ++EditorAlertSuppression;
+    try {
+        media->IsMissing();
+    } catch (...) {
+        --EditorAlertSuppression;
+        throw;
+    }
+    --EditorAlertSuppression;
+    mDocument->GetArchitect().BroadcastMessage(msg_MediaChanged);
+}
+
+void CReplaceMediaFileAction::RedoSelf()
+{
+    Apply(*mNewFile);
+    CZFXBaseAction::RedoSelf();
+}
+
+void CReplaceMediaFileAction::UndoSelf()
+{
+    Apply(*mOldFile);
     CZFXBaseAction::UndoSelf();
 }

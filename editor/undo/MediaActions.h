@@ -7,10 +7,12 @@
 #include "editor/document/NodePath.h"
 #include "editor/undo/CZFXBaseAction.h"
 #include <cstdint>
+#include <memory>
 #include <windows.h>
 
 class BaseMedia;
 class Channel;
+class FileBasedMedia;
 class FileSpec;
 class RenderTree;
 
@@ -85,4 +87,29 @@ private:
     NodePath mPath;
     int16_t mNewFace;
     int16_t mOldFace = 0;
+};
+
+// A file media reading from another file, as the media files window's Replace leaves it: posted
+// once the new file was read, so posting it does nothing more. The media is found again in the
+// effect's media list by its address; one no longer listed is left alone.
+class CReplaceMediaFileAction : public CZFXBaseAction {
+public:
+    CReplaceMediaFileAction(RenderTree* document, FileBasedMedia* media, const FileSpec& oldFile,
+                            const FileSpec& newFile);
+    ~CReplaceMediaFileAction() override;
+
+protected:
+    // The media takes the new (old) file and is tried at once, its load alert hidden; message 13
+    // on the architect; marks the effect changed.
+    void RedoSelf() override;
+    void UndoSelf() override;
+
+private:
+    FileBasedMedia* FindMedia() const;
+    void Apply(const FileSpec& file);
+
+    RenderTree* mDocument;
+    FileBasedMedia* mMedia;
+    std::unique_ptr<FileSpec> mOldFile;
+    std::unique_ptr<FileSpec> mNewFile;
 };

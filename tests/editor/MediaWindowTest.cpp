@@ -6,6 +6,7 @@
 #include "editor/media/CMediaWindow.h"
 #include "editor/timeline/CFaceTrackView.h"
 #include "editor/timeline/CPaneTable.h"
+#include "editor/undo/CMultipleUndoer.h"
 #include "engine/Channel.h"
 #include "engine/EffectTrack.h"
 #include "engine/FileBasedMedia.h"
@@ -17,11 +18,13 @@
 #include "framework/LButtonControls.h"
 #include "framework/LStaticText.h"
 #include "framework/LTableSelector.h"
+#include "media/DefaultFolders.h"
 #include "port/MissingFileSearch.h"
 #include "tests/editor/EditorRunFixture.h"
 #include "tests/editor/TimelineFixture.h"
 #include "tests/media/MediaTestFiles.h"
 #include "tests/support/FileDialogWatcher.h"
+#include "tests/support/PostedClick.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,10 +90,10 @@ protected:
     }
     // Opens the window as the application does; the missing files' load alerts stay hidden, as when
     // the application opens it after finding missing media.
-    void Open()
+    void Open(LCommander* application = nullptr)
     {
         EditorAlertSuppression = 1;
-        LWindow* window = LWindow::CreateWindow(CMediaWindow::kViewResource, nullptr);
+        LWindow* window = LWindow::CreateWindow(CMediaWindow::kViewResource, application);
         media = dynamic_cast<CMediaWindow*>(window);
         ASSERT_NE(media, nullptr);
         mediaWindowHandle = media->GetNativeWindow();
@@ -121,6 +124,27 @@ protected:
             if (Row(row)->GetMedia() == shown)
                 media->GetMediaTable()->SelectCell(STableCell(row, 1));
         ASSERT_EQ(media->GetSelectedMedia(), shown);
+    }
+
+    // Runs the loop a while, as the user's pauses between actions do.
+    void Pump(int turns = 20)
+    {
+        MSG message;
+        for (int i = 0; i < turns; ++i) {
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            Sleep(5);
+        }
+    }
+    // A click in the middle of a button of the window, taken by its own loop.
+    void Press(PaneIDT id)
+    {
+        Rect frame;
+        media->FindPaneByID(id)->CalcPortFrameRect(frame);
+        PostClickAt(mediaWindowHandle, POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+        Pump();
     }
 
     ScratchDir scratch;
@@ -266,6 +290,147 @@ TEST_F(MediaWindowTest, ReplacingCountsOnlyAMissingFileFoundAndKeepsAnUnreadable
     EXPECT_EQ(lost->GetFile().GetPath(), present);
     EXPECT_EQ(Text('MFMG'), "0");
     EXPECT_FALSE(Enabled('Srch'));
+}
+
+TEST_F(MediaWindowTest, AClickedRowAloneIsFramedInTheSelectionColour)
+{
+    ShowFile(kFirstChannel, scratch.Write("one.tga", SmallTarga()));
+    ShowFile(kSecondChannel, scratch.Write("two.tga", SmallTarga()));
+    Open();
+    ASSERT_EQ(Rows(), 2u);
+    media->Show();
+    Pump();
+    // A point in a row's left margin, outside its bar, and one in its bar, as the screen shows them.
+    auto margin = [&](TableIndexT row) {
+        Rect frame;
+        Row(row)->CalcPortFrameRect(frame);
+        HDC dc = GetDC(mediaWindowHandle);
+        const COLORREF pixel = GetPixel(dc, frame.left + 3, (frame.top + frame.bottom) / 2);
+        ReleaseDC(mediaWindowHandle, dc);
+        return pixel;
+    };
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF selected = Shown(GetRValue(highlight) * 257, GetGValue(highlight) * 257, GetBValue(highlight) * 257);
+    const COLORREF background = Shown(14417, 29490, 38010);
+    ASSERT_NE(selected, background);
+    EXPECT_EQ(margin(1), selected);
+    EXPECT_EQ(margin(2), background);
+
+    Rect second;
+    Row(2)->CalcPortFrameRect(second);
+    PostClickAt(mediaWindowHandle, POINT{(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+    Pump();
+    EXPECT_EQ(media->GetSelectedMedia(), Row(2)->GetMedia());
+    EXPECT_EQ(margin(1), background);
+    EXPECT_EQ(margin(2), selected);
+}
+
+TEST_F(MediaWindowTest, ReplaceStartsInTheMissingFilesFolderOrTheMediaFolderWhenThatIsGone)
+{
+    // A name typed without a folder is taken from the folder the chooser shows.
+    const std::string library = scratch.Folder() + "library\\";
+    CreateDirectoryA(library.c_str(), nullptr);
+    scratch.Write("library\\stand-in.tga", SmallTarga());
+    const std::string kept = scratch.Folder() + "kept\\";
+    CreateDirectoryA(kept.c_str(), nullptr);
+    scratch.Write("kept\\near.tga", SmallTarga());
+    mediatest::FolderValue mediaFolder(kDefaultMediaPathKey, library);
+    FileBasedMedia* inGoneFolder = ShowFile(kFirstChannel, scratch.PathOf("gone\\ball0001.tga"));
+    FileBasedMedia* inKeptFolder = ShowFile(kSecondChannel, scratch.PathOf("kept\\ball0002.tga"));
+    Open();
+    ASSERT_EQ(Text('MFMG'), "2");
+    media->Show();
+    Pump();
+
+    struct Case {
+        FileBasedMedia* file;
+        const char* typed;
+        std::string expected;
+        std::string offered;
+    } cases[] = {
+        {inGoneFolder, "stand-in.tga", library + "stand-in.tga", "ball0001.tga"},
+        // The folder is there: the chooser starts in it, not in the media folder it last took from.
+        {inKeptFolder, "near.tga", kept + "near.tga", "ball0002.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Select(c.file);
+        Pump();
+        FileDialogWatcher chooser(c.typed);
+        Press('Rplc');
+        EXPECT_EQ(chooser.Count(), 1);
+        EXPECT_EQ(chooser.InitialName(), c.offered);
+        EXPECT_EQ(std::string(c.file->GetFile().GetPath()), c.expected);
+        EXPECT_FALSE(c.file->HasLoadFailed());
+    }
+    EXPECT_EQ(Text('MFMG'), "0");
+}
+
+TEST_F(MediaWindowTest, AReplacementUndoesAndRedoesAndLeavesTheNextMissingFileReadyToSearch)
+{
+    LCommander application(nullptr);
+    application.AddAttachment(new CMultipleUndoer(document.get()));
+    LCommander::SwitchTarget(&application);
+    const std::string firstPath = scratch.PathOf("gone\\first.tga");
+    const std::string secondPath = scratch.PathOf("gone\\second.tga");
+    const std::string replacement = scratch.Write("replacement.tga", SmallTarga());
+    FileBasedMedia* second = ShowFile(kSecondChannel, secondPath);
+    FileBasedMedia* first = ShowFile(kFirstChannel, firstPath);
+    Open(&application);
+    media->Show();
+    Pump();
+    ASSERT_EQ(media->GetSelectedMedia(), first);
+    ASSERT_EQ(Text('MFMG'), "2");
+    const Bytes before = EffectBytes();
+
+    {
+        FileDialogWatcher chooser(replacement);
+        Press('Rplc');
+        EXPECT_EQ(chooser.Count(), 1);
+    }
+    EXPECT_EQ(std::string(first->GetFile().GetPath()), replacement);
+    EXPECT_EQ(Text('MFMG'), "1");
+    // The other file is still missing: it is selected, and Search is offered for it.
+    EXPECT_EQ(media->GetSelectedMedia(), second);
+    EXPECT_TRUE(Enabled('Srch'));
+    const Bytes after = EffectBytes();
+    EXPECT_NE(after, before);
+
+    application.ProcessCommand(cmd_Undo, nullptr);
+    Pump();
+    EXPECT_EQ(std::string(first->GetFile().GetPath()), firstPath);
+    EXPECT_TRUE(first->HasLoadFailed());
+    EXPECT_EQ(Text('MFMG'), "2");
+    EXPECT_EQ(EffectBytes(), before);
+
+    application.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
+    Pump();
+    EXPECT_EQ(std::string(first->GetFile().GetPath()), replacement);
+    EXPECT_FALSE(first->HasLoadFailed());
+    EXPECT_EQ(Text('MFMG'), "1");
+    EXPECT_EQ(EffectBytes(), after);
+    // The window goes before the application it answers to.
+    LCommander::SwitchTarget(nullptr);
+    delete media;
+    media = nullptr;
+}
+
+TEST_F(MediaWindowTest, SearchLooksNearWhereTheFileWasBeforeTheDrives)
+{
+    // The file's own folder is gone; the one above it is left and holds the file further down.
+    CreateDirectoryA(scratch.PathOf("shoot").c_str(), nullptr);
+    CreateDirectoryA(scratch.PathOf("shoot\\moved").c_str(), nullptr);
+    const std::string now = scratch.Write("shoot\\moved\\ball0001.tga", SmallTarga());
+    FileBasedMedia* file = ShowFile(kFirstChannel, scratch.PathOf("shoot\\day1\\ball0001.tga"));
+    Open();
+    media->Show();
+    Pump();
+    ASSERT_EQ(media->GetSelectedMedia(), file);
+    ASSERT_TRUE(Enabled('Srch'));
+    Press('Srch');
+    EXPECT_EQ(std::string(file->GetFile().GetPath()), now);
+    EXPECT_FALSE(file->HasLoadFailed());
+    EXPECT_EQ(Text('MFMG'), "0");
 }
 
 BOOL CALLBACK CollectMediaWindow(HWND window, LPARAM list)
@@ -464,7 +629,11 @@ TEST_F(FaceTrackViewTest, BarsRunAcrossTheDurationOrTheMediaRow)
         DibSurface& selected = Draw(row, 300, 16);
         EXPECT_EQ(selected.Pixel(8, 2), selectedBar);
         EXPECT_EQ(selected.Pixel(291, 8), selectedBar);
-        EXPECT_EQ(selected.Pixel(150, 1), background);
+        // The selected media row is framed in the selection colour around its bar.
+        const COLORREF mark = GetSysColor(COLOR_HIGHLIGHT);
+        const COLORREF framed = Shown(GetRValue(mark) * 257, GetGValue(mark) * 257, GetBValue(mark) * 257);
+        EXPECT_EQ(selected.Pixel(150, 1), framed);
+        EXPECT_EQ(selected.Pixel(3, 8), framed);
     }
 
     // A collapsed channel at 16 pixels a frame over 10 frames: the bar from x = 8 to 168.

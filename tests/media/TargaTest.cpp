@@ -1,5 +1,6 @@
 // Targa files and numbered Targa sequences, hand-built; expected pixels worked out from the
 // format's rules (24-bit B, G, R as stored; 5-bit channels c x 8, plus 3 when odd; alpha 255).
+#include "media/DefaultFolders.h"
 #include "media/FileSpec.h"
 #include "media/TargaFile.h"
 #include "media/TargaSeq.h"
@@ -257,4 +258,35 @@ TEST(TargaSeqTest, NamesTheirFramesAsTheChosenNameDoes)
     TargaSeq seq(last, 30.0f, false);
     EXPECT_EQ(seq.GetFrameCount(), 1);
     EXPECT_EQ(FrameName(seq, 1), "");
+}
+
+TEST(TargaSeqTest, FramesGoneFromTheirFolderAreFoundInTheMediaFolderAsAStillIs)
+{
+    ScratchDir dir;
+    CreateDirectoryA(dir.PathOf("library").c_str(), nullptr);
+    WriteFrames(dir, "library\\ball%04d.tga", 1, 3);
+    dir.Write("library\\still.tga", NumberedFrame(9));
+    FolderValue media(kDefaultMediaPathKey, dir.PathOf("library") + "\\");
+    // The still is found there by its reader...
+    FileSpec still(dir.PathOf("gone\\still.tga").c_str());
+    XGWorld world;
+    EXPECT_EQ(TargaFile(still).Read(&world), noErr);
+    // (The stored folder ends in '\\' and the name is joined with another.)
+    EXPECT_EQ(std::string(still.GetPath()), dir.PathOf("library\\\\still.tga"));
+    // ...and the sequence beside it too.
+    FileSpec chosen(dir.PathOf("gone\\ball0001.tga").c_str());
+    TargaSeq seq(chosen, 25.0f, false);
+    ASSERT_TRUE(seq.IsOpen());
+    EXPECT_EQ(seq.GetFrameCount(), 3);
+    EXPECT_EQ(std::string(chosen.GetPath()), dir.PathOf("library\\ball0001.tga"));
+    seq.SetCurrentFrame(2);
+    ASSERT_EQ(seq.Read(&world), noErr);
+    EXPECT_EQ(PixelAt(world, 0, 0), 0xFF000003u);
+
+    // Frames that are nowhere: no sequence, and the spec keeps its path.
+    FileSpec lost(dir.PathOf("gone\\other0001.tga").c_str());
+    TargaSeq none(lost, 25.0f, false);
+    EXPECT_FALSE(none.IsOpen());
+    EXPECT_EQ(std::string(lost.GetPath()), dir.PathOf("gone\\other0001.tga"));
+    EXPECT_EQ(FrameName(none, 0), dir.PathOf("gone\\other0001.tga"));
 }

@@ -147,6 +147,20 @@ bool ListedRoots(std::vector<std::string>& roots)
     roots = gRoots;
     return true;
 }
+TEST_F(SearchTree, ProgressBoxShowsWhereTheWalkIsAndHowFarItGot)
+{
+    FileSearchProgress progress(nullptr, "absent.dat");
+    HWND box = FileSearchBox();
+    ASSERT_NE(box, nullptr);
+    // A name that is nowhere walks the whole tree: the root, a, a\deep, b, b\inner and c.
+    EXPECT_EQ(Search("absent.dat"), "<none>");
+    char text[600] = {};
+    GetDlgItemTextA(box, 101, text, sizeof(text));
+    const std::string status = text;
+    EXPECT_EQ(status.find("Looking in " + mRoot), 0u) << status;
+    EXPECT_NE(status.find("\n6 folders searched"), std::string::npos) << status;
+}
+
 bool NoRoots(std::vector<std::string>&)
 {
     return false;
@@ -174,6 +188,12 @@ TEST_F(SearchTree, TheDriveSearchWalksTheListedRootsInOrder)
     EXPECT_EQ(found, mRoot + "a\\deep\\");
     gRoots = {mRoot + "c\\"};
     EXPECT_FALSE(SearchDrivesForFile(nullptr, "wanted.dat", found));
+    // Folders named first are walked before the roots, each with its subfolders; a first folder
+    // that is not there is passed over.
+    EXPECT_TRUE(SearchDrivesForFile(nullptr, "wanted.dat", found, {mRoot + "gone\\", mRoot + "a"}));
+    EXPECT_EQ(found, mRoot + "a\\deep\\");
+    EXPECT_TRUE(SearchDrivesForFile(nullptr, "twice.dat", found, {mRoot + "b\\inner\\"}));
+    EXPECT_EQ(found, mRoot + "b\\inner\\");
     // A list that cannot be had finds nothing; null puts the fixed drives back.
     SetSearchRootLister(NoRoots);
     EXPECT_FALSE(SearchDrivesForFile(nullptr, "top.dat", found));
