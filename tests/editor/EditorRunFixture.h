@@ -6,6 +6,7 @@
 #include "editor/app/CZFXApp.h"
 #include "editor/app/RunEditorApplication.h"
 #include "editor/document/ParamTree.h"
+#include "editor/document/RenderTree.h"
 #include "engine/EffectContext.h"
 #include "engine/RunHostEffect.h"
 #include "framework/LWindow.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 typedef std::vector<uint8_t> Bytes;
@@ -89,6 +91,26 @@ protected:
         }
         sSteps.clear();
         return result;
+    }
+
+    // A run whose first step selects the first track and starts `play` on a thread of its own,
+    // handed the timeline's window and the middle of its Cancel button; the script ends the run
+    // itself, the later steps only give it time. The caller joins `script`.
+    int16_t RunScripted(std::thread& script, std::function<void(HWND, POINT)> play)
+    {
+        std::vector<Step> steps = {[&script, play](CZFXApp& app) {
+            app.GetRenderTree()->SelectNode(NodePath{1}, true, true);
+            LWindow* timeline = app.GetTimelineWindow();
+            LPane* button = timeline->FindPaneByID('Cncl');
+            ASSERT_NE(button, nullptr);
+            Rect frame;
+            button->CalcPortFrameRect(frame);
+            const POINT cancel = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+            HWND native = timeline->GetNativeWindow();
+            script = std::thread([play, native, cancel] { play(native, cancel); });
+        }};
+        steps.resize(1500, [](CZFXApp&) {});
+        return RunSetup(steps);
     }
 
     // The effect's record as the engine writes it, for a host in the same state.

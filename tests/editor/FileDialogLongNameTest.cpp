@@ -90,21 +90,8 @@ TEST_F(EditorRunTest, OverlongNamesAreRefusedInEveryFileDialogAndTheDialogGoesOn
         }
         PostClickAt(timeline, cancel);
     };
-    std::vector<Step> steps = {[&](CZFXApp& app) {
-        // A selected track, for Save Selected Tracks.
-        app.GetRenderTree()->SelectNode(NodePath{1}, true, true);
-        LWindow* timeline = app.GetTimelineWindow();
-        LPane* button = timeline->FindPaneByID('Cncl');
-        ASSERT_NE(button, nullptr);
-        Rect frame;
-        button->CalcPortFrameRect(frame);
-        const POINT cancel = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-        HWND native = timeline->GetNativeWindow();
-        script = std::thread([&play, native, cancel] { play(native, cancel); });
-    }};
-    // The script ends the run itself; these only give it time.
-    steps.resize(1500, [](CZFXApp&) {});
-    const int16_t result = RunSetup(steps);
+    // A selected track, for Save Selected Tracks.
+    const int16_t result = RunScripted(script, play);
     stop = true;
     if (script.joinable())
         script.join();

@@ -80,20 +80,7 @@ TEST_F(EditorRunTest, ASaveThatCannotBeWrittenKeepsTheNameAndFolderAndSaysWhere)
         Sleep(200);
         PostClickAt(timeline, cancel);
     };
-    std::vector<Step> steps = {[&](CZFXApp& app) {
-        app.GetRenderTree()->SelectNode(NodePath{1}, true, true);
-        LWindow* timeline = app.GetTimelineWindow();
-        LPane* button = timeline->FindPaneByID('Cncl');
-        ASSERT_NE(button, nullptr);
-        Rect frame;
-        button->CalcPortFrameRect(frame);
-        const POINT at = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-        HWND native = timeline->GetNativeWindow();
-        script = std::thread([&play, native, at] { play(native, at); });
-    }};
-    // The script ends the run itself; these only give it time.
-    steps.resize(1500, [](CZFXApp&) {});
-    RunSetup(steps);
+    RunScripted(script, play);
     if (script.joinable())
         script.join();
     DeleteFileA(good.c_str());
