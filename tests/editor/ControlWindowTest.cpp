@@ -321,14 +321,7 @@ TEST_F(ControlWindowTest, InterpolationChosenWhereNoKeyFrameIsNamesTheNewKeyFram
         Rect r;
         button->CalcPortFrameRect(r);
         PostClickAt(window->GetNativeWindow(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        for (int round = 0; round < 3; ++round) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&m);
-                DispatchMessageA(&m);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
+        PumpPostedMessages();
     };
     // A kind other than the one in force.
     auto otherKind = [&] {

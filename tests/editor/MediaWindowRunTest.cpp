@@ -55,16 +55,23 @@ BOOL CALLBACK CollectSearchBox(HWND w, LPARAM param)
     return TRUE;
 }
 
-HWND WaitForSearchBox(DWORD timeoutMs)
+// The first visible window of this process that the enumeration procedure picks, waited for in
+// steps of `stepMs`.
+HWND WaitForWindow(WNDENUMPROC collect, DWORD timeoutMs, DWORD stepMs)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 10) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += stepMs) {
         HWND found = nullptr;
-        EnumWindows(CollectSearchBox, reinterpret_cast<LPARAM>(&found));
+        EnumWindows(collect, reinterpret_cast<LPARAM>(&found));
         if (found != nullptr)
             return found;
-        Sleep(10);
+        Sleep(stepMs);
     }
     return nullptr;
+}
+
+HWND WaitForSearchBox(DWORD timeoutMs)
+{
+    return WaitForWindow(CollectSearchBox, timeoutMs, 10);
 }
 
 POINT CentreOf(LWindow* window, PaneIDT id)
@@ -131,14 +138,7 @@ BOOL CALLBACK CollectAlert(HWND w, LPARAM param)
 
 HWND WaitForAlert(DWORD timeoutMs)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-        HWND found = nullptr;
-        EnumWindows(CollectAlert, reinterpret_cast<LPARAM>(&found));
-        if (found != nullptr)
-            return found;
-        Sleep(20);
-    }
-    return nullptr;
+    return WaitForWindow(CollectAlert, timeoutMs, 20);
 }
 
 struct Places {
