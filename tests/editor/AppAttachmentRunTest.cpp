@@ -161,6 +161,7 @@ TEST_F(AppAttachmentRunTest, CancellingTheChooserOfOpenOrInsertSettingsChangesNo
     EXPECT_EQ(result, 1);
     EXPECT_EQ(choosersSeen, 2);
     EXPECT_EQ(alerts.Count(), 0);
+    EXPECT_TRUE(host.shownAlerts.empty());
     EXPECT_EQ(tracksAfter, tracksAtStart + 1);
     EXPECT_TRUE(after == before);
     EXPECT_FALSE(undoEnabled);
@@ -175,6 +176,7 @@ TEST_F(AppAttachmentRunTest, OpeningSettingsWithAMissingPictureOpensTheMediaWind
     DeleteFileA(settingsPath.c_str());
     std::unique_ptr<FileDialogWatcher> chooser;
     std::unique_ptr<MessageBoxWatcher> alerts;
+    size_t hostAlertsBefore = 99, hostAlertsAfter = 0;
     int mediaWindowsBefore = -1, mediaWindowsAfter = -1, alertsSeen = -1, choosersSeen = 0;
     int32_t tracksAtStart = -1, tracksAfterNew = -1, tracksAfterOpen = -1, tracksAfterInsert = -1, tracksAfterUndo = -1;
     bool missingAfterOpen = false;
@@ -194,6 +196,7 @@ TEST_F(AppAttachmentRunTest, OpeningSettingsWithAMissingPictureOpensTheMediaWind
     steps.push_back([&](CZFXApp& app) {
         tracksAfterNew = TrackCount(app);
         mediaWindowsBefore = CountMediaWindows();
+        hostAlertsBefore = host.shownAlerts.size();
         chooser.reset(new FileDialogWatcher(settingsPath));
         alerts.reset(new MessageBoxWatcher(kAlertCaption, IDOK));
         PostCommand(app, cmd_ZFXOpenSettings);
@@ -201,6 +204,7 @@ TEST_F(AppAttachmentRunTest, OpeningSettingsWithAMissingPictureOpensTheMediaWind
     AddWaits(steps, 15);
     steps.push_back([&](CZFXApp& app) {
         alertsSeen = alerts->Count();
+        hostAlertsAfter = host.shownAlerts.size();
         mediaWindowsAfter = CountMediaWindows();
         tracksAfterOpen = TrackCount(app);
         modifiedAfterOpen = EditorSettingsModified;
@@ -238,6 +242,7 @@ TEST_F(AppAttachmentRunTest, OpeningSettingsWithAMissingPictureOpensTheMediaWind
     EXPECT_TRUE(missingAfterOpen);
     EXPECT_EQ(mediaWindowsAfter, 1);
     EXPECT_EQ(alertsSeen, 0);
+    EXPECT_EQ(hostAlertsAfter, hostAlertsBefore);
     EXPECT_EQ(modifiedAfterOpen, 0);
     EXPECT_EQ(changedAfterOpen, 1);
     EXPECT_EQ(choosersSeen, 2);
