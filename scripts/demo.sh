@@ -103,7 +103,8 @@ done
 # The editor: a set-up call on the sphere effect through the same host plays a short session on
 # the editor's windows as its user would (the first track selected, New KeyFrame at frame 15,
 # "Scale X %" typed as 50, the new keyframe's mark clicked and dragged to frame 20, the mini
-# timeline's view box dragged right and back, zoomed out and in, and a click on the timeline's OK,
+# timeline's view box dragged right and back, zoomed out and in, the Scale X % curve's point at
+# frame 20 dragged up and the drag undone, and a click on the timeline's OK,
 # which must end the editor keeping the edit), saving the screen and each window after each step;
 # the pictures are kept as out/demo/editor-<n>-<step>-*.png, and the frames at the start and at the
 # moved keyframe as out/demo/editor-0*.png. The effect is 120 frames long, longer than the timeline

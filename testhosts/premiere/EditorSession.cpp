@@ -26,6 +26,13 @@ const int kTrackSideLeft = 256;
 const int kZoomFromRight = 10;
 const int kZoomOutMiddle = 47;
 const int kZoomInMiddle = 62;
+// The triangles of Track 1, its Transformations, their Position page and its Scale X % row, one
+// under another as each opens; the Scale X % curve is drawn below them, between these rows.
+const POINT kCurveRowTriangles[] = {{13, 81}, {25, 120}, {37, 140}, {49, 161}};
+const int kCurveTop = 170;
+const int kCurveBottom = 272;
+// The Edit menu's Undo.
+const WORD kUndoCommand = 11;
 
 struct Found {
     std::vector<HWND>* windows;
@@ -255,6 +262,26 @@ int EditorSession::CurrentTimeColumn() const
     return -1;
 }
 
+bool EditorSession::CurveRun(int column, int& top, int& bottom) const
+{
+    // The point is drawn with a black outline: the first and last black pixel down the column.
+    const Grab grab = GrabTimeline();
+    top = bottom = -1;
+    for (int y = kCurveTop; y < kCurveBottom; ++y)
+        if (grab.At(column, y) == 0u) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top >= 0;
+}
+
+int EditorSession::CurveLineRow(int column) const
+{
+    int top = -1, bottom = -1;
+    return CurveRun(column, top, bottom) ? top : -1;
+}
+
 bool EditorSession::ViewBox(int& left, int& right) const
 {
     // The box is painted in (0xC5, 0xC5, 0xC5) above and below the strip, from the track side on.
@@ -406,6 +433,31 @@ bool EditorSession::TakeStep(const char* name)
         // The box follows the mouse, give or take the frames it snaps to.
         return std::abs((newLeft - left) - move) <= 8;
     }
+    if (step == "curve") {
+        // Track 1, its Transformations, their Position page and its Scale X % row opened in turn
+        // by their triangles: the row's curve shows under it.
+        for (const POINT triangle : kCurveRowTriangles) {
+            Click(mWindows.timeline, triangle);
+            if (!WaitSettled())
+                return false;
+        }
+        // The moved keyframe's point on the curve, found down a column of its outline beside the
+        // current-time line that runs through its middle; then dragged up.
+        int top = -1, bottom = -1;
+        if (!CurveRun(DraggedColumn() + 2, top, bottom))
+            return false;
+        mCurveBefore = CurveLineRow(DraggedColumn() - 4);
+        const int middle = (top + bottom) / 2;
+        Drag(mWindows.timeline, POINT{DraggedColumn(), middle}, POINT{DraggedColumn(), middle - 30});
+        if (!WaitSettled())
+            return false;
+        const int after = CurveLineRow(DraggedColumn() - 4);
+        return mCurveBefore >= 0 && after >= 0 && after < mCurveBefore - 10;
+    }
+    if (step == "curveundo") {
+        PostMessageA(mWindows.timeline, WM_COMMAND, MAKEWPARAM(kUndoCommand, 0), 0);
+        return WaitSettled() && CurveLineRow(DraggedColumn() - 4) == mCurveBefore;
+    }
     if (step == "ok") {
         RECT client = {};
         GetClientRect(mWindows.timeline, &client);
@@ -428,8 +480,8 @@ bool EditorSession::WaitGone(int polls)
 
 void EditorSession::Play()
 {
-    const char* const steps[] = {"open",     "select",  "frame",   "keyframe", "scale",  "kfclick",
-                                 "kfdrag",   "boxright", "boxleft", "zoomout", "zoomin", "ok"};
+    const char* const steps[] = {"open",     "select",  "frame",   "keyframe", "scale",  "kfclick",   "kfdrag",
+                                 "boxright", "boxleft", "zoomout", "zoomin",   "curve",  "curveundo", "ok"};
     int index = 0;
     for (const char* step : steps) {
         if (!TakeStep(step)) {

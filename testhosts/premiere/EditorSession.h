@@ -15,6 +15,9 @@
 //   boxleft   the view box dragged back 120 pixels left: it must follow the mouse back
 //   zoomout   the timeline's "-" button: the view box must widen
 //   zoomin    the timeline's "+" button: the view box must narrow again
+//   curve     the track's Scale X % row opened and the moved keyframe's point on its curve dragged
+//             30 pixels up: the curve beside the point must rise
+//   curveundo Undo: the curve must be back where it was
 //   ok        a click on the timeline's OK button, which ends the editor saving; an editor
 //             that stays fails the step
 // With a picture stem, the screen and each window are saved after each step as
@@ -75,6 +78,12 @@ private:
     int CurrentTimeColumn() const;
     // The mini timeline's view box: its first and last column above the strip; false when none.
     bool ViewBox(int& left, int& right) const;
+    // The first and last black pixel down a column of the opened curve row; false when none.
+    bool CurveRun(int column, int& top, int& bottom) const;
+    // The curve's line down a column: its top black pixel, -1 when none.
+    int CurveLineRow(int column) const;
+    // Where kfdrag left the keyframe's mark.
+    int DraggedColumn() const { return mMarkColumn + 5 * mFrameWidth; }
     void PressKey(HWND window, WPARAM key);
     // The control window's first edit field from the top left: "Scale X %" on a shape's first page.
     HWND ScaleXField() const;
@@ -90,6 +99,8 @@ private:
     // The new keyframe's mark column and the width of a frame on the track table, found by kfclick.
     int mMarkColumn = -1;
     int mFrameWidth = 0;
+    // The curve's line beside the dragged point before the drag, for the Undo to give back.
+    int mCurveBefore = -1;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mQuitPosted{false};
     std::atomic<bool> mDone{false};

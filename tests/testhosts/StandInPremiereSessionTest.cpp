@@ -113,7 +113,8 @@ int64_t FileSize(const std::string& path)
 // The session: the first track selected, the current frame moved to 15 with the arrow key, New
 // KeyFrame, "Scale X %" typed as 50 in the control window, the new keyframe's mark clicked and
 // dragged to frame 20, the mini timeline's view box dragged right and back, zoomed out and in
-// again, OK. The call answers 0 with the edited settings; frame 0 still shows the card at full
+// again, the Scale X % curve's point at frame 20 dragged up and the drag undone, OK. The call
+// answers 0 with the edited settings; frame 0 still shows the card at full
 // size, frame 20 at half. The effect is 120 frames long, so that its timeline does not fit the
 // window at the finest zoom and the view box has room to move.
 TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndReadsBackAlike)
@@ -138,14 +139,14 @@ TEST(StandInPremiereSession, AnEditorSessionHandsBackAKeyFrameThatRendersAndRead
     // Every step taken, the last the OK button's click, which alone ended the editor keeping the
     // edit.
     EXPECT_EQ(run.Report("session.steps"),
-              "open;select;frame;keyframe;scale;kfclick;kfdrag;boxright;boxleft;zoomout;zoomin;ok");
+              "open;select;frame;keyframe;scale;kfclick;kfdrag;boxright;boxleft;zoomout;zoomin;curve;curveundo;ok");
     EXPECT_EQ(run.Report("setup"), "0");
 
-    // The screen and the three windows after each of the eleven steps before OK.
+    // The screen and the three windows after each of the thirteen steps before OK.
     std::vector<std::string> pictures;
     for (int i = 1; !run.Report("picture." + std::to_string(i)).empty(); ++i)
         pictures.push_back(run.Report("picture." + std::to_string(i)));
-    EXPECT_EQ(pictures.size(), 44u);
+    EXPECT_EQ(pictures.size(), 52u);
     for (const std::string& path : pictures)
         EXPECT_GT(FileSize(path), 54) << path;
 
