@@ -71,9 +71,8 @@ else
   n=0
   for effect in ${effects//,/ }; do
     out=$(cd "$(dirname "$editor_tests")" && ZFX_EDITOR_FUZZ_SEED=$((seed + n)) ZFX_EDITOR_FUZZ_EVENTS=$iterations \
-          ZFX_EDITOR_FUZZ_EFFECTS=$effect WINEDEBUG=warn+heap "$ZFX_WINE" "$editor_tests" \
-          --gtest_filter='EditorFuzzRunTest.*' 2>&1 | tr -d '\r')
-    rc=$?
+          ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 WINEDEBUG=warn+heap "$ZFX_WINE" "$editor_tests" \
+          --gtest_filter='EditorFuzzRunTest.Random*' 2>&1 | tr -d '\r')
     n=$((n + 1))
     summary=$(echo "$out" | grep "^editor fuzz: effect $effect, seed [0-9]*:" | tail -1)
     get() { echo "$summary" | sed -n "s/.* $1 \([^ ,]*\).*/\1/p"; }
