@@ -37,6 +37,13 @@ LRESULT CALLBACK StDialogHandler::DialogWindowProc(HWND window, UINT message, WP
             return LRESULT(0);
         });
     }
+    // The close box cancels the dialog: the system's own answer would destroy the window and leave
+    // the modal loop running behind the disabled windows.
+    if (message == WM_CLOSE) {
+        if (gCurrentHandler != nullptr)
+            gCurrentHandler->mMessage = msg_Cancel;
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
