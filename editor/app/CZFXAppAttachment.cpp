@@ -277,12 +277,14 @@ void CZFXAppAttachment::OpenSettings()
     Handle settings = nullptr;
     if (!ChooseAndReadSettingsFile(*GetHost(), settings))
         return;
-    // The action takes the block over.
-    LCommander::PostAnAction(new COpenSettingsAction(GetContext(), settings, mDocument));
+    // The action takes the block over. The message names it, so that the history keeps it; it is
+    // only compared, never used, as without a history it is gone by then.
+    COpenSettingsAction* open = new COpenSettingsAction(GetContext(), settings);
+    LCommander::PostAnAction(open);
     if (mApplication != nullptr)
         mApplication->UpdateWindowTitle();
     ResetTrackClipboardState();
-    mDocument->BroadcastMessage(msg_EffectReplaced, nullptr);
+    mDocument->BroadcastMessage(msg_EffectReplaced, open);
     EditorSettingsModified = 0;
     EditorDocumentChanged = 1;
     if (mApplication != nullptr)

@@ -20,7 +20,7 @@ enum : MessageT {
     msg_MediaChanged = 13,  // a channel's face or a node's media
     msg_DurationChanged = 14,
     msg_CurrentFrameChanged = 15,
-    msg_EffectReplaced = 17,  // New, Open Settings
+    msg_EffectReplaced = 17,  // New, Open Settings; parameter: the action that replaced it, or null
     msg_InterpolationChanged = 18,
     msg_LockChanged = 19,
     msg_TrackTextChanged = 21,

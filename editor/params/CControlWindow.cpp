@@ -581,9 +581,45 @@ void CControlWindow::ToggleInterpolation(void* button)
     interpolation->Refresh();
 }
 
+void CControlWindow::ShowReplacedEffect()
+{
+    // The views hold the old effect's values, and a field commits its text when it is hidden or
+    // loses the target: nothing they send while they go may reach the new effect.
+    mShowingReplacedEffect = true;
+    try {
+        ForgetPendingAction();
+        ClearPages();
+        RebuildPages();
+    } catch (...) {
+        mShowingReplacedEffect = false;
+        throw;
+    }
+    mShowingReplacedEffect = false;
+}
+
+bool CControlWindow::IsViewEdit(MessageT message)
+{
+    switch (message) {
+    case msg_ParamBeginTracking:
+    case msg_ParamTracking:
+    case msg_ParamEndTracking:
+    case msg_ParamSet:
+    case msg_ParamInterpolation:
+    case CMultiParamView::msg_Lock:
+    case CXYParamView::msg_Centre:
+    case COptionView::msg_OptionSet:
+    case msg_InterpolationToggle:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CControlWindow::ListenToMessage(MessageT message, void* parameter)
 {
     ThrowIfNil(mDocument);
+    if (mShowingReplacedEffect && IsViewEdit(message))
+        return;
     const NodePath path = mDocument->GetSelectedPath();
     KeyFrameShepherd& shepherd = mDocument->GetShepherd();
     switch (message) {
@@ -646,8 +682,10 @@ void CControlWindow::ListenToMessage(MessageT message, void* parameter)
     case msg_NodesRemoved:
     case msg_NodesInserted:
     case msg_NodeSelectionChanged:
-    case msg_EffectReplaced:
         RebuildPages();
+        return;
+    case msg_EffectReplaced:
+        ShowReplacedEffect();
         return;
     case msg_KeyFrameCreated:
     case msg_KeyFramesDeleted:

@@ -73,10 +73,15 @@ private:
     void ToggleInterpolation(void* button);
     // Forgets the pending drag action: deleted when it was never posted, else left to the history.
     void ForgetPendingAction();
+    // Builds the pages afresh for a new effect, taking no edit from the views that go.
+    void ShowReplacedEffect();
+    // A message by which a view asks for a change of the document.
+    static bool IsViewEdit(MessageT message);
 
     int16_t mTabSet = 0;
     CDragParamChangeAction* mPending = nullptr;
     bool mPendingPosted = false;
+    bool mShowingReplacedEffect = false;
     LPageController* mTabs = nullptr;
     LMultiPanelView* mPanels = nullptr;
     RGBColor mBackColor = {0xFFFF, 0xFFFF, 0xFFFF};

@@ -23,7 +23,7 @@ void SetStatusText(SCommandStatus& status, const unsigned char* text)
 
 }  // namespace
 
-CMultipleUndoer::CMultipleUndoer(RenderTree* document)
+CMultipleUndoer::CMultipleUndoer(RenderTree* document) : mDocument(document)
 {
     if (document != nullptr)
         document->AddListener(this);
@@ -135,6 +135,8 @@ void CMultipleUndoer::Undo()
     action->Undo();
     mCurrent = mCurrent > 0 ? mCurrent - 1 : 0;
     LCommander::SetUpdateCommandStatus(true);
+    if (ReplacesEffect(action))
+        AnnounceReplacedEffect(action);
 }
 
 void CMultipleUndoer::Redo()
@@ -146,7 +148,7 @@ void CMultipleUndoer::Redo()
     ++mCurrent;
     LCommander::SetUpdateCommandStatus(true);
     if (ReplacesEffect(action))
-        DropHistoryOfReplacedEffect();
+        AnnounceReplacedEffect(action);
 }
 
 void CMultipleUndoer::DeleteActions(int32_t first, int32_t last)
@@ -170,20 +172,34 @@ void CMultipleUndoer::ClearHistory()
     mCurrent = 0;
 }
 
-void CMultipleUndoer::DropHistoryOfReplacedEffect()
+void CMultipleUndoer::KeepOnly(LAction* replacing)
 {
-    LAction* kept = GetActionAt(mCurrent);
-    if (kept != nullptr && ReplacesEffect(kept) && kept->IsDone()) {
-        DeleteActions(mCurrent + 1, INT32_MAX);
-        DeleteActions(1, mCurrent - 1);
-    } else {
+    int32_t index = 0;
+    if (replacing != nullptr) {
+        for (int32_t i = 1; i <= mActions.GetCount() && index == 0; ++i) {
+            if (GetActionAt(i) == replacing && ReplacesEffect(replacing))
+                index = i;
+        }
+    }
+    if (index == 0) {
         ClearHistory();
+    } else {
+        DeleteActions(index + 1, INT32_MAX);
+        DeleteActions(1, index - 1);
     }
     LCommander::SetUpdateCommandStatus(true);
 }
 
-void CMultipleUndoer::ListenToMessage(MessageT message, void*)
+void CMultipleUndoer::AnnounceReplacedEffect(LAction* action)
+{
+    KeepOnly(action);
+    // Only once the undo or redo is over: the views' answers may post actions of their own.
+    if (mDocument != nullptr)
+        mDocument->BroadcastMessage(msg_EffectReplaced, action);
+}
+
+void CMultipleUndoer::ListenToMessage(MessageT message, void* parameter)
 {
     if (message == msg_EffectReplaced)
-        DropHistoryOfReplacedEffect();
+        KeepOnly(static_cast<LAction*>(parameter));
 }

@@ -4,8 +4,9 @@
 // the ones above it undone; posting after an undo discards the undone ones.
 //
 // When the whole effect is replaced, the history no longer applies (its actions name nodes of the
-// old effect): an action that replaces the effect stays alone in the history, and message 17 from
-// the document (New, Open Settings) clears what is below such an action.
+// old effect): an action that replaces the effect stays alone in the history. Message 17 from the
+// document clears the history but for the action it names (Open Settings names its action, New
+// none); after undoing or redoing such an action the undoer sends message 17 itself, naming it.
 #pragma once
 #include "framework/LBroadcaster.h"
 #include "framework/LUndoer.h"
@@ -44,9 +45,13 @@ protected:
     void ExecuteSelf(MessageT message, void* parameter) override;
 
 private:
-    // Keeps only a done action at the current position that replaced the effect.
-    void DropHistoryOfReplacedEffect();
+    // Keeps only the given action when it is in the history and replaces the effect; else keeps
+    // nothing.
+    void KeepOnly(LAction* replacing);
+    // The history of the action alone, then message 17 on the document.
+    void AnnounceReplacedEffect(LAction* action);
 
+    RenderTree* mDocument;
     TArray<LAction*> mActions;
     int32_t mCurrent = 0;
 };

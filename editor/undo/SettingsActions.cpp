@@ -1,5 +1,4 @@
 #include "editor/undo/SettingsActions.h"
-#include "editor/document/DocumentMessages.h"
 #include "editor/document/RenderTree.h"
 #include "editor/document/TrackArchitect.h"
 #include "editor/undo/SnapshotStream.h"
@@ -12,8 +11,8 @@
 
 // ---- COpenSettingsAction ----
 
-COpenSettingsAction::COpenSettingsAction(EffectContext* effect, Handle settings, RenderTree* document)
-    : CZFXBaseAction(kUndoTextList, kLoadSettingsText, false), mEffect(effect), mSettings(settings), mDocument(document)
+COpenSettingsAction::COpenSettingsAction(EffectContext* effect, Handle settings)
+    : CZFXBaseAction(kUndoTextList, kLoadSettingsText, false), mEffect(effect), mSettings(settings)
 {
 }
 
@@ -45,8 +44,6 @@ void COpenSettingsAction::UndoSelf()
         return;
     ResetTrackClipboardState();
     RestoreSnapshot(mSnapshot, [this](Stream& stream) { EffectContext::Read(stream, *mEffect); });
-    if (mDocument != nullptr)
-        mDocument->BroadcastMessage(msg_EffectReplaced);
     CZFXBaseAction::UndoSelf();
 }
 

@@ -14,13 +14,13 @@ class RenderTree;
 
 // Replaces the whole effect by the settings (the default track names count from 1 again). Undo
 // puts the previous effect back. The action owns the settings handle. Replacing the effect ends the
-// undo history below it (those actions name nodes of the old effect).
+// undo history below it (those actions name nodes of the old effect); the undoer tells the views
+// after each undo and redo, the application after the first.
 class COpenSettingsAction : public CZFXBaseAction {
 public:
     static constexpr int16_t kLoadSettingsText = 20;
 
-    // With a document, undo tells its views that the whole effect was replaced (message 17).
-    COpenSettingsAction(EffectContext* effect, Handle settings, RenderTree* document = nullptr);
+    COpenSettingsAction(EffectContext* effect, Handle settings);
     ~COpenSettingsAction() override;
 
     bool ReplacesWholeEffect() const override;
@@ -32,7 +32,6 @@ protected:
 private:
     EffectContext* mEffect;
     Handle mSettings;
-    RenderTree* mDocument;
     Handle mSnapshot = nullptr;
 };
 

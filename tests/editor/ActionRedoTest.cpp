@@ -284,7 +284,7 @@ const RedoCase kCases[] = {
          EffectContext other(t.host, false);
          other.GetTrackList()->CreateTrack('shap', kShapeFlat, 1);
          const Bytes file = WrittenBytes([&](Stream& out) { EffectContext::Write(out, other); });
-         t.Post(new COpenSettingsAction(t.context.get(), HandleOf(file), t.Document()));
+         t.Post(new COpenSettingsAction(t.context.get(), HandleOf(file)));
      }},
     {"InsertSettings",
      [](ActionRedoTest& t) {

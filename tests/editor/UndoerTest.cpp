@@ -232,7 +232,8 @@ TEST_F(UndoerTest, OpeningSettingsEndsTheHistoryAndItsUndoBringsTheEffectBack)
 
     Handle data = NewMemHandle(int32_t(settings.size()));
     std::memcpy(data->data, settings.data(), settings.size());
-    Post(new COpenSettingsAction(context.get(), data, document.get()));
+    COpenSettingsAction* open = new COpenSettingsAction(context.get(), data);
+    Post(open);
     EXPECT_EQ(undoer->CountActions(), 1);
     EXPECT_EQ(UndoText(), "&Undo Load Settings");
     // Counted from 0 again before the file was read (which may number a track of its own).
@@ -240,29 +241,53 @@ TEST_F(UndoerTest, OpeningSettingsEndsTheHistoryAndItsUndoBringsTheEffectBack)
     EXPECT_LE(CurrentTrackNumber(TrackNameCounter::kShapeTrack), 2);
     EXPECT_EQ(EffectBytes(), settings);
 
-    // The application announces the new effect; the open stays undoable.
-    Doc().BroadcastMessage(msg_EffectReplaced);
+    // The application announces the new effect, naming the open, which stays undoable.
+    Doc().BroadcastMessage(msg_EffectReplaced, open);
     EXPECT_EQ(undoer->CountActions(), 1);
-    spy.Take();
-    EditorSettingsModified = 0;
-    Undo();
-    EXPECT_EQ(EffectBytes(), before);
-    EXPECT_EQ(spy.Take(), std::vector<MessageT>({msg_EffectReplaced}));
-    EXPECT_EQ(EditorSettingsModified, 1);
-    EXPECT_EQ(UndoText(), "Can't Undo");
-    Redo();
-    EXPECT_EQ(EffectBytes(), settings);
+    // Undo and redo each announce the effect they put in place once they are over.
+    for (int round = 0; round < 2; ++round) {
+        spy.Take();
+        EditorSettingsModified = 0;
+        Undo();
+        EXPECT_EQ(EffectBytes(), before);
+        EXPECT_EQ(spy.Take(), std::vector<MessageT>({msg_EffectReplaced}));
+        EXPECT_EQ(EditorSettingsModified, 1);
+        EXPECT_EQ(UndoText(), "Can't Undo");
+        EXPECT_EQ(RedoText(), "Redo Load Settings");
+        Redo();
+        EXPECT_EQ(EffectBytes(), settings);
+        EXPECT_EQ(spy.Take(), std::vector<MessageT>({msg_EffectReplaced}));
+        EXPECT_EQ(undoer->CountActions(), 1);
+        EXPECT_EQ(UndoText(), "&Undo Load Settings");
+    }
 }
 
 TEST_F(UndoerTest, ANewEffectEndsTheHistory)
 {
-    Post(NewKey(0.3f));
-    Post(new CTrackOnAction(Architect(), kSphere, false));
-    Undo();
-    Doc().BroadcastMessage(msg_EffectReplaced);
-    EXPECT_EQ(undoer->CountActions(), 0);
-    EXPECT_EQ(UndoText(), "Can't Undo");
-    EXPECT_EQ(RedoText(), "Can't Redo");
+    const Bytes settings = EffectBytes();
+    const struct {
+        const char* name;
+        bool open;
+    } cases[] = {{"edits, one undone", false}, {"an open and edits before it", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Post(NewKey(0.3f));
+        Post(new CTrackOnAction(Architect(), kSphere, false));
+        Undo();
+        if (c.open) {
+            Handle data = NewMemHandle(int32_t(settings.size()));
+            std::memcpy(data->data, settings.data(), settings.size());
+            COpenSettingsAction* open = new COpenSettingsAction(context.get(), data);
+            Post(open);
+            Doc().BroadcastMessage(msg_EffectReplaced, open);
+            ASSERT_EQ(UndoText(), "&Undo Load Settings");
+        }
+        // New names no action.
+        Doc().BroadcastMessage(msg_EffectReplaced);
+        EXPECT_EQ(undoer->CountActions(), 0);
+        EXPECT_EQ(UndoText(), "Can't Undo");
+        EXPECT_EQ(RedoText(), "Can't Redo");
+    }
 }
 
 TEST_F(UndoerTest, InsertedSettingsGoToTheTopOfTheSelectionsList)

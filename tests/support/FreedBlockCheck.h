@@ -5,7 +5,9 @@
 // filled vtable pointer). The blocks go back to the heap when the check ends.
 //
 // It replaces the program's global allocation functions: include it in exactly one source file of
-// a test program (and do not include tests/support/ReplacedAllocation.h beside it).
+// a test program (and do not include tests/support/ReplacedAllocation.h beside it). Other files of
+// the same program define FREED_BLOCK_CHECK_ALLOCATOR_ELSEWHERE before including it, for the
+// check alone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,7 @@
 namespace freed_block_check {
 
 constexpr uint8_t kFill = 0xDD;
-constexpr int kMaxHeld = 8192;
+constexpr int kMaxHeld = 65536;
 
 struct Held {
     void* block;
@@ -47,6 +49,7 @@ inline int gReleasedUnchecked = 0;
 
 }  // namespace freed_block_check
 
+#ifndef FREED_BLOCK_CHECK_ALLOCATOR_ELSEWHERE
 void* TestAllocate(size_t size)
 {
     return std::malloc(size != 0 ? size : 1);
@@ -72,6 +75,7 @@ void TestFree(void* p)
 }
 
 #include "tests/support/ReplacedAllocation.h"
+#endif
 
 class FreedBlockCheck {
 public:
