@@ -76,7 +76,7 @@ void TargaSeq::CountFrames()
 void TargaSeq::LookInMediaFolder(FileSpec& file)
 {
     // As a single picture does: frames gone from their stored folder are looked for in the default
-    // media folder, and when found there the spec names the first of them from then on.
+    // media folder, and when found there the file reference names the first of them from then on.
     Str255 stored;
     GetDefaultMediaFolder(stored);
     std::string folder;

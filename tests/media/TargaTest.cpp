@@ -283,7 +283,7 @@ TEST(TargaSeqTest, FramesGoneFromTheirFolderAreFoundInTheMediaFolderAsAStillIs)
     ASSERT_EQ(seq.Read(&world), noErr);
     EXPECT_EQ(PixelAt(world, 0, 0), 0xFF000003u);
 
-    // Frames that are nowhere: no sequence, and the spec keeps its path.
+    // Frames that are nowhere: no sequence, and the file reference keeps its path.
     FileSpec lost(dir.PathOf("gone\\other0001.tga").c_str());
     TargaSeq none(lost, 25.0f, false);
     EXPECT_FALSE(none.IsOpen());
