@@ -36,8 +36,13 @@ bool ReadAt(HANDLE file, uint64_t offset, void* buffer, uint32_t count)
     return true;
 }
 
-// The packed DIB of an open .bmp file, or null. Sizes are worked in 64 bits and compared with the
-// file's real length before anything is allocated or read.
+bool SeekTo(HANDLE file, uint64_t offset)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = LONGLONG(offset);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+}
+
 // A new movable block of `total` bytes, locked, starting with a header for the geometry; null
 // when it cannot be had.
 HGLOBAL NewLockedDib(uint64_t total, int bitCount, int32_t width, int32_t height, uint32_t colours,
@@ -62,22 +67,26 @@ HGLOBAL NewLockedDib(uint64_t total, int bitCount, int32_t width, int32_t height
     return block;
 }
 
-HGLOBAL ReadDIBFromHandle(HANDLE file)
+// Header and palette of the bitmap that starts at `start`, as a block of 40 bytes and
+// biClrUsed entries of 4 bytes; `rows` gets the rows' offset. Every size and offset is worked in
+// 64 bits and held against the bytes the file has from `start` on before anything is allocated
+// or read, the rows included, so a caller may allocate biSizeImage and read it.
+HGLOBAL ReadHeaderAndPalette(HANDLE file, uint64_t start, uint64_t& rows)
 {
     LARGE_INTEGER length;
-    if (!GetFileSizeEx(file, &length) || length.QuadPart < 0)
+    if (!GetFileSizeEx(file, &length) || length.QuadPart < 0 || uint64_t(length.QuadPart) < start)
         return nullptr;
-    const uint64_t fileSize = uint64_t(length.QuadPart);
+    const uint64_t available = uint64_t(length.QuadPart) - start;
 
     uint8_t fileHeader[14];
     uint64_t infoStart = 0;
     uint64_t bitsOffset = 0;
-    if (fileSize >= 14 && ReadAt(file, 0, fileHeader, 14) && fileHeader[0] == 'B' && fileHeader[1] == 'M') {
+    if (available >= 14 && ReadAt(file, start, fileHeader, 14) && fileHeader[0] == 'B' && fileHeader[1] == 'M') {
         infoStart = 14;
         bitsOffset = U32(fileHeader + 10);
     }
     uint8_t info[40];
-    if (infoStart + 4 > fileSize || !ReadAt(file, infoStart, info, 4))
+    if (infoStart + 4 > available || !ReadAt(file, start + infoStart, info, 4))
         return nullptr;
     const uint32_t headerSize = U32(info);
 
@@ -86,7 +95,7 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
     uint32_t compression, clrUsed, xPels = 0, yPels = 0;
     uint32_t entrySize;
     if (headerSize == 12) {
-        if (infoStart + 12 > fileSize || !ReadAt(file, infoStart, info, 12))
+        if (infoStart + 12 > available || !ReadAt(file, start + infoStart, info, 12))
             return nullptr;
         width = U16(info + 4);
         height = U16(info + 6);
@@ -95,7 +104,7 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
         clrUsed = 0;
         entrySize = 3;
     } else if (headerSize >= 40) {
-        if (infoStart + headerSize > fileSize || !ReadAt(file, infoStart, info, 40))
+        if (infoStart + headerSize > available || !ReadAt(file, start + infoStart, info, 40))
             return nullptr;
         width = int32_t(U32(info + 4));
         height = int32_t(U32(info + 8));
@@ -115,7 +124,7 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
     // Bounds hold the size in 16 bits.
     if (width <= 0 || width > 0x7FFF || height == 0 || height > 0x7FFF || height < -0x7FFF)
         return nullptr;
-    const uint32_t rows = uint32_t(height < 0 ? -height : height);
+    const uint32_t rowCount = uint32_t(height < 0 ? -height : height);
 
     uint64_t fileColours = clrUsed;
     uint32_t keptColours = 0;
@@ -127,33 +136,36 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
             return nullptr;
         keptColours = uint32_t(fileColours);
     }
+    // A header longer than 40 bytes keeps its palette after all of itself.
     const uint64_t paletteStart = infoStart + headerSize;
     const uint64_t paletteEnd = paletteStart + fileColours * entrySize;
-    if (keptColours != 0 && paletteEnd > fileSize)
+    if (keptColours != 0 && paletteEnd > available)
         return nullptr;
     if (bitsOffset == 0)
         bitsOffset = paletteEnd;
     else if (bitsOffset < (keptColours != 0 ? paletteEnd : paletteStart))
         return nullptr;
 
-    const uint64_t imageSize = uint64_t(DibRowSize(bitCount, width)) * rows;
+    // The stored image size is not trusted: the rows' own size counts.
+    const uint64_t imageSize = uint64_t(DibRowSize(bitCount, width)) * rowCount;
     const uint64_t total = 40 + uint64_t(keptColours) * 4 + imageSize;
-    if (total > 0xFFFFFFFFull || bitsOffset + imageSize > fileSize)
+    if (total > 0xFFFFFFFFull || bitsOffset + imageSize > available)
         return nullptr;
 
     BITMAPINFOHEADER* header = nullptr;
-    HGLOBAL block = NewLockedDib(total, bitCount, width, height, keptColours, &header);
+    HGLOBAL block = NewLockedDib(40 + uint64_t(keptColours) * 4, bitCount, width, height, keptColours, &header);
     if (block == nullptr)
         return nullptr;
     uint8_t* out = reinterpret_cast<uint8_t*>(header);
     header->biSizeImage = DWORD(imageSize);
     header->biXPelsPerMeter = LONG(xPels);
     header->biYPelsPerMeter = LONG(yPels);
+    header->biClrImportant = headerSize == 12 ? keptColours : 0;
 
     bool ok = true;
     uint8_t* palette = out + sizeof(BITMAPINFOHEADER);
     if (keptColours != 0) {
-        ok = ReadAt(file, paletteStart, palette, keptColours * entrySize);
+        ok = ReadAt(file, start + paletteStart, palette, keptColours * entrySize);
         if (ok && entrySize == 3) {
             // Widen from the last entry down so nothing is overwritten before it is read.
             for (uint32_t i = keptColours; i-- > 0;) {
@@ -165,14 +177,25 @@ HGLOBAL ReadDIBFromHandle(HANDLE file)
             }
         }
     }
-    if (ok)
-        ok = ReadAt(file, bitsOffset, palette + keptColours * 4, uint32_t(imageSize));
     GlobalUnlock(block);
     if (!ok) {
         GlobalFree(block);
         return nullptr;
     }
+    rows = start + bitsOffset;
     return block;
+}
+
+bool CurrentPosition(HANDLE file, uint64_t& position)
+{
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT) || at.QuadPart < 0)
+        return false;
+    position = uint64_t(at.QuadPart);
+    return true;
 }
 
 } // namespace
@@ -182,6 +205,55 @@ uint32_t DibRowSize(int bitCount, int32_t width)
     return uint32_t(((uint64_t(bitCount) * uint32_t(width) + 31) / 32) * 4);
 }
 
+HGLOBAL ReadDIBFromFile(HANDLE file)
+{
+    uint64_t start = 0, rows = 0;
+    if (!CurrentPosition(file, start))
+        return nullptr;
+    HGLOBAL block = ReadHeaderAndPalette(file, start, rows);
+    if (block == nullptr || !SeekTo(file, rows)) {
+        if (block != nullptr)
+            GlobalFree(block);
+        SeekTo(file, start);
+        return nullptr;
+    }
+    return block;
+}
+
+HGLOBAL ReadDIBFile(HANDLE file)
+{
+    uint64_t start = 0;
+    if (!CurrentPosition(file, start))
+        return nullptr;
+    HGLOBAL header = ReadDIBFromFile(file);
+    if (header == nullptr)
+        return nullptr;
+    uint64_t rows = 0;
+    CurrentPosition(file, rows);
+    const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(header));
+    const uint32_t rowsAt = h != nullptr ? h->biSize + h->biClrUsed * 4 : 0;
+    const uint32_t imageSize = h != nullptr ? h->biSizeImage : 0;
+    if (h != nullptr)
+        GlobalUnlock(header);
+    // The header block's sizes were held against the file by ReadDIBFromFile.
+    HGLOBAL block = h != nullptr ? GlobalReAlloc(header, SIZE_T(uint64_t(rowsAt) + imageSize), GMEM_MOVEABLE) : nullptr;
+    if (block == nullptr) {
+        GlobalFree(header);
+        SeekTo(file, start);
+        return nullptr;
+    }
+    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
+    const bool ok = out != nullptr && ReadAt(file, rows, out + rowsAt, imageSize);
+    if (out != nullptr)
+        GlobalUnlock(block);
+    if (!ok) {
+        GlobalFree(block);
+        SeekTo(file, start);
+        return nullptr;
+    }
+    return block;
+}
+
 HGLOBAL ReadDIBFile(const char* path)
 {
     if (path == nullptr)
@@ -189,7 +261,7 @@ HGLOBAL ReadDIBFile(const char* path)
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    HGLOBAL dib = ReadDIBFromHandle(file);
+    HGLOBAL dib = ReadDIBFile(file);
     CloseHandle(file);
     return dib;
 }

@@ -4,6 +4,7 @@
 #include "port/MemoryHandles.h"
 #include "port/StringHelpers.h"
 #include <cstring>
+#include <vector>
 
 static HMENU ItemsMenu(MenuHandle menu)
 {
@@ -131,9 +132,76 @@ int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16
     return gPopupTracker(ItemsMenu(menu), left, top, owner);
 }
 
+namespace {
+
+// The system answers 0 both for a dismissed menu and for an item whose command is 0 (the items of
+// a menu built at run time, such as a hosted plug-in's choices), so while the menu is up each such
+// item carries a command of its own above every command of the menu, and gets 0 back afterwards.
+class StandInCommands {
+public:
+    explicit StandInCommands(HMENU items) : mItems(items)
+    {
+        const int count = items != nullptr ? GetMenuItemCount(items) : 0;
+        UINT highest = 0;
+        bool anyZero = false;
+        for (int position = 0; position < count; ++position) {
+            const UINT id = GetMenuItemID(items, position);
+            if (id == 0)
+                anyZero = true;
+            else if (id != UINT(-1) && id > highest)
+                highest = id;
+        }
+        // Commands stay within 16 bits, as the system keeps them.
+        if (!anyZero || highest + UINT(count) > 0xFFFFu)
+            return;
+        mBase = highest + 1;
+        for (int position = 0; position < count; ++position)
+            if (GetMenuItemID(items, position) == 0 && SetId(position, mBase + UINT(position)))
+                mChanged.push_back(position);
+    }
+    ~StandInCommands()
+    {
+        for (int position : mChanged)
+            SetId(position, 0);
+    }
+    StandInCommands(const StandInCommands&) = delete;
+    StandInCommands& operator=(const StandInCommands&) = delete;
+
+    // The 1-based item that carried the command as a stand-in; 0 for any other command.
+    int16_t ItemOf(int32_t command) const
+    {
+        for (int position : mChanged)
+            if (UINT(command) == mBase + UINT(position))
+                return int16_t(position + 1);
+        return 0;
+    }
+
+private:
+    bool SetId(int position, UINT id)
+    {
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_ID;
+        info.wID = id;
+        return SetMenuItemInfoA(mItems, UINT(position), TRUE, &info) != 0;
+    }
+
+    HMENU mItems;
+    UINT mBase = 0;
+    std::vector<int> mChanged;
+};
+
+}  // namespace
+
 int16_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner)
 {
-    const int32_t command = PopUpMenuSelectCommand(menu, top, left, popupItem, owner);
+    int32_t command = 0;
+    {
+        StandInCommands standIns(GetSubMenu(menu, 0));
+        command = PopUpMenuSelectCommand(menu, top, left, popupItem, owner);
+        if (const int16_t item = standIns.ItemOf(command))
+            return item;
+    }
     if (command == 0)
         return 0;
     HMENU items = GetSubMenu(menu, 0);

@@ -21,6 +21,7 @@ void GetItemMark(MenuHandle menu, int16_t item, int16_t* mark);  // 18 when chec
 void DisableMenuItem(MenuHandle menu, int16_t item);
 void EnableMenuItemAt(MenuHandle menu, int16_t item);
 // The chosen item's position (first item carrying the command) or command; 0 when cancelled.
+// PopUpMenuSelect tells apart items whose command is 0 too: each is answered by its own position.
 int16_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner);
 int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16_t popupItem, HWND owner);
 // What tracks a pop-up (TrackPopupMenu unless replaced): the items menu at a screen point,

@@ -110,3 +110,54 @@ TEST_F(MenusTest, PopUpAnswersZeroWhenCancelledAndTheFirstPositionOfTheCommand)
         DisposeMenu(menu);
     }));
 }
+
+namespace {
+
+HMENU gClickedItems = nullptr;
+int gClickedPosition = 0;
+
+// Clicks the item with the mouse where the open menu shows it: the pointer put on the item, then a
+// press and a release.
+void CALLBACK ClickItem(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND menu = FindWindowA("#32768", nullptr);
+    RECT r = {};
+    if (menu == nullptr || !GetMenuItemRect(nullptr, gClickedItems, UINT(gClickedPosition), &r)) {
+        EndMenu();
+        return;
+    }
+    POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SetCursorPos(at.x, at.y);
+    // The menu's loop takes a mouse message's place from its lParam, in screen coordinates, as
+    // the system's capture gives it.
+    PostMessageA(menu, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    PostMessageA(menu, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(menu, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+}  // namespace
+
+// A menu built at run time whose items all carry command 0 (as a hosted plug-in's choices do): an
+// item clicked in the open menu is answered by its own position, a dismissed menu by 0, and the
+// items keep their command 0.
+TEST_F(MenusTest, PopUpTellsApartItemsWhoseCommandIsZero)
+{
+    ASSERT_TRUE(bounded_run::FinishesWithin(15000, [] {
+        MainWindowStandIn owner;
+        XMenu menu(10001, kAlpha);
+        menu.InsertItem(kAlpha, 0, 0);
+        menu.InsertItem(kBeta, 0, 1);
+        menu.InsertItem(kGamma, 0, 2);
+        gClickedItems = menu.GetItemsMenu();
+        for (int position : {2, 0, 1}) {
+            gClickedPosition = position;
+            SetTimer(nullptr, 0, 200, ClickItem);
+            EXPECT_EQ(PopUpMenuSelect(menu.GetMenuHandle(), 100, 100, 1, owner.Get()), position + 1);
+        }
+        SetTimer(nullptr, 0, 200, CancelMenu);
+        EXPECT_EQ(PopUpMenuSelect(menu.GetMenuHandle(), 100, 100, 1, owner.Get()), 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(GetMenuItemID(menu.GetItemsMenu(), i), 0u) << i;
+    }));
+}

@@ -414,3 +414,142 @@ TEST(DibFile, DIBFromBitmapReadsTheBitmapsPixels)
     EXPECT_EQ(px[2] & 0xFFFFFF, 0x112233u);
     EXPECT_EQ(px[3] & 0xFFFFFF, 0x445566u);
 }
+
+namespace {
+
+// The bytes, with `before` bytes of 0xAB ahead of them and 5 bytes of 0xCD after, as a file opened
+// for reading and standing at the bitmap's first byte.
+struct EmbeddedBitmap {
+    EmbeddedBitmap(const Bytes& bitmap, size_t before)
+    {
+        Bytes file(before, 0xAB);
+        file.insert(file.end(), bitmap.begin(), bitmap.end());
+        file.insert(file.end(), 5, 0xCD);
+        path = WriteTemp(file);
+        handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetFilePointer(handle, LONG(before), nullptr, FILE_BEGIN);
+    }
+    ~EmbeddedBitmap()
+    {
+        CloseHandle(handle);
+        DeleteFileA(path.c_str());
+    }
+    DWORD Position() const { return SetFilePointer(handle, 0, nullptr, FILE_CURRENT); }
+    // The next byte the file gives; -1 at the end or when the handle is no longer open.
+    int NextByte() const
+    {
+        uint8_t b = 0;
+        DWORD got = 0;
+        return ReadFile(handle, &b, 1, &got, nullptr) && got == 1 ? b : -1;
+    }
+    std::string path;
+    HANDLE handle;
+};
+
+Bytes BlockBytes(HGLOBAL block)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
+    Bytes b(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return b;
+}
+
+uint32_t At32(const Bytes& b, size_t at)
+{
+    return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 | uint32_t(b.at(at + 3)) << 24;
+}
+
+} // namespace
+
+// A bitmap read from where an open file stands: the header block, the file left at the rows, and
+// the whole DIB with the file left open after them. Offsets worked by hand: 100 bytes ahead, then
+// 14 + 40 header bytes and 2 palette entries of 4 bytes, rows of 4 bytes (2 pixels padded).
+TEST(DibFile, ReadsFromAnOpenFilesPosition)
+{
+    const Bytes palette = Palette({0x00102030, 0x00405060});
+    const Bytes rows = {1, 0, 0xEE, 0xEE, 0, 1, 0xEE, 0xEE};
+    const Bytes withFileHeader = MakeBmp(8, 2, 2, palette, 2, rows);
+    const Bytes bare(withFileHeader.begin() + 14, withFileHeader.end());
+    // A 12-byte core header: 1 bit, 3 x 1, palette of 3-byte entries, one row of 4 bytes.
+    const Bytes core = {12, 0, 0, 0, 3, 0, 1, 0, 1, 0, 1, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xA0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes bitmap;
+        size_t rowsAt;  // from the bitmap's start
+        uint32_t colours, important, imageSize;
+        Bytes palette;
+        Bytes rows;
+    };
+    const Case cases[] = {
+        {"file header", withFileHeader, 54 + 8, 2, 0, 8, palette, rows},
+        {"bare information header", bare, 40 + 8, 2, 0, 8, palette, rows},
+        {"core header", core, 12 + 6, 2, 2, 4, Palette({0x00332211, 0x00665544}), {0xA0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            EmbeddedBitmap file(c.bitmap, 100);
+            HGLOBAL header = ReadDIBFromFile(file.handle);
+            ASSERT_NE(header, nullptr);
+            const Bytes got = BlockBytes(header);
+            GlobalFree(header);
+            ASSERT_EQ(got.size(), 40 + c.colours * 4);
+            EXPECT_EQ(At32(got, 0), 40u);
+            EXPECT_EQ(At32(got, 20), c.imageSize);
+            EXPECT_EQ(At32(got, 32), c.colours);
+            EXPECT_EQ(At32(got, 36), c.important);
+            EXPECT_EQ(Bytes(got.begin() + 40, got.end()), c.palette);
+            EXPECT_EQ(file.Position(), 100 + c.rowsAt);
+        }
+        {
+            EmbeddedBitmap file(c.bitmap, 100);
+            HGLOBAL dib = ReadDIBFile(file.handle);
+            ASSERT_NE(dib, nullptr);
+            const Bytes got = BlockBytes(dib);
+            GlobalFree(dib);
+            ASSERT_EQ(got.size(), 40 + c.colours * 4 + c.rows.size());
+            EXPECT_EQ(Bytes(got.begin() + 40 + c.colours * 4, got.end()), c.rows);
+            // Still open, right after the rows.
+            EXPECT_EQ(file.Position(), 100 + c.rowsAt + c.rows.size());
+            EXPECT_EQ(file.NextByte(), 0xCD);
+        }
+    }
+}
+
+// A bitmap whose header promises more than the file holds from where it stands gives null from
+// either reader and puts the file back where it was; so does a handle that is not open.
+TEST(DibFile, OpenFileReadersRefuseWhatTheFileCannotHold)
+{
+    const Bytes good = MakeBmp(8, 2, 2, Palette({0x00102030, 0x00405060}), 2, {1, 0, 0xEE, 0xEE, 0, 1, 0xEE, 0xEE});
+    Bytes taller = good;
+    Put32(taller, 22, 40);  // 40 rows of 4 bytes: far beyond the file
+    Bytes colours = good;
+    Put32(colours, 46, 256);  // a palette that runs into the rows and past the end
+    const struct {
+        const char* name;
+        Bytes bitmap;
+    } cases[] = {{"rows cut", Bytes(good.begin(), good.end() - 1)}, {"height beyond the file", taller},
+                 {"palette beyond the file", colours}, {"header cut", Bytes(good.begin(), good.begin() + 30)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The trailing bytes stand in for more file after a short bitmap, so cut it at its end.
+        for (int reader = 0; reader < 2; ++reader) {
+            char dir[MAX_PATH], path[MAX_PATH];
+            GetTempPathA(MAX_PATH, dir);
+            GetTempFileNameA(dir, "bmp", 0, path);
+            Bytes file(60, 0xAB);
+            file.insert(file.end(), c.bitmap.begin(), c.bitmap.end());
+            FILE* f = std::fopen(path, "wb");
+            std::fwrite(file.data(), 1, file.size(), f);
+            std::fclose(f);
+            HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            SetFilePointer(h, 60, nullptr, FILE_BEGIN);
+            EXPECT_EQ(reader == 0 ? ReadDIBFromFile(h) : ReadDIBFile(h), nullptr);
+            EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 60u);
+            CloseHandle(h);
+            DeleteFileA(path);
+        }
+    }
+    EXPECT_EQ(ReadDIBFromFile(INVALID_HANDLE_VALUE), nullptr);
+    EXPECT_EQ(ReadDIBFile(INVALID_HANDLE_VALUE), nullptr);
+}
