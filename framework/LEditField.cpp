@@ -119,8 +119,58 @@ LEditField::~LEditField()
 
 void LEditField::EndTypingAction()
 {
-    // The pending typing action ends with the field (the commander chain's undoer keeps it).
+    if (mTypingAction == nullptr)
+        return;
+    // The undoer keeps the action; the field only stops telling it.
     mTypingAction = nullptr;
+    try {
+        PostAction(nullptr);
+    } catch (...) {
+        // Nothing is done for a null action; a failing chain changes nothing here either.
+    }
+}
+
+void LEditField::TellTypingAction(void (LTETypingAction::*what)())
+{
+    if (mTypingAction == nullptr)
+        return;
+    try {
+        (mTypingAction->*what)();
+    } catch (...) {
+        EndTypingAction();
+    }
+}
+
+void LEditField::SavePlace(LStream* place) const
+{
+    LPane::SavePlace(place);
+    Rect rects[2] = {};
+    if (mTextRecord != nullptr) {
+        rects[0] = GetTERec(mTextRecord)->viewRect;
+        rects[1] = GetTERec(mTextRecord)->destRect;
+    }
+    for (const Rect& r : rects) {
+        place->WriteInt16(r.top);
+        place->WriteInt16(r.left);
+        place->WriteInt16(r.bottom);
+        place->WriteInt16(r.right);
+    }
+}
+
+void LEditField::RestorePlace(LStream* place)
+{
+    LPane::RestorePlace(place);
+    Rect rects[2];
+    for (Rect& r : rects) {
+        r.top = place->ReadInt16();
+        r.left = place->ReadInt16();
+        r.bottom = place->ReadInt16();
+        r.right = place->ReadInt16();
+    }
+    if (mTextRecord != nullptr) {
+        GetTERec(mTextRecord)->viewRect = rects[0];
+        GetTERec(mTextRecord)->destRect = rects[1];
+    }
 }
 
 void LEditField::CreateNativeEdit(uint8_t attributes)
@@ -349,66 +399,58 @@ bool LEditField::HandleKeyPress(const EventRecord& event)
     bool handled = true;
     {
         StFocusAndClipIfHidden focus(this);
-        try {
-            switch (status) {
-            case keyStatus_Input:
-                if (TooManyCharacters(1)) {
-                    SysBeep(1);
-                    break;
-                }
-                if (mTypingAction != nullptr)
-                    mTypingAction->InputCharacter();
-                InsertCharacter(uint8_t(character));
-                UserChangedText();
-                break;
-            case keyStatus_TEDelete:
-                if (te->selEnd > 0) {
-                    if (mTypingAction != nullptr)
-                        mTypingAction->BackwardErase();
-                    if (te->selStart == te->selEnd)
-                        RemoveRange(int16_t(te->selStart - 1), te->selStart);
-                    else
-                        RemoveRange(te->selStart, te->selEnd);
-                    UserChangedText();
-                }
-                break;
-            case keyStatus_TECursor:
-                handled = false;
-                break;
-            case keyStatus_ExtraEdit:
-                // Only a key that came as a key-down is End, Home or Delete.
-                if (!(keyCode & kVirtualKeyMark)) {
-                    handled = LCommander::HandleKeyPress(event);
-                } else if (character == VK_END) {
-                    SetSelection(0x7FFF, 0x7FFF);
-                } else if (character == VK_HOME) {
-                    SetSelection(0, 0);
-                } else if (character == VK_DELETE) {
-                    if (te->selStart < te->teLength) {
-                        if (mTypingAction != nullptr)
-                            mTypingAction->ForwardErase();
-                        if (te->selStart == te->selEnd)
-                            te->selEnd = int16_t(te->selStart + 1);
-                        RemoveRange(te->selStart, te->selEnd);
-                        UserChangedText();
-                    }
-                } else {
-                    handled = LCommander::HandleKeyPress(event);
-                }
-                break;
-            case keyStatus_Ignore:
-                break;
-            case keyStatus_Reject:
+        switch (status) {
+        case keyStatus_Input:
+            if (TooManyCharacters(1)) {
                 SysBeep(1);
                 break;
-            case keyStatus_PassUp:
-            default:
-                handled = LCommander::HandleKeyPress(event);
-                break;
             }
-        } catch (const LException&) {
-            // The typing action failed: it ends, and the edit goes on without it.
-            EndTypingAction();
+            TellTypingAction(&LTETypingAction::InputCharacter);
+            InsertCharacter(uint8_t(character));
+            UserChangedText();
+            break;
+        case keyStatus_TEDelete:
+            if (te->selEnd > 0) {
+                TellTypingAction(&LTETypingAction::BackwardErase);
+                if (te->selStart == te->selEnd)
+                    RemoveRange(int16_t(te->selStart - 1), te->selStart);
+                else
+                    RemoveRange(te->selStart, te->selEnd);
+                UserChangedText();
+            }
+            break;
+        case keyStatus_TECursor:
+            handled = false;
+            break;
+        case keyStatus_ExtraEdit:
+            // Only a key that came as a key-down is End, Home or Delete.
+            if (!(keyCode & kVirtualKeyMark)) {
+                handled = LCommander::HandleKeyPress(event);
+            } else if (character == VK_END) {
+                SetSelection(0x7FFF, 0x7FFF);
+            } else if (character == VK_HOME) {
+                SetSelection(0, 0);
+            } else if (character == VK_DELETE) {
+                if (te->selStart < te->teLength) {
+                    TellTypingAction(&LTETypingAction::ForwardErase);
+                    if (te->selStart == te->selEnd)
+                        te->selEnd = int16_t(te->selStart + 1);
+                    RemoveRange(te->selStart, te->selEnd);
+                    UserChangedText();
+                }
+            } else {
+                handled = LCommander::HandleKeyPress(event);
+            }
+            break;
+        case keyStatus_Ignore:
+            break;
+        case keyStatus_Reject:
+            SysBeep(1);
+            break;
+        case keyStatus_PassUp:
+        default:
+            handled = LCommander::HandleKeyPress(event);
+            break;
         }
     }
     const bool isEmpty = te->selStart == te->selEnd;

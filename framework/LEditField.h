@@ -54,6 +54,10 @@ public:
 
     void ResizeFrameBy(int16_t dw, int16_t dh, bool refresh) override;
     void MoveBy(int32_t dh, int32_t dv, bool refresh) override;
+    // The pane's place, then the text record's viewRect and destRect, each top, left, bottom,
+    // right as 2 bytes.
+    void SavePlace(LStream* place) const override;
+    void RestorePlace(LStream* place) override;
     void ClickSelf(const SMouseDownEvent& event) override;
     bool FocusDraw(LPane* subPane = nullptr) override;
     void SpendTime(const EventRecord& event) override {}
@@ -114,7 +118,10 @@ private:
     void InitEditField(ConstStr255Param initialText, int16_t textTraitsId, int16_t maxChars, uint8_t attributes,
                        TEKeyFilterFunc keyFilter);
     void CreateNativeEdit(uint8_t attributes);
+    // A null action up the commander chain ends the pending typing action; the field forgets it.
     void EndTypingAction();
+    // Tells the typing action, if any; should it fail, it ends and the edit goes on without it.
+    void TellTypingAction(void (LTETypingAction::*what)());
     LRESULT HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT CallPrevious(UINT message, WPARAM wParam, LPARAM lParam);
     void PassThrough(UINT message, WPARAM wParam, LPARAM lParam);

@@ -177,6 +177,24 @@ void LPane::MoveBy(int32_t dh, int32_t dv, bool refresh)
         Refresh();
 }
 
+void LPane::SavePlace(LStream* place) const
+{
+    place->WriteInt16(mFrameSize.width);
+    place->WriteInt16(mFrameSize.height);
+    place->WriteInt32(mFrameLocation.h);
+    place->WriteInt32(mFrameLocation.v);
+}
+
+void LPane::RestorePlace(LStream* place)
+{
+    const int16_t width = place->ReadInt16();
+    const int16_t height = place->ReadInt16();
+    const int32_t h = place->ReadInt32();
+    const int32_t v = place->ReadInt32();
+    ResizeFrameTo(width, height, false);
+    MoveBy(h - mFrameLocation.h, v - mFrameLocation.v, false);
+}
+
 void LPane::PlaceInSuperImageAt(int32_t h, int32_t v, bool refresh)
 {
     SPoint32 image = {0, 0};

@@ -96,6 +96,10 @@ public:
     void ResizeFrameTo(int16_t width, int16_t height, bool refresh);
     virtual void MoveBy(int32_t dh, int32_t dv, bool refresh);
     void PlaceInSuperImageAt(int32_t h, int32_t v, bool refresh);
+    // The frame's place: width and height (2 each), then the port location h and v (4 each);
+    // restoring moves and sizes the pane there through MoveBy and ResizeFrameBy, without refresh.
+    virtual void SavePlace(LStream* place) const;
+    virtual void RestorePlace(LStream* place);
     bool PointIsInFrame(int32_t h, int32_t v) const;  // port coordinates
     // The superview's image scrolled by (dh, dv): the pane's frame moves the other way.
     virtual void AdaptToSuperScroll(int32_t dh, int32_t dv);

@@ -2,6 +2,9 @@
 #include "port/LException.h"
 #include <cstring>
 
+// The Toolbox's error for a write that cannot be made.
+static constexpr int16_t kWriteError = -20;
+
 uint8_t LStream::ReadUInt8()
 {
     uint8_t b;
@@ -30,6 +33,24 @@ void LStream::ReadPString(StringPtr text)
     text[0] = length;
 }
 
+void LStream::WriteBlock(const void*, int32_t)
+{
+    throw LException(kWriteError);
+}
+
+void LStream::WriteInt16(int16_t v)
+{
+    const uint8_t b[2] = {uint8_t(uint16_t(v) >> 8), uint8_t(v)};
+    WriteBlock(b, 2);
+}
+
+void LStream::WriteInt32(int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    const uint8_t b[4] = {uint8_t(u >> 24), uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)};
+    WriteBlock(b, 4);
+}
+
 LDataStream::LDataStream(const void* data, int32_t length)
 {
     if (data != nullptr && length > 0)
@@ -48,4 +69,16 @@ void LDataStream::ReadBlock(void* buffer, int32_t count)
 void LDataStream::SetMarker(int32_t marker)
 {
     mMarker = marker < 0 ? 0 : (marker > GetLength() ? GetLength() : marker);
+}
+
+void LDataStream::WriteBlock(const void* buffer, int32_t count)
+{
+    if (count < 0)
+        throw LException(kWriteError);
+    if (count == 0)
+        return;
+    if (size_t(mMarker) + size_t(count) > mBytes.size())
+        mBytes.resize(size_t(mMarker) + size_t(count));
+    std::memcpy(mBytes.data() + mMarker, buffer, size_t(count));
+    mMarker += count;
 }

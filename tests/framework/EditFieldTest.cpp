@@ -3,11 +3,13 @@
 #include "framework/LEditField.h"
 #include "framework/UKeyFilters.h"
 #include "framework/UTextTraits.h"
+#include "port/LException.h"
 #include "port/Scrap.h"
 #include "port/ToolboxMisc.h"
 #include "tests/support/ViewStreamWriter.h"
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -380,4 +382,142 @@ TEST_F(EditFieldTest, BroadcasterFieldCommitsOnReturnAndWhenItLetsGo)
     LCommander::SwitchTarget(field);
     LCommander::SwitchTarget(window.get());
     EXPECT_EQ(heard.messages, (std::vector<std::pair<MessageT, int32_t>>{{'Edit', 42}, {'Edit', 42}}));
+}
+
+namespace {
+
+// Notes every action posted up to the commander it is attached to, null ones included.
+class PostedActions : public LAttachment {
+public:
+    PostedActions() : LAttachment(msg_PostAction, false) {}
+    std::vector<LAction*> posted;
+
+protected:
+    void ExecuteSelf(MessageT, void* parameter) override { posted.push_back(static_cast<LAction*>(parameter)); }
+};
+
+// A typing action that counts what it is told and fails on the calls it is asked to.
+class CountingTypingAction : public LTETypingAction {
+public:
+    int inputs = 0, backward = 0, forward = 0;
+    bool failInput = false, failBackward = false;
+    void InputCharacter() override
+    {
+        ++inputs;
+        if (failInput)
+            throw LException(memFullErr);
+    }
+    void BackwardErase() override
+    {
+        ++backward;
+        if (failBackward)
+            throw std::bad_alloc();
+    }
+    void ForwardErase() override { ++forward; }
+};
+
+}  // namespace
+
+// A typing action that fails is let go with a null action up the commander chain, and the key
+// still edits the text; the next key is not told to it. Either kind of failure is taken. Backspace
+// takes the key path in a multi-line field only.
+TEST_F(EditFieldTest, AFailingTypingActionEndsAndTheEditGoesOn)
+{
+    PostedActions* posts = new PostedActions;
+    super.AddAttachment(posts);
+    const struct {
+        uint8_t attributes;
+        WPARAM key;
+        const char* text;  // "abc" with "c" selected, after the failing key and a further "z"
+    } cases[] = {{0x20, 'x', "abxz"}, {0x60, 8, "abz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        posts->posted.clear();
+        CountingField* field = MakeField("abc", c.attributes);
+        HWND control = field->GetEditControl();
+        CountingTypingAction action;
+        action.failInput = c.key != 8;
+        action.failBackward = c.key == 8;
+        field->SetTypingAction(&action);
+        SendMessageA(control, EM_SETSEL, 2, 3);
+        SendMessageA(control, WM_CHAR, c.key, 1);
+        SendMessageA(control, WM_CHAR, 'z', 1);
+        EXPECT_EQ(action.inputs + action.backward, 1);
+        EXPECT_EQ(TextOf(control), c.text);
+        EXPECT_EQ(field->GetTypingAction(), nullptr);
+        ASSERT_EQ(posts->posted.size(), 1u);
+        EXPECT_EQ(posts->posted[0], nullptr);
+        delete field;
+        EXPECT_EQ(posts->posted.size(), 1u);  // nothing pending any more
+    }
+}
+
+// A field going with a typing action still set ends it with a null action; one without posts
+// nothing.
+TEST_F(EditFieldTest, AFieldGoingEndsItsTypingAction)
+{
+    PostedActions* posts = new PostedActions;
+    super.AddAttachment(posts);
+    CountingField* plain = MakeField("abc");
+    delete plain;
+    EXPECT_TRUE(posts->posted.empty());
+    CountingField* typing = MakeField("abc");
+    CountingTypingAction action;
+    typing->SetTypingAction(&action);
+    SendMessageA(typing->GetEditControl(), WM_CHAR, 'q', 1);
+    EXPECT_EQ(action.inputs, 1);
+    EXPECT_TRUE(posts->posted.empty());
+    delete typing;
+    ASSERT_EQ(posts->posted.size(), 1u);
+    EXPECT_EQ(posts->posted[0], nullptr);
+}
+
+// The place of a field: the pane's frame, then viewRect and destRect of the text record, all
+// big-endian; restored into another field, which moves its control there.
+TEST_F(EditFieldTest, PlaceSavesTheFrameAndTheRecordsRectangles)
+{
+    CountingField* field = MakeField("abc");
+    TERec* te = GetTERec(field->GetMacTEH());
+    te->viewRect = Rect{1, 2, 300, -4};
+    te->destRect = Rect{-2, 0x1234, 5, 6};
+    LDataStream place;
+    field->SavePlace(&place);
+    // 120 x 16 at (10, 10), then the two rectangles top, left, bottom, right.
+    const std::vector<uint8_t> expected = {0, 120, 0, 16, 0, 0, 0, 10, 0, 0, 0, 10,
+                                           0, 1, 0, 2, 1, 44, 0xFF, 0xFC,
+                                           0xFF, 0xFE, 0x12, 0x34, 0, 5, 0, 6};
+    EXPECT_EQ(place.GetBytes(), expected);
+
+    SPaneInfo info;
+    info.width = 40;
+    info.height = 30;
+    info.left = 60;
+    info.top = 70;
+    info.superView = window.get();
+    Str255 none = {0};
+    auto* other = new CountingField(info, none, 0, 255, 0x20, nullptr, window.get());
+    place.SetMarker(0);
+    other->RestorePlace(&place);
+    SDimension16 size;
+    other->GetFrameSize(size);
+    SPoint32 at;
+    other->GetFrameLocation(at);
+    EXPECT_EQ(size.width, 120);
+    EXPECT_EQ(size.height, 16);
+    EXPECT_EQ(at.h, 10);
+    EXPECT_EQ(at.v, 10);
+    const TERec* restored = GetTERec(other->GetMacTEH());
+    EXPECT_EQ(restored->viewRect.right, -4);
+    EXPECT_EQ(restored->destRect.left, 0x1234);
+    EXPECT_EQ(restored->destRect.top, -2);
+    RECT control = {};
+    GetWindowRect(other->GetEditControl(), &control);
+    RECT first = {};
+    GetWindowRect(field->GetEditControl(), &first);
+    EXPECT_EQ(control.left, first.left);
+    EXPECT_EQ(control.top, first.top);
+    EXPECT_EQ(control.right - control.left, first.right - first.left);
+    // A place cut short restores nothing.
+    LDataStream shortPlace(expected.data(), 10);
+    EXPECT_THROW(other->RestorePlace(&shortPlace), LException);
 }
