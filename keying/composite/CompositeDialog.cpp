@@ -339,6 +339,25 @@ void Launch()
 
 const KeyerDialog kKeyer = {&kSliders, RelabelOnOpen, Launch, OnCommand, OnLabelClick};
 
+const char* const kCompositeHelp =
+    "Voskar lays the foreground (Image A), shot in front of a red, green or blue backing, over the "
+    "background (Image B).\n\n"
+    "1. With the eyedropper, click the backing in the Foreground view (Shift+click adds samples to "
+    "the average) and press Backing Color.\n"
+    "2. Click a dark part of the subject and press Black Matte; on the White Matte panel, click a "
+    "light part and press White Matte.\n"
+    "3. Fine-tune panel by panel (choose the panel in the list at the top left). Type a number and "
+    "press Enter to apply it; click a slider's name to set it back to its default.\n"
+    "4. FG to BG and BG to FG match the colours of one image to the samples taken in the other.\n\n"
+    "Views: Foreground, Background, Matte and Composite (what OK gives).\n"
+    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
+    "and wipe (drag to compare the result with the one before the last change).\n"
+    "A right click shows how long the last preview took.\n\n"
+    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
+    "restores those the dialog opened with.\n"
+    "Preferences panel: save the current settings as the start for new effects, go back to the "
+    "factory settings, save or load control files, and choose the preview resolution.";
+
 }  // namespace
 
 const DialogHooks kCompositeDialogHooks = {
@@ -354,6 +373,7 @@ const DialogHooks kCompositeDialogHooks = {
     {kImageA, kImageB, kImageMatte, kImageResult},
     offsetof(GUIrecord, panelPicture),
     offsetof(GUIrecord, frameScroll),
+    kCompositeHelp,
 };
 
 void CompositeShowToggles(HWND dialog)

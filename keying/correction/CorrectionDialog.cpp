@@ -236,6 +236,23 @@ void Launch()
 
 const KeyerDialog kKeyer = {&kSliders, nullptr, Launch, OnCommand, CorrectionResetSlider};
 
+const char* const kCorrectionHelp =
+    "Levelux evens out an unevenly lit backing. Image A is the shot with the subject, Image B the "
+    "same screen without it under the same light (the Levelux view).\n\n"
+    "1. With the eyedropper, click the backing in the Foreground view (Shift+click adds samples to "
+    "the average) and press Backing Color.\n"
+    "2. Click a dark part of the subject and press Black Matte.\n"
+    "Type a number and press Enter to apply it; click a slider's name to set it back to its default.\n\n"
+    "Views: Foreground, Levelux (the reference frame), Matte and Corrected Foreground (what OK "
+    "gives). Samples are taken in Foreground and Matte.\n"
+    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
+    "and wipe (drag to compare the result with the one before the last change).\n"
+    "A right click shows how long the last preview took.\n\n"
+    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
+    "restores those the dialog opened with.\n"
+    "Preferences panel: save the current settings as the start for new effects, go back to the "
+    "factory settings, save or load control files, and choose the preview resolution.";
+
 }  // namespace
 
 const DialogHooks kCorrectionDialogHooks = {
@@ -251,6 +268,7 @@ const DialogHooks kCorrectionDialogHooks = {
     {kImageA, kImageB, kImageMatte, kImageResult},
     offsetof(GUIrecord, panelPicture),
     offsetof(GUIrecord, frameScroll),
+    kCorrectionHelp,
 };
 
 INT_PTR CALLBACK CorrectionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -294,6 +294,25 @@ void Launch()
 
 const KeyerDialog kKeyer = {&kSliderSet, nullptr, Launch, OnCommand, GrainResetSlider};
 
+const char* const kGrainHelp =
+    "Specklor removes film grain and video noise from the backing (the blue, green or red screen) "
+    "of the foreground and leaves the subject alone.\n\n"
+    "1. With the eyedropper, click the backing in the Foreground view (Shift+click adds samples to "
+    "the average) and press Backing Color.\n"
+    "2. Black Matte panel: click a dark part of the subject and press Black Matte.\n"
+    "3. Filter Area panel: click the backing and press Screen Values; the offsets widen or narrow "
+    "the colours that count as backing.\n"
+    "Type a number and press Enter to apply it; click a slider's name to set it back to its default.\n\n"
+    "Views: Foreground, Matte, Filter Area (the pixels that are filtered) and Filtered Foreground "
+    "(what OK gives). Samples are taken in the first three.\n"
+    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
+    "and wipe (drag to compare the result with the one before the last change).\n"
+    "A right click shows how long the last preview took.\n\n"
+    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
+    "restores those the dialog opened with.\n"
+    "Preferences panel: save the current settings as the start for new effects, go back to the "
+    "factory settings, save or load control files, and choose the preview resolution.";
+
 }  // namespace
 
 const DialogHooks kGrainDialogHooks = {
@@ -309,6 +328,7 @@ const DialogHooks kGrainDialogHooks = {
     {kImageA, kImageMatte, kImageB, kImageResult},
     offsetof(GUIrecord, panelPicture),
     offsetof(GUIrecord, frameScroll),
+    kGrainHelp,
 };
 
 INT_PTR CALLBACK GrainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

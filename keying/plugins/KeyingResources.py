@@ -155,7 +155,8 @@ def wipe():
 
 def write_pictures(out):
     # Panel picture and splash picture.
-    bmp8(os.path.join(out, 'panel.bmp'), 100, 32,
+    # Narrow enough to sit beside OK, Cancel and Help under the preview.
+    bmp8(os.path.join(out, 'panel.bmp'), 80, 32,
          lambda x, y: (x * 2 + y * 3) % 256 if (x + y) % 9 else 250)
     bmp8(os.path.join(out, 'splash.bmp'), 540, 368,
          lambda x, y: int(128 + 120 * math.sin(x / 40.0) * math.cos(y / 50.0)) & 255)
@@ -213,13 +214,13 @@ def shared_controls(d):
     """The shell's controls of template 1000 (positions in dialog units; the code lays most of
     them out again)."""
     d.combo(12, 8, 6, 110)
-    d.combo(14, 370, 6, 84)
+    d.combo(14, 358, 6, 96)
     d.add('CONTROL', '""', 13, 232, 1, 96, 26, '"Static", SS_ETCHEDFRAME')
     for i in range(4):
         # Places of the tool icons, which the dialog draws itself.
         d.add('CONTROL', '""', 38 + i, 235 + 23 * i, 3, 21, 20, '"Static", SS_LEFT | NOT WS_VISIBLE')
     d.add('CONTROL', '""', 21, 234, 28, 220, 154, '"Static", SS_ETCHEDFRAME')
-    d.add('CONTROL', '"#30"', 30, 234, 190, 67, 20, '"Static", SS_BITMAP')
+    d.add('CONTROL', '"#30"', 30, 234, 190, 54, 20, '"Static", SS_BITMAP')
     d.edit(9, 234, 186, 26)
     d.scroll(10, 264, 187, 80)
     for i, text in enumerate(['R:', 'G:', 'B:']):
@@ -228,10 +229,10 @@ def shared_controls(d):
     d.button('&OK', 20, 318, 201, 42)
     d.button('&Cancel', 19, 364, 201, 42)
     d.button('&Help', 23, 410, 201, 42)
-    d.button('&Reset Preferences To Factory Defaults', 33, AWAY_X, 10, 140)
-    d.button('Save Current Settings As &User Preferences', 34, AWAY_X, 30, 140)
-    d.button('&Save Control File', 35, AWAY_X, 50, 140)
-    d.button('&Load Control File', 36, AWAY_X, 70, 140)
+    d.button('&Reset Preferences To Factory Defaults', 33, AWAY_X, 10, 160)
+    d.button('Save Current Settings As &User Preferences', 34, AWAY_X, 30, 160)
+    d.button('&Save Control File', 35, AWAY_X, 50, 160)
+    d.button('&Load Control File', 36, AWAY_X, 70, 160)
     d.label('Preview Resolution:', 42, AWAY_X, 90, 70, 9)
     d.combo(37, AWAY_X + 75, 88, 60)
 
@@ -399,7 +400,8 @@ def script(effect):
             'STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE',
             'FONT 8, "MS Sans Serif"',
             '{',
-            '    CONTROL "#31", 1, "Static", SS_BITMAP, 0, 0, 360, 226',
+            # The box draws bitmap 31 with the plug-in's name and version over it.
+            '    CONTROL "", 1, "Static", SS_OWNERDRAW, 0, 0, 360, 226',
             '}',
             '']
     return '\n'.join(out)

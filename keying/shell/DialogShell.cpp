@@ -8,9 +8,11 @@
 #include "keying/shell/ShellEntry.h"
 #include "keying/shell/ShellState.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace keying {
 
@@ -19,6 +21,7 @@ DialogState gDialog;
 namespace {
 
 const int kAwayPosition = 5000;
+const int kIconSize = 32;
 
 // The WM_CLOSE parameter of OK, the one way out that keeps the edits. Any other close (Cancel,
 // Escape, the close box, Alt+F4) ends the dialog with the settings held at open.
@@ -157,6 +160,29 @@ void MoveDialogItemToRect(HWND dialog, int id, const RECT& rect)
     MoveDialogItemTo(dialog, id, rect.left, rect.top);
 }
 
+// The four tool icons are drawn 32 x 32 in a row, a few pixels apart, with the tool frame 5
+// pixels around them, all above the preview frame.
+void LayOutToolIcons(HWND dialog, const RECT& frame)
+{
+    GuiRecordHead& gui = Gui();
+    const int gap = 4;
+    const int left = gui.toolIcons[0].left;
+    int top = gui.toolIcons[0].top;
+    if (top + kIconSize + 5 + 2 > frame.top)
+        top = frame.top - kIconSize - 5 - 2;
+    if (top < 5)
+        top = 5;
+    for (int i = 0; i < 4; ++i) {
+        gui.toolIcons[i] = RECT{left + i * (kIconSize + gap), top, left + i * (kIconSize + gap) + kIconSize,
+                                top + kIconSize};
+        SetWindowPos(GetDlgItem(dialog, kIdFirstTool + i), nullptr, gui.toolIcons[i].left, gui.toolIcons[i].top,
+                     kIconSize, kIconSize, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const int width = 4 * kIconSize + 3 * gap;
+    SetWindowPos(GetDlgItem(dialog, kIdToolFrame), nullptr, left - 5, top - 5, width + 10, kIconSize + 10,
+                 SWP_NOZORDER);
+}
+
 void InitDialogResources(HWND dialog)
 {
     GuiRecordHead& gui = Gui();
@@ -183,34 +209,22 @@ void InitDialogResources(HWND dialog)
     if (gDialog.hooks != nullptr)
         gDialog.hooks->RecordControlRects(dialog);
 
-    // Lay out the shared controls around the preview.
-    RECT icons = gui.toolIcons[0];
-    for (int i = 1; i < 4; ++i)
-        UnionRect(&icons, &icons, &gui.toolIcons[i]);
-    SetWindowPos(GetDlgItem(dialog, kIdToolFrame), nullptr, icons.left - 5, icons.top - 5, Width(icons) + 10,
-                 Height(icons) + 10, SWP_NOZORDER);
-    RECT picture = DialogItemRect(dialog, kIdPanelPicture);
-    MoveDialogItemTo(dialog, kIdPanelPicture, picture.left, gui.buttons[2].bottom - Height(picture));
-    GuiPanelPicture() = DialogItemRect(dialog, kIdPanelPicture);
+    // Lay out the shared controls around the preview so that none lies over another.
+    LayOutToolIcons(dialog, frame);
     RECT view = DialogItemRect(dialog, kIdViewCombo);
     MoveDialogItemTo(dialog, kIdViewCombo, frame.right - Width(view), view.top);
-    // R:, G:, B: and their values in one row under the frame, ending at its right edge.
+    // The row under the frame: the frame number and its scroll bar on the left, the colour
+    // read-out (R:, G:, B: and their values) ending at the frame's right edge.
     const int row = frame.bottom + 8;
+    int rowBottom = row;
     int x = frame.right;
     const int order[6] = {kIdValueBlue, 26, kIdValueGreen, 25, kIdValueRed, 24};
     for (int i = 0; i < 6; ++i) {
         const RECT r = DialogItemRect(dialog, order[i]);
         x -= Width(r);
         MoveDialogItemTo(dialog, order[i], x, row);
+        rowBottom = std::max(rowBottom, row + Height(r));
         x -= i % 2 == 0 ? 9 : 8;
-    }
-    // OK, Cancel and Help end at the frame's right edge, level with the bottom row of buttons.
-    int right = frame.right;
-    for (int id : {kIdHelp, kIdCancel, kIdOK}) {
-        const RECT r = DialogItemRect(dialog, id);
-        right -= Width(r);
-        MoveDialogItemTo(dialog, id, right, gui.buttons[2].bottom - Height(r));
-        right -= 6;
     }
     const RECT firstValue = DialogItemRect(dialog, 24);
     const RECT edit = DialogItemRect(dialog, kIdFrameEdit);
@@ -220,6 +234,33 @@ void InitDialogResources(HWND dialog)
     SetWindowPos(GetDlgItem(dialog, kIdFrameScroll), nullptr, scrollLeft, row,
                  firstValue.left - 5 - scrollLeft > 10 ? firstValue.left - 5 - scrollLeft : 10, Height(scroll),
                  SWP_NOZORDER);
+    rowBottom = std::max(rowBottom, row + std::max(Height(edit), Height(scroll)));
+    // The bottom row of buttons keeps its place unless the row above would reach it or the
+    // panel picture, which stands on that row; then the buttons (and the line over them) move
+    // down as one, and the window grows with them.
+    RECT picture = DialogItemRect(dialog, kIdPanelPicture);
+    const int shift =
+        std::max(rowBottom + 8 - gui.buttons[0].top, rowBottom + 8 + Height(picture) - gui.buttons[2].bottom);
+    if (shift > 0) {
+        for (int i = 0; i < 4; ++i) {
+            gui.buttons[i] = OffsetRectBy(gui.buttons[i], 0, shift);
+            MoveDialogItemToRect(dialog, kIdButton15 + i, gui.buttons[i]);
+        }
+        const RECT line = DialogItemRect(dialog, kIdButtonLine);
+        if (GetDlgItem(dialog, kIdButtonLine) != nullptr)
+            MoveDialogItemTo(dialog, kIdButtonLine, line.left, line.top + shift);
+    }
+    // OK, Cancel and Help end at the frame's right edge, level with the bottom row of buttons;
+    // the panel picture starts at the frame's left edge on the same row.
+    int right = frame.right;
+    for (int id : {kIdHelp, kIdCancel, kIdOK}) {
+        const RECT r = DialogItemRect(dialog, id);
+        right -= Width(r);
+        MoveDialogItemTo(dialog, id, right, gui.buttons[2].bottom - Height(r));
+        right -= 6;
+    }
+    MoveDialogItemTo(dialog, kIdPanelPicture, frame.left, gui.buttons[2].bottom - Height(picture));
+    GuiPanelPicture() = DialogItemRect(dialog, kIdPanelPicture);
 }
 
 void FreeDialogResources()
@@ -293,7 +334,8 @@ void InitPluginDialog(HWND dialog)
 
 void OnFrameScroll(HWND dialog, int code, int position)
 {
-    int32_t frame = int32_t(int(GetDlgItemInt(dialog, kIdFrameEdit, nullptr, TRUE)));
+    long typed = 0;
+    int32_t frame = ReadDialogNumber(dialog, kIdFrameEdit, typed) ? int32_t(typed) : gDialog.frame;
     bool dragging = false;
     switch (code) {
     case SB_LINELEFT: frame -= 1; break;
@@ -330,7 +372,11 @@ void OnFrameScroll(HWND dialog, int code, int position)
 SliderChange SyncSliderWithEdit(HWND dialog, int code, int thumbPosition, HWND scrollBar, int editId)
 {
     SliderChange change = {0, true, true};
-    int position = int(GetDialogInt(dialog, editId));
+    // From the typed number; text that is no number counts as the position in force.
+    long typed = 0;
+    int position = ReadDialogNumber(dialog, editId, typed) ? int(typed) : GetScrollPos(scrollBar, SB_CTL);
+    if (position < 0)
+        position = 0;
     if (position > 100)
         position = 100;
     switch (code) {
@@ -367,19 +413,15 @@ void ShowSliderValue(HWND dialog, const SliderConverter& converter, float value,
 
 bool ApplyEditValue(HWND dialog, const SliderConverter& converter, float& field, int editId, int scrollBarId)
 {
-    bool translated = false;
-    unsigned typed = GetDialogInt(dialog, editId, &translated);
-    if (!translated) {
+    long typed = 0;
+    if (!ReadDialogNumber(dialog, editId, typed)) {
         ShowSliderValue(dialog, converter, field, editId, scrollBarId);
         return false;
     }
-    // A typed number beyond the slider's end is taken as the end.
-    if (typed > 100) {
-        typed = 100;
-        SetDialogInt(dialog, editId, typed);
-    }
-    SetScrollBarPos(dialog, scrollBarId, int(typed));
-    field = converter.write(int(typed));
+    // A typed number beyond either end of the slider is taken as that end.
+    const int position = typed < 0 ? 0 : (typed > 100 ? 100 : int(typed));
+    field = converter.write(position);
+    ShowSliderValue(dialog, converter, field, editId, scrollBarId);
     return true;
 }
 
@@ -396,18 +438,20 @@ LRESULT CALLBACK PreviewKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
             if (InPreview(cursor.x, cursor.y) && gDialog.tool == kToolZoom && gDialog.gui != nullptr)
                 SetCursor(Gui().cursors[(lParam & (1 << 29)) ? kCursorZoomOut : kCursorZoomIn]);
             if ((lParam & (1 << 30)) && wParam == VK_RETURN) {
-                BOOL translated = FALSE;
-                int32_t typed = int32_t(int(GetDlgItemInt(dialog, kIdFrameEdit, &translated, TRUE)));
+                long number = 0;
+                const bool translated = ReadDialogNumber(dialog, kIdFrameEdit, number);
+                int32_t typed = int32_t(number);
                 if (translated && typed != gDialog.frame) {
                     if (typed < 0 || typed > gDialog.frameCount - 1) {
                         MessageBeep(MB_OK);
                         typed = typed < 0 ? 0 : gDialog.frameCount - 1;
-                        SetDlgItemInt(dialog, kIdFrameEdit, UINT(typed), TRUE);
                     }
                     gDialog.frame = typed;
                     SetScrollBarPos(dialog, kIdFrameScroll, typed);
                     FetchPreviewFrame();
                 }
+                // The field shows the frame in force; text that is no number gives way to it.
+                SetDlgItemInt(dialog, kIdFrameEdit, UINT(gDialog.frame), TRUE);
                 TakeUndoCopy();
                 if (gDialog.hooks != nullptr)
                     gDialog.hooks->ApplyPanelEdits(dialog);
@@ -450,7 +494,7 @@ bool OnDialogButton(HWND dialog, int id, int notification)
         return true;
     }
     case kIdHelp:
-        gDialog.helpOpened = WinHelpA(dialog, Effect().helpFile, HELP_CONTENTS, 0) != FALSE;
+        ShowDialogHelp(dialog);
         return true;
     case kIdPanelPicture:
         DialogBoxParamA(gShell.instance, MAKEINTRESOURCEA(1001), dialog, SplashDialogProc, 0);
@@ -507,9 +551,38 @@ void OnDialogClose(HWND dialog, INT_PTR how)
         Gui().dc = nullptr;
     }
     if (gDialog.helpOpened)
-        WinHelpA(dialog, Effect().helpFile, HELP_QUIT, 0);
+        WinHelpA(dialog, HelpFilePath().c_str(), HELP_QUIT, 0);
     gDialog.helpOpened = false;
     EndDialog(dialog, result);
+}
+
+std::string HelpFilePath()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(gShell.instance, path, MAX_PATH);
+    std::string folder(path, n < MAX_PATH ? n : 0);
+    const size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    return folder + Effect().helpFile;
+}
+
+void ShowDialogHelp(HWND dialog)
+{
+    // The help file is not shipped: opened when it lies beside the plug-in, else the help the
+    // dialog carries, never the help system's complaint about a missing file.
+    const std::string file = HelpFilePath();
+    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        WinHelpA(dialog, file.c_str(), HELP_CONTENTS, 0) != FALSE) {
+        gDialog.helpOpened = true;
+        return;
+    }
+    std::string caption = Effect().helpFile;
+    const size_t dot = caption.rfind('.');
+    caption = (dot == std::string::npos ? caption : caption.substr(0, dot)) + " Help";
+    const char* text = gDialog.hooks != nullptr && gDialog.hooks->helpText != nullptr
+                           ? gDialog.hooks->helpText
+                           : "No help is installed for this plug-in.";
+    ShellMessage(dialog, text, caption.c_str(), MB_ICONINFORMATION);
 }
 
 void PaintDialog(HWND dialog)
@@ -519,9 +592,13 @@ void PaintDialog(HWND dialog)
     if (gDialog.gui != nullptr) {
         const GuiRecordHead& gui = Gui();
         for (int i = 0; i < 4; ++i) {
+            // The icons have see-through parts: the face first, so no earlier icon shows through.
+            const RECT place = {gui.toolIcons[i].left, gui.toolIcons[i].top, gui.toolIcons[i].left + kIconSize,
+                                gui.toolIcons[i].top + kIconSize};
+            FillRect(dc, &place, GetSysColorBrush(COLOR_BTNFACE));
             HICON icon = gui.icons[gDialog.tool == i + 1 ? 4 + i : i];
             if (icon != nullptr)
-                DrawIcon(dc, gui.toolIcons[i].left, gui.toolIcons[i].top, icon);
+                DrawIcon(dc, place.left, place.top, icon);
         }
     }
     EndPaint(dialog, &paint);
@@ -531,15 +608,101 @@ void PaintDialog(HWND dialog)
 
 // ---- splash and timing boxes
 
-INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
+namespace {
+
+// The plug-in's one-line description (resource TEXT 1001: a 16-bit zero, then the text).
+std::string PluginDescription()
+{
+    HRSRC found = FindResourceA(gShell.instance, MAKEINTRESOURCEA(1001), "TEXT");
+    HGLOBAL loaded = found != nullptr ? LoadResource(gShell.instance, found) : nullptr;
+    const char* bytes = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(gShell.instance, found) : 0;
+    if (bytes == nullptr || size <= 2)
+        return std::string();
+    std::string text(bytes + 2, size - 2);
+    const size_t end = text.find('\0');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+// The splash picture with the plug-in's name, version and description over it.
+void DrawSplash(const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    const RECT area = item.rcItem;
+    HBITMAP picture = LoadBitmapA(gShell.instance, MAKEINTRESOURCEA(31));
+    if (picture != nullptr) {
+        BITMAP info = {};
+        GetObjectA(picture, sizeof info, &info);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, picture);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, area.left, area.top, Width(area), Height(area), memory, 0, 0, info.bmWidth, info.bmHeight,
+                   SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        DeleteObject(picture);
+    } else {
+        FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    // The owner's caption: "NAME title version  -  support".
+    char caption[256] = {};
+    if (gDialog.dialog != nullptr)
+        GetWindowTextA(gDialog.dialog, caption, sizeof caption);
+    std::string title(caption), note;
+    const size_t dash = title.find("  -  ");
+    if (dash != std::string::npos) {
+        note = title.substr(dash + 5);
+        title = title.substr(0, dash);
+    }
+    const std::string lines[4] = {title, note, PluginDescription(), "Click, or press Esc, to close."};
+    const int heights[4] = {36, 20, 20, 16};
+    SetBkMode(dc, TRANSPARENT);
+    int y = area.top + Height(area) / 3;
+    for (int i = 0; i < 4; ++i) {
+        HFONT font = CreateFontA(heights[i], 0, 0, 0, i == 0 ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                                 ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        RECT line = {area.left + 10, y, area.right - 10, y + heights[i] + 8};
+        // A dark edge under light text, readable on every part of the picture.
+        RECT shadow = line;
+        OffsetRect(&shadow, 2, 2);
+        SetTextColor(dc, RGB(0, 0, 40));
+        DrawTextA(dc, lines[i].c_str(), -1, &shadow, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SetTextColor(dc, RGB(255, 255, 255));
+        DrawTextA(dc, lines[i].c_str(), -1, &line, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        y += heights[i] + (i == 2 ? 40 : 12);
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
         switch (message) {
         case WM_INITDIALOG:
             SetWindowPos(dialog, nullptr, 0, 0, 540, 368, SWP_NOMOVE | SWP_NOZORDER);
+            if (HWND picture = GetDlgItem(dialog, 1))
+                SetWindowPos(picture, nullptr, 0, 0, 540, 368, SWP_NOZORDER);
             CentreWindowOnScreen(dialog);
             return TRUE;
+        case WM_DRAWITEM:
+            if (lParam != 0)
+                DrawSplash(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_LBUTTONDOWN:
+            EndDialog(dialog, 1);
+            return TRUE;
+        case WM_COMMAND:
+            // Escape and Enter.
+            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+                EndDialog(dialog, 1);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:  // Alt+F4
             EndDialog(dialog, 1);
             return TRUE;
         default:
@@ -550,18 +713,63 @@ INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
     }
 }
 
+std::string ProcessTimingText()
+{
+    if (gShell.zonesRun <= 0)
+        return "No frame has been processed yet.";
+    std::string text;
+    char line[96];
+    for (int zone = 0; zone < 4; ++zone) {
+        if (zone < gShell.zonesRun)
+            std::snprintf(line, sizeof line, "Time in zone %d thread: %.3f ms\n", zone, gShell.zoneTimes[zone] / 1000.0);
+        else
+            std::snprintf(line, sizeof line, "Time in zone %d thread: not used\n", zone);
+        text += line;
+    }
+    if (gShell.zonesRun > 4) {
+        std::snprintf(line, sizeof line, "(%d more zones)\n", gShell.zonesRun - 4);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "\nTime to process image: %.3f ms\n", gShell.frameTime / 1000.0);
+    return text + line;
+}
+
 void ShowProcessTimingInfo(HWND dialog)
 {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Time in zone 0 thread: %ld\nTime in zone 1 thread: %ld\nTime in zone 2 thread: %ld\n"
-                  "Time in zone 3 thread: %ld\n\nTime to process image: %ld\n",
-                  long(gShell.zoneTimes[0]), long(gShell.zoneTimes[1]), long(gShell.zoneTimes[2]),
-                  long(gShell.zoneTimes[3]), long(gShell.frameTime));
-    ShellMessage(dialog, text, "PROCESS TIMING INFO", MB_ICONINFORMATION);
+    ShellMessage(dialog, ProcessTimingText().c_str(), "PROCESS TIMING INFO", MB_ICONINFORMATION);
 }
 
 // ---- wrappers
+
+bool ParseFieldNumber(const char* text, long& value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    if (*p < '0' || *p > '9')
+        return false;
+    long magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (magnitude < 100000000)  // far beyond every field's range; no overflow
+            magnitude = magnitude * 10 + (*p - '0');
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p != '\0')
+        return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool ReadDialogNumber(HWND dialog, int id, long& value)
+{
+    char text[64] = {};
+    if (GetDlgItemTextA(dialog, id, text, sizeof text) <= 0)
+        return false;
+    return ParseFieldNumber(text, value);
+}
 
 unsigned GetDialogInt(HWND dialog, int id, bool* translated)
 {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <windows.h>
 
 namespace keying {
@@ -36,6 +37,7 @@ enum : int {
     kIdSizeCombo = 37,
     kIdFirstTool = 38,
     kIdSizeLabel = 42,
+    kIdButtonLine = 887,
 };
 
 // Tools of the preview.
@@ -72,6 +74,8 @@ struct DialogHooks {
     // Where the dialog-state record keeps the panel picture's rectangle and the frame scroll bar.
     size_t panelPictureOffset;
     size_t frameScrollOffset;
+    // What Help shows when no help file lies beside the plug-in.
+    const char* helpText;
 };
 
 struct DialogState {
@@ -105,6 +109,7 @@ void ReleaseDialogResources();
 // Dialog messages.
 void InitPluginDialog(HWND dialog);
 void InitDialogResources(HWND dialog);
+void LayOutToolIcons(HWND dialog, const RECT& frame);
 void FreeDialogResources();
 void InitFrameScrollBar(HWND dialog);
 void OnFrameScroll(HWND dialog, int code, int position);
@@ -114,6 +119,9 @@ bool OnDialogButton(HWND dialog, int id, int notification);
 // settings held at open and ends with 1.
 void OnDialogClose(HWND dialog, INT_PTR how);
 void PaintDialog(HWND dialog);
+// Help: the effect's help file beside the plug-in when there is one, else the dialog's help text.
+void ShowDialogHelp(HWND dialog);
+std::string HelpFilePath();
 LRESULT CALLBACK PreviewKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Edit fields and scroll bars.
@@ -125,8 +133,9 @@ struct SliderChange {
 // thumbPosition: the position a thumb message carries.
 SliderChange SyncSliderWithEdit(HWND dialog, int code, int thumbPosition, HWND scrollBar, int editId);
 void ShowSliderValue(HWND dialog, const SliderConverter& converter, float value, int editId, int scrollBarId);
-// The edit field's number, limited to 0-100, into the scroll bar and the field. False when the
-// field holds no number (the field is left as it was).
+// The edit field's number, limited to 0-100, into the record field; the edit field and scroll bar
+// then show the value in force. False when the field holds no number: it shows the value in
+// force again.
 bool ApplyEditValue(HWND dialog, const SliderConverter& converter, float& field, int editId, int scrollBarId);
 
 void MoveDialogItemTo(HWND dialog, int id, int x, int y);
@@ -136,8 +145,14 @@ RECT DialogItemRect(HWND dialog, int id);
 void ScreenRectToDialogRect(HWND dialog, const RECT& screen, RECT& out);
 void SetWindowSize(HWND window, int width, int height);
 void CentreWindowOnScreen(HWND window);
+// The timing box's text: the zones and the whole frame of the last run, in milliseconds.
+std::string ProcessTimingText();
 void ShowProcessTimingInfo(HWND dialog);
 INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A typed whole number: optional sign, digits, blanks around; anything else is no number.
+bool ParseFieldNumber(const char* text, long& value);
+bool ReadDialogNumber(HWND dialog, int id, long& value);
 
 // Thin wrappers.
 unsigned GetDialogInt(HWND dialog, int id, bool* translated = nullptr);

@@ -99,7 +99,7 @@ void ScrollSetSlider(HWND dialog, const SliderSet& sliders, int code, int positi
     const SliderChange change = SyncSliderWithEdit(dialog, code, position, bar, sliders.firstEdit + index);
     if (!change.handled)
         return;
-    sliders.field(index) = sliders.converter(index).write(int(GetDialogInt(dialog, sliders.firstEdit + index)));
+    sliders.field(index) = sliders.converter(index).write(change.position);
     if (change.committed)
         RunAndRedraw();
 }

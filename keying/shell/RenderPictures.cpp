@@ -20,8 +20,12 @@ bool ReadRenderPictures(bool twoSources, RenderPictures& out)
     return true;
 }
 
-ZoneFrameScope::ZoneFrameScope() : render(gShell.callState == 0), savedRecord(gShell.record), start(GetTickCount())
+ZoneFrameScope::ZoneFrameScope()
+    : render(gShell.callState == 0), savedRecord(gShell.record), start(MicrosecondClock())
 {
+    for (volatile uint32_t& t : gShell.zoneTimes)
+        t = 0;
+    gShell.zonesRun = 0;
     if (render)
         gShell.record = gShell.renderRecord;
 }
@@ -32,7 +36,7 @@ ZoneFrameScope::~ZoneFrameScope()
         gShell.callState = 1;
         gShell.record = savedRecord;
     }
-    gShell.frameTime = GetTickCount() - start;
+    gShell.frameTime = uint32_t(MicrosecondClock() - start);
 }
 
 }  // namespace keying

@@ -26,7 +26,7 @@ struct ZoneFrameScope {
 
     bool render;
     uint8_t* savedRecord;
-    unsigned long start;
+    int64_t start;  // microseconds
 };
 
 }  // namespace keying

@@ -31,6 +31,19 @@ int AvailableProcessors()
     return AffinityLimitedProcessorCount(int(gShell.systemInfo.dwNumberOfProcessors));
 }
 
+int64_t MicrosecondClock()
+{
+    static LONGLONG frequency = 0;
+    if (frequency == 0) {
+        LARGE_INTEGER f;
+        frequency = QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? f.QuadPart : 1000;
+    }
+    LARGE_INTEGER t;
+    if (!QueryPerformanceCounter(&t))
+        return int64_t(GetTickCount()) * 1000;
+    return int64_t(double(t.QuadPart) * 1.0e6 / double(frequency));
+}
+
 int ZoneCount()
 {
     // More zones than processors would only take turns on them.

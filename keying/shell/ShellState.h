@@ -32,9 +32,11 @@ struct ShellState {
     PrFrameBufferHandle destination = nullptr;
     // 1 when the settings handle existed before this set-up call.
     int originFlag = 0;
-    // Milliseconds per zone and for the whole frame, of the last run.
+    // Microseconds per zone (all waves of the frame) and for the whole frame, of the last run;
+    // the zones that run had (0: no frame yet).
     volatile uint32_t zoneTimes[kMaxZones] = {};
     uint32_t frameTime = 0;
+    volatile int zonesRun = 0;
     // Tests set a zone count in place of the processor count (0: the processors).
     int zoneCountOverride = 0;
 };
@@ -47,5 +49,7 @@ int ZoneCount();
 // The processors this process may run on: the processor count of this call, or fewer when the
 // process's affinity mask allows fewer.
 int AvailableProcessors();
+// A steady clock in microseconds, for the timing box.
+int64_t MicrosecondClock();
 
 }  // namespace keying

@@ -16,9 +16,9 @@ struct ZoneJob {
 
 void RunZone(const ZoneJob& job)
 {
-    const DWORD t = GetTickCount();
+    const int64_t t = MicrosecondClock();
     job.body(job.zone);
-    gShell.zoneTimes[job.zone] = GetTickCount() - t;
+    gShell.zoneTimes[job.zone] += uint32_t(MicrosecondClock() - t);
 }
 
 // A zone ends at its own boundary wherever it runs: nothing unwinds out of a zone thread, and a
@@ -274,6 +274,8 @@ void RunZoneThreads(int zones, void (*body)(int zone), int64_t units)
         zones = 1;
     if (zones > kMaxZones)
         zones = kMaxZones;
+    if (gShell.zonesRun < zones)
+        gShell.zonesRun = zones;
     if (gCrew.done == nullptr)
         gCrew.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     // One zone is the whole frame: the calling thread does it and waits for nothing. So does a

@@ -288,3 +288,51 @@ TEST(CompositeDialog, NoHookOutlivesTheCall)
     EXPECT_TRUE(KeyReachesThisThread());
     EXPECT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
 }
+
+TEST(CompositeDialog, MatteOnlyShowsInTheCompositeViewWhatTheRenderWrites)
+{
+    ScratchDirectory scratch;
+    StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+    // A blue backing on the left, a grey subject on the right, an orange background.
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            x < 32 ? host.Source1().Set(x, y, 40, 90, 210) : host.Source1().Set(x, y, 150, 140, 130);
+    host.Source2().Fill(200, 120, 40);
+    CntrlRecord start = Defaults();
+    start.backingRed = 40;
+    start.backingGreen = 90;
+    start.backingBlue = 210;
+    start.backingType = 2;
+    host.SetSettings(&start, int32_t(sizeof start));
+    COLORREF shown[2][2] = {};  // before and after Matte Only; backing, subject
+    const int32_t result = RunSetup(host, [&](HWND d) {
+        const POINT points[2] = {PreviewPoint(d, 60, 120), PreviewPoint(d, 260, 120)};
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                ChooseComboItem(d, 12, 13);  // "External Matte"
+                SendDlgItemMessageA(d, 55, BM_CLICK, 0, 0);  // "Matte Only"
+            }
+            SendMessageA(d, WM_NULL, 0, 0);
+            UpdateWindow(d);
+            SendMessageA(d, WM_NULL, 0, 0);
+            HDC dc = GetDC(d);
+            for (int i = 0; i < 2; ++i)
+                shown[pass][i] = GetPixel(dc, points[i].x, points[i].y);
+            ReleaseDC(d, dc);
+        }
+        Command(d, 20);
+    });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(RecordOf(host).matteOnly, 1);
+    // The render of the same settings.
+    ASSERT_EQ(host.Call(0), 0);
+    const uint8_t* backing = host.Destination().At(10, 24);
+    const uint8_t* subject = host.Destination().At(54, 24);
+    EXPECT_NE(shown[0][0], RGB(backing[2], backing[1], backing[0]));  // the composite before
+    EXPECT_EQ(shown[1][0], RGB(backing[2], backing[1], backing[0]));
+    EXPECT_EQ(shown[1][1], RGB(subject[2], subject[1], subject[0]));
+    // A matte: grey, the backing light and the subject dark.
+    EXPECT_EQ(backing[0], backing[1]);
+    EXPECT_EQ(backing[1], backing[2]);
+    EXPECT_GT(backing[0], subject[0]);
+}

@@ -329,16 +329,21 @@ void CompositeKeyer::KeyRows(const CompositeFrame& f, int32_t firstRow, int32_t 
 
             // 12: out.
             uint8_t* po = out + 4 * x;
+            const int shown = matteOutInvert ? 255 - m : m;
             if (preview) {
-                po[0] = uint8_t(Clamp255(ch[2]));
-                po[1] = uint8_t(Clamp255(ch[1]));
-                po[2] = uint8_t(Clamp255(ch[0]));
+                // The preview's composite: the colours a render writes, without the alpha.
+                if (matteOnly) {
+                    po[0] = po[1] = po[2] = uint8_t(shown);
+                } else {
+                    po[0] = uint8_t(Clamp255(ch[2]));
+                    po[1] = uint8_t(Clamp255(ch[1]));
+                    po[2] = uint8_t(Clamp255(ch[0]));
+                }
                 if (matteRow != nullptr) {
                     uint8_t* pm = matteRow + 4 * x;
                     pm[0] = pm[1] = pm[2] = uint8_t(m);
                 }
             } else {
-                const int shown = matteOutInvert ? 255 - m : m;
                 if (matteOnly) {
                     po[0] = po[1] = po[2] = uint8_t(shown);
                 } else {
