@@ -135,6 +135,58 @@ else
   echo "demo: no Xvfb, so no pictures of the editor" >&2
 fi
 
+# The keying plug-ins. Each Premiere-format plug-in's set-up dialog, opened through the set-up call
+# of the stand-in keying host (xEffect with an effect record, the grain removal filter through
+# xFilter with a filter record) on an effect given its default settings, over a grey disc before
+# an unevenly lit blue backing (foreground) and a gradient (background); pictured once drawn, then
+# closed as Escape does. Kept as out/demo/keying-<plug-in>-dialog.png. Then every view of each AVX
+# plug-in through the stand-in AVX host, each clip on the input the plug-in reads it from (the
+# backing correction's reference frame is the backing alone), as out/demo/avx-<plug-in>-view<n>.png.
+keyinghost="$build/testhosts/bin/StandInKeying.exe"
+avxhost="$build/testhosts/bin/StandInAvx.exe"
+keyingbin="$build/keying/bin"
+if [ -n "$xpid" ] && [ -f "$keyinghost" ] && [ -f "$keyingbin/FX-VOSKR.prm" ]; then
+  echo "Opening the keying plug-ins' set-up dialogs..."
+  shots="$out/keying-run"
+  mkdir -p "$shots"
+  for plugin in FX-VOSKR:composite FL-SPKLR:grain FX-LVLUX:correction; do
+    file=${plugin%%:*}; effect=${plugin#*:}
+    status=0
+    # In a folder of its own: a set-up may write the plug-in's preference file into the current folder.
+    (cd "$shots" && "$build/wine-run" "$keyinghost" --plugin "$(winpath "$keyingbin/$file.prm")" --effect "$effect" \
+      --size 720x486 --setup pictures --with-settings --answer-boxes --name "$file" --out "$(winpath "$shots")" \
+      --report "$(winpath "$out/keying-$file-report.txt")") >/dev/null || status=$?
+    picture=$(find "$shots" -name "$file-voskar-*.bmp" | head -n1)
+    if [ "$status" -ne 0 ] || [ -z "$picture" ]; then
+      echo "demo: the $file set-up dialog was not pictured (exit code $status); see ${out#$root/}/keying-$file-report.txt" >&2
+      exit 1
+    fi
+    python3 "$root/tools/bmp2png.py" "$picture" "$out/keying-$file-dialog.png"
+    echo "  ${out#$root/}/keying-$file-dialog.png"
+  done
+  rm -rf "$shots"
+else
+  echo "demo: no Xvfb or no keying host, so no pictures of the keying dialogs" >&2
+fi
+if [ -f "$avxhost" ]; then
+  echo "Rendering the views of the AVX keying plug-ins..."
+  for plugin in Voskar Specklor Levelux; do
+    status=0
+    plate=""; [ "$plugin" = Levelux ] && plate=--clean-plate
+    "$build/wine-run" "$avxhost" --plugin "$(winpath "$keyingbin/$plugin.avx")" --size 720x486 --name "avx-$plugin" $plate \
+      --out "$(winpath "$out")" --report "$(winpath "$out/avx-$plugin-report.txt")" >/dev/null || status=$?
+    views=$(find "$out" -name "avx-$plugin-view*.bmp" | sort)
+    if [ "$status" -ne 0 ] || [ -z "$views" ]; then
+      echo "demo: the $plugin.avx views failed (exit code $status); see ${out#$root/}/avx-$plugin-report.txt" >&2
+      exit 1
+    fi
+    for f in $views; do
+      python3 "$root/tools/bmp2png.py" "$f" "${f%.bmp}.png" && rm -f "$f"
+      echo "  ${out#$root/}/$(basename "${f%.bmp}.png")"
+    done
+  done
+fi
+
 # The vector renderer: the stand-in 3D program loads Strokon3D.dlr and renders its small scene (a
 # lit box and a sphere before a camera) to the screen output and, in the same run, to an SWF
 # movie. The screen picture is kept as out/demo/vector-screen.png, and the movie as the Ruffle

@@ -58,8 +58,8 @@ std::string BoxText(HWND box)
 
 } // namespace
 
-MessageBoxWatcher::MessageBoxWatcher(const std::string& caption, int button)
-    : mCaption(caption), mButton(button)
+MessageBoxWatcher::MessageBoxWatcher(const std::string& caption, int button, Scope scope)
+    : mCaption(caption), mButton(button), mScope(scope)
 {
     mThread = std::thread([this] {
         // Nothing may escape the thread's entry.
@@ -102,6 +102,8 @@ void MessageBoxWatcher::Handle(HWND box)
     }
     std::string caption = WindowText(box);
     if (!mCaption.empty() && caption != mCaption)
+        return;
+    if (mScope == kMessageBoxesOnly && GetDlgItem(box, 0xFFFF) == nullptr)
         return;
     std::string text = BoxText(box);
     {

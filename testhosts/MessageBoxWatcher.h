@@ -20,10 +20,18 @@
 
 class MessageBoxWatcher {
 public:
-    explicit MessageBoxWatcher(const std::string& caption = std::string(), int button = IDOK);
+    // Which dialogs are answered: any, or only message boxes (a plug-in's own dialog is left to
+    // whoever works it).
+    enum Scope { kAnyDialog, kMessageBoxesOnly };
+
+    explicit MessageBoxWatcher(const std::string& caption = std::string(), int button = IDOK,
+                               Scope scope = kAnyDialog);
     ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+
+    // Changes which dialogs are answered from the next poll on.
+    void SetScope(Scope scope) { mScope = scope; }
 
     int Count() const;
     std::string LastText() const;     // the box's message text, as the box holds it
@@ -39,6 +47,7 @@ private:
 
     std::string mCaption;
     int mButton;
+    std::atomic<Scope> mScope;
     std::atomic<bool> mStop{false};
     mutable std::mutex mLock;
     std::vector<std::string> mTexts;

@@ -56,6 +56,7 @@ const PremiereLibrary& FindPremiereLibrary()
     gLibrary.disposeImage = Ordinal<PrOrdDisposeImageProc>(m, kPrOrdinalDisposeImage);
     gLibrary.getHandleSize = Named<PrGetHandleSizeProc>(m, PR_EXPORT_GET_HANDLE_SIZE);
     gLibrary.setHandleSize = Named<PrSetHandleSizeProc>(m, PR_EXPORT_SET_HANDLE_SIZE);
+    gLibrary.disposeHandle = Named<PrDisposeHandleProc>(m, PR_EXPORT_DISPOSE_HANDLE);
     return gLibrary;
 }
 

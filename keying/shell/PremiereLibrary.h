@@ -1,5 +1,5 @@
 // The host library preminfo.dll, found at run time (the one the host has loaded, else the one
-// beside the host program) and reached by ordinal; the handle-size services by name. A service the
+// beside the host program) and reached by ordinal; the handle size and disposal services by name. A service the
 // library lacks is null.
 #pragma once
 #include "sdk/premiere/PremiereHostLibrary.h"
@@ -17,9 +17,10 @@ struct PremiereLibrary {
     PrOrdNewImageProc newImage = nullptr;
     PrOrdImagePixelsProc imagePixels = nullptr;
     PrOrdDisposeImageProc disposeImage = nullptr;
-    // The size the host gives its handles, and their resizing (0 when done).
+    // The size the host gives its handles, their resizing (0 when done) and their disposal.
     PrGetHandleSizeProc getHandleSize = nullptr;
     PrSetHandleSizeProc setHandleSize = nullptr;
+    PrDisposeHandleProc disposeHandle = nullptr;
 };
 
 // Looks the services up again (at every entry call).

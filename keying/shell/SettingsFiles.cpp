@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace keying {
 
@@ -37,6 +38,29 @@ bool ReadRecord(HANDLE file, void* record)
     std::memcpy(record, buffer, got);
     effect.ClampRecord(record);
     return true;
+}
+
+// The file's name after its folder.
+std::string NameOf(const char* path)
+{
+    const std::string p(path);
+    const size_t slash = p.find_last_of("\\/:");
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// A control file is the raw record this effect writes: its extension, its header value first and
+// no more bytes than the record (a shorter one loads over the start of the record).
+bool LooksLikeControlFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    const KeyerEffect& effect = Effect();
+    const std::string name = NameOf(path);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || lstrcmpiA(name.c_str() + dot + 1, effect.extension) != 0)
+        return false;
+    if (bytes.size() < sizeof(float) || bytes.size() > size_t(effect.recordSize))
+        return false;
+    const float header = 200.0f;
+    return std::memcmp(bytes.data(), &header, sizeof header) == 0;
 }
 
 // The file dialogs' filter: "<text>\0*.<ext>\0\0".
@@ -97,16 +121,36 @@ void ResetControlsToDefaults(const void* record)
 
 bool SaveControlFileTo(HWND owner, const char* path, const void* record)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // Written beside under a name of its own, then swapped in: an existing file is replaced
+    // whole or not at all.
+    const std::string target(path);
+    const size_t slash = target.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    char temporary[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder.c_str(), "ctl", 0, temporary) == 0) {
         Problem(owner, "Unable to create file!");
         return false;
     }
-    const bool ok = WriteAll(file, record, DWORD(Effect().recordSize));
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(temporary);
+        Problem(owner, "Unable to create file!");
+        return false;
+    }
+    bool ok = WriteAll(file, record, DWORD(Effect().recordSize));
+    ok = FlushFileBuffers(file) && ok;
     CloseHandle(file);
-    if (!ok)
+    if (!ok) {
+        DeleteFileA(temporary);
         Problem(owner, "Unable to write file!");
-    return ok;
+        return false;
+    }
+    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temporary);
+        Problem(owner, "Unable to replace file!");
+        return false;
+    }
+    return true;
 }
 
 bool LoadControlFileFrom(HWND owner, const char* path, void* record)
@@ -117,11 +161,25 @@ bool LoadControlFileFrom(HWND owner, const char* path, void* record)
         Problem(owner, "Unable to OPEN file!");
         return false;
     }
-    const bool ok = ReadRecord(file, record);
+    // One byte more than the record shows a file that is too long.
+    std::vector<uint8_t> bytes(size_t(Effect().recordSize) + 1);
+    DWORD got = 0;
+    const bool read = ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) != FALSE;
     CloseHandle(file);
-    if (!ok)
+    if (!read) {
         Problem(owner, "Unable to read file!");
-    return ok;
+        return false;
+    }
+    bytes.resize(got);
+    if (!LooksLikeControlFile(path, bytes)) {
+        const std::string text = "\"" + NameOf(path) + "\" is not a control file of this effect (*." +
+                                 Effect().extension + ").\nThe settings were not changed.";
+        Problem(owner, text.c_str());
+        return false;
+    }
+    std::memcpy(record, bytes.data(), bytes.size());
+    Effect().ClampRecord(record);
+    return true;
 }
 
 bool SaveControlFile(HWND dialog, const void* record)
@@ -138,7 +196,9 @@ bool SaveControlFile(HWND dialog, const void* record)
     ofn.lpstrFileTitle = title;
     ofn.nMaxFileTitle = sizeof title;
     ofn.lpstrDefExt = Effect().extension;
-    ofn.Flags = OFN_HIDEREADONLY;
+    // Asks before an existing file is replaced; the host's current folder, where the preference
+    // file lives, stays where it was.
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameA(&ofn))
         return false;
     return SaveControlFileTo(dialog, path, record);
@@ -158,7 +218,7 @@ bool LoadControlFile(HWND dialog, void* record)
     ofn.lpstrFileTitle = title;
     ofn.nMaxFileTitle = sizeof title;
     ofn.lpstrDefExt = Effect().extension;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameA(&ofn))
         return false;
     return LoadControlFileFrom(dialog, path, record);

@@ -42,12 +42,21 @@ bool HostHandleTooSmall(PrHandle handle, int32_t recordSize)
 }
 
 // Returns the set-up call's result after the dialog resources, the hook and the lock are gone.
-int32_t EndSetup(int32_t result, PrHandle settings)
+// A first set-up that does not end with OK leaves the effect as the host had it, without
+// settings: the handle made for it goes, and the host's renders go on passing the frame through.
+int32_t EndSetup(int32_t result, PrHandle settings, PrHandle* madeHere)
 {
     RemoveKeyboardHook();
     ReleaseDialogResources();
-    if (settings != nullptr && HostLibrary().unlockHandle != nullptr)
-        HostLibrary().unlockHandle(settings);
+    const PremiereLibrary& library = HostLibrary();
+    if (settings != nullptr && library.unlockHandle != nullptr)
+        library.unlockHandle(settings);
+    if (result != 0 && madeHere != nullptr && *madeHere == settings) {
+        *madeHere = nullptr;
+        gShell.record = nullptr;
+        if (library.disposeHandle != nullptr)
+            library.disposeHandle(settings);
+    }
     return result;
 }
 
@@ -99,6 +108,8 @@ int32_t SetupCall(void* hostRecordHandle)
     }
     const PremiereLibrary& library = HostLibrary();
     PrHandle settings = *call.settingsSlot;
+    // The host's settings slot when this call makes the handle.
+    PrHandle* madeHere = nullptr;
     if (settings == nullptr) {
         settings = library.newHandle != nullptr ? library.newHandle(effect.recordSize) : nullptr;
         if (settings == nullptr || *settings == nullptr) {
@@ -106,6 +117,7 @@ int32_t SetupCall(void* hostRecordHandle)
             return 1;
         }
         *call.settingsSlot = settings;
+        madeHere = call.settingsSlot;
         if (library.lockHandle != nullptr)
             library.lockHandle(settings);
         gShell.hostRecordHandle = hostRecordHandle;
@@ -144,7 +156,7 @@ int32_t SetupCall(void* hostRecordHandle)
     InstallKeyboardHook();
     if (!AllocateGuiRecord()) {
         ShellMessage(nullptr, "Memory allocation of GUIrecord failed.", "PROBLEM", MB_ICONINFORMATION);
-        return EndSetup(1, settings);
+        return EndSetup(1, settings, madeHere);
     }
     HWND owner = nullptr;
     if (library.mainWindow != nullptr) {
@@ -154,7 +166,7 @@ int32_t SetupCall(void* hostRecordHandle)
     const INT_PTR result = DialogBoxParamA(gShell.instance, MAKEINTRESOURCEA(1000), owner, effect.dialogProc,
                                            reinterpret_cast<LPARAM>(hostRecordHandle));
     // A dialog that could not be made (-1) has changed nothing: "not saved".
-    return EndSetup(result == 0 ? 0 : 1, settings);
+    return EndSetup(result == 0 ? 0 : 1, settings, madeHere);
 }
 
 int32_t ShellEntry(int16_t selector, void* hostRecordHandle)

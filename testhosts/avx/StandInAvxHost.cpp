@@ -33,7 +33,18 @@ StandInAvxHost::~StandInAvxHost()
 
 bool StandInAvxHost::Describe()
 {
-    return mModel != nullptr && mModel->Describe() && mModel->DescribeIO();
+    if (mModel == nullptr || !mModel->Describe())
+        return false;
+    // The inputs are counted from what DescribeIO declares.
+    const std::string before = Log();
+    const bool described = mModel->DescribeIO();
+    const std::string after = Log();
+    const std::string declared = after.size() >= before.size() ? after.substr(before.size()) : after;
+    mInputCount = 0;
+    for (size_t at = declared.find("AddInput "); at != std::string::npos; at = declared.find("AddInput ", at + 1))
+        if (at == 0 || declared[at - 1] == '\n')
+            ++mInputCount;
+    return described;
 }
 
 bool StandInAvxHost::MakeInstance()
@@ -100,6 +111,16 @@ bool StandInAvxHost::Process(const avxRect& rect, const std::vector<AvxPicture*>
         deleteImage(image);
     deleteImage(out);
     return result;
+}
+
+bool StandInAvxHost::ProcessClips(const avxRect& rect, AvxPicture& foreground, AvxPicture& background,
+                                  AvxPicture& output)
+{
+    if (mInputCount <= 1)
+        return Process(rect, {&foreground}, output);
+    std::vector<AvxPicture*> inputs(size_t(mInputCount), &background);
+    inputs.back() = &foreground;
+    return Process(rect, inputs, output);
 }
 
 std::string StandInAvxHost::Log() const

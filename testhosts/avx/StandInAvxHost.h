@@ -39,6 +39,8 @@ public:
     avxModel_v1* Model() const { return mModel; }
     // Describe and DescribeIO; false when either answers false.
     bool Describe();
+    // The inputs the model declared in DescribeIO (0 before).
+    int32_t InputCount() const { return mInputCount; }
     // A new instance that has declared its parameters; false when there is none.
     bool MakeInstance();
     avxInstance_v1* Instance() const { return mInstance; }
@@ -52,6 +54,10 @@ public:
 
     // ProcessFrame over the rectangle with the pictures as inputs 0, 1... and the output.
     bool Process(const avxRect& rect, const std::vector<AvxPicture*>& inputs, AvxPicture& output);
+    // ProcessFrame with the host's clips on the inputs the plug-ins read them from: the clip the
+    // effect is applied to (the foreground) on the last input declared, the clip under it (the
+    // background or reference frame) on input 0. A one-input effect gets the foreground alone.
+    bool ProcessClips(const avxRect& rect, AvxPicture& foreground, AvxPicture& background, AvxPicture& output);
 
     std::string Log() const;
     void ClearLog();
@@ -69,4 +75,5 @@ private:
     HMODULE mPlugin = nullptr;
     avxModel_v1* mModel = nullptr;
     avxInstance_v1* mInstance = nullptr;
+    int32_t mInputCount = 0;
 };

@@ -113,6 +113,12 @@ StandInKeyingState StandInKeyingHost::KeyingState() const
     return state;
 }
 
+int32_t StandInKeyingHost::LiveHandles() const
+{
+    auto live = HelperEntry<StandInLiveHandlesProc>(STANDIN_EXPORT_LIVE_HANDLES);
+    return live != nullptr ? live() : -1;
+}
+
 void StandInKeyingHost::SetImageLimit(int32_t maxPixels)
 {
     if (auto limit = HelperEntry<StandInSetImageLimitProc>(STANDIN_EXPORT_SET_IMAGE_LIMIT))

@@ -50,8 +50,9 @@ public:
     const std::vector<int32_t>& Fetched() const { return mFetched; }
     int32_t Copies() const { return mCopies; }
 
-    // The helper library's keying services.
+    // The helper library's keying services, and the handles it has made and not yet disposed.
     StandInKeyingState KeyingState() const;
+    int32_t LiveHandles() const;
     void SetImageLimit(int32_t maxPixels);
     void SetPointerLimit(int32_t maxBytes);
     void SetMainWindow(HWND window);

@@ -1,15 +1,25 @@
-// The stand-in keying host program: renders one frame through a keying plug-in, first as a
-// never-set-up effect (the frame passes through), then with the effect's default settings, and
-// writes both destinations as .bmp files.
+// The stand-in keying host program: calls a keying plug-in as a Premiere-family host does (an
+// effect record for xEffect, a filter record for xFilter). With --setup it first makes the set-up
+// call, on the effect as it is: never set up, or given its default settings first
+// (--with-settings). Then it renders one frame as the effect then stands (a never-set-up effect
+// passes the frame through), then with the effect's default settings, and writes both
+// destinations as .bmp files.
 //
 //   StandInKeying --plugin PATH --effect composite|grain|correction [--preminfo PATH]
-//                 [--size WxH] [--out DIR] [--report FILE] [--answer-boxes]
+//                 [--size WxH] [--out DIR] [--name TEXT] [--report FILE] [--answer-boxes]
+//                 [--setup quit|pictures|user|none] [--with-settings]
+//
+//   --setup quit      the dialog is closed as Escape does once it is drawn (the user cancels)
+//   --setup pictures  as quit, after saving the screen and the dialog as <name>-screen.bmp and
+//                     <name>-<dialog title>.bmp in the --out folder
+//   --setup user      the dialog stays until a person closes it
 #include "keying/composite/CompositeRecord.h"
 #include "keying/correction/CorrectionRecord.h"
 #include "keying/grain/GrainRecord.h"
 #include "testhosts/keying/StandInKeyingHost.h"
 #include "testhosts/premiere/BmpWriter.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "testhosts/SetupDialogWatcher.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,14 +64,36 @@ void PaintBackground(KeyingFrame& f)
             f.Set(x, y, uint8_t(255 * x / f.Width()), 128, uint8_t(255 * y / f.Height()));
 }
 
+void GiveDefaultSettings(StandInKeyingHost& host, const std::string& effect)
+{
+    if (effect == "grain") {
+        keying::grain::CntrlRecord r = {};
+        keying::grain::GrainSetDefaults(r);
+        r.masterOffset = 20;
+        host.SetSettings(&r, int32_t(sizeof r));
+    } else if (effect == "correction") {
+        keying::correction::CntrlRecord r = {};
+        keying::correction::CorrectionSetDefaults(r);
+        host.SetSettings(&r, int32_t(sizeof r));
+    } else {
+        keying::composite::CntrlRecord r = {};
+        keying::composite::CompositeSetDefaults(r);
+        host.SetSettings(&r, int32_t(sizeof r));
+    }
+}
+
+enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup };
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     try {
         std::string plugin, effect = "composite", preminfo = ProgramFolder() + "preminfo.dll", out, report;
+        std::string name = "keying";
         int width = 720, height = 486;
-        bool answerBoxes = false;
+        bool answerBoxes = false, withSettings = false;
+        SetupKind setup = kNoSetup;
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
             const bool more = i + 1 < argc;
@@ -79,7 +111,25 @@ int main(int argc, char** argv)
                 report = argv[++i];
             else if (a == "--answer-boxes")
                 answerBoxes = true;
-            else {
+            else if (a == "--name" && more)
+                name = argv[++i];
+            else if (a == "--with-settings")
+                withSettings = true;
+            else if (a == "--setup" && more) {
+                const std::string kind = argv[++i];
+                if (kind == "quit")
+                    setup = kQuitSetup;
+                else if (kind == "pictures")
+                    setup = kPictureSetup;
+                else if (kind == "user")
+                    setup = kUserSetup;
+                else if (kind == "none")
+                    setup = kNoSetup;
+                else {
+                    std::fprintf(stderr, "StandInKeying: --setup wants quit, pictures, user or none\n");
+                    return 2;
+                }
+            } else {
                 std::fprintf(stderr, "StandInKeying: unknown argument %s\n", a.c_str());
                 return 2;
             }
@@ -88,9 +138,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "StandInKeying: bad size\n");
             return 2;
         }
+        // The window system is set up on this thread first: the watchers' threads look at it.
+        if (HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr))
+            DestroyWindow(probe);
         std::unique_ptr<MessageBoxWatcher> boxes;
         if (answerBoxes)
-            boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
+            boxes.reset(new MessageBoxWatcher(std::string(), IDOK, MessageBoxWatcher::kMessageBoxesOnly));
         StandInKeyingHost host(preminfo, plugin, width, height);
         if (!host.Loaded()) {
             std::fprintf(stderr, "StandInKeying: cannot load %s\n", plugin.c_str());
@@ -99,29 +152,51 @@ int main(int argc, char** argv)
         PaintForeground(host.Source1());
         PaintBackground(host.Source2());
         FILE* log = report.empty() ? nullptr : std::fopen(report.c_str(), "w");
+        int32_t setupResult = 0;
+        if (setup != kNoSetup) {
+            if (withSettings)
+                GiveDefaultSettings(host, effect);
+            std::unique_ptr<SetupDialogWatcher> dialog;
+            if (setup != kUserSetup)
+                dialog.reset(new SetupDialogWatcher(GetCurrentThreadId(), setup == kPictureSetup ? out + name : ""));
+            setupResult = host.Call(prSelectorSetup);
+            std::printf("set-up call: result %d\n", int(setupResult));
+            if (log != nullptr) {
+                std::fprintf(log, "setup=%d\nsettings.after.setup=%s\n", int(setupResult),
+                             host.Settings() != nullptr ? "present" : "none");
+                if (dialog != nullptr)
+                    std::fprintf(log, "setup.dialog=%s\n", dialog->Title().c_str());
+            }
+            if (dialog != nullptr) {
+                const std::vector<std::string> pictures = dialog->Pictures();
+                for (size_t i = 0; i < pictures.size(); ++i) {
+                    std::printf("wrote %s\n", pictures[i].c_str());
+                    if (log != nullptr)
+                        std::fprintf(log, "picture.%u=%s\n", unsigned(i + 1), pictures[i].c_str());
+                }
+            }
+        }
         const int32_t passResult = host.Call(prSelectorExecute);
         const bool passWritten = WriteBmpFile(out + "keying-passthrough.bmp", width, height, RowOf, &host.Destination());
-        if (effect == "grain") {
-            keying::grain::CntrlRecord r = {};
-            keying::grain::GrainSetDefaults(r);
-            r.masterOffset = 20;
-            host.SetSettings(&r, int32_t(sizeof r));
-        } else if (effect == "correction") {
-            keying::correction::CntrlRecord r = {};
-            keying::correction::CorrectionSetDefaults(r);
-            host.SetSettings(&r, int32_t(sizeof r));
-        } else {
-            keying::composite::CntrlRecord r = {};
-            keying::composite::CompositeSetDefaults(r);
-            host.SetSettings(&r, int32_t(sizeof r));
-        }
+        const bool passedThrough = host.Destination().Bytes() == host.Source1().Bytes();
+        GiveDefaultSettings(host, effect);
         const int32_t keyResult = host.Call(prSelectorExecute);
         const bool keyWritten = WriteBmpFile(out + "keying-keyed.bmp", width, height, RowOf, &host.Destination());
         std::printf("pass-through: result %d%s\nkeyed: result %d%s\n", int(passResult),
                     passWritten ? "" : " (not written)", int(keyResult), keyWritten ? "" : " (not written)");
         if (log != nullptr) {
-            std::fprintf(log, "passthrough=%d\nkeyed=%d\ncopies=%d\n", int(passResult), int(keyResult),
-                         int(host.Copies()));
+            std::fprintf(log, "passthrough=%d\npassed.through=%d\nkeyed=%d\ncopies=%d\n", int(passResult),
+                         passedThrough ? 1 : 0, int(keyResult), int(host.Copies()));
+            if (boxes != nullptr) {
+                std::fprintf(log, "boxes=%d\n", boxes->Count());
+                std::vector<std::string> texts = boxes->Texts();
+                for (size_t i = 0; i < texts.size(); ++i) {
+                    for (char& c : texts[i])
+                        if (c == '\n' || c == '\r')
+                            c = ' ';
+                    std::fprintf(log, "box.%u=%s\n", unsigned(i + 1), texts[i].c_str());
+                }
+            }
             std::fclose(log);
         }
         return passResult == 0 && keyResult == 0 && passWritten && keyWritten ? 0 : 1;

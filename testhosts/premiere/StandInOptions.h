@@ -1,7 +1,8 @@
 // The stand-in Premiere host's command line.
 //
 //   StandInPremiere [options] [settings.zfx]
-//     --prm PATH          the plug-in to load (default: FX-Zelko.prm beside the program)
+//     --prm PATH          the plug-in to load (default: FX-Zelko.prm beside the program): an
+//                         effect (xEffect), or else a filter (xFilter)
 //     --engine PATH       first names the engine in the registry value the plug-in reads
 //     --size WxH          frame size (default 720x486)
 //     --frames N          the transition's frame count (default 40)
@@ -11,7 +12,9 @@
 //     --setup KIND        the set-up call before rendering: quit (the default: the editor it opens
 //                         is sent a quit once shown, so the call answers as if its user quit),
 //                         pictures (as quit, after saving the screen and each editor window as
-//                         <name>-screen.bmp and <name>-<window title>.bmp in the --out folder),
+//                         <name>-screen.bmp and <name>-<window title>.bmp in the --out folder;
+//                         a plug-in's own set-up dialog is pictured the same way, then closed as
+//                         Escape does),
 //                         user (the editor stays until a person closes it), session (a short
 //                         edit played as its user would: the first track selected, New KeyFrame
 //                         at frame 15, "Scale X %" typed as 50, OK; pictures after each step as

@@ -6,6 +6,7 @@
 #include "testhosts/premiere/SettingsFile.h"
 #include "testhosts/premiere/TestPatterns.h"
 #include "testhosts/MessageBoxWatcher.h"
+#include "testhosts/SetupDialogWatcher.h"
 
 #include <cstdlib>
 #include <cmath>
@@ -49,9 +50,11 @@ std::string Hex(uint32_t value)
 }  // namespace
 
 StandInPremiere::StandInPremiere(const StandInOptions& options)
-    : mOptions(options), mRecord(), mRecordPointer(&mRecord), mM100Block()
+    : mOptions(options), mRecord(), mRecordPointer(&mRecord), mFilterRecord(), mFilterRecordPointer(&mFilterRecord),
+      mM100Block()
 {
     std::memset(&mRecord, 0, sizeof mRecord);
+    std::memset(&mFilterRecord, 0, sizeof mFilterRecord);
     std::memset(&mM100Block, 0, sizeof mM100Block);
     if (!options.reportPath.empty())
         mReport = std::fopen(options.reportPath.c_str(), "w");
@@ -160,6 +163,12 @@ int32_t PR_CALL StandInPremiere::FetchFrame(int32_t frame, int16_t source, PrFra
     }
 }
 
+int32_t PR_CALL StandInPremiere::FetchFilterFrame(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area,
+                                                  PrPrivateData privateData)
+{
+    return FetchFrame(frame, 0, buffer, area, privateData);
+}
+
 void PR_CALL StandInPremiere::M100Notify()
 {
     ++gM100Notifications;
@@ -171,8 +180,31 @@ int32_t PR_CALL StandInPremiere::M100ShowFrame(PrFrameBufferHandle frame, PrPriv
     return frame != nullptr ? 0 : -1;
 }
 
+int32_t StandInPremiere::CallFilter(int16_t selector, int32_t part)
+{
+    PrFilterRecord& r = mFilterRecord;
+    r.settings = mRecord.settings;
+    r.source = mSource1->Handle();
+    r.destination = mDestination->Handle();
+    r.part = part;
+    r.total = mOptions.frames;
+    r.draft = mOptions.draft ? 1 : 0;
+    r.privateData = reinterpret_cast<PrPrivateData>(this);
+    r.frameProc = FetchFilterFrame;
+    r.utilities = nullptr;
+    r.flags = mOptions.fieldFlags;
+    r.rate = 30;
+    mFilterRecordPointer = &r;
+    const int32_t result = mFilter(selector, &mFilterRecordPointer);
+    // What the plug-in left in the record's settings slot is the filter's from now on.
+    mRecord.settings = r.settings;
+    return result;
+}
+
 int32_t StandInPremiere::CallEffect(int16_t selector, int32_t part)
 {
+    if (mEffect == nullptr)
+        return CallFilter(selector, part);
     mRecord.source1 = mSource1->Handle();
     mRecord.source2 = mSource2->Handle();
     mRecord.destination = mDestination->Handle();
@@ -256,8 +288,10 @@ int StandInPremiere::Run()
     // A session answers the editor's boxes itself: Yes to keeping its changes.
     if (mOptions.answerBoxes && !session)
         boxes.reset(new MessageBoxWatcher(std::string(), IDOK));
+    mBoxes = boxes.get();
     const int result = RunCalls();
     EndEngine();
+    mBoxes = nullptr;
     if (boxes != nullptr) {
         const std::vector<std::string> texts = boxes->Texts();
         Note("boxes", std::to_string(texts.size()));
@@ -371,13 +405,19 @@ int StandInPremiere::RunCalls()
     if (mPlugin != nullptr) {
         mEffect = ProcOf<PrEffectEntry>(mPlugin, "xEffect");
         mQuery = ProcOf<PrQueryEntry>(mPlugin, "xEffectQuery");
+        if (mEffect == nullptr)
+            mFilter = ProcOf<PrFilterEntry>(mPlugin, "xFilter");
     }
-    if (mEffect == nullptr) {
+    if (mEffect == nullptr && mFilter == nullptr) {
         Say("StandInPremiere: cannot load the plug-in " + prm);
         Note("plugin", "missing");
         return kNoPlugin;
     }
-    Note("plugin", "loaded");
+    Note("plugin", mEffect != nullptr ? "loaded" : "loaded filter");
+    // A plug-in with a set-up dialog of its own (template 1000): that dialog is the set-up
+    // watcher's to close, not a box to answer.
+    if (mBoxes != nullptr && FindResourceA(mPlugin, MAKEINTRESOURCEA(1000), MAKEINTRESOURCEA(5)) != nullptr)
+        mBoxes->SetScope(MessageBoxWatcher::kMessageBoxesOnly);
 
     mSource1.reset(new StandInFrame(mOptions.width, mOptions.height));
     mSource2.reset(new StandInFrame(mOptions.width, mOptions.height));
@@ -400,12 +440,14 @@ int StandInPremiere::RunCalls()
         // The editor's user quitting, or no editor, answers "not saved" (1); the host keeps its
         // settings either way.
         std::unique_ptr<EditorWindowWatcher> editor;
+        std::unique_ptr<SetupDialogWatcher> dialog;
         std::unique_ptr<EditorSession> session;
         if (mOptions.setup == StandInOptions::kSessionSetup) {
             session.reset(new EditorSession(GetCurrentThreadId(), OutPath(mOptions.name), 15, "50"));
         } else if (mOptions.setup != StandInOptions::kUserSetup) {
             const std::string stem = mOptions.setup == StandInOptions::kPictureSetup ? OutPath(mOptions.name) : "";
             editor.reset(new EditorWindowWatcher(GetCurrentThreadId(), stem));
+            dialog.reset(new SetupDialogWatcher(GetCurrentThreadId(), stem));
         }
         const int32_t result = CallEffect(prSelectorSetup, 0);
         Note("setup", std::to_string(result));
@@ -418,6 +460,15 @@ int StandInPremiere::RunCalls()
                 Say("wrote " + pictures[i]);
             }
         }
+        if (dialog != nullptr && !dialog->Title().empty()) {
+            Note("setup.dialog", dialog->Title());
+            const std::vector<std::string> pictures = dialog->Pictures();
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                Note("dialog.picture." + std::to_string(i + 1), pictures[i]);
+                Say("wrote " + pictures[i]);
+            }
+        }
+        Note("setup.settings", mRecord.settings != nullptr ? "present" : "none");
         if (session != nullptr)
             ReportSession(*session, result);
     }

@@ -2,7 +2,10 @@
 // the way a host does (its helper library preminfo.dll beside the program), calls the effect
 // entry for a set-up call (ending the editor it opens unless a person is to use it) and a render
 // per requested time, the effect query once, hands out source frames through its frame callback,
-// and writes each destination frame as a .bmp file.
+// and writes each destination frame as a .bmp file. A plug-in that exports a filter entry
+// (xFilter) and no effect entry is called as a filter: a filter record with one source and the
+// four-argument frame callback. A plug-in's own set-up dialog is worked as the editor is: closed
+// once drawn (as Escape does), after its pictures.
 #pragma once
 #include "sdk/premiere/PremiereHostLibrary.h"
 #include "testhosts/premiere/StandInFrame.h"
@@ -15,6 +18,7 @@
 #include <windows.h>
 
 class EditorSession;
+class MessageBoxWatcher;
 
 class StandInPremiere {
 public:
@@ -41,6 +45,7 @@ private:
     // --end: frees the plug-in and the engine (after the hosted plug-ins' shutdown when asked).
     void EndEngine();
     int32_t CallEffect(int16_t selector, int32_t part);
+    int32_t CallFilter(int16_t selector, int32_t part);
     void CallQuery();
     // What a --setup session did, and the settings it handed back saved as <name>-settings.zfx.
     void ReportSession(EditorSession& session, int32_t result);
@@ -51,6 +56,8 @@ private:
 
     static int32_t PR_CALL FetchFrame(int32_t frame, int16_t source, PrFrameBufferHandle* buffer, PrRect* area,
                                       PrPrivateData privateData);
+    static int32_t PR_CALL FetchFilterFrame(int32_t frame, PrFrameBufferHandle* buffer, PrRect* area,
+                                            PrPrivateData privateData);
     static void PR_CALL M100Notify();
     static int32_t PR_CALL M100ShowFrame(PrFrameBufferHandle frame, PrPrivateData privateData);
 
@@ -63,12 +70,17 @@ private:
     HMODULE mEngine = nullptr;  // held while hosted plug-ins are registered with it
     std::vector<HMODULE> mHostedModules;  // held for --setdown-thread, never freed
     PrEffectEntry mEffect = nullptr;
+    PrFilterEntry mFilter = nullptr;
+    MessageBoxWatcher* mBoxes = nullptr;
     PrQueryEntry mQuery = nullptr;
     std::unique_ptr<StandInFrame> mSource1;
     std::unique_ptr<StandInFrame> mSource2;
     std::unique_ptr<StandInFrame> mDestination;
     PrEffectRecord mRecord;
     PrEffectRecord* mRecordPointer;
+    // A filter's record; its settings live in mRecord.settings between calls.
+    PrFilterRecord mFilterRecord;
+    PrFilterRecord* mFilterRecordPointer;
     PrM100Block mM100Block;
     // Settings kept without the helper library's handle services.
     char* mOwnSettings = nullptr;

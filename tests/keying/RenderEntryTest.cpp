@@ -229,8 +229,9 @@ TEST(KeyingPlugins, SetupWithoutItsDialogRecordUnlocksAndLeavesNoHook)
         EXPECT_EQ(boxes.LastText(), "Memory allocation of GUIrecord failed.");
         EXPECT_EQ(host.KeyingState().lockedHandles, 0);
         EXPECT_EQ(host.KeyingState().livePointers, 0);
-        // A new effect's record was made and filled from the preference file.
-        EXPECT_NE(host.Settings(), nullptr);
+        // The record made for the new effect went with the failure: the effect is as it was.
+        EXPECT_EQ(host.Settings(), nullptr);
+        EXPECT_EQ(host.LiveHandles(), 0);
         host.SetPointerLimit(0);
     }
     // The plug-in is unloaded. A keyboard hook of it left on this thread would be called when a

@@ -78,15 +78,17 @@ TEST(SettingsFiles, ShortControlFileOverwritesOnlyItsBytes)
     EXPECT_EQ(r.bgLevel[0], 1.0f);
 }
 
-TEST(SettingsFiles, RandomBytesLoadIntoRange)
+TEST(SettingsFiles, RandomBytesAfterTheHeaderLoadIntoRange)
 {
     ScratchDirectory scratch;
     InstallCompositeEffect();
     std::mt19937 random(1234);
+    const float header = 200.0f;
     for (int trial = 0; trial < 20; ++trial) {
-        std::vector<uint8_t> junk(312 + trial * 7);
+        std::vector<uint8_t> junk(312 - trial * 7);
         for (uint8_t& b : junk)
             b = uint8_t(random());
+        std::memcpy(junk.data(), &header, sizeof header);
         ScratchDirectory::Write(scratch.PathOf("junk.vkc"), junk.data(), junk.size());
         CntrlRecord r = Defaults();
         ASSERT_TRUE(LoadControlFileFrom(nullptr, scratch.PathOf("junk.vkc").c_str(), &r));
@@ -108,21 +110,85 @@ TEST(SettingsFiles, RandomBytesLoadIntoRange)
     }
 }
 
-TEST(SettingsFiles, ControlFilesNeverReplaceAnExistingFile)
+// Whatever is not a record this effect wrote is refused, the record untouched.
+TEST(SettingsFiles, WhatIsNotAControlFileIsRefused)
+{
+    ScratchDirectory scratch;
+    InstallCompositeEffect();
+    const CntrlRecord good = Defaults();
+    std::vector<uint8_t> record = BytesOf(good);
+    std::vector<uint8_t> noHeader = record;
+    noHeader[3] = 0x44;  // 512.0 in place of 200.0
+    std::vector<uint8_t> tooLong = record;
+    tooLong.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"settings.txt", record},           // another extension
+        {"grain.spk", std::vector<uint8_t>(record.begin(), record.begin() + 136)},  // another effect's
+        {"noheader.vkc", noHeader},
+        {"toolong.vkc", tooLong},
+        {"tiny.vkc", std::vector<uint8_t>(record.begin(), record.begin() + 3)},
+        {"empty.vkc", std::vector<uint8_t>()},
+        {"noextension", record},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory::Write(scratch.PathOf(c.name), c.bytes.data(), c.bytes.size());
+        CntrlRecord r = Defaults();
+        r.matteDensity = 1.25f;
+        const std::vector<uint8_t> before = BytesOf(r);
+        MessageBoxWatcher boxes("PROBLEM", IDOK);
+        EXPECT_FALSE(LoadControlFileFrom(nullptr, scratch.PathOf(c.name).c_str(), &r)) << c.name;
+        EXPECT_EQ(boxes.Count(), 1) << c.name;
+        EXPECT_EQ(boxes.LastText(), std::string("\"") + c.name +
+                                        "\" is not a control file of this effect (*.vkc).\nThe settings were not changed.");
+        EXPECT_EQ(BytesOf(r), before) << c.name;
+    }
+    // The same bytes under the effect's extension, any case, load.
+    ScratchDirectory::Write(scratch.PathOf("GOOD.VKC"), record.data(), record.size());
+    CntrlRecord r = Defaults();
+    r.matteDensity = 1.25f;
+    EXPECT_TRUE(LoadControlFileFrom(nullptr, scratch.PathOf("GOOD.VKC").c_str(), &r));
+    EXPECT_EQ(BytesOf(r), record);
+}
+
+TEST(SettingsFiles, SavingReplacesAWholeFileOrLeavesItAsItWas)
 {
     ScratchDirectory scratch;
     InstallCompositeEffect();
     const char old[] = "old contents";
+    const std::vector<uint8_t> oldBytes(old, old + sizeof old);
     ScratchDirectory::Write(scratch.PathOf("taken.vkc"), old, sizeof old);
     CntrlRecord r = Defaults();
+    r.matteDensity = 1.5f;
     MessageBoxWatcher boxes("PROBLEM", IDOK);
-    EXPECT_FALSE(SaveControlFileTo(nullptr, scratch.PathOf("taken.vkc").c_str(), &r));
-    EXPECT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.LastText(), "Unable to create file!");
-    EXPECT_EQ(ScratchDirectory::Read(scratch.PathOf("taken.vkc")), std::vector<uint8_t>(old, old + sizeof old));
-
+    EXPECT_TRUE(SaveControlFileTo(nullptr, scratch.PathOf("taken.vkc").c_str(), &r));
+    EXPECT_EQ(ScratchDirectory::Read(scratch.PathOf("taken.vkc")), BytesOf(r));
     EXPECT_TRUE(SaveControlFileTo(nullptr, scratch.PathOf("new.vkc").c_str(), &r));
     EXPECT_EQ(ScratchDirectory::Read(scratch.PathOf("new.vkc")), BytesOf(r));
+    EXPECT_EQ(boxes.Count(), 0);
+
+    // A file that cannot be replaced stays whole, and nothing of the attempt is left beside it.
+    ScratchDirectory::Write(scratch.PathOf("locked.vkc"), old, sizeof old);
+    HANDLE held = CreateFileA(scratch.PathOf("locked.vkc").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SaveControlFileTo(nullptr, scratch.PathOf("locked.vkc").c_str(), &r));
+    CloseHandle(held);
+    EXPECT_EQ(boxes.LastText(), "Unable to replace file!");
+    EXPECT_EQ(ScratchDirectory::Read(scratch.PathOf("locked.vkc")), oldBytes);
+    WIN32_FIND_DATAA found;
+    int files = 0;
+    HANDLE search = FindFirstFileA(scratch.PathOf("*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+        files += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    FindClose(search);
+    EXPECT_EQ(files, 3);  // taken, new, locked
+
+    // A folder that is not there: nothing can be made.
+    EXPECT_FALSE(SaveControlFileTo(nullptr, scratch.PathOf("gone\\x.vkc").c_str(), &r));
+    EXPECT_EQ(boxes.LastText(), "Unable to create file!");
     EXPECT_FALSE(LoadControlFileFrom(nullptr, scratch.PathOf("missing.vkc").c_str(), &r));
     EXPECT_EQ(boxes.LastText(), "Unable to OPEN file!");
 }
