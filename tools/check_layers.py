@@ -10,6 +10,9 @@ place (system and library headers) are not judged.
 A line of the list may name, after the folder, further paths (folders or files, from the root)
 that the folder may include whatever their layer: "bench tests/support".
 
+A listed folder may lie inside another ("vector3d/max" above "vector3d"): it is a layer of its
+own, and a file belongs to the deepest listed folder that holds it.
+
 A top-level folder that holds sources but is not in the list fails the check; build trees (a
 folder holding CMakeCache.txt, or one that .gitignore ignores at the top) and hidden folders hold
 no sources of ours and are skipped.
@@ -95,9 +98,14 @@ def resolve(root, including_dir, kind, name):
     return None
 
 
-def top_folder(relative):
-    parts = relative.replace(os.sep, '/').split('/')
-    return parts[0] if len(parts) > 1 else ''
+def layer_of(relative, rank):
+    """The deepest listed folder that holds the file, or '' when none does."""
+    parts = relative.replace(os.sep, '/').split('/')[:-1]
+    for n in range(len(parts), 0, -1):
+        name = '/'.join(parts[:n])
+        if name in rank:
+            return name
+    return ''
 
 
 def allowed_by_extra(relative, paths):
@@ -121,6 +129,7 @@ def violations(root, layers, extra):
                 if not is_source(name):
                     continue
                 path = os.path.join(dirpath, name)
+                layer = layer_of(os.path.relpath(path, root), rank)
                 with open(path, encoding='utf-8', errors='replace') as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE_LINE.match(line)
@@ -129,16 +138,16 @@ def violations(root, layers, extra):
                         target = resolve(root, dirpath, m.group(1), m.group(2))
                         if target is None:
                             continue
-                        target_folder = top_folder(target)
-                        if target_folder == folder or allowed_by_extra(target, extra[folder]):
+                        target_layer = layer_of(target, rank)
+                        if target_layer == layer or allowed_by_extra(target, extra[layer]):
                             continue
                         where = '%s:%d: "%s"' % (os.path.relpath(path, root), number, m.group(2))
-                        if target_folder not in rank:
+                        if target_layer not in rank:
                             found.append('%s (layer %s) reaches %s, outside every listed folder'
-                                         % (where, folder, target))
-                        elif rank[target_folder] > rank[folder]:
+                                         % (where, layer, target))
+                        elif rank[target_layer] > rank[layer]:
                             found.append('%s (layer %s) reaches %s in the higher layer %s'
-                                         % (where, folder, target, target_folder))
+                                         % (where, layer, target, target_layer))
     return found
 
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The layer check rejects its fixture tree (layers_fixture/) with exactly the faults planted there.
 
-The fixture's folders are low, mid, high (bottom to top) with mid allowed high/Allowed.h; stray/
-holds a header but is not listed; notes/ holds no source; build-x/ is a build tree. Includes that
-resolve inside the including folder (low/high/High.h beside low/Low.h), system headers and the
-allowed header pass.
+The fixture's folders are low, mid, mid/plug, high (bottom to top) with mid allowed
+high/Allowed.h; mid/plug is a layer of its own inside mid; stray/ holds a header but is not
+listed; notes/ holds no source; build-x/ is a build tree. Includes that resolve inside the
+including folder (low/high/High.h beside low/Low.h), system headers, the allowed header and
+mid/plug's includes of mid pass.
 """
 import os
 import subprocess
@@ -21,6 +22,9 @@ EXPECTED = {
     'mid/Mid.h:4',   # <high/High.h>
     'mid/Mid.h:5',   # "../mid/../high/High.h"
     'stray/',        # holds a source but is not listed
+    'mid/Engine.h:2',       # "plug/Plug.h": beside the file, in the layer above mid
+    'mid/Engine.h:3',       # "mid/plug/Plug.h" from the root
+    'mid/plug/Plug.h:4',    # "high/High.h": high lies above mid/plug
 }
 
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "plug/Plug.h"
+#include "mid/plug/Plug.h"
