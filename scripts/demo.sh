@@ -138,7 +138,8 @@ fi
 # The keying plug-ins. Each Premiere-format plug-in's set-up dialog, opened through the set-up call
 # of the stand-in keying host (xEffect with an effect record, the grain removal filter through
 # xFilter with a filter record) on an effect given its default settings, over a grey disc before
-# an unevenly lit blue backing (foreground) and a gradient (background); pictured once drawn, then
+# an unevenly lit blue backing (foreground) and a gradient (background; for the backing correction
+# the reference frame, the backing alone); pictured once drawn, then
 # closed as Escape does. Kept as out/demo/keying-<plug-in>-dialog.png. Then every view of each AVX
 # plug-in through the stand-in AVX host, each clip on the input the plug-in reads it from (the
 # backing correction's reference frame is the backing alone), as out/demo/avx-<plug-in>-view<n>.png.
@@ -152,9 +153,10 @@ if [ -n "$xpid" ] && [ -f "$keyinghost" ] && [ -f "$keyingbin/FX-VOSKR.prm" ]; t
   for plugin in FX-VOSKR:composite FL-SPKLR:grain FX-LVLUX:correction; do
     file=${plugin%%:*}; effect=${plugin#*:}
     status=0
+    plate=""; [ "$effect" = correction ] && plate=--clean-plate
     # In a folder of its own: a set-up may write the plug-in's preference file into the current folder.
     (cd "$shots" && "$build/wine-run" "$keyinghost" --plugin "$(winpath "$keyingbin/$file.prm")" --effect "$effect" \
-      --size 720x486 --setup pictures --with-settings --answer-boxes --name "$file" --out "$(winpath "$shots")" \
+      --size 720x486 --setup pictures --with-settings $plate --answer-boxes --name "$file" --out "$(winpath "$shots")" \
       --report "$(winpath "$out/keying-$file-report.txt")") >/dev/null || status=$?
     picture=$(find "$shots" -name "$file-voskar-*.bmp" | head -n1)
     if [ "$status" -ne 0 ] || [ -z "$picture" ]; then

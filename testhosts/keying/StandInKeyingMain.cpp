@@ -7,8 +7,10 @@
 //
 //   StandInKeying --plugin PATH --effect composite|grain|correction [--preminfo PATH]
 //                 [--size WxH] [--out DIR] [--name TEXT] [--report FILE] [--answer-boxes]
-//                 [--setup quit|pictures|user|none] [--with-settings]
+//                 [--setup quit|pictures|user|none] [--with-settings] [--clean-plate]
 //
+//   --clean-plate     the second source is the backing alone, without the disc (the reference
+//                     frame a backing correction wants), in place of the gradient
 //   --setup quit      the dialog is closed as Escape does once it is drawn (the user cancels)
 //   --setup pictures  as quit, after saving the screen and the dialog as <name>-screen.bmp and
 //                     <name>-<dialog title>.bmp in the --out folder
@@ -57,6 +59,14 @@ void PaintForeground(KeyingFrame& f)
         }
 }
 
+// The foreground's backing without its subject.
+void PaintCleanPlate(KeyingFrame& f)
+{
+    for (int32_t y = 0; y < f.Height(); ++y)
+        for (int32_t x = 0; x < f.Width(); ++x)
+            f.Set(x, y, 50, 100, uint8_t(180 + 40 * x / f.Width()));
+}
+
 void PaintBackground(KeyingFrame& f)
 {
     for (int32_t y = 0; y < f.Height(); ++y)
@@ -92,7 +102,7 @@ int main(int argc, char** argv)
         std::string plugin, effect = "composite", preminfo = ProgramFolder() + "preminfo.dll", out, report;
         std::string name = "keying";
         int width = 720, height = 486;
-        bool answerBoxes = false, withSettings = false;
+        bool answerBoxes = false, withSettings = false, cleanPlate = false;
         SetupKind setup = kNoSetup;
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -115,6 +125,8 @@ int main(int argc, char** argv)
                 name = argv[++i];
             else if (a == "--with-settings")
                 withSettings = true;
+            else if (a == "--clean-plate")
+                cleanPlate = true;
             else if (a == "--setup" && more) {
                 const std::string kind = argv[++i];
                 if (kind == "quit")
@@ -150,7 +162,10 @@ int main(int argc, char** argv)
             return 3;
         }
         PaintForeground(host.Source1());
-        PaintBackground(host.Source2());
+        if (cleanPlate)
+            PaintCleanPlate(host.Source2());
+        else
+            PaintBackground(host.Source2());
         FILE* log = report.empty() ? nullptr : std::fopen(report.c_str(), "w");
         int32_t setupResult = 0;
         if (setup != kNoSetup) {
