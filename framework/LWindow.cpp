@@ -408,6 +408,9 @@ void LWindow::ClickInContent(const EventRecord& event)
     GlobalToPortPoint(where);
     SMouseDownEvent click = {event, where, where, false};
     bool respond = HasAttribute(windAttr_Enabled);
+    // The window the system made active is the one the user sees selected, even where another
+    // window was left stacked above it: its click acts, and it takes its place in front.
+    const bool active = ActiveNativeWindow() == mNativeWindow;
     if (!UDesktop::WindowIsSelected(this)) {
         if (HasAttribute(windAttr_DelaySelect)) {
             // Clicked at once; selected only when the button is released over the window.
@@ -419,7 +422,7 @@ void LWindow::ClickInContent(const EventRecord& event)
         }
         Select();
         // Otherwise the click that brings the window forward does nothing more.
-        respond = respond && HasAttribute(windAttr_GetSelectClick);
+        respond = respond && (active || HasAttribute(windAttr_GetSelectClick));
     }
     if (respond)
         Click(click);

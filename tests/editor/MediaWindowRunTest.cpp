@@ -108,17 +108,26 @@ void TypeKeys(std::initializer_list<WORD> held, WORD key)
     SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
 }
 
-// A click as the system gives it: the cursor put on the point, the button pressed and let go. A
-// disabled window does not get it.
+// A click as the system gives it: the button pressed and let go on the point. A disabled window
+// does not get it. The press and the release carry the point themselves: a pointer move the
+// display reports late (the pointer where it stood when the windows were mapped) can put the
+// cursor back after SetCursorPos, and a bare press would land there, on another window.
 void SystemClick(HWND window, POINT client)
 {
     POINT screen = client;
     ClientToScreen(window, &screen);
     SetCursorPos(screen.x, screen.y);
+    // Absolute input is in 1/65536 of the screen; rounded up so that the system's own rounding
+    // down gives back the pixel.
+    const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (INPUT& i : input) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = LONG((int64_t(screen.x) * 65536 + width - 1) / width);
+        i.mi.dy = LONG((int64_t(screen.y) * 65536 + height - 1) / height);
+    }
+    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
     SendInput(2, input, sizeof(INPUT));
 }
 
@@ -208,9 +217,7 @@ protected:
 // The user picks a file that cannot be read and does not see the alert that says so: the alert
 // stands in front of the media files window and holds it, and OK or Cancel on the timeline still
 // end the run, whatever has the keyboard.
-// Off for now: since the media window starts Replace elsewhere and recounts its rows on media
-// changes, about one run in four sees no file dialog after the click on Replace.
-TEST_F(MediaRelinkRun, DISABLED_AnUnreadableChoiceIsToldInFrontOfItsWindowAndTheRunStillEnds)
+TEST_F(MediaRelinkRun, AnUnreadableChoiceIsToldInFrontOfItsWindowAndTheRunStillEnds)
 {
     for (PaneIDT button : {PaneIDT('OK  '), PaneIDT('Cncl')}) {
         SCOPED_TRACE(button == 'OK  ' ? "OK" : "Cancel");
@@ -247,9 +254,9 @@ TEST_F(MediaRelinkRun, DISABLED_AnUnreadableChoiceIsToldInFrontOfItsWindowAndThe
 
 // The whole relinking: Replace by an unreadable file (the alert answered), Search and Cancel,
 // Replace by a good file, Done; then Ctrl+S opens the save dialog and OK ends the run, handing
-// the relinked effect to the host.
-// Off for now, for the same reason as the test above.
-TEST_F(MediaRelinkRun, DISABLED_AfterRelinkingCtrlSSavesAndOkEndsTheRun)
+// the relinked effect to the host. The search box's going can leave the timeline stacked above the
+// active media window: the second click on Replace still opens the file dialog.
+TEST_F(MediaRelinkRun, AfterRelinkingCtrlSSavesAndOkEndsTheRun)
 {
     struct Seen {
         bool alerted = false, searched = false, cancelled = false, replaced = false, closed = false;

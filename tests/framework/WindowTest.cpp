@@ -2,6 +2,7 @@
 #include "framework/UDesktop.h"
 #include "port/LException.h"
 #include "port/WindowManager.h"
+#include "tests/support/PostedClick.h"
 #include <memory>
 #include <vector>
 
@@ -278,6 +279,28 @@ TEST_F(FrameworkTest, SelectingClickActsOnlyWhereTheWindowAsksForIt)
         EXPECT_EQ(clicked.clicks, (attributes & windAttr_GetSelectClick) != 0 ? 2 : 1);
         EXPECT_EQ(front.clicks, 0);
     }
+}
+
+// The window the system made active takes its click even when another window was left stacked
+// above it (the search box's going can leave the stacking so): the click acts at once, through the
+// window's own messages, and the window comes in front.
+TEST_F(FrameworkTest, ClickInTheActiveWindowActsWhateverIsStackedAboveIt)
+{
+    ClickCountingWindow clicked(windAttr_Enabled);
+    ClickCountingWindow above(windAttr_Enabled);
+    above.Show();
+    clicked.Show();
+    clicked.Select();
+    BringToFront(above.GetNativeWindow());
+    ASSERT_EQ(GetActiveWindow(), clicked.GetNativeWindow());
+    ASSERT_FALSE(UDesktop::WindowIsSelected(&clicked));
+    RECT r = {};
+    GetClientRect(clicked.GetNativeWindow(), &r);
+    PostClickAt(clicked.GetNativeWindow(), POINT{r.right / 2, r.bottom / 2});
+    PumpPostedMessages();
+    EXPECT_EQ(clicked.clicks, 1);
+    EXPECT_EQ(above.clicks, 0);
+    EXPECT_TRUE(UDesktop::WindowIsSelected(&clicked));
 }
 
 // The size box in a window's lower right corner stays drawn however often the window paints (a
