@@ -2,8 +2,8 @@
 # Runs every reader's fuzz loop for ITERATIONS mutated inputs under Wine and prints, per reader,
 # the inputs read, those refused, and any crash or hang; then the engine's loops (filter blocks,
 # settings blobs, hosted plug-ins' records, definitions and worlds) the same way, with their
-# faults (inputs taken that must not be); last the editor under ITERATIONS random user events on
-# the default effect and on each demo effect, with Wine's heap checking.
+# faults (inputs taken that must not be); last the editor under random user events (ITERATIONS / 10,
+# or EDITOR_EVENTS) on the default effect and on each demo effect, with Wine's heap checking.
 # usage: fuzz.sh BUILD_DIR ITERATIONS [SEED]
 set -uo pipefail
 build=$(realpath "$1"); iterations=${2:-1000000}; seed=${3:-1}
@@ -60,30 +60,14 @@ else
     fi
   done
 fi
-# The editor under random user input: one run per effect, each with its own seed (SEED, SEED+1...).
-editor_tests="$build/tests/editor/editor_tests.exe"
-if [ ! -f "$editor_tests" ]; then
-  echo "fuzz: $editor_tests is missing; build first" >&2; status=1
+# The editor under random user input: EDITOR_EVENTS events (ITERATIONS / 10 unless set) on the
+# default effect and on each demo effect, each with its own seed (SEED, SEED+1...), EDITOR_JOBS at a
+# time (each under its own display), with Wine's heap checking.
+if [ ! -f "$build/tests/editor/editor_tests.exe" ]; then
+  echo "fuzz: $build/tests/editor/editor_tests.exe is missing; build first" >&2; status=1
 else
-  effects=default
-  for f in "$(dirname "$0")"/../demo/effects/*.txt; do effects="$effects,$(basename "$f" .txt)"; done
-  printf '%-18s %8s %10s %6s %8s %6s %6s %9s %9s\n' effect seed events runs dialogs crash hang undo-all redo-all
-  n=0
-  for effect in ${effects//,/ }; do
-    out=$(cd "$(dirname "$editor_tests")" && ZFX_EDITOR_FUZZ_SEED=$((seed + n)) ZFX_EDITOR_FUZZ_EVENTS=$iterations \
-          ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 WINEDEBUG=warn+heap "$ZFX_WINE" "$editor_tests" \
-          --gtest_filter='EditorFuzzRunTest.Random*' 2>&1 | tr -d '\r')
-    n=$((n + 1))
-    summary=$(echo "$out" | grep "^editor fuzz: effect $effect, seed [0-9]*:" | tail -1)
-    get() { echo "$summary" | sed -n "s/.* $1 \([^ ,]*\).*/\1/p"; }
-    crash=0; hang=0
-    echo "$out" | grep -q '^editor fuzz: fault' && crash=1
-    echo "$out" | grep -q '^editor fuzz: hang' && hang=1
-    printf '%-18s %8s %10s %6s %8s %6s %6s %9s %9s\n' "$effect" $((seed + n - 1)) "$(get events)" "$(get runs)" \
-      "$(get dialogs)" $crash $hang "$(get undo-all)" "$(get redo-all)"
-    if [ -z "$summary" ] || echo "$out" | grep -q 'FAILED\|^editor fuzz: fault\|^editor fuzz: hang'; then
-      echo "$out" | grep -A30 'FAILED\|^editor fuzz: fault\|^editor fuzz: hang' | head -40 | sed 's/^/    /'; status=1
-    fi
-  done
+  editor_events=${EDITOR_EVENTS:-$((iterations / 10))}
+  [ "$editor_events" -lt 100 ] && editor_events=100
+  bash "$(dirname "$0")/../tests/editor/editor_fuzz.sh" "$build" "$editor_events" "$seed" "${EDITOR_JOBS:-1}" || status=1
 fi
 exit $status

@@ -1,0 +1,694 @@
+// Whole editor runs under a seeded stream of random user input (EditorInputDriver), checked as
+// they go: no crash, no hang, the windows keep answering, the process's objects and memory stay
+// bounded, nothing is written into a freed block, and at the end Undo until nothing is left gives
+// back the bytes the run started from and Redo until nothing is left the bytes before the undoing;
+// OK then hands back settings that render. A failure names the seed, the event and the last events.
+//
+// The test fixture `EditorFuzzRunTest` runs one stream with `Drive`; tests that replay a seed's
+// prefix use it too.
+#pragma once
+#include "tests/editor/EditorInputDriver.h"
+#include "tests/editor/EditorRunFixture.h"
+
+#include "editor/undo/CMultipleUndoer.h"
+#include "hosts/EngineServices.h"
+#include "port/EventRecord.h"
+#include "testhosts/effects/EffectDescription.h"
+#include "tests/support/PostedClick.h"
+#include "tests/support/TestHost.h"
+
+// The program's allocator is the freed-block check's (defined in one other source of this program).
+#define FREED_BLOCK_CHECK_ALLOCATOR_ELSEWHERE
+#include "tests/support/FreedBlockCheck.h"
+
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace editor_fuzz {
+
+inline uint32_t EnvNumber(const char* name, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? uint32_t(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+inline std::string EnvText(const char* name, const char* fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? text : fallback;
+}
+
+inline Bytes ContextBytes(CZFXApp& app)
+{
+    return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+}
+
+inline bool Enabled(CZFXApp& app, CommandT command)
+{
+    Boolean enabled = false, usesMark = false;
+    uint16_t mark = 0;
+    Str255 name = {};
+    app.ProcessCommandStatus(command, enabled, usesMark, mark, name);
+    return enabled;
+}
+
+inline RECT PaneRect(LWindow* window, PaneIDT id)
+{
+    RECT r = {};
+    LPane* pane = window != nullptr ? window->FindPaneByID(id) : nullptr;
+    Rect frame;
+    if (pane != nullptr && pane->CalcPortFrameRect(frame))
+        r = RECT{frame.left - 2, frame.top - 2, frame.right + 2, frame.bottom + 2};
+    return r;
+}
+
+// The process's GDI objects, its windows and menus, and its private memory.
+struct Resources {
+    DWORD gdi = 0;
+    DWORD user = 0;
+    SIZE_T privateBytes = 0;
+};
+
+inline BOOL CALLBACK CountWindow(HWND window, LPARAM count)
+{
+    ++*reinterpret_cast<DWORD*>(count);
+    return TRUE;
+}
+
+inline BOOL CALLBACK CountProcessWindow(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        ++*reinterpret_cast<DWORD*>(count);
+        EnumChildWindows(window, CountWindow, count);
+    }
+    return TRUE;
+}
+
+// The system's own counts where it keeps them; else counted: every handle index the GDI table
+// holds an object at (a handle without its upper word names the entry whatever its generation),
+// and the process's windows, the message-only ones too, and its menus.
+inline Resources TakeResources()
+{
+    Resources r;
+    r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (r.gdi == 0) {
+        for (uintptr_t index = 1; index < 0x10000; ++index)
+            if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
+                ++r.gdi;
+    }
+    if (r.user == 0) {
+        EnumWindows(CountProcessWindow, reinterpret_cast<LPARAM>(&r.user));
+        HWND message = nullptr;
+        while ((message = FindWindowExA(HWND_MESSAGE, message, nullptr, nullptr)) != nullptr)
+            CountProcessWindow(message, reinterpret_cast<LPARAM>(&r.user));
+        for (uintptr_t index = 0; index < 0x10000; index += 2)
+            if (IsMenu(reinterpret_cast<HMENU>(index + 0x20)))
+                ++r.user;
+    }
+    // Looked up so that the test needs no import library of its own.
+    typedef BOOL(WINAPI * MemoryInfo)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
+    static const auto info = reinterpret_cast<MemoryInfo>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo")));
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (info != nullptr && info(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                sizeof counters))
+        r.privateBytes = counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+    return r;
+}
+
+// What a run reports; the text of a failure names the seed, the event and the last events.
+struct Outcome {
+    uint64_t events = 0;
+    uint64_t dialogs = 0;
+    uint64_t fileDialogs = 0;
+    uint64_t digest = 0;
+    int runs = 0;
+    bool reachedEnd = false;
+    bool undoMatches = false;
+    bool redoMatches = false;
+    int64_t undos = 0;
+    int64_t redos = 0;
+    Resources first, most;
+    // Objects the editor's runs left behind once closed (GDI, USER).
+    long leftGdi = 0, leftUser = 0;
+    std::string failure;
+};
+
+// How a run is checked.
+struct Checks {
+    bool strictUndo = false;  // an Undo-all or Redo-all byte mismatch fails the run
+    bool freedBlocks = false;  // freed blocks are held filled and checked after every block of events
+    uint32_t seconds = 0;      // when not 0, the stream ends after this time even short of its events
+};
+
+constexpr uint64_t kBlock = 100;  // events between two checks
+// Bounds well above what the windows hold: growth past them grows with the events.
+constexpr DWORD kObjectGrowth = 1500;
+constexpr SIZE_T kMemoryGrowth = SIZE_T(400) << 20;
+// Objects a closed editor may leave (kept brushes, fonts and cursors made once).
+constexpr long kObjectsLeft = 64;
+constexpr DWORD kRoundTripMs = 30000;
+constexpr DWORD kHangMs = 60000;
+
+// The state the timer procedure shares with the test and the watchdog.
+struct Shared {
+    uint32_t seed = 0;
+    uint64_t target = 0;
+    EditorInputDriver* driver = nullptr;
+    Outcome* outcome = nullptr;
+    Checks checks;
+    DWORD deadline = 0;  // tick count the stream ends at; 0: none
+    std::unique_ptr<FreedBlockCheck> freed;
+    bool inTick = false;
+    bool started = false;
+    bool ending = false;
+    int endingTicks = 0;
+    DWORD stuckSince = 0;
+    std::atomic<int> stopPresses{0};
+    Bytes startBytes;
+    std::atomic<uint64_t> progress{0};
+    std::atomic<HWND> timeline{nullptr};
+    std::mutex lock;
+    std::string snapshot;  // seed, event and last events, for the watchdog and the crash report
+};
+
+inline Shared gShared;
+
+inline std::string Where()
+{
+    std::ostringstream text;
+    text << "seed " << gShared.seed << ", event " << (gShared.driver != nullptr ? gShared.driver->Events() : 0)
+         << "; last events:\n"
+         << (gShared.driver != nullptr ? gShared.driver->LastEvents() : std::string());
+    return text.str();
+}
+
+inline void Fail(const std::string& what)
+{
+    if (gShared.outcome->failure.empty())
+        gShared.outcome->failure = what + " at " + Where();
+}
+
+inline LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
+{
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (code != EXCEPTION_ACCESS_VIOLATION && code != EXCEPTION_STACK_OVERFLOW && code != EXCEPTION_ILLEGAL_INSTRUCTION &&
+        code != EXCEPTION_INT_DIVIDE_BY_ZERO && code != 0xC0000374u /* heap corruption */)
+        return EXCEPTION_CONTINUE_SEARCH;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::lock_guard<std::mutex> hold(gShared.lock);
+        std::printf("editor fuzz: fault 0x%08lx at %p, %s\n", code, info->ExceptionRecord->ExceptionAddress,
+                    gShared.snapshot.c_str());
+        std::fflush(stdout);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Undo until nothing is left, then Redo until nothing is left, comparing the bytes each time.
+inline void UndoAllRedoAll(CZFXApp& app)
+{
+    Outcome& o = *gShared.outcome;
+    const Bytes before = ContextBytes(app);
+    while (Enabled(app, cmd_Undo) && o.undos < 1000000) {
+        app.ProcessCommand(cmd_Undo, nullptr);
+        ++o.undos;
+    }
+    const Bytes undone = ContextBytes(app);
+    o.undoMatches = undone == gShared.startBytes;
+    if (!o.undoMatches && gShared.checks.strictUndo)
+        Fail("Undo-all gave " + std::to_string(undone.size()) + " bytes unlike the " +
+             std::to_string(gShared.startBytes.size()) + " the run started from");
+    while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
+        app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
+        ++o.redos;
+    }
+    const Bytes redone = ContextBytes(app);
+    o.redoMatches = redone == before;
+    if (!o.redoMatches && gShared.checks.strictUndo)
+        Fail("Redo-all gave " + std::to_string(redone.size()) + " bytes unlike the " + std::to_string(before.size()) +
+             " before the undoing");
+}
+
+// Nothing written into a freed block since the last check; the held blocks then go back.
+inline void CheckFreedBlocks()
+{
+    if (!gShared.freed)
+        return;
+    if (!gShared.freed->Untouched())
+        Fail("a block was written after it was freed");
+    gShared.freed.reset();
+    gShared.freed.reset(new FreedBlockCheck);
+}
+
+// The checks after a block of events: freed blocks, objects and memory.
+inline void CheckBlock(uint64_t n)
+{
+    Outcome& o = *gShared.outcome;
+    CheckFreedBlocks();
+    const Resources now = TakeResources();
+    if (o.first.privateBytes == 0 && n >= 2 * kBlock)
+        o.first = now;
+    o.most.gdi = std::max(o.most.gdi, now.gdi);
+    o.most.user = std::max(o.most.user, now.user);
+    o.most.privateBytes = std::max(o.most.privateBytes, now.privateBytes);
+    if (o.first.privateBytes != 0 && (now.gdi > o.first.gdi + kObjectGrowth || now.user > o.first.user + kObjectGrowth ||
+                                      now.privateBytes > o.first.privateBytes + kMemoryGrowth))
+        Fail("objects or memory grew: GDI " + std::to_string(now.gdi) + ", USER " + std::to_string(now.user) +
+             ", private " + std::to_string(now.privateBytes >> 20) + " MB");
+}
+
+inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    CZFXApp* app = dynamic_cast<CZFXApp*>(LApplication::GetCurrentApplication());
+    if (app == nullptr || app->GetTimelineWindow() == nullptr)
+        return;
+    ++gShared.progress;
+    Outcome& o = *gShared.outcome;
+    EditorInputDriver& driver = *gShared.driver;
+    LWindow* timelineWindow = app->GetTimelineWindow();
+    EditorInputDriver::Windows windows;
+    windows.editor.push_back(timelineWindow->GetNativeWindow());
+    for (LWindow* w : {app->GetControlWindow(), app->GetPreviewWindow(), app->GetToolWindow()})
+        if (w != nullptr)
+            windows.editor.push_back(w->GetNativeWindow());
+    windows.avoid.push_back(PaneRect(timelineWindow, 'OK  '));
+    windows.avoid.push_back(PaneRect(timelineWindow, 'Cncl'));
+    gShared.timeline = windows.editor[0];
+    if (gShared.inTick) {
+        // A dialog shown inside the last step (the undoing) turns its own loop: answer it.
+        driver.Next(EditorInputDriver::Windows{windows.editor, {}});
+        return;
+    }
+    gShared.inTick = true;
+    try {
+        if (!gShared.started) {
+            gShared.started = true;
+            gShared.startBytes = ContextBytes(*app);
+            ++o.runs;
+        }
+        if (gShared.ending) {
+            // OK was clicked; a run that stays is ended after a while.
+            if (++gShared.endingTicks == 400) {
+                Fail("the editor stayed after OK");
+                PostQuitMessage(0);
+            }
+        } else if (driver.Events() < gShared.target && gShared.deadline != 0 &&
+                   int32_t(GetTickCount() - gShared.deadline) > 0) {
+            // A run given a time rather than a count ends its stream where the time runs out.
+            std::printf("editor fuzz: time budget reached at event %llu\n",
+                        static_cast<unsigned long long>(driver.Events()));
+            std::fflush(stdout);
+            gShared.target = driver.Events();
+        } else if (driver.Events() < gShared.target) {
+            // Undo-all comes back to the last state with nothing to undo: New and the other
+            // replacements of the effect clear the history.
+            if (!Enabled(*app, cmd_Undo))
+                gShared.startBytes = ContextBytes(*app);
+            // A user who finds every window disabled and nothing to answer is stuck.
+            if (driver.Next(windows)) {
+                gShared.stuckSince = 0;
+            } else if (gShared.stuckSince == 0) {
+                gShared.stuckSince = GetTickCount();
+            } else if (GetTickCount() - gShared.stuckSince > 10000) {
+                Fail("every window stayed disabled with no dialog up");
+                PostQuitMessage(0);
+            }
+            const uint64_t n = driver.Events();
+            if (n % kBlock == 0 && std::getenv("ZFX_EDITOR_FUZZ_TRACE") != nullptr) {
+                std::printf("editor fuzz: %s", driver.LastEvents().c_str());
+                std::fflush(stdout);
+            }
+            if (n % kBlock == 0)
+                CheckBlock(n);
+            // Long runs tell how far they got, for a run stopped before its end.
+            if (n % 5000 == 0 && n > 0) {
+                const Resources now = TakeResources();
+                std::printf("editor fuzz: progress seed %u, events %llu, dialogs %llu, GDI %lu, USER %lu, private %lu MB\n",
+                            gShared.seed, static_cast<unsigned long long>(n),
+                            static_cast<unsigned long long>(driver.Dialogs()), now.gdi, now.user,
+                            static_cast<unsigned long>(now.privateBytes >> 20));
+                std::fflush(stdout);
+            }
+            std::lock_guard<std::mutex> hold(gShared.lock);
+            gShared.snapshot = Where();
+        } else {
+            // The stream is done: once no dialog is up, undo and redo all, then OK.
+            bool modal = false;
+            for (HWND h : windows.editor)
+                modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
+            if (modal) {
+                if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
+                    gShared.stuckSince = 0;
+                } else if (gShared.stuckSince == 0) {
+                    gShared.stuckSince = GetTickCount();
+                } else if (GetTickCount() - gShared.stuckSince > 10000) {
+                    Fail("every window stayed disabled with no dialog up");
+                    gShared.ending = true;
+                    PostQuitMessage(0);
+                }
+            } else {
+                o.reachedEnd = true;
+                UndoAllRedoAll(*app);
+                CheckFreedBlocks();
+                gShared.ending = true;
+                const RECT ok = PaneRect(timelineWindow, 'OK  ');
+                PostClickAt(windows.editor[0], POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+            }
+        }
+    } catch (...) {
+        Fail("a step threw");
+    }
+    gShared.inTick = false;
+}
+
+// The events' pace when the timer starves: a timer message only comes with an empty queue, and a
+// playing editor keeps its queue busy, where a user's input still gets through. Posted messages do
+// too, so the watchdog posts one to this window.
+constexpr UINT kPaceMessage = WM_APP + 7;
+inline WNDPROC gStaticProc = nullptr;
+inline std::atomic<HWND> gPaceWindow{nullptr};
+
+inline LRESULT CALLBACK PaceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kPaceMessage) {
+        Tick(window, WM_TIMER, 0, 0);
+        return 0;
+    }
+    return CallWindowProcA(gStaticProc, window, message, wParam, lParam);
+}
+
+// Ends the process with the seed named when the editor stops answering: a message round trip to
+// the timeline longer than the bound, or no event handled for longer than the other.
+class Watchdog {
+public:
+    Watchdog()
+    {
+        mThread = std::thread([this] {
+            uint64_t last = gShared.progress.load();
+            DWORD since = GetTickCount(), pressed = 0;
+            while (!mStop) {
+                Sleep(250);
+                const uint64_t now = gShared.progress.load();
+                HWND timeline = gShared.timeline.load();
+                DWORD_PTR answer = 0;
+                const DWORD asked = GetTickCount();
+                const bool answers = timeline == nullptr || !IsWindow(timeline) ||
+                                     SendMessageTimeoutA(timeline, WM_NULL, 0, 0, SMTO_NORMAL, kRoundTripMs, &answer) != 0 ||
+                                     !IsWindow(timeline);
+                if (!answers && !mStop)
+                    Hang("the timeline did not answer a message within " + std::to_string(kRoundTripMs / 1000) +
+                         " s (asked " + std::to_string(GetTickCount() - asked) + " ms ago)");
+                if (now == last && GetTickCount() - since > 500)
+                    if (HWND pace = gPaceWindow.load())
+                        PostMessageA(pace, kPaceMessage, 0, 0);
+                if (now != last) {
+                    last = now;
+                    since = GetTickCount();
+                } else if (timeline != nullptr && GetTickCount() - since > 3000 && GetTickCount() - pressed > 3000) {
+                    // Playback and previews to memory run until a press, as a user stops them; a
+                    // harmless key is that press.
+                    pressed = GetTickCount();
+                    ++gShared.stopPresses;
+                    PostMessageA(timeline, WM_KEYDOWN, VK_SHIFT, 1);
+                    PostMessageA(timeline, WM_KEYUP, VK_SHIFT, LPARAM(0xC0000001u));
+                }
+                if (GetTickCount() - since > kHangMs && !mStop)
+                    Hang("no event handled for " + std::to_string(kHangMs / 1000) + " s");
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static void Hang(const std::string& why)
+    {
+        std::lock_guard<std::mutex> hold(gShared.lock);
+        std::printf("editor fuzz: hang (%s), %s\n", why.c_str(), gShared.snapshot.c_str());
+        std::fflush(stdout);
+        ExitProcess(4);
+    }
+
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+}
+
+inline void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The folder the stream's file dialogs are answered in: settings that read, an empty file, junk,
+// a small picture, and names that cannot be written (a read-only file, a folder, a folder that is
+// not there, a name longer than a path may be).
+class ScratchFolder {
+public:
+    ScratchFolder(uint32_t seed, const Bytes& settings)
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(sizeof temp, temp);
+        mFolder = std::string(temp) + "zfx-fuzz-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(seed);
+        RemoveTree(mFolder);
+        CreateDirectoryA(mFolder.c_str(), nullptr);
+        WriteFileBytes(Path("kept.zfx"), settings.data(), settings.size());
+        WriteFileBytes(Path("empty.zfx"), "", 0);
+        uint8_t junk[96];
+        for (size_t i = 0; i < sizeof junk; ++i)
+            junk[i] = uint8_t(i * 37 + 11);
+        WriteFileBytes(Path("junk.zfx"), junk, sizeof junk);
+        // 4 by 2 pixels of 24 bits, rows of 12 bytes.
+        uint8_t bmp[54 + 24] = {'B', 'M', sizeof bmp, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0,
+                                2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 24, 0, 0, 0};
+        for (size_t i = 54; i < sizeof bmp; ++i)
+            bmp[i] = uint8_t(i * 5);
+        WriteFileBytes(Path("picture.bmp"), bmp, sizeof bmp);
+        WriteFileBytes(Path("read-only.zfx"), settings.data(), settings.size());
+        SetFileAttributesA(Path("read-only.zfx").c_str(), FILE_ATTRIBUTE_READONLY);
+        CreateDirectoryA(Path("folder.zfx").c_str(), nullptr);
+        for (const char* name : {"kept.zfx", "empty.zfx", "junk.zfx", "picture.bmp", "read-only.zfx", "folder.zfx",
+                                 "new.zfx", "new.bmp", "missing\\new.zfx"})
+            mNames.push_back(Path(name));
+        mNames.push_back(Path(std::string(240, 'n') + ".zfx"));
+    }
+    ~ScratchFolder() { RemoveTree(mFolder); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::vector<std::string>& Names() const { return mNames; }
+
+private:
+    std::string Path(const std::string& name) const { return mFolder + "\\" + name; }
+
+    std::string mFolder;
+    std::vector<std::string> mNames;
+};
+
+}  // namespace editor_fuzz
+
+class EditorFuzzRunTest : public EditorRunTest {
+protected:
+    // The settings of a demo effect, or none for the default effect.
+    Bytes EffectBytes(const std::string& name)
+    {
+        if (name == "default")
+            return Bytes();
+        const std::string text = editor_fuzz::ReadText(std::string(ZFX_DEMO_EFFECTS) + "/" + name + ".txt");
+        EXPECT_FALSE(text.empty()) << name;
+        InstallEngineServices();
+        TestHost writer;
+        Bytes blob;
+        std::string error;
+        EXPECT_TRUE(WriteDescribedEffect(text, writer, blob, error, std::string(ZFX_DEMO_EFFECTS))) << error;
+        return blob;
+    }
+
+    // The stream the first runs were recorded with, unchecked for freed blocks: seeds found then
+    // replay with it.
+    editor_fuzz::Outcome Drive(const std::string& effect, uint32_t seed, uint64_t events, bool wide)
+    {
+        EditorInputDriver::Options options;
+        options.wideNumbers = wide;
+        editor_fuzz::Checks checks;
+        checks.strictUndo = editor_fuzz::EnvNumber("ZFX_EDITOR_FUZZ_STRICT_UNDO", 0) != 0;
+        return Drive(effect, seed, events, options, checks);
+    }
+
+    // Runs the editor on the effect until `events` events have been sent; a run the stream ends
+    // (Escape, say) is followed by another on what it handed back.
+    editor_fuzz::Outcome Drive(const std::string& effect, uint32_t seed, uint64_t events,
+                               EditorInputDriver::Options options, const editor_fuzz::Checks& checks)
+    {
+        using namespace editor_fuzz;
+        Outcome o;
+        const Bytes settings = EffectBytes(effect);
+        if (!settings.empty())
+            host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+        std::unique_ptr<ScratchFolder> scratch;
+        if (options.full) {
+            scratch.reset(new ScratchFolder(seed, settings.empty() ? DefaultEffectBytes() : settings));
+            options.fileNames = scratch->Names();
+        }
+        EditorInputDriver driver(seed, options);
+        gShared.seed = seed;
+        gShared.target = events;
+        gShared.driver = &driver;
+        gShared.outcome = &o;
+        gShared.checks = checks;
+        gShared.snapshot = Where();
+        gShared.stopPresses = 0;
+        std::printf("editor fuzz: effect %s, seed %u, %llu events%s\n", effect.c_str(), seed,
+                    static_cast<unsigned long long>(events), options.full ? "" : " (first stream)");
+        std::fflush(stdout);
+        const KeyStateReader savedKeys = options.full ? SetKeyStateReader(EditorInputDriver::KeyState) : nullptr;
+        void* handler = AddVectoredExceptionHandler(1, OnFault);
+        HWND pace = CreateWindowExA(0, "STATIC", "pace", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        gStaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(pace, GWLP_WNDPROC, LONG_PTR(&PaceProc)));
+        gPaceWindow = pace;
+        // The first editor of the process makes what it keeps for later ones (fonts, brushes,
+        // cursors): one opened and closed at once first, so that those are not taken for leaks.
+        static bool warmedUp = false;
+        if (!warmedUp) {
+            warmedUp = true;
+            gShared.target = 0;
+            gShared.started = gShared.ending = gShared.inTick = false;
+            gShared.endingTicks = 0;
+            gShared.stuckSince = 0;
+            const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+            RunHostEffect(host);
+            KillTimer(nullptr, timer);
+            MSG leftover;
+            while (PeekMessageA(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
+            PumpPostedMessages();
+            gShared.target = events;
+            gShared.ending = false;
+            o = Outcome();
+            if (!settings.empty())
+                host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+        }
+        const Resources before = TakeResources();
+        gShared.deadline = checks.seconds != 0 ? (GetTickCount() + checks.seconds * 1000u) | 1u : 0;
+        if (checks.freedBlocks)
+            gShared.freed.reset(new FreedBlockCheck);
+        {
+            Watchdog watchdog;
+            for (int run = 0; run < 1000 && !o.reachedEnd && o.failure.empty(); ++run) {
+                gShared.started = gShared.ending = gShared.inTick = false;
+                gShared.endingTicks = 0;
+                gShared.stuckSince = 0;
+                const uint64_t was = driver.Events();
+                const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+                const int16_t result = RunHostEffect(host);
+                KillTimer(nullptr, timer);
+                gShared.timeline = nullptr;
+                MSG leftover;
+                while (PeekMessageA(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+                }
+                if (result != 0 && result != 1)
+                    Fail("the set-up call answered " + std::to_string(result));
+                if (o.reachedEnd && result != 0)
+                    Fail("OK did not hand the settings back");
+                if (!o.reachedEnd && driver.Events() == was && o.failure.empty())
+                    Fail("a run ended before its first event");
+            }
+        }
+        gShared.freed.reset();
+        // What the closed editor left: windows go with the messages still queued.
+        PumpPostedMessages();
+        const Resources after = TakeResources();
+        o.leftGdi = long(after.gdi) - long(before.gdi);
+        o.leftUser = long(after.user) - long(before.user);
+        // The first stream of the process also makes what the system keeps once a file dialog, the
+        // clipboard or a message box was used (image lists, icons, hidden windows): its count is
+        // told, and the streams after it are held to the bound.
+        static int streams = 0;
+        if (o.failure.empty() && ++streams > 1 && (o.leftGdi > kObjectsLeft || o.leftUser > kObjectsLeft))
+            o.failure = "the closed editor left " + std::to_string(o.leftGdi) + " GDI and " +
+                        std::to_string(o.leftUser) + " USER objects at seed " + std::to_string(seed) + ", event " +
+                        std::to_string(driver.Events());
+        gPaceWindow = nullptr;
+        DestroyWindow(pace);
+        RemoveVectoredExceptionHandler(handler);
+        if (options.full)
+            SetKeyStateReader(savedKeys);
+        o.events = driver.Events();
+        o.dialogs = driver.Dialogs();
+        o.fileDialogs = driver.FileDialogs();
+        o.digest = driver.Digest();
+        {
+            std::lock_guard<std::mutex> hold(gShared.lock);
+            gShared.driver = nullptr;
+        }
+        std::printf("editor fuzz: effect %s, seed %u: events %llu, runs %d, dialogs %llu, file dialogs %llu, "
+                    "undos %lld, redos %lld, stop presses %d, GDI %lu..%lu, USER %lu..%lu, private %lu..%lu MB, "
+                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s%s%s\n",
+                    effect.c_str(), seed, static_cast<unsigned long long>(o.events), o.runs,
+                    static_cast<unsigned long long>(o.dialogs), static_cast<unsigned long long>(o.fileDialogs),
+                    static_cast<long long>(o.undos), static_cast<long long>(o.redos), gShared.stopPresses.load(),
+                    o.first.gdi, o.most.gdi, o.first.user, o.most.user,
+                    static_cast<unsigned long>(o.first.privateBytes >> 20),
+                    static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
+                    o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT",
+                    o.failure.empty() ? "" : "\nFAILED: ", o.failure.c_str());
+        std::fflush(stdout);
+        return o;
+    }
+
+    // The settings handed back by OK, rendered by the host.
+    int16_t RenderHandedBack()
+    {
+        host.callKind = TestHost::kRenderCall;
+        const int16_t result = RunHostEffect(host);
+        host.callKind = TestHost::kSetupCall;
+        return result;
+    }
+};
