@@ -140,8 +140,17 @@ CZFXApp::WorkAreaReader CZFXApp::SetWorkAreaReader(WorkAreaReader reader)
     return previous;
 }
 
+namespace {
+EditorHost& EditorHostOf(EditorHost* host)
+{
+    if (host == nullptr)
+        throw LException('nilP');
+    return *host;
+}
+}  // namespace
+
 CZFXApp::CZFXApp(RenderTree& document, CPlayer* player)
-    : RenderTreeDependent(&document), mPlayer(player)
+    : RenderTreeDependent(&document), MonitorPlayerClient(EditorHostOf(GetEditorHost()), this), mPlayer(player)
 {
     RegisterEditorClasses();
     // Tracks build their parameter rows from the pages while the page classes are registered.
@@ -374,8 +383,12 @@ void CZFXApp::OpenToolWindow()
         broadcaster->AddListener(this);
     if (mWindowMenu != nullptr)
         mWindowMenu->AddWindow(window);
-    CPreviewWindow::SetCurrent(dynamic_cast<CToolWindow*>(window));
+    CToolWindow* tools = dynamic_cast<CToolWindow*>(window);
+    CPreviewWindow::SetCurrent(tools);
     window->Show();
+    // The player shows its render times and the RAM preview's rate there.
+    if (mPlayer != nullptr)
+        mPlayer->SetToolWindow(tools);
 }
 
 void CZFXApp::ShowPreviewWindowForNode(const NodePath* path)
@@ -444,7 +457,7 @@ bool CZFXApp::ObeyCommand(CommandT command, void* parameter)
                         mDocument->ResizeToHostFrame();
                 }
                 mPlayer->RenderCurrentFrame();
-                host->ShowFrame(*host->GetFrameWorld());
+                ShowWorldOnMonitor(*host->GetFrameWorld());
             } catch (...) {
                 prefs.previewQuality = quality;
                 prefs.previewResolution = resolution;
@@ -643,28 +656,11 @@ void CZFXApp::ListenToMessage(MessageT message, void* parameter)
     }
 }
 
-// ---- Player notifications ----
+// ---- Host monitor ----
 
-void CZFXApp::PlayStarted()
+void CZFXApp::ShowWorldOnMonitor(PixWorld& image)
 {
-    // The idle timer serves the player's periodical more often while it plays.
-    mSavedSleepTime = GetSleepTime();
-    SetSleepTime(2);
-}
-
-void CZFXApp::FramePlayed(int32_t)
-{
-}
-
-void CZFXApp::PlayStopped()
-{
-    if (mSavedSleepTime != 0)
-        SetSleepTime(mSavedSleepTime);
-    mSavedSleepTime = 0;
-}
-
-void CZFXApp::CacheCleared()
-{
+    monitor.ShowWorld(image);
 }
 
 // ---- Missing media ----

@@ -4,7 +4,7 @@
 #pragma once
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
-#include "editor/player/CPlayerClient.h"
+#include "editor/player/MonitorPlayerClient.h"
 #include "framework/LApplication.h"
 #include "framework/LBroadcaster.h"
 #include <string>
@@ -15,6 +15,7 @@ class CPlayer;
 class CWindowMenu;
 class CZFXAppAttachment;
 class LWindow;
+class PixWorld;
 class RenderTree;
 
 // Commands of the application, its windows and the attachment.
@@ -52,8 +53,10 @@ enum : MessageT {
     msg_ToolWindowDeleted = 'ttWD',
 };
 
+// As a player client the application feeds the host's external monitor: the current frame when
+// "Update Monitor" is on, and its own cache of frames during a RAM preview on the monitor.
 class CZFXApp : public LApplication, public LListener, public LBroadcaster, public RenderTreeDependent,
-                public CPlayerClient {
+                public MonitorPlayerClient {
 public:
     // View resources of the windows the application makes.
     enum : int16_t {
@@ -82,11 +85,8 @@ public:
     bool HandleKeyPress(const EventRecord& event) override;
     void ListenToMessage(MessageT message, void* parameter) override;
 
-    // CPlayerClient.
-    void PlayStarted() override;
-    void FramePlayed(int32_t frame) override;
-    void PlayStopped() override;
-    void CacheCleared() override;
+    // An image for the host's monitor, row-reversed when its row order is not the monitor's.
+    virtual void ShowWorldOnMonitor(PixWorld& image);
 
     // Window placement.
     virtual void PlaceWindowsByDefault();
@@ -139,6 +139,5 @@ private:
     LWindow* mTimelineWindow = nullptr;
     LWindow* mToolWindow = nullptr;
     CPlayer* mPlayer;
-    int32_t mSavedSleepTime = 0;
     std::vector<CFilterMenuHandler*> mFilterHandlers;  // owned through the attachment list
 };

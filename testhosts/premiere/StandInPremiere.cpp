@@ -3,11 +3,13 @@
 #include "testhosts/preminfo/StandInPreminfo.h"
 #include "testhosts/premiere/EditorSession.h"
 #include "testhosts/premiere/EditorWindowWatcher.h"
+#include "testhosts/premiere/MonitorSession.h"
 #include "testhosts/premiere/SettingsFile.h"
 #include "testhosts/premiere/TestPatterns.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "testhosts/SetupDialogWatcher.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -19,7 +21,10 @@ const char kEngineKey[] = "Software\\Tavrin Software Inc.\\Zelko FX(tm)";
 // Before every render the destination holds this, so a frame the engine never touched shows.
 const uint32_t kUnrenderedPixel = 0x00FF00FFu;
 int32_t gM100Notifications = 0;
-int32_t gM100Frames = 0;
+std::atomic<int32_t> gM100Frames{0};
+// What the monitor was shown, call by call: "<width>x<height> <centre pixel>", the first ones only.
+std::vector<std::string> gM100Shown;
+const size_t kShownKept = 512;
 
 // The folder of this program with its trailing backslash.
 std::string ProgramFolder()
@@ -177,7 +182,24 @@ void PR_CALL StandInPremiere::M100Notify()
 int32_t PR_CALL StandInPremiere::M100ShowFrame(PrFrameBufferHandle frame, PrPrivateData)
 {
     ++gM100Frames;
-    return frame != nullptr ? 0 : -1;
+    if (frame == nullptr || *frame == nullptr)
+        return -1;
+    try {
+        const PrFrameBufferRecord& record = **frame;
+        const int32_t width = record.right - record.left, height = record.bottom - record.top;
+        const int32_t rowBytes = record.rowBytes & 0x3FFF;
+        std::string line = std::to_string(width) + "x" + std::to_string(height);
+        if (record.baseAddr != nullptr && width > 0 && height > 0 && rowBytes >= width * 4) {
+            const uint8_t* row = static_cast<const uint8_t*>(record.baseAddr) + size_t(height / 2) * size_t(rowBytes);
+            uint32_t centre = 0;
+            std::memcpy(&centre, row + size_t(width / 2) * 4, 4);
+            line += " " + Hex(centre);
+        }
+        if (gM100Shown.size() < kShownKept)
+            gM100Shown.push_back(line);
+    } catch (...) {
+    }
+    return 0;
 }
 
 int32_t StandInPremiere::CallFilter(int16_t selector, int32_t part)
@@ -278,7 +300,7 @@ int StandInPremiere::Run()
     // Under test nobody is there to close a box: answer each one and report it.
     std::unique_ptr<MessageBoxWatcher> boxes;
     const bool session = mOptions.setup == StandInOptions::kSessionSetup;
-    if (mOptions.answerBoxes || session) {
+    if (mOptions.answerBoxes || session || mOptions.setup == StandInOptions::kMonitorSetup) {
         // The window system is set up here, on this thread, first: set up later from a watcher's
         // thread while the plug-in loads the engine, it waits on the loader lock this thread holds.
         HWND probe = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -442,7 +464,11 @@ int StandInPremiere::RunCalls()
         std::unique_ptr<EditorWindowWatcher> editor;
         std::unique_ptr<SetupDialogWatcher> dialog;
         std::unique_ptr<EditorSession> session;
-        if (mOptions.setup == StandInOptions::kSessionSetup) {
+        std::unique_ptr<MonitorSession> monitor;
+        if (mOptions.setup == StandInOptions::kMonitorSetup) {
+            monitor.reset(new MonitorSession(GetCurrentThreadId(), OutPath(mOptions.name), mOptions.frames,
+                                             [] { return gM100Frames.load(); }));
+        } else if (mOptions.setup == StandInOptions::kSessionSetup) {
             session.reset(new EditorSession(GetCurrentThreadId(), OutPath(mOptions.name), 15, "50"));
         } else if (mOptions.setup != StandInOptions::kUserSetup) {
             const std::string stem = mOptions.setup == StandInOptions::kPictureSetup ? OutPath(mOptions.name) : "";
@@ -471,6 +497,16 @@ int StandInPremiere::RunCalls()
         Note("setup.settings", mRecord.settings != nullptr ? "present" : "none");
         if (session != nullptr)
             ReportSession(*session, result);
+        if (monitor != nullptr) {
+            std::string steps;
+            for (const std::string& step : monitor->Steps())
+                steps += (steps.empty() ? "" : ",") + step;
+            Note("monitor.steps", steps);
+            Say("monitor session: " + steps);
+            const std::vector<std::string> pictures = monitor->Pictures();
+            for (size_t i = 0; i < pictures.size(); ++i)
+                Note("picture." + std::to_string(i + 1), pictures[i]);
+        }
     }
     CallQuery();
     for (size_t i = 0; i < mOptions.times.size(); ++i)
@@ -478,7 +514,9 @@ int StandInPremiere::RunCalls()
 
     Note("callbacks", std::to_string(mCallbacks));
     Note("m100.notifications", std::to_string(gM100Notifications));
-    Note("m100.frames", std::to_string(gM100Frames));
+    Note("m100.frames", std::to_string(gM100Frames.load()));
+    for (size_t i = 0; i < gM100Shown.size(); ++i)
+        Note("m100.shown." + std::to_string(i + 1), gM100Shown[i]);
     if (mHelper != nullptr) {
         auto readLog = ProcOf<StandInReadLogProc>(mHelper, STANDIN_EXPORT_READ_LOG);
         if (readLog != nullptr) {
