@@ -7,7 +7,8 @@
 // never ends while the caller holds the loader lock.
 // With ZFX_FAKE_AE_PAGE set in its environment and no parameters given, it declares a page of its
 // own for the editor's demonstration: a pop-up "Channels" choosing which of red, green and blue
-// mode 0 inverts, a slider, a colour and a check box "Invert" that turns the inversion off.
+// mode 0 inverts, a slider, a colour and a check box "Bypass" that turns the inversion off (a
+// setting the effect never stored reads as 0, so the inversion is on unless asked otherwise).
 #include "sdk/aefx/AEPluginInterface.h"
 
 #include <windows.h>
@@ -77,9 +78,8 @@ void AddPageParams()
     lift.u.sd.valid_max = lift.u.sd.slider_max = 100;
     PF_ParamDef tint = PageParam(PF_Param_COLOR, "Tint");
     tint.u.cd.dephault = PF_Pixel{255, 255, 255, 255};
-    PF_ParamDef invert = PageParam(PF_Param_CHECKBOX, "Invert");
-    invert.u.bd.dephault = 1;
-    for (const PF_ParamDef& def : {channels, lift, tint, invert})
+    PF_ParamDef bypass = PageParam(PF_Param_CHECKBOX, "Bypass");
+    for (const PF_ParamDef& def : {channels, lift, tint, bypass})
         if (gState.paramCount < kMaxParams)
             gState.params[gState.paramCount++] = def;
     gPageParams = true;
@@ -117,15 +117,15 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
         gState.lateAddResult = in->inter.add_param(in->effect_ref, -1, &late);
     }
     // The page's pop-up (1 all, 2 red, 3 green, 4 blue) and check box choose what is inverted.
-    int32_t channels = 1, invert = 1;
+    int32_t channels = 1, bypass = 0;
     if (gPageParams && in->num_params > 4 && params[1]->param_type == PF_Param_POPUP &&
         params[4]->param_type == PF_Param_CHECKBOX) {
         channels = params[1]->u.pd.value;
-        invert = params[4]->u.bd.value;
+        bypass = params[4]->u.bd.value;
     }
-    const bool invertRed = invert != 0 && (channels == 1 || channels == 2);
-    const bool invertGreen = invert != 0 && (channels == 1 || channels == 3);
-    const bool invertBlue = invert != 0 && (channels == 1 || channels == 4);
+    const bool invertRed = bypass == 0 && (channels == 1 || channels == 2);
+    const bool invertGreen = bypass == 0 && (channels == 1 || channels == 3);
+    const bool invertBlue = bypass == 0 && (channels == 1 || channels == 4);
     for (int32_t y = 0; y < height; ++y) {
         const PF_Pixel* from = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const char*>(input.data) + y * input.rowbytes);
         PF_Pixel* to = reinterpret_cast<PF_Pixel*>(reinterpret_cast<char*>(output->data) + y * output->rowbytes);

@@ -16,7 +16,8 @@
 //                         edit played as its user would: the first track selected, New KeyFrame
 //                         at frame 15, "Scale X %" typed as 50, OK; pictures after each step as
 //                         <name>-<n>-<step>-*.bmp, and the settings handed back saved as
-//                         <name>-settings.zfx) or none
+//                         <name>-settings.zfx), hosted-session (the same for a hosted plug-in's
+//                         page: its first track selected, a choice made in its pop-up, OK) or none
 //     --no-setup          no set-up call (--setup none)
 //     --fields N          record flags: 0 whole frames, 1 field 1 (0x100), 2 field 2 (0x200)
 //     --draft             the record asks for draft quality
@@ -50,7 +51,7 @@ public:
     std::vector<double> times = {0.0, 0.25, 0.5, 0.75, 1.0};
     std::string outFolder;
     std::string name = "frame";
-    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup, kSessionSetup };
+    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup, kSessionSetup, kHostedSessionSetup };
     SetupKind setup = kQuitSetup;
     int16_t fieldFlags = 0;
     bool draft = false;
