@@ -189,6 +189,35 @@ if [ -f "$avxhost" ]; then
   done
 fi
 
+# The editor on a hosted plug-in's page: a set-up call on the hosted plug-in effect, with the
+# stand-in plug-in declaring its demonstration page (a "Channels" pop-up, a slider, a colour and a
+# check box "Bypass"), plays a session that selects the plug-in track, opens the pop-up (its menu showing
+# the plug-in's choices), clicks "Green only" in it and ends with OK. The pictures are kept as
+# out/demo/hosted-editor-<n>-<step>-*.png.
+if [ -n "$xpid" ] && [ -f "$out/hosted-plugin.zfx" ]; then
+  echo "Editing demo/effects/hosted-plugin.txt's plug-in page in the editor..."
+  shots="$out/hosted-editor-run"
+  mkdir -p "$shots"
+  status=0
+  ZFX_FAKE_AE_PAGE=1 "$build/wine-run" "$host" --prm "$(winpath "$prm")" --engine "$(winpath "$engine")" \
+    --setup hosted-session --size 720x486 --frames 40 --times 0.75 --hosted-plugin "$hosted" \
+    --out "$(winpath "$shots")" --name hosted-editor --report "$(winpath "$out/hosted-editor-report.txt")" \
+    "$(winpath "$out/hosted-plugin.zfx")" || status=$?
+  forget_preferences
+  pictures=$(find "$shots" -name 'hosted-editor-*.bmp' | sort)
+  if [ "$status" -ne 0 ] || [ -z "$pictures" ] || ! tr -d '\r' <"$out/hosted-editor-report.txt" | grep -q '^setup=0$' ||
+    ! tr -d '\r' <"$out/hosted-editor-report.txt" | grep -q '^session.steps=.*;ok$'; then
+    echo "demo: the hosted page's editor session failed (exit code $status); see ${out#$root/}/hosted-editor-report.txt" >&2
+    exit 1
+  fi
+  for f in $pictures; do
+    png="$out/$(basename "$f" .bmp).png"
+    python3 "$root/tools/bmp2png.py" "$f" "$png"
+    echo "  ${png#$root/}"
+  done
+  rm -rf "$shots"
+fi
+
 # The vector renderer: the stand-in 3D program loads Strokon3D.dlr and renders its small scene (a
 # lit box and a sphere before a camera) to the screen output and, in the same run, to an SWF
 # movie. The screen picture is kept as out/demo/vector-screen.png, and the movie as the Ruffle

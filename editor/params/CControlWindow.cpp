@@ -431,9 +431,11 @@ void CControlWindow::BuildPluginPage()
         }
         case PF_Param_POPUP: {
             row = make(3605);
-            // The row's pop-up keeps its resource's menu: the option view takes no menu of the
-            // plug-in's yet.
-            FindPaneOf<COptionPopupView>(row, 'POpt')->SetUserCon(id);
+            COptionPopupView* popup = FindPaneOf<COptionPopupView>(row, 'POpt');
+            popup->SetUserCon(id);
+            // The plug-in's choices; the view owns the menu from here on.
+            std::unique_ptr<XMenu> menu(handler->BuildPopupMenu(uint32_t(id)));
+            popup->SetOptionMenu(id, menu.release());
             break;
         }
         default:  // layers, custom data, paths and group marks have no row

@@ -2,6 +2,7 @@
 #include "framework/LButtonControls.h"
 #include "framework/LPopupButton.h"
 #include "port/LException.h"
+#include "port/Menus.h"
 
 namespace {
 constexpr MessageT msg_CheckBox = 'CkBx', msg_Popup = 'PopM';
@@ -50,6 +51,43 @@ void COptionCheckBoxView::ListenToMessage(MessageT message, void*)
 {
     if (message == msg_CheckBox)
         BroadcastMessage(msg_OptionSet, this);
+}
+
+COptionPopupView::~COptionPopupView()
+{
+    FreeOptionMenu();
+}
+
+void COptionPopupView::FreeOptionMenu()
+{
+    // The pop-up lets go of the handle before the menu that holds it goes.
+    if (mPopup != nullptr && mMenu != nullptr && mPopup->GetMacMenuH() == mMenu->GetMenuHandle())
+        mPopup->SetMacMenuH(nullptr, false);
+    if (mOwnsMenu)
+        delete mMenu;
+    mMenu = nullptr;
+    mOwnsMenu = false;
+}
+
+void COptionPopupView::SetOptionMenu(int32_t menuId, XMenu* menu)
+{
+    if (menu == mMenu)
+        return;
+    const int32_t choice = GetValue();
+    FreeOptionMenu();
+    mMenuId = menuId;
+    mMenu = menu;
+    mOwnsMenu = menu != nullptr;
+    if (mPopup == nullptr)
+        return;
+    mPopup->StopBroadcasting();
+    mPopup->SetMacMenuH(menu != nullptr ? menu->GetMenuHandle() : nullptr, false);
+    const int32_t count = mPopup->CountMenuItems();
+    mPopup->SetMaxValue(count);
+    mPopup->SetMinValue(count > 0 ? 1 : 0);
+    mPopup->SetValue(choice + 1);
+    mPopup->StartBroadcasting();
+    mPopup->Refresh();
 }
 
 void COptionPopupView::FinishCreateSelf()

@@ -5,10 +5,15 @@
 // of its parameter 1 (a slider) to red, green and blue (mode 2). It can also add a parameter after
 // its set-up (at its first render), and wait for a thread of its own at its global set-down, which
 // never ends while the caller holds the loader lock.
+// With ZFX_FAKE_AE_PAGE set in its environment and no parameters given, it declares a page of its
+// own for the editor's demonstration: a pop-up "Channels" choosing which of red, green and blue
+// mode 0 inverts, a slider, a colour and a check box "Bypass" that turns the inversion off (a
+// setting the effect never stored reads as 0, so the inversion is on unless asked otherwise).
 #include "sdk/aefx/AEPluginInterface.h"
 
 #include <windows.h>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -49,6 +54,36 @@ struct FakeState {
 
 FakeState gState;
 int gAttachCount = 0;
+// The demonstration page's parameters, after the input layer.
+bool gPageParams = false;
+const char kChannelChoices[] = "All|Red only|Green only|Blue only";
+
+PF_ParamDef PageParam(int32_t type, const char* name)
+{
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof def);
+    def.param_type = type;
+    std::strncpy(def.name, name, sizeof def.name - 1);
+    return def;
+}
+
+void AddPageParams()
+{
+    PF_ParamDef channels = PageParam(PF_Param_POPUP, "Channels");
+    channels.u.pd.num_choices = 4;
+    channels.u.pd.dephault = 1;
+    channels.u.pd.choices = kChannelChoices;
+    PF_ParamDef lift = PageParam(PF_Param_SLIDER, "Lift");
+    lift.u.sd.valid_min = lift.u.sd.slider_min = -100;
+    lift.u.sd.valid_max = lift.u.sd.slider_max = 100;
+    PF_ParamDef tint = PageParam(PF_Param_COLOR, "Tint");
+    tint.u.cd.dephault = PF_Pixel{255, 255, 255, 255};
+    PF_ParamDef bypass = PageParam(PF_Param_CHECKBOX, "Bypass");
+    for (const PF_ParamDef& def : {channels, lift, tint, bypass})
+        if (gState.paramCount < kMaxParams)
+            gState.params[gState.paramCount++] = def;
+    gPageParams = true;
+}
 
 void Log(PF_Cmd cmd)
 {
@@ -81,15 +116,28 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
         late.param_type = PF_Param_SLIDER;
         gState.lateAddResult = in->inter.add_param(in->effect_ref, -1, &late);
     }
+    // The page's pop-up (1 all, 2 red, 3 green, 4 blue) and check box choose what is inverted.
+    int32_t channels = 1, bypass = 0;
+    if (gPageParams && in->num_params > 4 && params[1]->param_type == PF_Param_POPUP &&
+        params[4]->param_type == PF_Param_CHECKBOX) {
+        channels = params[1]->u.pd.value;
+        bypass = params[4]->u.bd.value;
+    }
+    const bool invertRed = bypass == 0 && (channels == 1 || channels == 2);
+    const bool invertGreen = bypass == 0 && (channels == 1 || channels == 3);
+    const bool invertBlue = bypass == 0 && (channels == 1 || channels == 4);
     for (int32_t y = 0; y < height; ++y) {
         const PF_Pixel* from = reinterpret_cast<const PF_Pixel*>(reinterpret_cast<const char*>(input.data) + y * input.rowbytes);
         PF_Pixel* to = reinterpret_cast<PF_Pixel*>(reinterpret_cast<char*>(output->data) + y * output->rowbytes);
         for (int32_t x = 0; x < width; ++x) {
             PF_Pixel p = from[x];
             if (gState.renderMode == 0) {
-                p.red = uint8_t(255 - p.red);
-                p.green = uint8_t(255 - p.green);
-                p.blue = uint8_t(255 - p.blue);
+                if (invertRed)
+                    p.red = uint8_t(255 - p.red);
+                if (invertGreen)
+                    p.green = uint8_t(255 - p.green);
+                if (invertBlue)
+                    p.blue = uint8_t(255 - p.blue);
             } else if (gState.renderMode == 2) {
                 auto add = [lift](uint8_t c) {
                     const int32_t v = int32_t(c) + lift;
@@ -134,10 +182,14 @@ __declspec(dllexport) PF_Err PF_CALL EntryPointFunc(PF_Cmd cmd, PF_InData* in, P
     case PF_Cmd_GLOBAL_SETUP:
         out->global_data = static_cast<PF_Handle>(gState.globalData);
         break;
-    case PF_Cmd_PARAMS_SETUP:
+    case PF_Cmd_PARAMS_SETUP: {
+        char page[8] = {};
+        if (gState.paramCount == 0 && GetEnvironmentVariableA("ZFX_FAKE_AE_PAGE", page, sizeof page) > 0)
+            AddPageParams();
         for (int i = 0; i < gState.paramCount; ++i)
             in->inter.add_param(in->effect_ref, -1, &gState.params[i]);
         break;
+    }
     case PF_Cmd_RENDER:
         RenderFrame(in, params, output);
         break;
@@ -160,6 +212,7 @@ __declspec(dllexport) PF_Err PF_CALL EntryPointFunc(PF_Cmd cmd, PF_InData* in, P
 __declspec(dllexport) void PF_CALL FakeReset()
 {
     std::memset(&gState, 0, sizeof gState);
+    gPageParams = false;
 }
 __declspec(dllexport) int PF_CALL FakeLogCount() { return gState.logCount; }
 __declspec(dllexport) int PF_CALL FakeLogAt(int i) { return i >= 0 && i < gState.logCount ? gState.log[i] : -1; }

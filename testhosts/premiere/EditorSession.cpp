@@ -33,6 +33,11 @@ const int kCurveTop = 170;
 const int kCurveBottom = 272;
 // The Edit menu's Undo.
 const WORD kUndoCommand = 11;
+// The plug-in page's first row, a pop-up option, in the control window's client area: below the
+// 35-pixel tabs, 3 pixels into its row; its menu box starts 70 pixels into the 170-pixel view
+// that sits 12 pixels in.
+const POINT kFirstRowPopup = {12 + 70 + 50, 35 + 3 + 11};
+const UINT kGetMenuHandle = 0x01E1;  // MN_GETHMENU
 
 struct Found {
     std::vector<HWND>* windows;
@@ -71,8 +76,8 @@ RECT ChildRect(HWND child)
 }  // namespace
 
 EditorSession::EditorSession(DWORD hostThread, const std::string& pictureStem, int32_t frame,
-                             const std::string& scaleText)
-    : mHostThread(hostThread), mPictureStem(pictureStem), mFrame(frame), mScaleText(scaleText)
+                             const std::string& scaleText, Kind kind)
+    : mHostThread(hostThread), mPictureStem(pictureStem), mFrame(frame), mScaleText(scaleText), mKind(kind)
 {
     mThread = std::thread([this] {
         try {
@@ -458,6 +463,36 @@ bool EditorSession::TakeStep(const char* name)
         PostMessageA(mWindows.timeline, WM_COMMAND, MAKEWPARAM(kUndoCommand, 0), 0);
         return WaitSettled() && CurveLineRow(DraggedColumn() - 4) == mCurveBefore;
     }
+    if (step == "popup") {
+        // The press alone opens the menu; the click in it comes next.
+        POINT screen = kFirstRowPopup;
+        ClientToScreen(mWindows.controls, &screen);
+        SetCursorPos(screen.x, screen.y);
+        const LPARAM at = MAKELPARAM(kFirstRowPopup.x, kFirstRowPopup.y);
+        PostMessageA(mWindows.controls, WM_MOUSEMOVE, 0, at);
+        PostMessageA(mWindows.controls, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        return WaitForMenu(true) != nullptr && Sleep(300);
+    }
+    if (step == "choose") {
+        HWND menu = WaitForMenu(true);
+        HMENU items = menu != nullptr ? reinterpret_cast<HMENU>(SendMessageA(menu, kGetMenuHandle, 0, 0)) : nullptr;
+        RECT r = {};
+        if (items == nullptr || !GetMenuItemRect(nullptr, items, 2, &r))
+            return false;
+        // The menu's loop takes a mouse message's place from its lParam, in screen coordinates.
+        const POINT screen = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const LPARAM at = MAKELPARAM(screen.x, screen.y);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(menu, WM_MOUSEMOVE, 0, at);
+        PostMessageA(menu, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Sleep(100);
+        PostMessageA(menu, WM_LBUTTONUP, 0, at);
+        if (WaitForMenu(false) != nullptr)
+            return false;
+        // The press that opened the menu ends where it began.
+        PostMessageA(mWindows.controls, WM_LBUTTONUP, 0, MAKELPARAM(kFirstRowPopup.x, kFirstRowPopup.y));
+        return WaitSettled();
+    }
     if (step == "ok") {
         RECT client = {};
         GetClientRect(mWindows.timeline, &client);
@@ -478,12 +513,26 @@ bool EditorSession::WaitGone(int polls)
     return false;
 }
 
+HWND EditorSession::WaitForMenu(bool open)
+{
+    for (int poll = 0; poll < kMostPolls / 4 && Sleep(kPollMs); ++poll) {
+        HWND menu = FindWindowA("#32768", nullptr);
+        const bool shown = menu != nullptr && IsWindowVisible(menu);
+        if (shown == open)
+            return shown ? menu : nullptr;
+    }
+    HWND menu = FindWindowA("#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+}
+
 void EditorSession::Play()
 {
-    const char* const steps[] = {"open",     "select",  "frame",   "keyframe", "scale",  "kfclick",   "kfdrag",
-                                 "boxright", "boxleft", "zoomout", "zoomin",   "curve",  "curveundo", "ok"};
+    const std::vector<const char*> shapeSteps = {"open",    "select",  "frame",  "keyframe", "scale",
+                                                 "kfclick", "kfdrag",  "boxright", "boxleft", "zoomout",
+                                                 "zoomin",  "curve",   "curveundo", "ok"};
+    const std::vector<const char*> hostedSteps = {"open", "select", "popup", "choose", "ok"};
     int index = 0;
-    for (const char* step : steps) {
+    for (const char* step : mKind == kHostedPage ? hostedSteps : shapeSteps) {
         if (!TakeStep(step)) {
             Record(std::string("failed:") + step);
             if (!mStop)

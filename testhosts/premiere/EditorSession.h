@@ -20,6 +20,12 @@
 //   curveundo Undo: the curve must be back where it was
 //   ok        a click on the timeline's OK button, which ends the editor saving; an editor
 //             that stays fails the step
+// The hosted-page session instead, on an effect whose first track is the stand-in hosted plug-in
+// with its demonstration page:
+//   open, select  as above: the control window shows the plug-in's page
+//   popup     a press on the page's first row, the "Channels" pop-up: its menu must open
+//   choose    a click on the menu's third item, "Green only": the menu must close
+//   ok        as above
 // With a picture stem, the screen and each window are saved after each step as
 // <stem>-<n>-<step>-screen.bmp and <stem>-<n>-<step>-<window title>.bmp. A step that cannot be
 // taken ends the editor with a quit (not saved).
@@ -33,7 +39,9 @@
 
 class EditorSession {
 public:
-    EditorSession(DWORD hostThread, const std::string& pictureStem, int32_t frame, const std::string& scaleText);
+    enum Kind { kShapeEdit, kHostedPage };
+    EditorSession(DWORD hostThread, const std::string& pictureStem, int32_t frame, const std::string& scaleText,
+                  Kind kind = kShapeEdit);
     // Stops the thread; a quit no loop took is removed when the host thread is the caller's.
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
@@ -88,6 +96,8 @@ private:
     // The control window's first edit field from the top left: "Scale X %" on a shape's first page.
     HWND ScaleXField() const;
     bool WaitGone(int polls);
+    // The open pop-up menu's window, waited for within bounds; null when none shows.
+    HWND WaitForMenu(bool open);
     void Record(const std::string& step);
     void Picture(int index, const char* step);
 
@@ -95,6 +105,7 @@ private:
     std::string mPictureStem;
     int32_t mFrame;
     std::string mScaleText;
+    Kind mKind;
     Windows mWindows;
     // The new keyframe's mark column and the width of a frame on the track table, found by kfclick.
     int mMarkColumn = -1;

@@ -41,7 +41,7 @@ bool ParseTimes(const char* text, std::vector<double>& out)
 const char* StandInOptions::Usage()
 {
     return "usage: StandInPremiere [--prm PATH] [--engine PATH] [--size WxH] [--frames N]\n"
-           "       [--times T,T,...] [--out DIR] [--name TEXT] [--setup quit|pictures|user|session|monitor|none]\n"
+           "       [--times T,T,...] [--out DIR] [--name TEXT] [--setup quit|pictures|user|session|hosted-session|monitor|none]\n"
            "       [--no-setup] [--fields 0|1|2] [--draft] [--m100 none|plain|signed] [--answer-boxes] [--report FILE]\n"
            "       [--hosted-plugin ID,MATCH,PATH] [--setdown-thread] [--end keep|free|shutdown]\n"
            "       [settings.zfx]\n";
@@ -120,10 +120,12 @@ bool StandInOptions::Parse(int argc, char** argv, std::string& error)
                 setup = kSessionSetup;
             else if (kind == "monitor")
                 setup = kMonitorSetup;
+            else if (kind == "hosted-session")
+                setup = kHostedSessionSetup;
             else if (kind == "none")
                 setup = kNoSetup;
             else {
-                error = "--setup wants quit, pictures, user, session, monitor or none";
+                error = "--setup wants quit, pictures, user, session, hosted-session, monitor or none";
                 return false;
             }
         } else if (option == "--fields") {

@@ -22,7 +22,9 @@
 //                         <name>-settings.zfx), monitor (with a Media 100 block: the Tool Window,
 //                         Update Monitor with two frames stepped, Preview to RAM on Monitor pictured
 //                         as <name>-ram-*.bmp once it plays, Escape, quit; the frames the monitor
-//                         was shown are reported as m100.shown.N) or none
+//                         was shown are reported as m100.shown.N), hosted-session (the same as session for a hosted
+//                         plug-in's page: its first track selected, a choice made in its pop-up,
+//                         OK) or none
 //     --no-setup          no set-up call (--setup none)
 //     --fields N          record flags: 0 whole frames, 1 field 1 (0x100), 2 field 2 (0x200)
 //     --draft             the record asks for draft quality
@@ -56,7 +58,15 @@ public:
     std::vector<double> times = {0.0, 0.25, 0.5, 0.75, 1.0};
     std::string outFolder;
     std::string name = "frame";
-    enum SetupKind { kNoSetup, kQuitSetup, kPictureSetup, kUserSetup, kSessionSetup, kMonitorSetup };
+    enum SetupKind {
+        kNoSetup,
+        kQuitSetup,
+        kPictureSetup,
+        kUserSetup,
+        kSessionSetup,
+        kMonitorSetup,
+        kHostedSessionSetup
+    };
     SetupKind setup = kQuitSetup;
     int16_t fieldFlags = 0;
     bool draft = false;

@@ -299,7 +299,8 @@ int StandInPremiere::Run()
 {
     // Under test nobody is there to close a box: answer each one and report it.
     std::unique_ptr<MessageBoxWatcher> boxes;
-    const bool session = mOptions.setup == StandInOptions::kSessionSetup;
+    const bool session =
+        mOptions.setup == StandInOptions::kSessionSetup || mOptions.setup == StandInOptions::kHostedSessionSetup;
     if (mOptions.answerBoxes || session || mOptions.setup == StandInOptions::kMonitorSetup) {
         // The window system is set up here, on this thread, first: set up later from a watcher's
         // thread while the plug-in loads the engine, it waits on the loader lock this thread holds.
@@ -470,6 +471,9 @@ int StandInPremiere::RunCalls()
                                              [] { return gM100Frames.load(); }));
         } else if (mOptions.setup == StandInOptions::kSessionSetup) {
             session.reset(new EditorSession(GetCurrentThreadId(), OutPath(mOptions.name), 15, "50"));
+        } else if (mOptions.setup == StandInOptions::kHostedSessionSetup) {
+            session.reset(new EditorSession(GetCurrentThreadId(), OutPath(mOptions.name), 0, "",
+                                            EditorSession::kHostedPage));
         } else if (mOptions.setup != StandInOptions::kUserSetup) {
             const std::string stem = mOptions.setup == StandInOptions::kPictureSetup ? OutPath(mOptions.name) : "";
             editor.reset(new EditorWindowWatcher(GetCurrentThreadId(), stem));
