@@ -659,9 +659,20 @@ void DrawSplash(const DRAWITEMSTRUCT& item)
     SetBkMode(dc, TRANSPARENT);
     int y = area.top + Height(area) / 3;
     for (int i = 0; i < 4; ++i) {
-        HFONT font = CreateFontA(heights[i], 0, 0, 0, i == 0 ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
-                                 ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
-        HGDIOBJ old = SelectObject(dc, font);
+        // Each line in one piece: the font shrinks until the line fits the box.
+        HFONT font = nullptr;
+        HGDIOBJ old = nullptr;
+        for (int height = heights[i];; height -= 2) {
+            font = CreateFontA(height, 0, 0, 0, i == 0 ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                               ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
+            old = SelectObject(dc, font);
+            SIZE extent = {0, 0};
+            GetTextExtentPoint32A(dc, lines[i].c_str(), int(lines[i].size()), &extent);
+            if (extent.cx <= Width(area) - 20 || height <= 10)
+                break;
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
         RECT line = {area.left + 10, y, area.right - 10, y + heights[i] + 8};
         // A dark edge under light text, readable on every part of the picture.
         RECT shadow = line;

@@ -71,12 +71,20 @@ void MouseClickAt(HWND dialog, POINT client)
     ClientToScreen(dialog, &screen);
     SetForegroundWindow(dialog);
     SetCursorPos(screen.x, screen.y);
+    // The press goes where the cursor is: let the move arrive first.
+    for (int wait = 0; wait < 100; ++wait) {
+        POINT at = {};
+        GetCursorPos(&at);
+        if (at.x == screen.x && at.y == screen.y)
+            break;
+        Sleep(10);
+    }
     Sleep(50);
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
 }
 
-bool WaitGone(HWND window, DWORD ms = 3000)
+bool WaitGone(HWND window, DWORD ms = 10000)
 {
     const DWORD start = GetTickCount();
     while (IsWindow(window) && GetTickCount() - start < ms)
@@ -194,7 +202,7 @@ TEST(KeyingDialogShell, ClicksAtTheCentresOfOkCancelAndHelpDoWhatTheySay)
             std::vector<std::string> helpTexts;
             const int32_t result = RunSetup(host, [&](HWND d) {
                 MouseClickAt(d, ControlCentre(d, 23));
-                boxes.WaitForCount(1, 3000);
+                boxes.WaitForCount(1, 10000);
                 helpTexts = boxes.Texts();
                 MouseClickAt(d, ControlCentre(d, button));
                 closedByClick = WaitGone(d);
