@@ -1,9 +1,28 @@
 #include "engine/FilterTrack.h"
+#include "engine/KeyFrame.h"
 #include "engine/KeyFrameList.h"
 #include "engine/MaskChannel.h"
 #include "base/Stream.h"
 #include "engine/FilterCatalogue.h"
 #include "base/Host.h"
+
+namespace {
+
+// A hosted plug-in's parameters are described only once its filter has set them up, after the
+// keyframes were read: their stored values are judged now that the descriptions exist.
+void JudgeHostedValues(KeyFrameList& keys)
+{
+    for (int32_t i = 1; i <= keys.Count(); ++i) {
+        KeyFrame* key = keys.GetKeyFrame(i);
+        if (key == nullptr)
+            continue;
+        for (const auto& entry : key->GetValues())
+            if (IsHostedParamId(entry.first))
+                key->FindValue(entry.first)->HoldStoredValue();
+    }
+}
+
+}  // namespace
 
 FilterTrack::FilterTrack(const ContextDependent& owner, EffectTrackList* parentList, int8_t filterNumber,
                          Stream* stream)
@@ -113,6 +132,8 @@ Stream& FilterTrack::ReadStream(Stream& stream)
             CreateFilter(&stream);
         }
     }
+    if (mKeyFrameList != nullptr)
+        JudgeHostedValues(*mKeyFrameList);
     if (version >= 3 && stream.GetError() == noErr) {
         RenderTreeNode::ReadStream(stream);
         if (stream.GetError() == noErr)

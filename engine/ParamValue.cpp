@@ -104,16 +104,16 @@ void ParamValue::HoldStoredValue()
     for (int i = 0; i < 4; ++i)
         if (!std::isfinite(mHandles[i]))
             mHandles[i] = kFreshHandles[i];
+    // Without a description the kind is not known: a colour word may look like any float, so the
+    // bits stay until the description exists and the value is judged again.
     const ParamDescription* row = mDescriptions->Find(mParamId);
-    if (row != nullptr && row->type == kParamColor)
+    if (row == nullptr || row->type == kParamColor)
         return;
     float value = GetFloatValue();
     if (!std::isfinite(value)) {
-        SetFloatValue(row != nullptr ? row->defaultValue : 0.0f);
+        SetFloatValue(row->defaultValue);
         return;
     }
-    if (row == nullptr)
-        return;
     const float low = std::min(row->min, row->defaultValue);
     const float high = std::max(row->max, row->defaultValue);
     if (value < low)

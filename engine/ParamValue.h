@@ -73,7 +73,8 @@ public:
     // The rule for values read from outside (settings blobs, files, the clipboard): a value that is
     // not a finite number becomes the description's default, and the value is held to the range
     // (widened to take in a default that lies outside it). Handles that are not finite become the
-    // fresh value's. Colours and ids without a description keep their bits.
+    // fresh value's. Colours and ids without a description keep their bits; the owner of a value
+    // whose description comes later (a hosted plug-in's) calls this again once it exists.
     void HoldStoredValue();
 
 private:

@@ -30,8 +30,9 @@ AVIFile::AVIFile(FileSpec& file, float frameRate, bool optionFlag) : VideoFile(f
         mError = ioErr;
         return;
     }
-    // A stream that tells nothing of its rate and length cannot be read: let it go at once.
-    if (AVIStreamInfoA(mStream, &mInfo, sizeof mInfo) != 0) {
+    // A stream that tells nothing of its rate and length cannot be read, nor can one whose rate or
+    // scale is 0, in which no frame has a time: let it go at once.
+    if (AVIStreamInfoA(mStream, &mInfo, sizeof mInfo) != 0 || mInfo.dwRate == 0 || mInfo.dwScale == 0) {
         AVIStreamRelease(mStream);
         mStream = nullptr;
         mError = ioErr;

@@ -4,7 +4,32 @@
 #include "port/StringHelpers.h"
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+
+namespace {
+
+// Bytes the disk still takes under test; negative when it takes everything.
+std::atomic<int64_t> gWriteRoom{-1};
+
+// Writes all count bytes; false when fewer went out.
+bool WriteWhole(HANDLE file, const void* bytes, DWORD count)
+{
+    const int64_t room = gWriteRoom.load();
+    const DWORD offered = room >= 0 && int64_t(count) > room ? DWORD(room) : count;
+    DWORD put = 0;
+    const BOOL written = WriteFile(file, bytes, offered, &put, nullptr);
+    if (room >= 0)
+        gWriteRoom.store(room - int64_t(put));
+    return written && put == count;
+}
+
+}  // namespace
+
+void SetFileWriteRoomForTest(int64_t bytes)
+{
+    gWriteRoom.store(bytes);
+}
 
 FileData::FileData(FileSpec& file, bool forWriting) : FileOpen(forWriting)
 {
@@ -55,10 +80,7 @@ OSErr FileData::Write(const void* buffer, int32_t count)
         return fileNotOpenErr;
     if (count < 0)
         return ioErr;
-    DWORD put = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(mHandle), buffer, DWORD(count), &put, nullptr) || put != DWORD(count))
-        return ioErr;
-    return noErr;
+    return WriteWhole(reinterpret_cast<HANDLE>(mHandle), buffer, DWORD(count)) ? noErr : ioErr;
 }
 
 Handle FileData::ReadAll()
@@ -135,9 +157,7 @@ OSErr ReplaceFileWithHandle(const FileSpec& file, Handle data)
         error = ioErr;
     } else {
         const int32_t size = data != nullptr ? GetMemHandleSize(data) : 0;
-        DWORD put = 0;
-        if (size > 0 && (data->data == nullptr || !WriteFile(out, data->data, DWORD(size), &put, nullptr) ||
-                         put != DWORD(size)))
+        if (size > 0 && (data->data == nullptr || !WriteWhole(out, data->data, DWORD(size))))
             error = ioErr;
         if (!CloseHandle(out))
             error = ioErr;

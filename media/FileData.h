@@ -3,6 +3,7 @@
 #pragma once
 #include "media/FileOpen.h"
 #include "port/MemoryHandles.h"
+#include <cstdint>
 
 class FileSpec;
 
@@ -34,3 +35,7 @@ public:
 // folder first, which then takes the file's place. Any failure leaves the file as it was, byte for
 // byte, and no fresh file behind. 0, or -36 (ioErr) for a failed write or replacement.
 OSErr ReplaceFileWithHandle(const FileSpec& file, Handle data);
+
+// Test seam: a disk with room for only `bytes` more bytes of file writes; a write beyond them
+// stores what fits and fails. A negative count gives the room back.
+void SetFileWriteRoomForTest(int64_t bytes);

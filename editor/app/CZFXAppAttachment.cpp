@@ -315,13 +315,9 @@ void CZFXAppAttachment::SaveSelectedTracks()
             const StChooserFolderKeeper folderBefore(kSettingsFolder);
             FileSpec chosen;
             if (chosen.ChooseSettingsToSave(MainWindowHandle, kSettingsFolder)) {
-                FileData file(chosen, true);
-                bool saved = false;
-                if (file.IsOpen()) {
-                    saved = file.WriteHandle(tracks) == noErr;
-                    file.Close();
-                }
-                if (!saved) {
+                // Written beside the chosen file, which is replaced only once every byte is there:
+                // a write that fails part way leaves the user's file as it was.
+                if (ReplaceFileWithHandle(chosen, tracks) != noErr) {
                     // Nothing was saved there: the next dialog starts where the last good one did.
                     folderBefore.Restore();
                     ShowSettingsNotSaved(*GetHost(), chosen);

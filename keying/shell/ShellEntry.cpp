@@ -71,10 +71,11 @@ BOOL KeyerDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH)
         gShell.instance = instance;
-    // Unloaded by the host: the zone threads go with the plug-in. At the process's end (reserved
-    // set) the system has already stopped them.
+    // Unloaded by the host: the zone threads, which each held the module, have ended by now, and
+    // only what needs no other thread is let go. At the process's end (reserved set) the system
+    // has already stopped them.
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
-        EndZoneThreads(true);
+        ReleaseZoneHandles();
     return TRUE;
 }
 

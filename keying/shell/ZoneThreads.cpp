@@ -37,12 +37,16 @@ const LONG kZoneBits = 5;
 const LONG kZoneMask = (1 << kZoneBits) - 1;
 const LONG kQuit = kZoneMask;
 
+// A thread parked this long with no frame ends by itself.
+const DWORD kParkedLimitMs = 1500;
+
 // The thread of one zone. Only that thread touches `seen`.
 struct ZoneThread {
     HANDLE thread = nullptr;
     HANDLE wake = nullptr;      // auto-reset; signalled only when the thread sleeps
     volatile LONG sleeping = 0;
     LONG seen = 0;              // the last ticket the thread took
+    HMODULE pin = nullptr;      // the module reference the thread starting now holds
 };
 
 struct Crew {
@@ -58,27 +62,45 @@ struct Crew {
 
 Crew gCrew;
 
-// Waits, spinning for a moment and then on its event, until the ticket moves past `seen`.
-LONG NextTicket(ZoneThread& self, LONG seen)
+// Gives up the thread's place in the crew when no frame runs, so that the next frame starts a
+// thread of its own; false when a frame runs or is starting.
+bool LeaveCrew(ZoneThread& self)
+{
+    if (InterlockedCompareExchange(&gCrew.busy, 1, 0) != 0)
+        return false;
+    HANDLE own = self.thread;
+    self.thread = nullptr;
+    self.sleeping = 0;
+    InterlockedExchange(&gCrew.busy, 0);
+    if (own != nullptr)
+        CloseHandle(own);
+    return true;
+}
+
+// Waits, spinning for a moment and then on its event, until the ticket moves past `seen`; false
+// when the thread was parked too long and has left the crew.
+bool NextTicket(ZoneThread& self, LONG seen, LONG& ticket)
 {
     XSpinWait spin(gCrew.crowded != 0);
     for (;;) {
-        const LONG t = gCrew.ticket;
-        if (t != seen)
-            return t;
+        ticket = gCrew.ticket;
+        if (ticket != seen)
+            return true;
         if (!spin.Pause())
             break;
     }
     for (;;) {
         // Counted asleep before the last look: the caller either sees it or this look sees the frame.
         InterlockedExchange(&self.sleeping, 1);
-        const LONG t = gCrew.ticket;
-        if (t != seen) {
+        ticket = gCrew.ticket;
+        if (ticket != seen) {
             InterlockedExchange(&self.sleeping, 0);
-            return t;
+            return true;
         }
-        WaitForSingleObject(self.wake, INFINITE);
+        const DWORD woken = WaitForSingleObject(self.wake, kParkedLimitMs);
         InterlockedExchange(&self.sleeping, 0);
+        if (woken == WAIT_TIMEOUT && LeaveCrew(self))
+            return false;
     }
 }
 
@@ -86,9 +108,12 @@ DWORD WINAPI ZoneThreadProc(LPVOID parameter)
 {
     const int zone = int(INT_PTR(parameter));
     ZoneThread& self = gCrew.threads[zone];
+    const HMODULE pin = self.pin;
     LONG seen = self.seen;
     for (;;) {
-        const LONG t = NextTicket(self, seen);
+        LONG t = 0;
+        if (!NextTicket(self, seen, t))
+            break;
         void (*body)(int) = gCrew.body;
         // A frame that started meanwhile may have changed the body: look again.
         if (gCrew.ticket != t)
@@ -96,13 +121,18 @@ DWORD WINAPI ZoneThreadProc(LPVOID parameter)
         seen = t;
         const LONG zones = t & kZoneMask;
         if (zones == kQuit)
-            return 1;
+            break;
         if (zone >= zones)
             continue;
         RunZoneHere(ZoneJob{body, zone});
         if (InterlockedDecrement(&gCrew.pending) == 0 && InterlockedExchange(&gCrew.callerSleeping, 0) == 1)
             SetEvent(gCrew.done);
     }
+    // The thread has kept the module loaded since it started, so that a host freeing the plug-in
+    // never unloads code a thread still runs; it lets go once it is out of that code.
+    if (pin != nullptr)
+        FreeLibraryAndExitThread(pin, 1);
+    return 1;
 }
 
 // Starts the thread of zone `zone` when it has none; false when it cannot be had.
@@ -118,10 +148,17 @@ bool StartZoneThread(int zone)
     z.sleeping = 0;
     // The thread takes frames after the one it was made in.
     z.seen = gCrew.ticket;
+    z.pin = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ZoneThreadProc),
+                            &z.pin))
+        return false;
     const ZoneThreadStarter start = gStarter != nullptr ? gStarter : CreateThread;
     z.thread = start(nullptr, 0, ZoneThreadProc, reinterpret_cast<LPVOID>(INT_PTR(zone)), 0, nullptr);
-    if (z.thread == nullptr)
+    if (z.thread == nullptr) {
+        FreeLibrary(z.pin);
+        z.pin = nullptr;
         return false;
+    }
     SetThreadPriority(z.thread, THREAD_PRIORITY_HIGHEST);
     return true;
 }
@@ -313,21 +350,20 @@ void SetZoneWeighingForTest(bool weigh)
 
 void EndZoneThreads(bool unloading)
 {
-    if (InterlockedExchange(&gCrew.busy, 1) != 0 && !unloading)
+    if (unloading) {
+        // Every zone thread holds the module, so none is left once it unloads: only the handles
+        // go. Nothing is awaited under the loader lock.
+        ReleaseZoneHandles();
+        return;
+    }
+    if (InterlockedExchange(&gCrew.busy, 1) != 0)
         return;
     HANDLE threads[kMaxZones];
     int count = 0;
     for (int z = 1; z < kMaxZones; ++z)
         if (gCrew.threads[z].thread != nullptr)
             threads[count++] = gCrew.threads[z].thread;
-    if (unloading) {
-        // The loader lock keeps a thread from finishing its exit, so none can be awaited; a parked
-        // thread holds nothing and is stopped where it waits.
-        for (int i = 0; i < count; ++i)
-            TerminateThread(threads[i], 0);
-        for (int i = 0; i < count; ++i)
-            WaitForSingleObject(threads[i], 1000);
-    } else if (count > 0) {
+    if (count > 0) {
         const LONG frame = ((gCrew.ticket >> kZoneBits) + 1) & ((1L << (31 - kZoneBits)) - 1);
         InterlockedExchange(&gCrew.ticket, (frame << kZoneBits) | kQuit);
         for (int z = 1; z < kMaxZones; ++z) {
@@ -338,6 +374,12 @@ void EndZoneThreads(bool unloading)
         for (int i = 0; i < count; ++i)
             WaitForSingleObject(threads[i], 5000);
     }
+    ReleaseZoneHandles();
+    InterlockedExchange(&gCrew.busy, 0);
+}
+
+void ReleaseZoneHandles()
+{
     for (int z = 1; z < kMaxZones; ++z) {
         ZoneThread& t = gCrew.threads[z];
         if (t.thread != nullptr)
@@ -351,7 +393,6 @@ void EndZoneThreads(bool unloading)
     if (gCrew.done != nullptr)
         CloseHandle(gCrew.done);
     gCrew.done = nullptr;
-    InterlockedExchange(&gCrew.busy, 0);
 }
 
 int ZoneThreadCount()

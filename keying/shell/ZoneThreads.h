@@ -1,9 +1,11 @@
 // The zone threads of a frame: the rows split into one band per zone, the calling thread doing
 // zone 0 and one thread per further zone at the highest priority, all awaited. The threads are
 // started when a frame first needs them and kept for the frames after it, parked between calls
-// (a moment's spin, then a wait on an event of their own), until the plug-in is unloaded. A
-// single zone, and a zone whose thread cannot start, run on the calling thread, so the whole
-// frame is always done.
+// (a moment's spin, then a wait on an event of their own); a thread parked a second and a half
+// with no frame ends by itself. Each thread holds a reference on the plug-in's module while it
+// lives, so a host that frees the plug-in never unloads code a thread runs: the module goes with
+// the last thread. A single zone, and a zone whose thread cannot start, run on the calling
+// thread, so the whole frame is always done.
 #pragma once
 #include <cstdint>
 #include <windows.h>
@@ -31,10 +33,12 @@ void RunZoneThreads(int zones, void (*body)(int zone), int64_t units);
 // Test seam: false sends every zone of a weighed frame to its thread, as the unweighed call does.
 void SetZoneWeighingForTest(bool weigh);
 
-// Ends the zone threads. From the plug-in's unload (under the system's loader lock, where no
-// thread can finish its exit) the parked threads are stopped where they wait; otherwise they
-// are told to end and awaited.
+// Ends the zone threads: they are told to end and awaited. From the plug-in's unload (under the
+// system's loader lock, where nothing may be awaited) no thread is left, as each held the
+// module: only the handles are let go.
 void EndZoneThreads(bool unloading);
+// Lets go of the threads' handles and events without waiting for anything.
+void ReleaseZoneHandles();
 // Zone threads running now.
 int ZoneThreadCount();
 

@@ -1,8 +1,9 @@
 // A stand-in hosted filter plug-in for the tests: logs the commands it receives, adds the
 // parameters it is given, answers chosen errors and out flags, calls callbacks and keeps what they
 // answered, and counts how often the system attached it. Its render inverts red, green and blue of
-// the input layer into the output (mode 0), copies the input unchanged (mode 1), or adds the value
-// of its parameter 1 (a slider) to red, green and blue (mode 2). It can also add a parameter after
+// the input layer into the output (mode 0), copies the input unchanged (mode 1), adds the value
+// of its parameter 1 (a slider) to red, green and blue (mode 2), or paints red, green and blue in
+// the colour of its parameter 1 (mode 3). It can also add a parameter after
 // its set-up (at its first render), and wait for a thread of its own at its global set-down, which
 // never ends while the caller holds the loader lock.
 // With ZFX_FAKE_AE_PAGE set in its environment and no parameters given, it declares a page of its
@@ -110,6 +111,7 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
     const int32_t width = input.width < output->width ? input.width : output->width;
     const int32_t height = input.height < output->height ? input.height : output->height;
     const int32_t lift = in->num_params > 1 && params[1]->param_type == PF_Param_SLIDER ? params[1]->u.sd.value : 0;
+    const bool paint = gState.renderMode == 3 && in->num_params > 1 && params[1]->param_type == PF_Param_COLOR;
     if (gState.addLateParam) {
         PF_ParamDef late;
         std::memset(&late, 0, sizeof late);
@@ -146,6 +148,10 @@ void RenderFrame(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output)
                 p.red = add(p.red);
                 p.green = add(p.green);
                 p.blue = add(p.blue);
+            } else if (paint) {
+                p.red = params[1]->u.cd.value.red;
+                p.green = params[1]->u.cd.value.green;
+                p.blue = params[1]->u.cd.value.blue;
             }
             to[x] = p;
         }

@@ -1,8 +1,10 @@
 #include "editor/app/CZFXApp.h"
 #include "editor/app/CZFXAppAttachment.h"
 #include "framework/UReanimator.h"
+#include "media/FileData.h"
 #include "port/EventRecord.h"
 #include "tests/editor/EditorFixture.h"
+#include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/FileDialogWatcher.h"
 
 #include <cstdio>
@@ -210,6 +212,80 @@ TEST_F(AppAttachmentTest, SaveSelectedTracksWritesTheTracksStreamAndNeedsTracksS
     DeleteFileA(path.c_str());
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(written == expected);
+}
+
+namespace {
+
+std::vector<std::string> FileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+}  // namespace
+
+// Saving the selected tracks over a file on a disk that fills part way through: the file keeps
+// every byte it had, nothing else is left beside it and the user is told; with room the file
+// holds the tracks and nothing else is left either.
+TEST_F(AppAttachmentTest, SaveSelectedTracksReplacesTheFileWholeOrLeavesItAsItWas)
+{
+    MakeFixtureEffect();
+    Doc().SelectNode({2}, true, false);
+    Handle copied = nullptr;
+    ASSERT_NE(Doc().CopySelection(&copied), RenderTreeNode::kNoScrap);
+    ASSERT_NE(copied, nullptr);
+    const uint8_t* p = static_cast<const uint8_t*>(copied->data);
+    const Bytes tracks(p, p + GetMemHandleSize(copied));
+    DisposeMemHandle(copied);
+    ASSERT_GT(tracks.size(), 8u);
+
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "zfx-tracks-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string path = folder + "\\tracks.zfx";
+    const Bytes old = {'o', 'l', 'd', ' ', 't', 'r', 'a', 'c', 'k', 's'};
+    for (const int64_t room : {int64_t(5), int64_t(-1)}) {
+        SCOPED_TRACE(room);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+        }
+        host.askedTexts.clear();
+        SetFileWriteRoomForTest(room);
+        {
+            // The chooser asks whether to replace the file: Yes.
+            MessageBoxWatcher replace("", IDYES);
+            FileDialogWatcher chooser(path);
+            EXPECT_FALSE(attachment->Execute(cmd_ZFXSaveSelectedTracks, nullptr));
+            EXPECT_EQ(chooser.Count(), 1);
+        }
+        SetFileWriteRoomForTest(-1);
+        std::ifstream file(path, std::ios::binary);
+        const Bytes written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        file.close();
+        EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{"tracks.zfx"});
+        if (room >= 0) {
+            EXPECT_TRUE(written == old);
+            ASSERT_EQ(host.askedTexts.size(), 1u);
+            EXPECT_EQ(host.askedTexts[0], "The settings file \"tracks.zfx\" could not be saved in:\n" + folder + "\\");
+        } else {
+            EXPECT_TRUE(written == tracks);
+            EXPECT_TRUE(host.askedTexts.empty());
+        }
+    }
+    for (const std::string& name : FileNamesIn(folder))
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 namespace {

@@ -205,8 +205,8 @@ TEST_F(KeyFrameTest, HandlesAreReadWhenInterpolationIsEightOrMoreUnsigned)
 }
 
 // What a stored value may be: a number that is not finite becomes the parameter's default, and
-// the value is held to the range (widened to a default outside it). Colours keep their bits; ids
-// without a description keep any finite value.
+// the value is held to the range (widened to a default outside it). Colours keep their bits, and so
+// does an id without a description, whose value may be a colour word.
 TEST_F(KeyFrameTest, StoredValuesAreHeldToNumbersInTheirRange)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -230,7 +230,9 @@ TEST_F(KeyFrameTest, StoredValuesAreHeldToNumbersInTheirRange)
         {140, 1e9f, 140.0f},
         {282, 1e5f, 500.0f},    // "FrameSize" 0 to 500
         {48, nan, 45.0f},       // "Direction", default 45
-        {hosted, nan, 0.0f},
+        {hosted, nan, nan},
+        {hosted, BitsToFloat(0xFF9A4020u), BitsToFloat(0xFF9A4020u)},
+        {hosted, -inf, -inf},
         {hosted, 1e30f, 1e30f},
     };
     for (const Case& c : cases) {

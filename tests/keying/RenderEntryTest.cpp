@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 using keying_test::Preminfo;
 using keying_test::WindowsPath;
@@ -45,19 +48,26 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values, const char* text =
     return out;
 }
 
-// Threads of this process now.
-int ThreadsOfThisProcess()
+// Ids of the threads of this process now.
+std::set<DWORD> ThreadIdsOfThisProcess()
 {
+    std::set<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int count = 0;
+        return ids;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ids.insert(entry.th32ThreadID);
     CloseHandle(snapshot);
-    return count;
+    return ids;
+}
+
+int ThreadsOfThisProcess()
+{
+    const std::set<DWORD> ids = ThreadIdsOfThisProcess();
+    return ids.empty() ? -1 : int(ids.size());
 }
 
 // The zones a plug-in in this process renders with: its processors, at most those it may run on.
@@ -78,15 +88,20 @@ int ZonesOfThisProcess()
 
 }  // namespace
 
-TEST(KeyingPlugins, ZoneThreadsLiveAcrossFramesAndGoWithThePlugin)
+// The zone threads are kept across frames. A host that frees the plug-in ends no thread under the
+// system's loader lock: the parked threads hold the module until they end by themselves (exit
+// code 1, never stopped from outside), and the module goes with the last of them.
+TEST(KeyingPlugins, ZoneThreadsLiveAcrossFramesAndEndByThemselvesAfterTheHostFreesThePlugin)
 {
     const int zones = ZonesOfThisProcess();
     if (zones < 2)
         GTEST_SKIP() << "one processor: every frame is one zone on the calling thread";
     const int before = ThreadsOfThisProcess();
     ASSERT_GT(before, 0);
+    const std::string file = WindowsPath(ZFX_FX_VOSKR);
+    std::vector<HANDLE> zoneThreads;
     {
-        StandInKeyingHost host(Preminfo(), WindowsPath(ZFX_FX_VOSKR), 64, 48);
+        StandInKeyingHost host(Preminfo(), file, 64, 48);
         ASSERT_TRUE(host.Loaded());
         keying::composite::CntrlRecord r = {};
         keying::composite::CompositeSetDefaults(r);
@@ -98,15 +113,31 @@ TEST(KeyingPlugins, ZoneThreadsLiveAcrossFramesAndGoWithThePlugin)
         // threads.
         EXPECT_EQ(host.Call(0), 0);
         EXPECT_EQ(ThreadsOfThisProcess(), loaded);
+        const std::set<DWORD> without = ThreadIdsOfThisProcess();
         EXPECT_EQ(host.Call(0), 0);
         // One thread for every zone but the calling thread's, kept after the call...
         EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
+        for (DWORD id : ThreadIdsOfThisProcess())
+            if (without.count(id) == 0)
+                zoneThreads.push_back(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id));
         // ...and kept for the next frames rather than joined by new ones, wherever they run.
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(host.Call(0), 0);
         EXPECT_EQ(ThreadsOfThisProcess(), loaded + zones - 1);
     }
-    // The host has unloaded the plug-in: its threads are gone with it.
+    ASSERT_EQ(int(zoneThreads.size()), zones - 1);
+    // The host has freed the plug-in: its threads end by themselves and the module goes with them.
+    for (HANDLE thread : zoneThreads) {
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, 15000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeThread(thread, &code));
+        EXPECT_EQ(code, 1u) << "a zone thread was stopped from outside";
+        CloseHandle(thread);
+    }
+    EXPECT_EQ(GetModuleHandleA(file.c_str()), nullptr);
+    for (int i = 0; i < 100 && ThreadsOfThisProcess() != before; ++i)
+        Sleep(50);
     EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -221,6 +224,24 @@ TEST(ZoneThreads, TheThreadsAreKeptAcrossFramesUntilEnded)
     // A frame after the end starts its own.
     keying::RunZoneThreads(3, NoteThread);
     EXPECT_EQ(keying::ZoneThreadCount(), 2);
+    keying::EndZoneThreads(false);
+}
+
+// Threads parked long with no frame end by themselves; the next frame starts its own and runs
+// every zone.
+TEST(ZoneThreads, ThreadsParkedLongEndByThemselves)
+{
+    keying::EndZoneThreads(false);
+    keying::RunZoneThreads(4, NoteThread);
+    ASSERT_EQ(keying::ZoneThreadCount(), 3);
+    for (int i = 0; i < 200 && keying::ZoneThreadCount() != 0; ++i)
+        Sleep(50);
+    EXPECT_EQ(keying::ZoneThreadCount(), 0);
+    std::fill(std::begin(gZoneRanOn), std::end(gZoneRanOn), 0);
+    keying::RunZoneThreads(4, NoteThread);
+    EXPECT_EQ(keying::ZoneThreadCount(), 3);
+    for (int z = 0; z < 4; ++z)
+        EXPECT_NE(gZoneRanOn[z], 0u) << z;
     keying::EndZoneThreads(false);
 }
 

@@ -167,6 +167,47 @@ TEST(AVIFileTest, FramesSmallerThanTheirGeometryAreRefused)
     EXPECT_EQ(reader.GetError(), ioErr);
 }
 
+// A stream header whose rate or scale is 0 tells no time for any frame: such a file is refused at
+// open like the other impossible headers, and a read answers -36.
+TEST(AVIFileTest, StreamsWhoseRateOrScaleIsZeroAreRefused)
+{
+    const AviFormat one{24, 1, 1, {}};
+    const Bytes made = AviFileBytes(one, {Bytes{1, 2, 3, 0}, Bytes{4, 5, 6, 0}}, false, false);
+    const Bytes tag = {'s', 't', 'r', 'h'};
+    const auto at = std::search(made.begin(), made.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, made.end());
+    // In the stream header, after its chunk header: the scale at 20, the rate at 24.
+    const size_t scaleAt = size_t(at - made.begin()) + 8 + 20, rateAt = scaleAt + 4;
+    struct Case {
+        uint32_t scale, rate;
+    } cases[] = {{0, 25}, {1, 0}, {0, 0}, {1, 25}};
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " rate " << c.rate);
+        Bytes bytes = made;
+        for (int i = 0; i < 4; ++i) {
+            bytes[scaleAt + size_t(i)] = uint8_t(c.scale >> (8 * i));
+            bytes[rateAt + size_t(i)] = uint8_t(c.rate >> (8 * i));
+        }
+        const std::string path = dir.Write("norate.avi", bytes);
+        FileSpec spec(path.c_str());
+        AVIFile reader(spec, 25.0f, false);
+        XGWorld world;
+        reader.SetCurrentFrame(1);
+        if (c.scale != 0 && c.rate != 0) {
+            ASSERT_TRUE(reader.IsOpen());
+            EXPECT_EQ(reader.GetFrameCount(), 2);
+            ASSERT_EQ(reader.Read(&world), noErr);
+            EXPECT_EQ(PixelAt(world, 0, 0), 0x00060504u);
+            continue;
+        }
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_EQ(reader.GetError(), ioErr);
+        EXPECT_EQ(reader.GetFrameCount(), 0);
+        EXPECT_EQ(reader.Read(&world), ioErr);
+    }
+}
+
 // The files made by make_avi_files.sh at test time: 75 frames of 64 x 48 at 25 per second, and
 // beside each NAME.avi the frames 0, 1, 37 and 74 as ffmpeg decodes them (NAME.bgra: blue, green,
 // red, alpha, top row first).
