@@ -253,69 +253,96 @@ TEST_F(MediaRelinkRun, AnUnreadableChoiceIsToldInFrontOfItsWindowAndTheRunStillE
 }
 
 // The whole relinking: Replace by an unreadable file (the alert answered), Search and Cancel,
-// Replace by a good file, Done; then Ctrl+S opens the save dialog and OK ends the run, handing
-// the relinked effect to the host. The search box's going can leave the timeline stacked above the
-// active media window: the second click on Replace still opens the file dialog.
-TEST_F(MediaRelinkRun, AfterRelinkingCtrlSSavesAndOkEndsTheRun)
+// Replace by a good file, Done; then Ctrl+S opens the save dialog (the keyboard is the timeline's,
+// not the gone media window's), and each way out ends the run: Cancel keeps the host's word, OK
+// and File > Exit > Yes (Ctrl+Q, the question answered) hand the relinked effect to the host. The
+// search box's going can leave the timeline stacked above the active media window: the second
+// click on Replace still opens the file dialog.
+TEST_F(MediaRelinkRun, AfterRelinkingCtrlSSavesAndEveryWayOutEndsTheRun)
 {
-    struct Seen {
-        bool alerted = false, searched = false, cancelled = false, replaced = false, closed = false;
-        bool saveDialog = false;
-    } seen;
-    const int16_t result = Run([&](const Places& at) {
-        SystemClick(at.media, at.replace);
-        HWND dialog = WaitForFileDialog(10000);
-        if (dialog == nullptr)
-            return;
-        TypeAndPressOk(dialog, broken);
-        HWND alert = WaitForAlert(5000);
-        seen.alerted = alert != nullptr;
-        if (alert != nullptr) {
-            Press(alert, IDOK);
-            WaitUntilGone(alert, 5000);
-        }
-        Sleep(200);
-        SystemClick(at.media, at.search);
-        HWND box = WaitForSearchBox(10000);
-        seen.searched = box != nullptr;
-        if (box != nullptr) {
-            HWND cancel = GetDlgItem(box, IDCANCEL);
-            RECT r = {};
-            GetClientRect(cancel, &r);
-            PostClickAt(cancel, POINT{r.right / 2, r.bottom / 2});
-            seen.cancelled = WaitUntilGone(box, 10000);
-        }
-        Sleep(200);
-        SystemClick(at.media, at.replace);
-        dialog = WaitForFileDialog(10000);
-        if (dialog == nullptr)
-            return;
-        TypeAndPressOk(dialog, present);
-        WaitUntilGone(dialog, 5000);
-        Sleep(200);
-        seen.replaced = true;
-        SystemClick(at.media, at.done);
-        seen.closed = WaitUntilGone(at.media, 5000);
-        SetForegroundWindow(at.timeline);
-        Sleep(200);
-        TypeKeys({VK_CONTROL}, 'S');
-        dialog = WaitForFileDialog(5000);
-        seen.saveDialog = dialog != nullptr;
-        if (dialog != nullptr) {
-            Press(dialog, IDCANCEL);
+    enum Way { kOk, kCancel, kExitYes };
+    const struct {
+        const char* name;
+        Way way;
+        int16_t result;
+    } cases[] = {
+        // Cancel first: it leaves the host the word it had, which a saving run changes.
+        {"Cancel", kCancel, 1},
+        {"OK", kOk, 0},
+        {"File > Exit > Yes", kExitYes, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Seen {
+            bool alerted = false, searched = false, cancelled = false, replaced = false, closed = false;
+            bool saveDialog = false, question = true;
+        } seen;
+        const Way way = c.way;
+        const int16_t result = Run([&seen, way, this](const Places& at) {
+            SystemClick(at.media, at.replace);
+            HWND dialog = WaitForFileDialog(10000);
+            if (dialog == nullptr)
+                return;
+            TypeAndPressOk(dialog, broken);
+            HWND alert = WaitForAlert(5000);
+            seen.alerted = alert != nullptr;
+            if (alert != nullptr) {
+                Press(alert, IDOK);
+                WaitUntilGone(alert, 5000);
+            }
+            Sleep(200);
+            SystemClick(at.media, at.search);
+            HWND box = WaitForSearchBox(10000);
+            seen.searched = box != nullptr;
+            if (box != nullptr) {
+                HWND cancel = GetDlgItem(box, IDCANCEL);
+                RECT r = {};
+                GetClientRect(cancel, &r);
+                PostClickAt(cancel, POINT{r.right / 2, r.bottom / 2});
+                seen.cancelled = WaitUntilGone(box, 10000);
+            }
+            Sleep(200);
+            SystemClick(at.media, at.replace);
+            dialog = WaitForFileDialog(10000);
+            if (dialog == nullptr)
+                return;
+            TypeAndPressOk(dialog, present);
             WaitUntilGone(dialog, 5000);
-        }
-        Sleep(200);
-        SystemClick(at.timeline, at.ok);
-    });
-    EXPECT_TRUE(seen.alerted);
-    EXPECT_TRUE(seen.searched);
-    EXPECT_TRUE(seen.cancelled);
-    EXPECT_TRUE(seen.replaced);
-    EXPECT_TRUE(seen.closed);
-    EXPECT_TRUE(seen.saveDialog);
-    EXPECT_FALSE(sTimedOut);
-    // The relinked file counts as a change: OK hands it to the host.
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(IsWindowEnabled(parent));
+            Sleep(200);
+            seen.replaced = true;
+            SystemClick(at.media, at.done);
+            seen.closed = WaitUntilGone(at.media, 5000);
+            SetForegroundWindow(at.timeline);
+            Sleep(200);
+            TypeKeys({VK_CONTROL}, 'S');
+            dialog = WaitForFileDialog(5000);
+            seen.saveDialog = dialog != nullptr;
+            if (dialog != nullptr) {
+                Press(dialog, IDCANCEL);
+                WaitUntilGone(dialog, 5000);
+            }
+            Sleep(200);
+            if (way == kExitYes) {
+                TypeKeys({VK_CONTROL}, 'Q');
+                HWND question = WaitForAlert(5000);
+                seen.question = question != nullptr;
+                if (question != nullptr)
+                    Press(question, IDYES);
+            } else {
+                SystemClick(at.timeline, way == kOk ? at.ok : at.cancel);
+            }
+        });
+        EXPECT_TRUE(seen.alerted);
+        EXPECT_TRUE(seen.searched);
+        EXPECT_TRUE(seen.cancelled);
+        EXPECT_TRUE(seen.replaced);
+        EXPECT_TRUE(seen.closed);
+        EXPECT_TRUE(seen.saveDialog);
+        EXPECT_TRUE(seen.question);
+        EXPECT_FALSE(sTimedOut);
+        // The relinked file counts as a change.
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(IsWindowEnabled(parent));
+        EnableWindow(parent, TRUE);
+    }
 }
