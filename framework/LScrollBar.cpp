@@ -97,25 +97,20 @@ void LScrollBar::SetScrollExtent(int32_t total, int32_t page, int32_t position)
 void LScrollBar::HandleScrollCode(int16_t code, int16_t position)
 {
     HWND bar = mNativeControl;
+    int16_t hotSpot = kThumbHotSpot;
     switch (code) {
     case SB_LINEUP:
-        SetValue(mValue - 1);
+        hotSpot = kUpArrowHotSpot;
         break;
     case SB_LINEDOWN:
-        SetValue(mValue + 1);
+        hotSpot = kDownArrowHotSpot;
         break;
     case SB_PAGEUP:
-    case SB_PAGEDOWN: {
-        int32_t page = kFallbackPage;
-        SCROLLINFO info;
-        std::memset(&info, 0, sizeof(info));
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_PAGE;
-        if (bar != nullptr && GetScrollInfo(bar, SB_CTL, &info))
-            page = int32_t(info.nPage);
-        SetValue(code == SB_PAGEUP ? mValue - page : mValue + page);
+        hotSpot = kPageUpHotSpot;
         break;
-    }
+    case SB_PAGEDOWN:
+        hotSpot = kPageDownHotSpot;
+        break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
         // The message carries 16 bits; a longer range reads the 32-bit track position.
@@ -141,7 +136,9 @@ void LScrollBar::HandleScrollCode(int16_t code, int16_t position)
     default:
         break;
     }
-    BroadcastScroll(kThumbHotSpot);
+    // An arrow or page part leaves the value to the listeners: a scroller steps by its own units
+    // and sets the value it scrolled to.
+    BroadcastScroll(hotSpot);
     if (mNativeControl != nullptr)
         SetScrollPos(mNativeControl, SB_CTL, mValue, TRUE);
 }

@@ -1,6 +1,7 @@
 // A scroll bar: a native SCROLLBAR child window that draws itself and tracks the mouse. Its
-// window hands every WM_HSCROLL and WM_VSCROLL of the bar back here (HandleScrollCode), which
-// steps or sets the control's value, broadcasts it and moves the native thumb to the value.
+// window hands every WM_HSCROLL and WM_VSCROLL of the bar back here (HandleScrollCode). Arrow and
+// page clicks are broadcast as their parts, for the scroller to take its own steps; the thumb and
+// the ends set the control's value, which is broadcast. The native thumb then moves to the value.
 // The control's value is always the native position; SetScrollExtent maps a content of total
 // size T with a visible page P onto the range 0 .. T - P (native range 0 .. T - 1, page P).
 #pragma once
@@ -17,7 +18,8 @@ class LScrollBar : public LControlPane {
 public:
     enum : uint32_t { class_ID = 'sbar', imp_class_ID = 'isba' };
     enum : int16_t { kThumbHotSpot = 129, kLiveTrackingKind = 386, kTrackingKind = 384, kControlID = 100 };
-    enum : int32_t { kFallbackPage = 5 };
+    // The parts an arrow or page click is broadcast as (the scroller's steps).
+    enum : int16_t { kUpArrowHotSpot = 20, kDownArrowHotSpot = 21, kPageUpHotSpot = 22, kPageDownHotSpot = 23 };
 
     LScrollBar(const SPaneInfo& pane, MessageT valueMessage, int32_t value, int32_t minValue, int32_t maxValue,
                bool liveTracking, ClassIDT impId = imp_class_ID);

@@ -78,13 +78,18 @@ void CScrollerView::ListenToMessage(MessageT message, void* parameter)
         const SScrollBarMessage record = *static_cast<const SScrollBarMessage*>(parameter);
         if (!IsHorizontalBar(record.scrollBar) && !IsVerticalBar(record.scrollBar))
             return;
-        if (record.hotSpot == LScrollBar::kThumbHotSpot)
-            ThumbScroll(record.scrollBar, record.value);
+        // Another scroller's own bar took that scroller's step before this one hears it: this one
+        // follows the bar, so that scrollers of different sizes stay in step.
+        const bool othersOwn = record.scrollBar != mHorizontalBar && record.scrollBar != mVerticalBar &&
+                               dynamic_cast<LScrollerView*>(record.scrollBar->GetSuperView()) != nullptr;
+        if (record.hotSpot == LScrollBar::kThumbHotSpot || othersOwn)
+            ThumbScroll(record.scrollBar, record.scrollBar->GetValue());
         else if (IsHorizontalBar(record.scrollBar))
             HorizScroll(record.hotSpot);
         else
             VertScroll(record.hotSpot);
-        int32_t value = record.value;
+        // An arrow or page step moved the bar: its value now.
+        int32_t value = record.scrollBar->GetValue();
         BroadcastMessage(IsHorizontalBar(record.scrollBar) ? msg_HorizontalScroll : msg_VerticalScroll, &value);
     } else if (message == msg_ScrollBarEnd && parameter != nullptr) {
         auto* bar = static_cast<LScrollBar*>(parameter);

@@ -91,15 +91,15 @@ TEST_F(ScrollBarTest, ExtentMapsTotalAndPageOntoTheNativeBarAndTheControlRange)
     EXPECT_EQ(bar->GetValue(), 0);
 }
 
-TEST_F(ScrollBarTest, ScrollMessagesStepTheValueBroadcastItAndMoveTheThumb)
+TEST_F(ScrollBarTest, ScrollMessagesSetTheValueOrPassTheStepOnAndMoveTheThumb)
 {
     LScrollBar* bar = MakeBar(16, 100);
     bar->SetScrollExtent(100, 30, 60);
     Broadcasts ear;
     bar->AddListener(&ear);
     HWND native = bar->GetNativeBar();
-    // Through the window, as the system sends them.
-    SendMessageA(window->GetNativeWindow(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(native));
+    // Through the window, as the system sends them: the thumb sets the value.
+    SendMessageA(window->GetNativeWindow(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 70), reinterpret_cast<LPARAM>(native));
     EXPECT_EQ(bar->GetValue(), 70);
     EXPECT_EQ(NativeInfo(native).nPos, 70);
     EXPECT_EQ(ear.heard, (std::vector<Broadcasts::Heard>{{msg_ScrollBarAction, 129, 70}}));
@@ -108,21 +108,38 @@ TEST_F(ScrollBarTest, ScrollMessagesStepTheValueBroadcastItAndMoveTheThumb)
     EXPECT_EQ(ear.heard, (std::vector<Broadcasts::Heard>{{msg_ScrollBarEnd, 0, -1}}));
     EXPECT_EQ(NativeInfo(native).nPos, 70);
 
+    // Arrows and page areas are passed on as their parts: the listener steps (here nobody does,
+    // and the value stays); the thumb and the ends set the value.
     const struct {
-        int16_t code, position;
+        int16_t code, position, hotSpot;
         int32_t value;
     } cases[] = {
-        {SB_LINEUP, 0, 69},     {SB_LINEDOWN, 0, 70},  {SB_PAGEUP, 0, 40}, {SB_THUMBTRACK, 12, 12},
-        {SB_THUMBPOSITION, int16_t(40000 - 65536), 0},  // above 32767: negative, raised to the minimum
-        {SB_BOTTOM, 0, 70},    {SB_TOP, 0, 0},
+        {SB_LINEUP, 0, 20, 70},      {SB_LINEDOWN, 0, 21, 70},   {SB_PAGEUP, 0, 22, 70},
+        {SB_PAGEDOWN, 0, 23, 70},    {SB_THUMBTRACK, 12, 129, 12},
+        {SB_THUMBPOSITION, int16_t(40000 - 65536), 129, 0},  // above 32767: negative, raised to the minimum
+        {SB_BOTTOM, 0, 129, 70},     {SB_TOP, 0, 129, 0},
     };
     for (const auto& c : cases) {
         ear.heard.clear();
         bar->HandleScrollCode(c.code, c.position);
         EXPECT_EQ(bar->GetValue(), c.value) << c.code;
         EXPECT_EQ(NativeInfo(native).nPos, c.value) << c.code;
-        EXPECT_EQ(ear.heard, (std::vector<Broadcasts::Heard>{{msg_ScrollBarAction, 129, c.value}})) << c.code;
+        EXPECT_EQ(ear.heard, (std::vector<Broadcasts::Heard>{{msg_ScrollBarAction, c.hotSpot, c.value}})) << c.code;
     }
+
+    // A listener that steps on a part: the native thumb follows the value it set.
+    struct Stepper : public LListener {
+        void ListenToMessage(MessageT message, void* parameter) override
+        {
+            const auto* r = static_cast<const SScrollBarMessage*>(parameter);
+            if (message == msg_ScrollBarAction && r->hotSpot == 23)
+                r->scrollBar->SetValue(r->scrollBar->GetValue() + 25);
+        }
+    } stepper;
+    bar->AddListener(&stepper);
+    bar->HandleScrollCode(SB_PAGEDOWN, 0);
+    EXPECT_EQ(bar->GetValue(), 25);
+    EXPECT_EQ(NativeInfo(native).nPos, 25);
 }
 
 TEST_F(ScrollBarTest, SquareBarIsVerticalAndAWideOneHorizontal)
