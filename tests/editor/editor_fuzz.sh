@@ -37,7 +37,7 @@ lane() {
   for item in "$@"; do
     local effect=${item%%:*} s=${item##*:} start=$SECONDS
     (cd "$(dirname "$exe")" && DISPLAY=:$disp WINEPREFIX="$prefix" ZFX_EDITOR_FUZZ_SEED=$s \
-       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 WINEDEBUG=-all,err+heap,warn+heap \
+       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap,warn+heap \
        "$ZFX_WINE" "$exe" --gtest_filter='EditorFuzzRunTest.Random*' >"$out/$effect.log" 2>&1)
     echo "$? $((SECONDS - start))" >"$out/$effect.rc"
   done
