@@ -85,7 +85,7 @@ for effect in $effects; do
     fi
   fi
   undo=$(get undo-all); redo=$(get redo-all)
-  rate=$(awk -v e="${sent:-0}" -v t="$seconds" 'BEGIN { printf "%.1f", t > 0 ? e / t : 0 }')
+  rate=$(awk -v e="${sent:-0}" -v t="$seconds" 'BEGIN { printf "%.1f", (t > 0 ? e / t : 0) }')
   printf '%-18s %7s %8s %5s %8s %6s %5s %5s %9s %9s %8s %8s %s\n' "$effect" "$s" "${sent:-?}" "$(get runs)" \
     "$(get dialogs)" $crash $hang $leak "${undo:-?}" "${redo:-?}" "$seconds" "$rate" "$note"
   if [ -n "$note" ]; then
