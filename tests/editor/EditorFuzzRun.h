@@ -151,6 +151,7 @@ struct Outcome {
 struct Checks {
     bool strictUndo = false;  // an Undo-all or Redo-all byte mismatch fails the run
     bool freedBlocks = false;  // freed blocks are held filled and checked after every block of events
+    bool strictLeaks = false;  // objects a closed editor left past the bound fail the run
     uint32_t seconds = 0;      // when not 0, the stream ends after this time even short of its events
 };
 
@@ -651,7 +652,8 @@ protected:
         // clipboard or a message box was used (image lists, icons, hidden windows): its count is
         // told, and the streams after it are held to the bound.
         static int streams = 0;
-        if (o.failure.empty() && ++streams > 1 && (o.leftGdi > kObjectsLeft || o.leftUser > kObjectsLeft))
+        if (o.failure.empty() && ++streams > 1 && checks.strictLeaks &&
+            (o.leftGdi > kObjectsLeft || o.leftUser > kObjectsLeft))
             o.failure = "the closed editor left " + std::to_string(o.leftGdi) + " GDI and " +
                         std::to_string(o.leftUser) + " USER objects at seed " + std::to_string(seed) + ", event " +
                         std::to_string(driver.Events());

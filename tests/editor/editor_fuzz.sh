@@ -37,7 +37,7 @@ lane() {
   for item in "$@"; do
     local effect=${item%%:*} s=${item##*:} start=$SECONDS
     (cd "$(dirname "$exe")" && DISPLAY=:$disp WINEPREFIX="$prefix" ZFX_EDITOR_FUZZ_SEED=$s \
-       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 WINEDEBUG=-all,err+heap,warn+heap \
+       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap,warn+heap \
        "$ZFX_WINE" "$exe" --gtest_filter='EditorFuzzRunTest.Random*' >"$out/$effect.log" 2>&1)
     echo "$? $((SECONDS - start))" >"$out/$effect.rc"
   done
@@ -85,7 +85,7 @@ for effect in $effects; do
     fi
   fi
   undo=$(get undo-all); redo=$(get redo-all)
-  rate=$(awk -v e="${sent:-0}" -v t="$seconds" 'BEGIN { printf "%.1f", t > 0 ? e / t : 0 }')
+  rate=$(awk -v e="${sent:-0}" -v t="$seconds" 'BEGIN { printf "%.1f", (t > 0 ? e / t : 0) }')
   printf '%-18s %7s %8s %5s %8s %6s %5s %5s %9s %9s %8s %8s %s\n' "$effect" "$s" "${sent:-?}" "$(get runs)" \
     "$(get dialogs)" $crash $hang $leak "${undo:-?}" "${redo:-?}" "$seconds" "$rate" "$note"
   if [ -n "$note" ]; then
