@@ -146,6 +146,13 @@ IOResult VectorRenderer::Save(ISave* isave)
         ULONG size = 0;
         const void* field = ChunkField(id, size);
         ULONG written = 0;
+        char name[kOutputFileNameSize];
+        if (field == outputFileName && outputNameTooLong) {
+            // Saved without its end, so the next load still refuses it.
+            std::memcpy(name, outputFileName, sizeof name);
+            name[kOutputFileNameSize - 1] = '~';
+            field = name;
+        }
         isave->BeginChunk(id);
         isave->Write(field, size, &written);
         isave->EndChunk();
