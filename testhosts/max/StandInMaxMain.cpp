@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,8 +107,9 @@ public:
     {
         chunks.push_back({0x0180, std::vector<BYTE>(4)});
         std::memcpy(chunks.back().data.data(), &mode, 4);
-        std::vector<BYTE> field(260, 0);
-        std::memcpy(field.data(), name.c_str(), name.size() < 259 ? name.size() : 259);
+        // A name longer than the field is saved whole, as a later version might.
+        std::vector<BYTE> field(name.size() < 260 ? 260 : name.size() + 1, 0);
+        std::copy(name.begin(), name.end(), field.begin());
         chunks.push_back({0x0170, field});
     }
     IOResult OpenChunk() override
@@ -244,12 +246,14 @@ int Run(int argc, char** argv)
     int failures = 0;
     RendParams rp;
     PrintingProgress progress;
-    if (!renderer->Open(&root, &cameraNode, nullptr, rp, host.mainWindow, nullptr, 0)) {
+    const int opened = renderer->Open(&root, &cameraNode, nullptr, rp, host.mainWindow, nullptr, 0);
+    if (!opened) {
         std::fprintf(stderr, "Open failed\n");
-        return 1;
+        report += "open=0\n";
+        ++failures;
     }
     Bitmap* picture = Bitmap::Create(width, height, 1.0f, 0);
-    for (int frame = 0; frame < frames; ++frame) {
+    for (int frame = 0; opened && frame < frames; ++frame) {
         FrameRendParams frp;
         const int answer = renderer->Render(frame * 160, picture, frp, host.mainWindow, &progress, nullptr);
         report += "frame" + std::to_string(frame) + "=" + std::to_string(answer) + "\n";
@@ -258,7 +262,8 @@ int Run(int argc, char** argv)
             ++failures;
         }
     }
-    renderer->Close(host.mainWindow);
+    if (opened)
+        renderer->Close(host.mainWindow);
     if (watcher)
         for (const std::string& text : watcher->Texts())
             report += "box=" + text + "\n";

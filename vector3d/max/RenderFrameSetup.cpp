@@ -138,7 +138,7 @@ int VectorRenderer::UpdateMapFiles(TimeValue t)
 int VectorRenderer::Render(TimeValue t, Bitmap* target, FrameRendParams& frp, HWND hwnd,
                            RendProgressCallback* progress, ViewParams* vp)
 {
-    if (target == nullptr || !openFlag)
+    if (target == nullptr || !openFlag || outputFailed)
         return 0;
     try {
         ownerWindow = hwnd;

@@ -176,8 +176,14 @@ void VectorRendParamDlg::AcceptParams()
     renderer->highlights = IsDlgButtonChecked(page, IDC_HIGHLIGHTS) == BST_CHECKED;
     renderer->intersections = IsDlgButtonChecked(page, IDC_INTERSECTIONS) == BST_CHECKED;
     ICustEdit* edit = FileNameEdit(page);
-    if (edit != nullptr)
-        edit->GetText(renderer->outputFileName, kOutputFileNameSize);
+    if (edit != nullptr) {
+        // Read past the field so a longer name is known and refused at the run, not cut.
+        char typed[kOutputFileNameSize * 4] = {};
+        edit->GetText(typed, int(sizeof typed));
+        typed[sizeof typed - 1] = '\0';
+        renderer->outputNameTooLong = std::strlen(typed) >= size_t(kOutputFileNameSize);
+        std::memcpy(renderer->outputFileName, typed, kOutputFileNameSize);
+    }
     renderer->outputFileName[kOutputFileNameSize - 1] = '\0';
     // No current item stores what the list answers then, -1.
     renderer->outputMode = renderer->outputFileName[0] == '\0'

@@ -19,6 +19,52 @@ namespace {
 const USHORT kChunkOrder[] = {kChunkFills,        kChunkOutlines,       kChunkHighlights, kChunkIntersections,
                               kChunkReservedFlag, kChunkOutputFileName, kChunkOutputMode};
 
+const char kAccessFailed[] = "Unable to access the file specified in the Render Scene dialog.";
+
+// False with the message in text when the file system cannot take the name as it stands.
+bool OutputNameFits(const char* name, bool tooLong, char* text, size_t textSize)
+{
+    size_t longestPart = 0, part = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        part = *c == '\\' || *c == '/' ? 0 : part + 1;
+        longestPart = part > longestPart ? part : longestPart;
+    }
+    char full[MAX_PATH];
+    const DWORD fullLength = GetFullPathNameA(name, MAX_PATH, full, nullptr);
+    if (!tooLong && longestPart <= 255 && fullLength != 0 && fullLength < MAX_PATH)
+        return true;
+    std::snprintf(text, textSize,
+                  "%s\n\nThe output file name is too long: a file name takes at most 255 characters and the whole "
+                  "path at most %d. Choose a shorter name or folder for the output file.",
+                  kAccessFailed, MAX_PATH - 1);
+    return false;
+}
+
+// Says why the output file could not be created and what the user can change.
+void DescribeUnwritableOutput(const char* name, char* text, size_t textSize)
+{
+    char folder[kOutputFileNameSize];
+    std::snprintf(folder, sizeof folder, "%s", name);
+    char* slash = std::strrchr(folder, '\\');
+    char* forward = std::strrchr(folder, '/');
+    if (forward != nullptr && (slash == nullptr || forward > slash))
+        slash = forward;
+    if (slash != nullptr && slash > folder && slash[-1] != ':') {
+        *slash = '\0';
+        const DWORD attributes = GetFileAttributesA(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::snprintf(text, textSize,
+                          "%s\n\nThe folder '%s' does not exist. Choose an existing folder for the output file '%s'.",
+                          kAccessFailed, folder, name);
+            return;
+        }
+    }
+    std::snprintf(text, textSize,
+                  "%s\n\nThe file '%s' cannot be written: the place may be read-only or protected, or the file may "
+                  "be read-only or open in another program. Choose another name or folder for the output file.",
+                  kAccessFailed, name);
+}
+
 }  // namespace
 
 void* VectorRenderer::ChunkField(USHORT id, ULONG& size)
@@ -73,6 +119,7 @@ void VectorRenderer::SetDefaults()
 {
     fills = outlines = highlights = intersections = reservedFlag = 1;
     outputFileName[0] = '\0';
+    outputNameTooLong = false;
     outputMode = kOutputScreen;
     panelState = 0;
     ownerWindow = nullptr;
@@ -99,6 +146,13 @@ IOResult VectorRenderer::Save(ISave* isave)
         ULONG size = 0;
         const void* field = ChunkField(id, size);
         ULONG written = 0;
+        char name[kOutputFileNameSize];
+        if (field == outputFileName && outputNameTooLong) {
+            // Saved without its end, so the next load still refuses it.
+            std::memcpy(name, outputFileName, sizeof name);
+            name[kOutputFileNameSize - 1] = '~';
+            field = name;
+        }
         isave->BeginChunk(id);
         isave->Write(field, size, &written);
         isave->EndChunk();
@@ -113,6 +167,8 @@ IOResult VectorRenderer::Load(ILoad* iload)
         void* field = ChunkField(iload->CurChunkID(), size);
         if (field != nullptr) {
             ULONG read = 0;
+            if (field == outputFileName)
+                std::memset(outputFileName, 0, sizeof outputFileName);
             const IOResult result = iload->Read(field, size, &read);
             if (result != IO_OK) {
                 outputFileName[kOutputFileNameSize - 1] = '\0';
@@ -121,7 +177,8 @@ IOResult VectorRenderer::Load(ILoad* iload)
         }
         iload->CloseChunk();
     }
-    // A name saved without its terminator still ends inside the field.
+    // A name saved without its terminator was longer than the field: the run refuses it.
+    outputNameTooLong = std::memchr(outputFileName, 0, sizeof outputFileName) == nullptr;
     outputFileName[kOutputFileNameSize - 1] = '\0';
     return IO_OK;
 }
@@ -137,6 +194,7 @@ ReferenceTarget* VectorRenderer::Clone(RemapDir& remap)
     copy->intersections = intersections;
     copy->reservedFlag = reservedFlag;
     std::memcpy(copy->outputFileName, outputFileName, sizeof outputFileName);
+    copy->outputNameTooLong = outputNameTooLong;
     copy->outputMode = outputMode;
     copy->panelState = panelState;
     copy->reservedWord = reservedWord;
@@ -230,18 +288,25 @@ int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams&
 
         RenderBeginAll(*this);
 
+        outputFailed = false;
         if (outputFileName[0] != '\0' && outputMode == kOutputSwf) {
             delete swfDevice;
-            swfDevice = new (std::nothrow) SwfDevice(outputFileName, 1.0f, 0, 0, 0, 0);
-            if (swfDevice == nullptr || !swfDevice->IsOpen()) {
-                delete swfDevice;
-                swfDevice = nullptr;
-                MessageBoxA(ip != nullptr ? ip->GetMAXHWnd() : nullptr,
-                            "Unable to access the file specified in the Render Scene dialog.", "Strokon3D - Error",
-                            MB_ICONEXCLAMATION);
-                // Also in the saved parameters: the next run starts on the screen only.
-                outputMode = kOutputScreen;
+            swfDevice = nullptr;
+            char text[kOutputFileNameSize + 400];
+            if (!OutputNameFits(outputFileName, outputNameTooLong, text, sizeof text)) {
+                outputFailed = true;
+            } else {
+                swfDevice = new (std::nothrow) SwfDevice(outputFileName, 1.0f, 0, 0, 0, 0);
+                if (swfDevice == nullptr || !swfDevice->IsOpen()) {
+                    delete swfDevice;
+                    swfDevice = nullptr;
+                    outputFailed = true;
+                    DescribeUnwritableOutput(outputFileName, text, sizeof text);
+                }
             }
+            // The mode stays as the user chose it: the run fails and the user mends the name.
+            if (outputFailed)
+                MessageBoxA(ip != nullptr ? ip->GetMAXHWnd() : nullptr, text, "Strokon3D - Error", MB_ICONEXCLAMATION);
         }
 
         rangeFlag = ip != nullptr && ip->GetRendTimeType() != REND_TIMESINGLE ? 1 : 0;
@@ -258,7 +323,7 @@ void VectorRenderer::Close(HWND hwnd)
     try {
         DebugPrint("**** Renderer doing final-frame stuff.\n");
         bool success;
-        if (outputMode == kOutputScreen) {
+        if (outputMode == kOutputScreen || outputFailed) {
             success = true;
         } else if (swfDevice != nullptr) {
             success = swfDevice->Close();
@@ -267,7 +332,7 @@ void VectorRenderer::Close(HWND hwnd)
         } else {
             success = outputMode == kOutputIllustratorNames;
         }
-        if (outputMode != kOutputScreen) {
+        if (outputMode != kOutputScreen && !outputFailed) {
             char text[650];
             if (success && outputMode == kOutputIllustratorNames && rangeFlag) {
                 char pattern[kOutputFileNameSize + 16];

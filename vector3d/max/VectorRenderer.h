@@ -83,6 +83,10 @@ public:
     int32_t reservedFlag = 1;
     char outputFileName[kOutputFileNameSize] = {};
     int32_t outputMode = kOutputScreen;
+    // The name given was longer than the field holds; the run refuses it rather than cut it.
+    bool outputNameTooLong = false;
+    // The output file of this run could not be created; every frame answers failure.
+    bool outputFailed = false;
 
     int32_t panelState = 0;
     HWND ownerWindow = nullptr;

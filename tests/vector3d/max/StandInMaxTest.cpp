@@ -74,3 +74,60 @@ TEST(StandInMaxTest, ScriptsTwoFramesToAMovieThroughThePluginFile)
         std::fclose(f);
     }
 }
+
+// An output the file system cannot take fails the run: no frame answers success, the box says why
+// and what to change, and no file appears under another name.
+TEST(StandInMaxTest, AnOutputThatCannotBeWrittenFailsTheRunAndSaysWhatToChange)
+{
+    CreateDirectoryA(VECTOR3D_SWF_DIR, nullptr);
+    const std::string dir = std::string(VECTOR3D_SWF_DIR) + "\\standin_max_bad";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string taken = dir + "\\taken.swf";  // a folder where the movie should go
+    CreateDirectoryA(taken.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    for (const char* pattern : {"\\n*", "\\h*"}) {  // left by an earlier run
+        HANDLE h = FindFirstFileA((dir + pattern).c_str(), &found);
+        for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found) != FALSE)
+            DeleteFileA((dir + "\\" + found.cFileName).c_str());
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
+    }
+    const std::string longName(240, 'n');
+    const std::string hugeName(300, 'h');
+    struct Case {
+        std::string swf, reason;
+    } cases[] = {
+        {dir + "\\missing\\out.swf", "The folder '" + dir + "\\missing' does not exist."},
+        {taken, "The file '" + taken + "' cannot be written"},
+        {dir + "\\" + longName + ".swf", "The output file name is too long"},
+        {dir + "\\" + hugeName + ".swf", "The output file name is too long"},
+    };
+    std::string dlr = STANDIN_MAX_PATH;
+    dlr = dlr.substr(0, dlr.find_last_of("\\/") + 1) + "Strokon3D.dlr";
+    const std::string report = dir + "-report.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swf.substr(0, 80));
+        DeleteFileA(report.c_str());
+        const int code = RunProgram("\"" + std::string(STANDIN_MAX_PATH) + "\" --dlr \"" + dlr + "\" --swf \"" + c.swf +
+                                    "\" --frames 2 --size 80x60 --answer-boxes --report \"" + report + "\"");
+        EXPECT_EQ(code, 1);
+        const std::vector<std::string> lines = Lines(report);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[2], "frame0=0");
+        EXPECT_EQ(lines[3], "frame1=0");
+        std::string box = lines[4];  // one box, its text over several lines
+        for (size_t i = 5; i < lines.size(); ++i)
+            box += "\n" + lines[i];
+        EXPECT_EQ(box.find("box=", 4), std::string::npos) << box;
+        EXPECT_EQ(box.rfind("box=Unable to access the file specified in the Render Scene dialog.", 0), 0u) << box;
+        EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find("Choose "), std::string::npos) << box;
+    }
+    // Nothing was written under a shortened name.
+    for (const char* pattern : {"\\n*", "\\h*"}) {
+        HANDLE h = FindFirstFileA((dir + pattern).c_str(), &found);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << found.cFileName;
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
+    }
+}

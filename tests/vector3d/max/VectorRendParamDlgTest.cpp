@@ -307,3 +307,31 @@ TEST_F(RendParamDlgTest, TheProgressFormSummarisesTheSwitchesAndPlaysItsAnimatio
     dlg->DeleteThis();
     EXPECT_EQ(ProgressAnimationWindow(), nullptr) << "the page took its animation with it";
 }
+
+TEST_F(RendParamDlgTest, ANameTypedLongerThanTheFieldIsMarkedForRefusalNotQuietlyCut)
+{
+    for (const size_t length : {size_t(40), size_t(259), size_t(260), size_t(300)}) {
+        SCOPED_TRACE(length);
+        VectorRenderer renderer;
+        TestRendParams rp(owner);
+        RendParamDlg* dlg = renderer.CreateParamDialog(&rp, FALSE);
+        ASSERT_NE(dlg, nullptr);
+        const HWND page = rp.page;
+        SendDlgItemMessageA(page, IDC_OUTPUT_LIST, CB_SETCURSEL, 1, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_OUTPUT_LIST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_OUTPUT_LIST)));
+        const HWND edit = FindWindowExA(GetDlgItem(page, IDC_FILE_NAME), nullptr, "EDIT", nullptr);
+        ASSERT_NE(edit, nullptr);
+        SetFocus(edit);
+        const std::string typed = "Z:\\tmp\\" + std::string(length - 11, 'x') + ".swf";
+        for (char ch : typed)
+            SendMessageA(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(ch)), 1);
+        dlg->AcceptParams();
+        EXPECT_EQ(renderer.outputNameTooLong, length >= 260);
+        if (length < 260) {
+            EXPECT_EQ(std::string(renderer.outputFileName), typed);
+        }
+        EXPECT_EQ(renderer.outputMode, 1);
+        dlg->DeleteThis();
+    }
+}

@@ -126,6 +126,14 @@ TEST(VectorRendererParamsTest, ANameWithoutItsEndStaysInsideTheField)
     ChunkLoad load({{0x0170, std::vector<BYTE>(260, 'a')}});
     EXPECT_EQ(renderer.Load(&load), IO_OK);
     EXPECT_EQ(std::strlen(renderer.outputFileName), 259u);
+    // It was longer than the field: refused at the run, and still so after a save and a load.
+    EXPECT_TRUE(renderer.outputNameTooLong);
+    RecordingSave save;
+    renderer.Save(&save);
+    VectorRenderer reloaded;
+    ChunkLoad again(save.chunks);
+    EXPECT_EQ(reloaded.Load(&again), IO_OK);
+    EXPECT_TRUE(reloaded.outputNameTooLong);
 }
 
 TEST(VectorRendererParamsTest, CloneSavesTheSameChunks)
