@@ -5,6 +5,7 @@
 #include "framework/UDesktop.h"
 #include "framework/UReanimator.h"
 #include "port/LException.h"
+#include "port/Menus.h"
 #include "port/ProcedureGuard.h"
 #include "port/QuickDraw.h"
 #include "port/Regions.h"
@@ -648,6 +649,8 @@ LRESULT LWindow::HandleWindowMessage(EventRecord& event)
         LCommander* target = LCommander::GetTarget();
         // A child control's notification carries the control; it is no menu command.
         if (target == nullptr || lParam != 0)
+            return 0;
+        if (DeferWhilePopupMenuIsUp(handle, message, wParam, lParam))
             return 0;
         const CommandT command = LOWORD(wParam);
         Boolean enabled = false, usesMark = false;

@@ -127,8 +127,41 @@ PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker)
     return previous;
 }
 
+namespace {
+int gPopupDepth = 0;
+std::vector<MSG> gDeferredCommands;
+
+struct StPopupUp {
+    StPopupUp() { ++gPopupDepth; }
+    ~StPopupUp()
+    {
+        if (--gPopupDepth > 0)
+            return;
+        std::vector<MSG> kept;
+        kept.swap(gDeferredCommands);
+        for (const MSG& m : kept)
+            if (IsWindow(m.hwnd))
+                PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+};
+}  // namespace
+
+bool DeferWhilePopupMenuIsUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (gPopupDepth == 0)
+        return false;
+    MSG m = {};
+    m.hwnd = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    gDeferredCommands.push_back(m);
+    return true;
+}
+
 int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16_t, HWND owner)
 {
+    StPopupUp up;
     return gPopupTracker(ItemsMenu(menu), left, top, owner);
 }
 

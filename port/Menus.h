@@ -28,6 +28,10 @@ int32_t PopUpMenuSelectCommand(MenuHandle menu, int16_t top, int16_t left, int16
 // answering the chosen command or 0; answers the previous tracker.
 typedef int32_t (*PopupMenuTracker)(HMENU items, int32_t x, int32_t y, HWND owner);
 PopupMenuTracker SetPopupMenuTracker(PopupMenuTracker tracker);
+// A pop-up's menu is modal, but its loop still dispatches posted messages: a command posted to a
+// window meanwhile is kept (true) and posted again once the last pop-up is gone, so that it never
+// rebuilds a window under the control whose menu is up.
+bool DeferWhilePopupMenuIsUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Native menus need none of these.
 void CalcMenuSize(MenuHandle menu);
 void InsertMenuInList(MenuHandle menu, int16_t beforeId);
