@@ -30,7 +30,8 @@ public:
     // False for NaN too.
     static bool IsFrameRateInRange(float rate) { return rate >= kMinFrameRate && rate <= kMaxFrameRate; }
 
-    UserPrefs() = default;
+    // Every stored field at its default.
+    UserPrefs();
     // Copies the fields only; listeners stay with their record.
     UserPrefs(const UserPrefs& other);
     UserPrefs& operator=(const UserPrefs& other);
@@ -51,45 +52,46 @@ public:
     static void ReadFromStream(Stream& stream, UserPrefs& prefs);
 
     uint8_t changed = 1;
-    int16_t frameWidth = 640;
-    int16_t frameHeight = 480;
-    float frameRate = 29.97f;
-    uint8_t multiProcessor = 1;
-    uint8_t option7 = 0;
-    uint8_t draftRender = 0;
-    uint8_t useHostSettings = 1;
-    uint8_t colorSafeOutput = 0;
-    int16_t option11 = 3;
-    int16_t defaultInterpolation = 5;
-    int16_t toggleInterpolation = 4;
-    int16_t viewTime = 0;
-    uint8_t option14 = 0;
-    uint8_t option15 = 1;
-    uint8_t option16 = 1;
-    uint8_t option17 = 1;
-    int16_t previewQuality = 1;     // 0 wireframe, 1 draft, 2 high
-    int16_t previewResolution = 4;  // divisor: 1 full, 2 half, 4 quarter
-    int16_t previewImage = 1;
-    int16_t option21 = 0;
-    int16_t option22 = 0;
-    uint8_t updateMonitor = 0;
-    uint8_t option24 = 0;
-    uint8_t snapToKeyFrames = 1;
-    uint8_t conformTo4x3 = 1;
-    int16_t fastQuality = 1;
-    int16_t fastResolution = 2;
-    int16_t bestQuality = 2;
-    int16_t bestResolution = 1;
-    int16_t gridColumns = 8;
-    int16_t gridRows = 6;
-    uint8_t rememberWindows = 0;
-    uint8_t option34 = 1;
-    uint8_t playbackMode = 2;  // 0 stop, 1 back and forth, 2 loop
-    uint8_t forceUpdateWithOptionKey = 0;
-    uint8_t showMaskTracks = 1;
-    uint8_t showTransformTracks = 1;
-    uint8_t option40 = 0;
-    uint8_t previewAt4x3 = 1;  // read as 1 when non-zero; written as 1 only when exactly 1
+    // The stored fields; their defaults, ranges and stream versions are one table (UserPrefs.cpp).
+    int16_t frameWidth;
+    int16_t frameHeight;
+    float frameRate;
+    uint8_t multiProcessor;
+    uint8_t option7;
+    uint8_t draftRender;
+    uint8_t useHostSettings;
+    uint8_t colorSafeOutput;
+    int16_t option11;
+    int16_t defaultInterpolation;
+    int16_t toggleInterpolation;
+    int16_t viewTime;
+    uint8_t option14;
+    uint8_t option15;
+    uint8_t option16;
+    uint8_t option17;
+    int16_t previewQuality;     // 0 wireframe, 1 draft, 2 high
+    int16_t previewResolution;  // divisor: 1 full, 2 half, 4 quarter
+    int16_t previewImage;
+    int16_t option21;
+    int16_t option22;
+    uint8_t updateMonitor;
+    uint8_t option24;
+    uint8_t snapToKeyFrames;
+    uint8_t conformTo4x3;
+    int16_t fastQuality;
+    int16_t fastResolution;
+    int16_t bestQuality;
+    int16_t bestResolution;
+    int16_t gridColumns;
+    int16_t gridRows;
+    uint8_t rememberWindows;
+    uint8_t option34;
+    uint8_t playbackMode;  // 0 stop, 1 back and forth, 2 loop
+    uint8_t forceUpdateWithOptionKey;
+    uint8_t showMaskTracks;
+    uint8_t showTransformTracks;
+    uint8_t option40;
+    uint8_t previewAt4x3;  // read as 1 when non-zero; written as 1 only when exactly 1
     Rect windowRects[3] = {};
 
 private:

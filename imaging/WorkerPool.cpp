@@ -73,44 +73,25 @@ int AvailableProcessorCount()
 // JobQueue
 
 JobQueue::JobQueue()
-    : mReady(true), mListLock(0), mSleepers(0), mSpinners(0), mSignalPending(0), mHolds(0), mHeldMost(0),
+    : mReady(true), mSleepers(0), mSpinners(0), mSignalPending(0), mHolds(0), mHeldMost(0),
       mHeldSpinners(0), mWakesOwed(0), mHead(nullptr), mCrowded(false)
 {
 }
 
 JobQueue::~JobQueue()
 {
-    LockList();
+    mListLock.Lock(mCrowded);
     while (mHead != nullptr) {
         Node* next = mHead->next;
         delete mHead;
         mHead = next;
     }
-    UnlockList();
+    mListLock.UnlockFenced();
 }
 
 bool JobQueue::IsValid() const
 {
     return mReady.IsValid();
-}
-
-void JobQueue::LockList()
-{
-    // Held for a few instructions only; a holder that lost its processor gets it back sooner
-    // when the others step aside.
-    int tries = 0;
-    while (InterlockedExchange(&mListLock, 1) != 0) {
-        if (mCrowded || ++tries > 64)
-            Sleep(0);
-        else
-            YieldProcessor();
-    }
-}
-
-void JobQueue::UnlockList()
-{
-    // A full barrier: what was written under the lock is seen before anything read after it.
-    InterlockedExchange(&mListLock, 0);
 }
 
 OSErr JobQueue::Post(int32_t message, void* data)
@@ -120,10 +101,10 @@ OSErr JobQueue::Post(int32_t message, void* data)
         return memFullErr;
     node->message = message;
     node->data = data;
-    LockList();
+    mListLock.Lock(mCrowded);
     node->next = mHead;
     mHead = node;
-    UnlockList();
+    mListLock.UnlockFenced();
     // A taker counts itself a sleeper before its last look at the list, and this reads the count
     // after the push: either that look finds the node or this sees the sleeper. One signal is
     // enough until a taker wakes on it; the woken taker passes it on while messages remain.
@@ -136,12 +117,12 @@ bool JobQueue::TryTake(int32_t* message, void** data)
 {
     if (mHead == nullptr)
         return false;
-    LockList();
+    mListLock.Lock(mCrowded);
     Node* node = mHead;
     if (node != nullptr)
         mHead = node->next;
     const bool more = mHead != nullptr;
-    UnlockList();
+    mListLock.UnlockFenced();
     if (node == nullptr)
         return false;
     if (message != nullptr)
@@ -159,7 +140,7 @@ int32_t JobQueue::Withdraw(int32_t message, void* data)
 {
     Node* gone = nullptr;
     int32_t count = 0;
-    LockList();
+    mListLock.Lock(mCrowded);
     for (Node* volatile* link = &mHead; *link != nullptr;) {
         Node* node = *link;
         if (node->message == message && node->data == data) {
@@ -171,7 +152,7 @@ int32_t JobQueue::Withdraw(int32_t message, void* data)
             link = &node->next;
         }
     }
-    UnlockList();
+    mListLock.UnlockFenced();
     // Freed outside the lock, which takers spin on.
     while (gone != nullptr) {
         Node* next = gone->next;

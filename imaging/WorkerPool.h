@@ -2,6 +2,7 @@
 #pragma once
 #include "port/MacTypes.h"
 #include "port/ScopedHold.h"
+#include "port/XSpinLock.h"
 #include "port/XSync.h"
 
 // A unit of work. The poster owns it and keeps it alive until it has waited for it.
@@ -58,11 +59,9 @@ private:
     bool TryTakeWhileHeld(int32_t* message, void** data);
     // A woken taker passes a wake still owed on to the next blocked one.
     void PassWakeOn();
-    void LockList();
-    void UnlockList();
 
     XSyncEvent mReady;              // auto-reset; signalled only for a blocked taker
-    volatile LONG mListLock;        // 1 while a thread changes the list
+    XSpinLock mListLock;            // held while a thread changes the list
     volatile LONG mSleepers;        // takers blocked on the event, or about to block
     volatile LONG mSpinners;        // takers spinning on the list
     volatile LONG mSignalPending;   // a signal was sent that no taker has woken on yet

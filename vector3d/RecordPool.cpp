@@ -16,17 +16,6 @@ RecordPool::~RecordPool()
     Release();
 }
 
-void RecordPool::Stripe::Lock()
-{
-    // Held for a few instructions only: a short spin, then the processor is given up.
-    for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins) {
-        if (spins < 64)
-            YieldProcessor();
-        else
-            SwitchToThread();
-    }
-}
-
 bool RecordPool::Stripe::Keep(void* p, int32_t most)
 {
     const int32_t n = count.load(std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 // picked by its thread id, and takes a batch from another stripe when its own is empty (the
 // thread that frees a frame's records is seldom the one that makes the next frame's).
 #pragma once
+#include "port/XSpinLock.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,12 @@ private:
         FreeRecord* next;
     };
     struct alignas(64) Stripe {
-        std::atomic<uint8_t> busy{0};
+        XSpinLock lock;
         // Read unlocked only to skip an empty stripe when looking for one to take from.
         std::atomic<int32_t> count{0};
         FreeRecord* kept = nullptr;
-        void Lock();
-        void Unlock() { busy.store(0, std::memory_order_release); }
+        void Lock() { lock.Lock(); }
+        void Unlock() { lock.Unlock(); }
         // Pushes the record when the stripe holds fewer than `most`; under the lock.
         bool Keep(void* record, int32_t most);
         // The last record kept, or null; under the lock.

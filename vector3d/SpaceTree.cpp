@@ -1,6 +1,7 @@
 #include "vector3d/SpaceTree.h"
 
 #include "vector3d/StageGate.h"
+#include "port/XSpinLock.h"
 
 #include <windows.h>
 
@@ -266,20 +267,8 @@ public:
     }
 
 private:
-    // A wait's `spins`-th look: the processor's pause at first, then the processor given away.
-    static void Pause(int spins, int pausesFirst)
-    {
-        if (spins < pausesFirst)
-            YieldProcessor();
-        else
-            SwitchToThread();
-    }
-    void Lock()
-    {
-        for (int spins = 0; busy.exchange(1, std::memory_order_acquire) != 0; ++spins)
-            Pause(spins, 64);
-    }
-    void Unlock() { busy.store(0, std::memory_order_release); }
+    void Lock() { lock.Lock(); }
+    void Unlock() { lock.Unlock(); }
 
     void Give(TreeWork work, int32_t depth)
     {
@@ -307,7 +296,7 @@ private:
             if (queued.load() == 0) {
                 if (outstanding.load() == 0)
                     return false;
-                Pause(spins, 256);
+                XSpinLock::Pause(spins, 256);
                 continue;
             }
             Lock();
@@ -324,11 +313,11 @@ private:
             if (outstanding.load() == 0)
                 return false;
             // Another share is splitting a list and will give half of it away.
-            Pause(spins, 256);
+            XSpinLock::Pause(spins, 256);
         }
     }
 
-    std::atomic<uint8_t> busy{0};
+    XSpinLock lock;
     std::atomic<uint8_t> failed{0};
     std::atomic<int32_t> outstanding{0};
     // The lists in `waiting`.

@@ -4,6 +4,7 @@
 #include "port/IniFile.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,58 @@ struct Recorder : UserPrefsListener {
     std::vector<int32_t> messages;
     std::vector<int32_t> items;
 };
+
+TEST(UserPrefsTest, ACopyCarriesEveryStoredField)
+{
+    // A whole record whose every field differs from its default.
+    Builder r;
+    r.I16(12);
+    for (int i = 0; i < 83; ++i)
+        r.U8(0x11 + i);
+    ASSERT_EQ(r.b.size(), 85u);
+    UserPrefs source;
+    ASSERT_EQ(Read(r.b, source), noErr);
+    Bytes expected = r.b;
+    expected[60] = 1;  // the 4:3 flag is read as 1
+    ASSERT_EQ(Record(source), expected);
+
+    UserPrefs constructed(source);
+    EXPECT_EQ(Record(constructed), expected);
+    UserPrefs assigned;
+    assigned = source;
+    EXPECT_EQ(Record(assigned), expected);
+}
+
+TEST(UserPrefsTest, FrameSpecsOutOfRangeTakeTheirDefaults)
+{
+    struct Case {
+        int width, height;
+        float rate;
+        std::vector<int32_t> items;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1, 1, 1.0f, {}},
+        {UserPrefs::kMaxFrameWidth, 0x7FFF, 120.0f, {}},
+        {0, 480, 29.97f, {2}},
+        {UserPrefs::kMaxFrameWidth + 1, 0, 29.97f, {2, 3}},
+        {640, -1, 0.5f, {3, 5}},
+        {-5, 480, nan, {2, 5}},
+        {640, 480, 120.5f, {5}},
+    };
+    for (const Case& c : cases) {
+        UserPrefs prefs;
+        prefs.frameWidth = int16_t(c.width);
+        prefs.frameHeight = int16_t(c.height);
+        prefs.frameRate = c.rate;
+        prefs.changed = 0;
+        EXPECT_EQ(prefs.ReplaceFrameSpecsOutOfRange(), c.items) << c.width << "x" << c.height << " at " << c.rate;
+        EXPECT_EQ(prefs.frameWidth, UserPrefs::IsFrameWidthInRange(c.width) ? c.width : 640);
+        EXPECT_EQ(prefs.frameHeight, UserPrefs::IsFrameHeightInRange(c.height) ? c.height : 480);
+        EXPECT_EQ(prefs.frameRate, UserPrefs::IsFrameRateInRange(c.rate) ? c.rate : 29.97f);
+        EXPECT_EQ(prefs.changed, 0);
+    }
+}
 
 TEST(UserPrefsTest, MarkChangedTellsListenersOnlyWhenSetting)
 {
