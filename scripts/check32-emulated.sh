@@ -35,7 +35,8 @@ check() {
   local t=$SECONDS
   if "$@" >"$logs/$name.log" 2>&1; then
     passed=$((passed + 1))
-    echo "check32: $name: passed ($((SECONDS - t))s)"
+    echo "check32: $name: passed ($((SECONDS - t))s; $(grep -E '^\[ (PASSED|SKIPPED) \]|compared' "$logs/$name.log" |
+      tr '\n' ' ' | sed 's/ *$//'))"
   else
     failed=$((failed + 1))
     echo "check32: $name: FAILED ($((SECONDS - t))s)"
@@ -43,8 +44,15 @@ check() {
   fi
 }
 
-# gtests PROGRAM FILTER: a test program of the 32-bit build, under its Wine and an Xvfb.
-gtests() { GTEST_FILTER=$2 bash "$here/run-tests.sh" "$build" -R "^$1\$"; }
+# gtests PROGRAM FILTER: a test program of the 32-bit build, under its Wine and an Xvfb; fails
+# too when the filter chose no test.
+gtests() {
+  GTEST_FILTER=$2 bash "$here/run-tests.sh" "$build" -R "^$1\$" || return 1
+  local summary
+  summary=$(grep -E '^\[  (PASSED|SKIPPED) +\]' "$build/Testing/Temporary/LastTest.log" | tr -s ' ')
+  echo "$summary"
+  [ -n "$summary" ] && ! grep -q '^\[ PASSED \] 0 tests' <<<"$summary"
+}
 
 # A path of this machine as a program under Wine sees it.
 winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
@@ -63,7 +71,10 @@ demo_frames() {
       export WINEDEBUG=-all
       bash "$here/wine-prefix.sh"
       local bin=$bd/testhosts/bin dir=$out/$b
-      local hosted="42,ZF Invert,$(winpath "$bin/FakeAEPlugin.dll")"
+      # The hosted plug-in's path is stored in the settings: each build's at the same place.
+      mkdir -p "$out/plugin"
+      cp "$bin/FakeAEPlugin.dll" "$out/plugin/FakeAEPlugin.dll"
+      local hosted="42,ZF Invert,$(winpath "$out/plugin/FakeAEPlugin.dll")"
       mkdir -p "$dir/media"
       "$ZFX_WINE" "$bin/PaintDemoPictures.exe" "$(winpath "$dir/media")"
       for description in "$root"/demo/effects/*.txt; do
