@@ -15,13 +15,14 @@ setup:
 	@bash scripts/setup.sh $(BUILD) $(BUILD64)
 
 # Each build's suite is built where it runs: the 32-bit one where this machine runs 32-bit x86
-# code, else the x86-64 one; the other build is the product alone. BOTH_SUITES=1 builds (and
+# code, else the x86-64 one, and then the 32-bit build is the product with the few test programs
+# that make test runs under emulation (scripts/check32-emulated.sh). BOTH_SUITES=1 builds (and
 # `make test` then runs) both suites. The two folders' libtiff builds run side by side first: most
 # of their time is configure checks and unpacking, on one core each.
 BOTH_SUITES ?=
 build: setup
 	@runs32=$$(cat $(BUILD)/runs-32bit); \
-	 suite32=OFF; suite64=OFF; \
+	 suite32=CHECKS; suite64=OFF; \
 	 if [ "$$runs32" = yes ] || [ -n "$(BOTH_SUITES)" ]; then suite32=ON; fi; \
 	 if [ "$$runs32" != yes ] || [ -n "$(BOTH_SUITES)" ]; then suite64=ON; fi; \
 	 JOBS=$(JOBS) bash scripts/build-tiff.sh $(BUILD) $(TOOLCHAIN) & tiff32=$$!; \

@@ -33,7 +33,8 @@ function(zfx_test name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h> <algorithm> <cmath> <cstdint>
                             <cstring> <memory> <string> <vector>)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  math(EXPR limit "600 * ${ZFX_TIMEOUT_SCALE}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
 endfunction()
 
 # zfx_resources(OUT_VAR SOURCES...): compiles readable resource sources (*.rsrc) into an object file

@@ -30,12 +30,15 @@ if [ ! -f /etc/apt/sources.list.d/zfx-src.sources ] && ! grep -rqs '^Types:.*deb
    && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   if [ "$(id -u)" = 0 ]; then
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+    # The archive the machine's own binary packages come from.
+    archive=$(bash "$(dirname "$0")/debian-archive.sh" "$codename") ||
+      { echo "setup: no package source of this machine names Debian's $codename main archive" >&2; exit 1; }
     cat > /etc/apt/sources.list.d/zfx-src.sources <<SRC
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: ${archive%% *}
 Suites: ${codename} ${codename}-updates
 Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Signed-By: ${archive#* }
 SRC
     apt-get update -q
   fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole suite. Where this machine runs 32-bit x86 code (the answer scripts/probe-32bit.sh
-# recorded), the 32-bit build's suite; where it cannot, one line says so and the x86-64 build's
-# suite runs. A build made with both suites (BOTH_SUITES=1) runs both. Fails when any suite that
-# ran failed, or when the suite that should run was not built.
+# recorded), the 32-bit build's suite; where it cannot, one line says so, the x86-64 build's suite
+# runs, and then the 32-bit product's checks under emulation (scripts/check32-emulated.sh). A build
+# made with both suites (BOTH_SUITES=1) runs both. Fails when any suite that ran failed, or when
+# the suite that should run was not built.
 # usage: test-all.sh BUILD_DIR BUILD64_DIR
 set -uo pipefail
 here=$(dirname "$0")
@@ -19,13 +20,18 @@ if [ "$(cat "$build/runs-32bit")" = yes ]; then
     ran=1
   fi
 else
-  echo "32-bit x86 code cannot run on this machine: the 32-bit build is the product alone, and the x86-64 suite runs"
+  echo "32-bit x86 code cannot run on this machine: the x86-64 suite runs, and the 32-bit product's checks under emulation"
 fi
 if has_suite "$build64"; then
   echo "== The x86-64 suite ($build64)"
   start=$SECONDS
   bash "$here/run-tests.sh" "$build64" || failed=1
   echo "== The x86-64 suite took $((SECONDS - start))s"
+  ran=1
+fi
+# Where the 32-bit suite cannot run, the shipped 32-bit product still runs its checks, under emulation.
+if [ "$(cat "$build/runs-32bit")" != yes ]; then
+  bash "$here/check32-emulated.sh" "$build" "$build64" || failed=1
   ran=1
 fi
 if [ $ran = 0 ]; then
