@@ -284,7 +284,7 @@ TEST(CompositeDialog, NoHookOutlivesTheCall)
             EXPECT_EQ(host.Call(1), 0);
         }
     }
-    ASSERT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
+    ASSERT_TRUE(WaitUntilUnloaded("FX-VOSKR.prm"));
     EXPECT_TRUE(KeyReachesThisThread());
     EXPECT_EQ(GetModuleHandleA("FX-VOSKR.prm"), nullptr);
 }

@@ -359,6 +359,8 @@ TEST(KeyingDialogShell, ARightClickShowsTheTimesOfTheLastRun)
 {
     for (const Plugin& plugin : kPlugins) {
         for (bool existing : {false, true}) {
+            // A fresh load, with no times kept from an earlier test's frames.
+            ASSERT_TRUE(WaitUntilUnloaded(WindowsPath(plugin.path))) << plugin.name;
             ScratchDirectory scratch;
             StandInKeyingHost host(Preminfo(), WindowsPath(plugin.path), 64, 48);
             if (existing) {

@@ -29,6 +29,21 @@ inline std::string WindowsPath(const char* path)
 
 inline std::string Preminfo() { return WindowsPath(ZFX_PREMINFO); }
 
+// A plug-in's zone threads keep its module loaded until they end, a moment after the host lets it
+// go: waits until the module (by its file name) is unloaded; false if it still is after `ms`.
+inline bool WaitUntilUnloaded(const std::string& path, DWORD ms = 10000)
+{
+    const size_t slash = path.find_last_of("\\/");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const DWORD start = GetTickCount();
+    while (GetModuleHandleA(name.c_str()) != nullptr) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 // A fresh folder that is the current folder while the object lives; emptied and removed after.
 class ScratchDirectory {
 public:
