@@ -13,6 +13,7 @@ const size_t kPathBufferSize = 1024;
 const size_t kResultSize = 260;
 const int kMessageItem = 100;
 const int kStatusItem = 101;
+const int kCountItem = 102;
 // How often, at most, the box tells where the walk is.
 const DWORD kStatusInterval = 100;
 const char kDialogName[] = "FileSearchDialog";
@@ -32,7 +33,7 @@ public:
     {
         PutLong(WS_POPUP | WS_VISIBLE | DS_CENTER | DS_MODALFRAME | DS_SETFONT);
         PutLong(0);
-        PutWord(3);  // items
+        PutWord(4);  // items
         PutRect(0, 0, 240, 76);
         PutWord(0);  // no menu
         PutWord(0);  // standard class
@@ -42,7 +43,9 @@ public:
         AddItem(IDCANCEL, 0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_CHILD, 95, 55, 50, 14, "&Cancel");
         AddItem(kMessageItem, 0x0082, SS_CENTER | WS_GROUP | WS_VISIBLE | WS_CHILD, 7, 7, 226, 19,
                 "Searching for file %s\nPlease wait...");
-        AddItem(kStatusItem, 0x0082, SS_LEFT | SS_PATHELLIPSIS | WS_VISIBLE | WS_CHILD, 7, 28, 226, 24, "");
+        // A path-ellipsis static is one line: the folder and the count each get their own.
+        AddItem(kStatusItem, 0x0082, SS_LEFT | SS_PATHELLIPSIS | WS_VISIBLE | WS_CHILD, 7, 28, 226, 10, "");
+        AddItem(kCountItem, 0x0082, SS_LEFT | WS_VISIBLE | WS_CHILD, 7, 40, 226, 10, "");
     }
     const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(mWords.data()); }
 
@@ -110,9 +113,11 @@ void ShowSearchStatus(bool force)
     if (!force && gFoldersSearched > 1 && now - gLastStatus < kStatusInterval)
         return;
     gLastStatus = now;
-    const std::string text = "Looking in " + gLastFolder + "\n" + std::to_string(gFoldersSearched) +
-                             (gFoldersSearched == 1 ? " folder searched" : " folders searched");
-    SetDlgItemTextA(gSearchBox, kStatusItem, text.c_str());
+    const std::string folder = "Looking in " + gLastFolder;
+    const std::string count =
+        std::to_string(gFoldersSearched) + (gFoldersSearched == 1 ? " folder searched" : " folders searched");
+    SetDlgItemTextA(gSearchBox, kStatusItem, folder.c_str());
+    SetDlgItemTextA(gSearchBox, kCountItem, count.c_str());
 }
 
 bool SearchTree(const char* directory, const char* name, char* found)

@@ -156,9 +156,14 @@ TEST_F(SearchTree, ProgressBoxShowsWhereTheWalkIsAndHowFarItGot)
     EXPECT_EQ(Search("absent.dat"), "<none>");
     char text[600] = {};
     GetDlgItemTextA(box, 101, text, sizeof(text));
-    const std::string status = text;
-    EXPECT_EQ(status.find("Looking in " + mRoot), 0u) << status;
-    EXPECT_NE(status.find("\n6 folders searched"), std::string::npos) << status;
+    const std::string folder = text;
+    // The folder's line shortens long paths with an ellipsis, so it is one line: a line break in it
+    // would be drawn as a box.
+    EXPECT_EQ(folder.find("Looking in " + mRoot), 0u) << folder;
+    EXPECT_EQ(folder.find('\n'), std::string::npos) << folder;
+    EXPECT_NE(GetWindowLongA(GetDlgItem(box, 101), GWL_STYLE) & SS_PATHELLIPSIS, 0);
+    GetDlgItemTextA(box, 102, text, sizeof(text));
+    EXPECT_STREQ(text, "6 folders searched");
 }
 
 bool NoRoots(std::vector<std::string>&)
