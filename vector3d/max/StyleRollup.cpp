@@ -500,7 +500,10 @@ int SelectComboWidth(int32_t code, int outline)
             return 1;
         }
     }
+    // A width the list does not offer shows no item: never the previous node's, which a pick or
+    // an apply by name would then copy.
     DebugPrint("*** Couldn't get comboindex of linewidth.\n");
+    SendMessageA(list, CB_SETCURSEL, WPARAM(-1), 0);
     return 0;
 }
 

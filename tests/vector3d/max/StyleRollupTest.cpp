@@ -168,6 +168,31 @@ TEST_F(StylePageTest, APickedNodeReceivesOnlyTheWidthsAndColoursThePageShows)
     EXPECT_EQ(host.stdCommandMode, CID_OBJSELECT);
 }
 
+// A width the list does not offer (25, 1.25 px) shows no item, not the previous node's; a pick
+// then leaves the picked node's widths as they are.
+TEST_F(StylePageTest, AWidthTheListDoesNotOfferShowsNoItemAndAPickLeavesWidthsAlone)
+{
+    SceneNode shown("shown"), odd("odd"), picked("picked");
+    WriteNodeStyle(&shown, NodeStyle{40, 0, 40, 0, 0, 0, 60});
+    WriteNodeStyle(&odd, NodeStyle{25, int32_t(RGB(9, 9, 9)), 25, int32_t(RGB(7, 7, 7)), 0, 0, 60});
+    WriteNodeStyle(&picked, NodeStyle{100, 0, 120, 0, 0, 0, 60});
+    ShowSelection({&shown});
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), 7) << "2.00 px";
+    EXPECT_EQ(CurrentItem(IDC_HIGHLIGHT_WIDTH), 7);
+    ShowSelection({&odd});
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), CB_ERR);
+    EXPECT_EQ(CurrentItem(IDC_HIGHLIGHT_WIDTH), CB_ERR);
+    EXPECT_EQ(GetStyleLineWidth(&odd, 1), 25) << "stays stored";
+
+    StylePickMouseProc mouse;
+    host.picked = &picked;
+    EXPECT_EQ(mouse.proc(host.mainWindow, MOUSE_POINT, 0, 0, IPoint2(10, 10)), 1);
+    EXPECT_EQ(GetStyleLineWidth(&picked, 0), 100);
+    EXPECT_EQ(GetStyleLineWidth(&picked, 1), 120);
+    EXPECT_EQ(GetStyleColour(&picked, 1), COLORREF(RGB(7, 7, 7))) << "the colours are applied";
+    EXPECT_EQ(GetStyleColour(&picked, 0), COLORREF(RGB(9, 9, 9)));
+}
+
 TEST_F(StylePageTest, PickingLoadsTheModulesCursorsAndLetsGoOfThemAtTheEnd)
 {
     StylePickMouseProc mouse;
