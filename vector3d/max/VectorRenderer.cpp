@@ -251,6 +251,9 @@ int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams&
         rendHidden = rp.rendHidden;
         environmentMap = rp.envMap;
         atmosphere = rp.atmos;
+        // The host's objects find them in the render context while they render.
+        renderContext.envMap = environmentMap;
+        renderContext.atmos = atmosphere;
         defaultLights = defLights;
         defaultLightCount = numDefLights;
 

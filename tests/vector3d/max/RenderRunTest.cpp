@@ -137,3 +137,26 @@ TEST_F(RenderRunTest, AStartOrEndThatFailsLeavesTheHostAsItWas)
         EXPECT_EQ(host.redrawOff, 0);
     }
 }
+
+// The run's environment map and atmosphere are in the render context from Open on, where the
+// host's objects look for them.
+TEST_F(RenderRunTest, TheRenderContextCarriesTheEnvironmentMapAndAtmosphere)
+{
+    MapOfTheRun map;
+    AtmosphereOfTheRun atmosphere;
+    rp.envMap = &map;
+    rp.atmos = &atmosphere;
+    VectorRenderer renderer;
+    ASSERT_EQ(renderer.Open(&root, &cameraNode, nullptr, rp, nullptr, nullptr, 0), 1);
+    RenderGlobalContext& context = renderer.renderContext;
+    EXPECT_EQ(context.envMap, &map);
+    EXPECT_EQ(context.atmos, &atmosphere);
+    EXPECT_EQ(map.renderBegins, 1);
+    Bitmap* target = Bitmap::Create(40, 30, 1.0f, 0);
+    FrameRendParams frp;
+    EXPECT_EQ(renderer.Render(0, target, frp, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(context.envMap, &map);
+    EXPECT_EQ(context.atmos, &atmosphere);
+    renderer.Close(nullptr);
+    target->DeleteThis();
+}
