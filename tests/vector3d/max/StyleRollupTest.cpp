@@ -114,9 +114,9 @@ TEST_F(StylePageTest, DifferingWidthsShowNoItemAndAChoiceWritesAllSelectedNodesI
     EXPECT_EQ(GetStyleLineWidth(&b, 1), 20);
     EXPECT_EQ(GetStyleColour(&b, 1), COLORREF(RGB(0, 0, 255)));
     EXPECT_EQ(GetSaveRequiredFlag(), 0) << "undo puts the scene's flag back";
-    // The page shows the restored widths at its next refresh.
-    RefreshRollupFromSelection();
-    ForceRollupRefresh();
+    // The page shows the restored widths at its next refresh, as the next message through the
+    // window hook runs it: the undo record itself makes that refresh show the selection again.
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), 5) << "still the chosen item before the refresh";
     RefreshRollupFromSelection();
     EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), CB_ERR);
 
