@@ -236,6 +236,14 @@ if [ -f "$maxhost" ] && [ -f "$build/testhosts/bin/Strokon3D.dlr" ]; then
   python3 "$root/tools/bmp2png.py" "$out/vector-screen.bmp" "$out/vector-screen.png"
   echo "  ${out#$root/}/vector-screen.png"
   echo "  ${out#$root/}/vector.swf"
+  # The program as its user sees it: the plug-in's menu open over the main window and its style
+  # page, advanced block shown, in the command panel (Box01 selected).
+  if [ -n "$xpid" ]; then
+    "$build/wine-run" "$maxhost" --dlr "$(winpath "$build/testhosts/bin/Strokon3D.dlr")" --ui --select Box01 \
+      --picture "$(winpath "$out/max-program.bmp")" --report "$(winpath "$out/max-program-report.txt")" &&
+      python3 "$root/tools/bmp2png.py" "$out/max-program.bmp" "$out/max-program.png" && rm -f "$out/max-program.bmp" &&
+      echo "  ${out#$root/}/max-program.png" || { echo "demo: the 3D program's picture failed" >&2; exit 1; }
+  fi
   player_modules="$build/player"
   [ -d "$player_modules/node_modules/@ruffle-rs/ruffle" ] || player_modules="$root/build/player"
   if [ -d "$player_modules/node_modules/@ruffle-rs/ruffle" ] && [ -x /usr/bin/chromium ] && command -v node >/dev/null; then

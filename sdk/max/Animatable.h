@@ -36,7 +36,8 @@ public:
     // Adds the names of the files the object reads (maps, pictures) to the table.
     virtual void EnumAuxFiles(class NameTab& names, DWORD flags) {}
 
-    // A chunk with the same key is replaced (its data freed).
+    // Added beside any chunk with the same key, which stays and is the one found: a writer removes
+    // the old chunk first.
     CoreExport void AddAppDataChunk(Class_ID cid, SClass_ID sid, DWORD subID, DWORD length, void* data);
     // Null when there is none.
     CoreExport AppDataChunk* GetAppDataChunk(Class_ID cid, SClass_ID sid, DWORD subID);

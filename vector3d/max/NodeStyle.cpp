@@ -10,6 +10,8 @@ const int32_t kLineWidthCodes[kLineWidthCodeCount] = {0,  -2, 5,  10, 15, 20,  3
 
 namespace {
 
+StyleWriteHook gWriteHook = nullptr;
+
 int32_t ReadChunk(INode* node, DWORD subId, int32_t fallback)
 {
     if (node == nullptr)
@@ -37,6 +39,13 @@ void WriteStyleChunk(INode* node, DWORD subId, int32_t value)
         return;  // the field then reads as its default
     std::memcpy(block, &value, sizeof value);
     node->AddAppDataChunk(kStrokonClassId, RENDERER_CLASS_ID, subId, sizeof value, block);
+    if (gWriteHook != nullptr)
+        gWriteHook(node, subId);
+}
+
+void SetStyleWriteHook(StyleWriteHook hook)
+{
+    gWriteHook = hook;
 }
 
 int32_t GetStyleLineWidth(INode* node, int outline)

@@ -54,3 +54,8 @@ void WriteNodeStyle(INode* node, const NodeStyle& style);
 
 // The write rule every setter follows: remove the chunk, then add a new 4-byte block.
 void WriteStyleChunk(INode* node, DWORD subId, int32_t value);
+
+// Tests only: called after every chunk written; a hook that throws stands for a host call failing
+// halfway through an edit. Null for none.
+typedef void (*StyleWriteHook)(INode* node, DWORD subId);
+void SetStyleWriteHook(StyleWriteHook hook);

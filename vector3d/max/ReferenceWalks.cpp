@@ -41,18 +41,27 @@ void CallOnce(VectorRenderer& renderer, bool begin)
 {
     const TimeValue t = renderer.renderContext.time;
     const std::vector<ReferenceMaker*> starts = RenderStarts(renderer);
-    for (ReferenceMaker* start : starts)
-        WalkReferences(start, [t, begin](ReferenceMaker* m) {
-            if (m->TestAFlag(A_WORK1))
-                return;
-            m->SetAFlag(A_WORK1);
-            if (begin)
-                m->RenderBegin(t, 0);
-            else
-                m->RenderEnd(t);
-        });
-    for (ReferenceMaker* start : starts)
-        WalkReferences(start, [](ReferenceMaker* m) { m->ClearAFlag(A_WORK1); });
+    const auto clearMarks = [&starts]() {
+        for (ReferenceMaker* start : starts)
+            WalkReferences(start, [](ReferenceMaker* m) { m->ClearAFlag(A_WORK1); });
+    };
+    try {
+        for (ReferenceMaker* start : starts)
+            WalkReferences(start, [t, begin](ReferenceMaker* m) {
+                if (m->TestAFlag(A_WORK1))
+                    return;
+                m->SetAFlag(A_WORK1);
+                if (begin)
+                    m->RenderBegin(t, 0);
+                else
+                    m->RenderEnd(t);
+            });
+    } catch (...) {
+        // A mark left behind would keep the maker from every later walk of any renderer.
+        clearMarks();
+        throw;
+    }
+    clearMarks();
 }
 
 }  // namespace

@@ -65,14 +65,14 @@ int StylePickMouseProc::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m
             INode* node = ip->PickNode(hwnd, m, nullptr);
             if (node == nullptr)
                 return 1;
-            theHold.Begin();
+            StyleHoldStep step;
             theHold.Put(new StyleRestore(node));
             SetStyleLineWidthFromCombo(node, 0);
             SetStyleLineWidthFromCombo(node, 1);
             SetStyleColourFromSwatch(node, 0);
             SetStyleColourFromSwatch(node, 1);
             ip->FlagNodeForRedraw(node, FALSE);
-            theHold.Accept("Change Strokon3D properties");
+            step.Accept("Change Strokon3D properties");
             ip->RedrawViews(ip->GetTime());
             return 1;
         }
@@ -118,7 +118,7 @@ void ApplyByNameCallback::proc(INodeTab& nodes)
 {
     try {
         Interface* ip = GetCOREInterface();
-        theHold.Begin();
+        StyleHoldStep step;
         theHold.Put(new StyleRestore(nodes));
         for (int i = 0; i < nodes.Count(); ++i) {
             INode* node = nodes[i];
@@ -129,7 +129,7 @@ void ApplyByNameCallback::proc(INodeTab& nodes)
             if (ip != nullptr)
                 ip->FlagNodeForRedraw(node, FALSE);
         }
-        theHold.Accept("Change Strokon3D properties");
+        step.Accept("Change Strokon3D properties");
         if (ip != nullptr)
             ip->RedrawViews(ip->GetTime());
     } catch (...) {

@@ -29,3 +29,31 @@ private:
     void Take();
     void Exchange();
 };
+
+// One style step in the host's hold: begun when made, accepted under its name; a step that goes
+// without being accepted (an exception on the way) is cancelled, which puts back what its records
+// hold and closes the hold.
+class StyleHoldStep {
+public:
+    StyleHoldStep() { theHold.Begin(); }
+    ~StyleHoldStep()
+    {
+        if (accepted)
+            return;
+        try {
+            theHold.Cancel();
+        } catch (...) {
+            // Already on the way out of a failure.
+        }
+    }
+    StyleHoldStep(const StyleHoldStep&) = delete;
+    StyleHoldStep& operator=(const StyleHoldStep&) = delete;
+    void Accept(const char* name)
+    {
+        accepted = true;
+        theHold.Accept(name);
+    }
+
+private:
+    bool accepted = false;
+};

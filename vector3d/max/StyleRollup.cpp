@@ -88,11 +88,11 @@ void ChangeBreakAngle(int value)
             differs = true;
     if (!differs)
         return;
-    theHold.Begin();
+    StyleHoldStep step;
     theHold.Put(new StyleRestore(ip));
     for (INode* node : nodes)
         SetStyleBreakAngle(node, value);
-    theHold.Accept("Change Strokon3D breaking angle");
+    step.Accept("Change Strokon3D breaking angle");
 }
 
 void DrawSwatch(const DRAWITEMSTRUCT& item)
@@ -179,11 +179,11 @@ void ApplyToSelection(const char* undoName, const std::function<void(INode*)>& w
 {
     Interface* ip = GetCOREInterface();
     const std::vector<INode*> nodes = SelectedNodes(ip);
-    theHold.Begin();
+    StyleHoldStep step;
     theHold.Put(new StyleRestore(ip));
     for (INode* node : nodes)
         write(node);
-    theHold.Accept(undoName);
+    step.Accept(undoName);
 }
 
 void PickColour(int outline)
@@ -195,14 +195,14 @@ void PickColour(int outline)
     DWORD colour = outline ? gState.pColSetter->outlineColour : gState.pColSetter->highlightColour;
     if (!ip->NodeColorPicker(ip->GetMAXHWnd(), colour))
         return;
-    theHold.Begin();
+    StyleHoldStep step;
     theHold.Put(new StyleRestore(ip));
     bool all = true;
     for (INode* node : nodes)
         all = SetStyleColour(node, colour, outline) == 1 && all;
     if (all)
         SetSwatchColour(colour, outline);
-    theHold.Accept(outline ? "Change Strokon3D outline color" : "Change Strokon3D highlight color");
+    step.Accept(outline ? "Change Strokon3D outline color" : "Change Strokon3D highlight color");
 }
 
 void InitControls(HWND dialog)
@@ -500,7 +500,10 @@ int SelectComboWidth(int32_t code, int outline)
             return 1;
         }
     }
+    // A width the list does not offer shows no item: never the previous node's, which a pick or
+    // an apply by name would then copy.
     DebugPrint("*** Couldn't get comboindex of linewidth.\n");
+    SendMessageA(list, CB_SETCURSEL, WPARAM(-1), 0);
     return 0;
 }
 

@@ -59,7 +59,8 @@ int SetStyleColourFromSwatch(INode* node, int outline);
 
 void SetSwatchColour(COLORREF colour, int outline);
 void SetSwatchMixed(int outline);
-// Selects the code's item; -3 selects none; 0 for a code the list does not offer.
+// Selects the code's item; -3 selects none; a code the list does not offer selects none and
+// answers 0.
 int SelectComboWidth(int32_t code, int outline);
 void EnableStyleControls(int on);
 void EnableHighlightStyleControls(int on);

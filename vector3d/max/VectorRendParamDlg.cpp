@@ -170,6 +170,13 @@ void VectorRendParamDlg::SetUpProgress(HWND p)
 
 void VectorRendParamDlg::AcceptParams()
 {
+    // Only the editable page holds the switches and the output; without it (no page was added, or
+    // this is the progress form) they stay as they are.
+    if (page == nullptr || progressFlag) {
+        KeepPanelState();
+        ReleaseFileNameEdit("*** Releasing pceFileName.\n");
+        return;
+    }
     const int fills = IsDlgButtonChecked(page, IDC_FILLED) == BST_CHECKED;
     renderer->fills = fills;
     renderer->outlines = !fills || IsDlgButtonChecked(page, IDC_HIDE_OUTLINES) != BST_CHECKED ? 1 : 0;
@@ -189,12 +196,17 @@ void VectorRendParamDlg::AcceptParams()
     renderer->outputMode = renderer->outputFileName[0] == '\0'
                                ? kOutputScreen
                                : int32_t(SendDlgItemMessageA(page, IDC_OUTPUT_LIST, CB_GETCURSEL, 0, 0));
-    IRollupWindow* rollup = RenderDialogRollup(page);
+    KeepPanelState();
+    ReleaseFileNameEdit("*** Releasing pceFileName.\n");
+}
+
+void VectorRendParamDlg::KeepPanelState()
+{
+    IRollupWindow* rollup = page != nullptr ? RenderDialogRollup(page) : nullptr;
     if (rollup != nullptr) {
         renderer->panelState = rollup->IsPanelOpen(0) ? 1 : 0;
         ReleaseIRollup(rollup);
     }
-    ReleaseFileNameEdit("*** Releasing pceFileName.\n");
 }
 
 void VectorRendParamDlg::RejectParams()

@@ -29,6 +29,8 @@ public:
 
 private:
     ~VectorRendParamDlg() override {}
+    // Whether page 0 of the render dialog's rollup window is open now, into the renderer.
+    void KeepPanelState();
 };
 
 INT_PTR CALLBACK VectorRendParamDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -241,13 +241,19 @@ void VectorRenderer::ScanNode(INode* node)
 int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams& rp, HWND hwnd,
                          DefaultLight* defLights, int numDefLights)
 {
+    bool begun = false;
     try {
         Interface* ip = GetCOREInterface();
-        if (ip != nullptr)
+        if (ip != nullptr) {
             ip->DisableSceneRedraw();
+            redrawSuspended = true;
+        }
         rendHidden = rp.rendHidden;
         environmentMap = rp.envMap;
         atmosphere = rp.atmos;
+        // The host's objects find them in the render context while they render.
+        renderContext.envMap = environmentMap;
+        renderContext.atmos = atmosphere;
         defaultLights = defLights;
         defaultLightCount = numDefLights;
 
@@ -286,6 +292,7 @@ int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams&
         WalkReferences(atmosphere, [&library](ReferenceMaker* m) { AddTextureMap(m, library); });
         WalkReferences(environmentMap, [&library](ReferenceMaker* m) { AddTextureMap(m, library); });
 
+        begun = true;
         RenderBeginAll(*this);
 
         outputFailed = false;
@@ -313,13 +320,15 @@ int VectorRenderer::Open(INode* scene, INode* vnode, ViewParams* vp, RendParams&
         openFlag = 1;
         return 1;
     } catch (...) {
-        // Nothing may unwind into the host.
+        // Nothing may unwind into the host, and a failed start leaves it as it was.
+        EndRun(begun);
         return 0;
     }
 }
 
 void VectorRenderer::Close(HWND hwnd)
 {
+    bool ended = false;
     try {
         DebugPrint("**** Renderer doing final-frame stuff.\n");
         bool success;
@@ -349,15 +358,36 @@ void VectorRenderer::Close(HWND hwnd)
             }
         }
         DebugPrint("**** Renderer going down.\n");
+        ended = true;
         RenderEndAll(*this);
-        FreeRunRecords();
-        materialLibrary.DeleteAll();
-        Interface* ip = GetCOREInterface();
-        if (ip != nullptr)
-            ip->EnableSceneRedraw();
-        openFlag = 0;
+        EndRun(false);
     } catch (...) {
-        openFlag = 0;
+        EndRun(!ended);
+    }
+}
+
+void VectorRenderer::EndRun(bool sendRenderEnd)
+{
+    if (sendRenderEnd) {
+        try {
+            RenderEndAll(*this);
+        } catch (...) {
+            // The rest is let go of all the same.
+        }
+    }
+    FreeRunRecords();
+    materialLibrary.DeleteAll();
+    delete swfDevice;
+    swfDevice = nullptr;
+    openFlag = 0;
+    if (redrawSuspended) {
+        redrawSuspended = false;
+        try {
+            if (Interface* ip = GetCOREInterface())
+                ip->EnableSceneRedraw();
+        } catch (...) {
+            // Nothing may unwind into the host.
+        }
     }
 }
 

@@ -97,6 +97,8 @@ public:
     float engineViewValues[4] = {1.0f, 0.0f, 1.0f, 1.0f};
     int32_t rangeFlag = 0;
     BOOL rendHidden = FALSE;
+    // Open turned the host's scene redraw off; Close (or a failure) turns it on again.
+    bool redrawSuspended = false;
 
     // Kept from Open.
     Texmap* environmentMap = nullptr;
@@ -110,6 +112,9 @@ private:
     void SetDefaults();
     void ScanNode(INode* node);
     void FreeRunRecords();
+    // Frees what the run built (after RenderEnd to its makers when asked) and turns the host's
+    // scene redraw back on when the run turned it off; Close's end, and the way out of a failure.
+    void EndRun(bool sendRenderEnd);
     int RenderFrame(TimeValue t, Bitmap* target, RendProgressCallback* progress, ViewParams* vp);
 };
 

@@ -18,7 +18,6 @@ bool SameKey(const AppDataChunk& c, Class_ID cid, SClass_ID sid, DWORD subID)
 
 void Animatable::AddAppDataChunk(Class_ID cid, SClass_ID sid, DWORD subID, DWORD length, void* data)
 {
-    RemoveAppDataChunk(cid, sid, subID);
     ChunkList* list = static_cast<ChunkList*>(appData);
     try {
         if (list == nullptr) {

@@ -104,6 +104,10 @@ TEST(StrokonLibraryTest, LoadsEnumeratesItsOneClassAndShowsNoWindowWhileLoading)
     const int threadsBefore = OwnThreadCount();
     HMODULE module = LoadLibraryA(STROKON_DLR_PATH);
     ASSERT_NE(module, nullptr) << GetLastError();
+    // A window a thread of the entry routine would show comes a little later: give it the time
+    // the splash screen takes to appear once started (well under a second).
+    for (int i = 0; i < 75 && FindWindowA("_Strokon3D_splash_screen", nullptr) == nullptr; ++i)
+        Sleep(20);
     EXPECT_EQ(VisibleOwnWindows(), before) << "the entry routine showed a window";
 
     const char* expected[] = {"LibDescription", "LibNumberClasses", "LibClassDesc", "LibVersion"};

@@ -22,9 +22,9 @@ class TestInterface : public Interface {
 public:
     HWND GetMAXHWnd() override { return mainWindow; }
     INode* GetRootNode() override { return nullptr; }
-    void DisableSceneRedraw() override {}
-    void EnableSceneRedraw() override {}
-    int GetRendTimeType() override { return REND_TIMESINGLE; }
+    void DisableSceneRedraw() override { ++redrawOff; }
+    void EnableSceneRedraw() override { --redrawOff; }
+    int GetRendTimeType() override { return rendTimeType; }
     TimeValue GetTime() override { return 0; }
     void RedrawViews(TimeValue) override { ++redraws; }
     int GetSelNodeCount() override { return int(selection.size()); }
@@ -75,6 +75,9 @@ public:
     }
 
     HWND mainWindow = nullptr;
+    // How many times the scene redraw is off; 0 is on.
+    int redrawOff = 0;
+    int rendTimeType = REND_TIMESINGLE;
     std::vector<INode*> selection;
     INode* picked = nullptr;
     std::vector<INode*> flagged;

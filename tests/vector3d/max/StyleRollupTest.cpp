@@ -9,6 +9,8 @@
 #include "vector3d/max/StrokonIds.h"
 #include "vector3d/max/StylePickMode.h"
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 using standin_max::SceneNode;
@@ -112,9 +114,9 @@ TEST_F(StylePageTest, DifferingWidthsShowNoItemAndAChoiceWritesAllSelectedNodesI
     EXPECT_EQ(GetStyleLineWidth(&b, 1), 20);
     EXPECT_EQ(GetStyleColour(&b, 1), COLORREF(RGB(0, 0, 255)));
     EXPECT_EQ(GetSaveRequiredFlag(), 0) << "undo puts the scene's flag back";
-    // The page shows the restored widths at its next refresh.
-    RefreshRollupFromSelection();
-    ForceRollupRefresh();
+    // The page shows the restored widths at its next refresh, as the next message through the
+    // window hook runs it: the undo record itself makes that refresh show the selection again.
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), 5) << "still the chosen item before the refresh";
     RefreshRollupFromSelection();
     EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), CB_ERR);
 
@@ -166,6 +168,108 @@ TEST_F(StylePageTest, APickedNodeReceivesOnlyTheWidthsAndColoursThePageShows)
     EXPECT_EQ(theHold.StepCount(), 0);
     EXPECT_EQ(mouse.proc(host.mainWindow, MOUSE_PROPCLICK, 0, 0, IPoint2(10, 10)), 0);
     EXPECT_EQ(host.stdCommandMode, CID_OBJSELECT);
+}
+
+// A width the list does not offer (25, 1.25 px) shows no item, not the previous node's; a pick
+// then leaves the picked node's widths as they are.
+TEST_F(StylePageTest, AWidthTheListDoesNotOfferShowsNoItemAndAPickLeavesWidthsAlone)
+{
+    SceneNode shown("shown"), odd("odd"), picked("picked");
+    WriteNodeStyle(&shown, NodeStyle{40, 0, 40, 0, 0, 0, 60});
+    WriteNodeStyle(&odd, NodeStyle{25, int32_t(RGB(9, 9, 9)), 25, int32_t(RGB(7, 7, 7)), 0, 0, 60});
+    WriteNodeStyle(&picked, NodeStyle{100, 0, 120, 0, 0, 0, 60});
+    ShowSelection({&shown});
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), 7) << "2.00 px";
+    EXPECT_EQ(CurrentItem(IDC_HIGHLIGHT_WIDTH), 7);
+    ShowSelection({&odd});
+    EXPECT_EQ(CurrentItem(IDC_OUTLINE_WIDTH), CB_ERR);
+    EXPECT_EQ(CurrentItem(IDC_HIGHLIGHT_WIDTH), CB_ERR);
+    EXPECT_EQ(GetStyleLineWidth(&odd, 1), 25) << "stays stored";
+
+    StylePickMouseProc mouse;
+    host.picked = &picked;
+    EXPECT_EQ(mouse.proc(host.mainWindow, MOUSE_POINT, 0, 0, IPoint2(10, 10)), 1);
+    EXPECT_EQ(GetStyleLineWidth(&picked, 0), 100);
+    EXPECT_EQ(GetStyleLineWidth(&picked, 1), 120);
+    EXPECT_EQ(GetStyleColour(&picked, 1), COLORREF(RGB(7, 7, 7))) << "the colours are applied";
+    EXPECT_EQ(GetStyleColour(&picked, 0), COLORREF(RGB(9, 9, 9)));
+}
+
+namespace {
+
+INode* gFailingNode = nullptr;
+int gFailures = 0;
+
+// The host failing once, halfway through an edit: after the failing node's first chunk is written.
+void FailOnceOnNode(INode* node, DWORD)
+{
+    if (node == gFailingNode && gFailures == 0) {
+        ++gFailures;
+        throw std::runtime_error("host call failed");
+    }
+}
+
+}  // namespace
+
+// An edit that fails halfway puts back what it wrote and leaves no hold open: the next edit is
+// one step of its own, and Undo works.
+TEST_F(StylePageTest, AnEditThatFailsHalfwayPutsTheStylesBackAndClosesTheHold)
+{
+    SceneNode a("a"), b("b"), picked("picked");
+    const NodeStyle styleA = {5, 0, 10, 0, 0, 1, 60}, styleB = {5, 0, 30, 0, 0, 1, 60};
+    const NodeStyle stylePicked = {100, int32_t(RGB(1, 2, 3)), 120, int32_t(RGB(4, 5, 6)), 1, 0, 30};
+    ShowSelection({&a, &b});
+    StylePickMouseProc mouse;
+    ApplyByNameCallback byName;
+    struct Case {
+        const char* name;
+        INode* failing;
+        std::function<void()> edit;
+    } cases[] = {
+        {"width from the list", &b, [this]() { ChooseWidth(IDC_OUTLINE_WIDTH, 40); }},
+        {"back faces box", &b,
+         [this]() {
+             SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RENDER_BACK_FACES, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_RENDER_BACK_FACES)));
+         }},
+        {"pick in the scene", &picked,
+         [&]() { mouse.proc(host.mainWindow, MOUSE_POINT, 0, 0, IPoint2(10, 10)); }},
+        {"apply by name", &picked,
+         [&]() {
+             INodeTab nodes;
+             INode* chosen[2] = {&a, &picked};
+             nodes.Append(2, chosen);
+             byName.proc(nodes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteNodeStyle(&a, styleA);
+        WriteNodeStyle(&b, styleB);
+        WriteNodeStyle(&picked, stylePicked);
+        ShowSelection({&a, &b});
+        theHold.Reset();
+        SetSaveRequiredFlag(0);
+        host.picked = &picked;
+        gFailingNode = c.failing;
+        gFailures = 0;
+        SetStyleWriteHook(FailOnceOnNode);
+        c.edit();
+        SetStyleWriteHook(nullptr);
+        EXPECT_EQ(gFailures, 1) << "the failure happened";
+        ExpectStyle(&a, styleA);
+        ExpectStyle(&b, styleB);
+        ExpectStyle(&picked, stylePicked);
+        EXPECT_FALSE(theHold.Holding());
+        EXPECT_EQ(theHold.StepCount(), 0);
+        EXPECT_EQ(GetSaveRequiredFlag(), 0);
+        // The next edit is a step of its own and can be undone.
+        ChooseWidth(IDC_OUTLINE_WIDTH, 20);
+        ASSERT_EQ(theHold.StepCount(), 1);
+        EXPECT_EQ(GetStyleLineWidth(&a, 1), 20);
+        EXPECT_TRUE(theHold.Undo());
+        ExpectStyle(&a, styleA);
+    }
 }
 
 TEST_F(StylePageTest, PickingLoadsTheModulesCursorsAndLetsGoOfThemAtTheEnd)

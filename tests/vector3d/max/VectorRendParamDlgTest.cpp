@@ -335,3 +335,36 @@ TEST_F(RendParamDlgTest, ANameTypedLongerThanTheFieldIsMarkedForRefusalNotQuietl
         dlg->DeleteThis();
     }
 }
+
+// Accepting without the editable page (the host could not add it, or it is the progress form)
+// leaves the switches and the output as they were.
+TEST_F(RendParamDlgTest, AcceptWithoutTheEditablePageLeavesTheSwitchesAndOutputAlone)
+{
+    struct Case {
+        const char* name;
+        bool withHost;
+        BOOL progress;
+    } cases[] = {{"no page", false, FALSE}, {"progress form", true, TRUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorRenderer renderer;
+        renderer.fills = 1;
+        renderer.outlines = 0;
+        renderer.highlights = 1;
+        renderer.intersections = 1;
+        renderer.outputMode = kOutputSwf;
+        std::strcpy(renderer.outputFileName, "C:\\out\\movie.swf");
+        TestRendParams params(owner);
+        RendParamDlg* dlg = renderer.CreateParamDialog(c.withHost ? &params : nullptr, c.progress);
+        ASSERT_NE(dlg, nullptr);
+        dlg->AcceptParams();
+        EXPECT_EQ(renderer.fills, 1);
+        EXPECT_EQ(renderer.outlines, 0);
+        EXPECT_EQ(renderer.highlights, 1);
+        EXPECT_EQ(renderer.intersections, 1);
+        EXPECT_EQ(renderer.outputMode, kOutputSwf);
+        EXPECT_STREQ(renderer.outputFileName, "C:\\out\\movie.swf");
+        EXPECT_FALSE(FileNameEditHeld());
+        dlg->DeleteThis();
+    }
+}
