@@ -8,8 +8,6 @@
 #include <string>
 
 namespace {
-MenuHandle gFilterMenu = nullptr;
-
 const int16_t kCategoryMenuIds[CFilterMenuHandler::kMaxCategories] = {178, 179, 180, 181, 182, 183, 184, 185,
                                                                       186, 187, 188, 189, 190, 191, 192, 193};
 
@@ -94,7 +92,7 @@ CFilterMenuHandler::CFilterMenuHandler(MenuHandle menu) : LAttachment(msg_AnyMes
             mHostMenu = menu;
             mMenuBar = CreateMenu();
             AppendMenuA(mMenuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(mPopup), "Filters");
-            gFilterMenu = mMenuBar;
+            SetFilterMenuHandle(mMenuBar);
         }
     } catch (...) {
         ReleaseMenus();
@@ -117,8 +115,8 @@ void CFilterMenuHandler::DetachFromMenu()
 void CFilterMenuHandler::ReleaseMenus()
 {
     DetachFromMenu();
-    if (gFilterMenu == mMenuBar)
-        gFilterMenu = nullptr;
+    if (GetFilterMenuHandle() == mMenuBar)
+        SetFilterMenuHandle(nullptr);
     // Each category's item list stays its own menu's: taken out of the popup and the bar first,
     // so that destroying those does not destroy the lists as well.
     if (mMenuBar != nullptr) {
@@ -174,9 +172,4 @@ void CFilterMenuHandler::ExecuteSelf(MessageT message, void* parameter)
         *status->usesMark = false;
         mExecuteHost = false;
     }
-}
-
-MenuHandle GetFilterMenuHandle()
-{
-    return gFilterMenu;
 }

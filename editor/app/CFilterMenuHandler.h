@@ -3,6 +3,7 @@
 // timeline window's menu and serves as the stand-alone filter menu of the timeline's filter cells.
 // Attached to the application, the handler enables the filter commands 2000 to 2999.
 #pragma once
+#include "editor/timeline/FilterMenuHandle.h"
 #include "framework/LAttachable.h"
 #include "framework/TArray.h"
 #include "port/MacTypes.h"
@@ -61,7 +62,3 @@ private:
     HMENU mPopup = nullptr;
     HMENU mMenuBar = nullptr;
 };
-
-// The stand-alone filter menu: a menu bar whose first item's submenu is the category popup; null
-// before a handler was built with a menu, and again once it is gone.
-MenuHandle GetFilterMenuHandle();

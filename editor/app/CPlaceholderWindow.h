@@ -2,7 +2,7 @@
 // stands for, hears the application and announces its deletion with the message the application
 // expects of that window.
 #pragma once
-#include "editor/app/CNoDeactivateWindow.h"
+#include "editor/controls/CNoDeactivateWindow.h"
 #include "framework/LBroadcaster.h"
 
 class CPlaceholderWindow : public CNoDeactivateWindow, public LBroadcaster, public LListener {

@@ -3,7 +3,7 @@
 #include "base/EditorHost.h"
 #include "base/EditorSeam.h"
 #include "editor/app/CZFXApp.h"
-#include "editor/app/ParamRangeAlert.h"
+#include "editor/controls/ParamRangeAlert.h"
 #include "editor/document/ParamTree.h"
 #include "editor/document/RenderTree.h"
 #include "editor/fields/CDurationControl.h"

@@ -1,6 +1,6 @@
 #include "editor/curves/CParamEditControl.h"
 #include "base/Host.h"
-#include "editor/app/ParamRangeAlert.h"
+#include "editor/controls/ParamRangeAlert.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/KeyFrameShepherd.h"
 #include "editor/document/RenderTree.h"

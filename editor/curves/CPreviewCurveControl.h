@@ -6,7 +6,7 @@
 // tab; every drag is one undoable action.
 #pragma once
 #include "editor/curves/CCurveControl.h"
-#include "editor/preview/PreviewOverlay.h"
+#include "editor/curves/PreviewOverlay.h"
 
 class CXYBezierChangeAction;
 class CXYParamChangeAction;

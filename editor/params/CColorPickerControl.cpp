@@ -1,5 +1,5 @@
 #include "editor/params/CColorPickerControl.h"
-#include "editor/timeline/TimelineCursors.h"
+#include "editor/controls/TimelineCursors.h"
 #include "port/QuickDraw.h"
 
 void CColorPickerControl::SetColor(uint32_t argb)

@@ -3,7 +3,7 @@
 #include "aehost/AEPluginHandler.h"
 #include "base/EditorHost.h"
 #include "base/Host.h"
-#include "editor/app/ParamRangeAlert.h"
+#include "editor/controls/ParamRangeAlert.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/RenderTree.h"
 #include "editor/params/CGasketTable.h"

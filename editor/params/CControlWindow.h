@@ -7,7 +7,7 @@
 // It sends 'Stab' through the document's broadcaster with the int16 index of the shown panel after
 // each rebuild, switch or re-confirmation, and 'ctWD' (ioParam null) through its own when deleted.
 #pragma once
-#include "editor/app/CNoDeactivateWindow.h"
+#include "editor/controls/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
 #include "framework/LBroadcaster.h"

@@ -5,9 +5,10 @@
 #include "editor/player/CPlayerClient.h"
 #include "editor/player/CPlayerTimer.h"
 #include "editor/player/PlaybackOrder.h"
-#include "editor/tools/CToolWindow.h"
+#include "editor/player/PlayerReadout.h"
 #include "engine/EffectContext.h"
 #include "engine/EffectTrackList.h"
+#include "framework/LWindow.h"
 #include "port/XTrackable.h"
 #include <windows.h>
 #include <mmsystem.h>
@@ -75,6 +76,11 @@ CPlayer::~CPlayer()
         sCurrent = nullptr;
     StopIdling();
     GetHost()->GetUserPrefs().RemoveListener(this);
+}
+
+LWindow* CPlayer::GetToolWindow() const
+{
+    return dynamic_cast<LWindow*>(mToolWindow);
 }
 
 void CPlayer::AddClient(CPlayerClient* client)

@@ -10,7 +10,8 @@
 #include <vector>
 
 class CPlayerClient;
-class CToolWindow;
+class LWindow;
+class PlayerReadout;
 class RenderTree;
 
 class CPlayer : public LPeriodical, public RenderTreeDependent, public LListener, public UserPrefsListener {
@@ -33,7 +34,7 @@ public:
     virtual void RunRamPreview(CPlayerClient* target);
     // Document messages, and 'Prfs' from the preferences with a pointer to the int32 item.
     void ListenToMessage(MessageT message, void* parameter) override;
-    virtual void SetToolWindow(CToolWindow* window) { mToolWindow = window; }
+    virtual void SetToolWindow(PlayerReadout* window) { mToolWindow = window; }
     virtual void SetProgressClient(CPlayerClient* client) { mProgressClient = client; }
     virtual void RefreshMedia(bool refresh);
     virtual void RenderCurrentFrame();
@@ -48,7 +49,8 @@ public:
     bool NeedsUpdate() const { return mNeedsUpdate; }
     int32_t GetPosition() const { return mPosition; }
     CPlayerClient* GetProgressClient() const { return mProgressClient; }
-    CToolWindow* GetToolWindow() const { return mToolWindow; }
+    // The readout as the window it is; null when it is none.
+    LWindow* GetToolWindow() const;
     size_t CountClients() const { return mClients.size(); }
 
     // The milliseconds of the last measured render (0 when the timer device failed).
@@ -81,7 +83,7 @@ private:
     int32_t mDirection = 1;
     int32_t mPosition = 0;
     bool mNeedsUpdate = true;
-    CToolWindow* mToolWindow = nullptr;
+    PlayerReadout* mToolWindow = nullptr;
     CPlayerClient* mProgressClient = nullptr;
     bool mDraftDuringDrag = false;
 };

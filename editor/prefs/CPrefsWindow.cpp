@@ -1,7 +1,7 @@
 #include "editor/prefs/CPrefsWindow.h"
 #include "base/EditorHost.h"
 #include "base/UserPrefs.h"
-#include "editor/app/ParamRangeAlert.h"
+#include "editor/controls/ParamRangeAlert.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/RenderTree.h"
 #include "editor/params/CBroadcastEditField.h"

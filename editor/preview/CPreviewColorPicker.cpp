@@ -1,7 +1,7 @@
 #include "editor/preview/CPreviewColorPicker.h"
 #include "base/Host.h"
+#include "editor/controls/TimelineCursors.h"
 #include "editor/preview/CPicturePreview.h"
-#include "editor/timeline/TimelineCursors.h"
 #include "editor/tools/CToolWindow.h"
 #include "engine/RenderTreeNode.h"
 #include "imaging/PixWorld.h"

@@ -3,7 +3,7 @@
 // curve overlay's image centre over the picture's centre. It draws nothing itself: the grey
 // round the picture is the window's background.
 #pragma once
-#include "editor/preview/PreviewOverlay.h"
+#include "editor/curves/PreviewOverlay.h"
 #include "framework/LView.h"
 
 class CPicturePreview;

@@ -5,8 +5,8 @@
 // window. A window made for a node deletes itself once its node is gone from the document.
 #pragma once
 #include "base/UserPrefs.h"
+#include "editor/controls/CNoDeactivateWindow.h"
 #include "editor/curves/PreviewCurveWindow.h"
-#include "editor/app/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
 #include "editor/player/CPlayerClient.h"

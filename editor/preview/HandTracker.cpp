@@ -1,6 +1,6 @@
 #include "editor/preview/HandTracker.h"
 #include "editor/controls/CScrollerView.h"
-#include "editor/timeline/TimelineCursors.h"
+#include "editor/controls/TimelineCursors.h"
 #include "port/LException.h"
 #include <cstdint>
 

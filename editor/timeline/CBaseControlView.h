@@ -1,7 +1,7 @@
 // The base of every left-hand row cell: the title pane 'Titl', the row background (indented by
 // the node's depth, bevelled, blue while the node is selected), and hooks for the row classes.
 #pragma once
-#include "editor/timeline/CBaseCellView.h"
+#include "editor/curves/CBaseCellView.h"
 
 class CBaseControlView : public CBaseCellView {
 public:

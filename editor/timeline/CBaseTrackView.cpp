@@ -1,6 +1,6 @@
 #include "editor/timeline/CBaseTrackView.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/document/DocumentMessages.h"
-#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/StColorPenSaver.h"
 #include "editor/timeline/TrackColors.h"
 

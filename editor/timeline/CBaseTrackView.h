@@ -1,7 +1,7 @@
 // The base of every track view, the time side of a row: built in code, owns the row's palette,
 // paints the row background, follows the timeline's width and redraws on selection and time moves.
 #pragma once
-#include "editor/timeline/CBaseCellView.h"
+#include "editor/curves/CBaseCellView.h"
 
 class CBaseTrackView : public CBaseCellView {
 public:

@@ -1,6 +1,6 @@
 #include "editor/timeline/CCTIThumbControl.h"
 #include "base/Host.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/timeline/PortInvalidation.h"
 #include "framework/LView.h"
 #include "port/LException.h"

@@ -1,7 +1,7 @@
 #include "editor/timeline/CFaceTrackView.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/document/DocumentMessages.h"
 #include "editor/document/RenderTree.h"
-#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/StColorPenSaver.h"
 #include "editor/timeline/TrackColors.h"
 #include "engine/FileBasedMedia.h"

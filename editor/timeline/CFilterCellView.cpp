@@ -1,7 +1,7 @@
 #include "editor/timeline/CFilterCellView.h"
-#include "editor/app/CFilterMenuHandler.h"
 #include "editor/controls/CBevelButton.h"
 #include "editor/document/RenderTree.h"
+#include "editor/timeline/FilterMenuHandle.h"
 #include "editor/timeline/RowControls.h"
 #include "editor/undo/TrackActions.h"
 #include "framework/LCommander.h"

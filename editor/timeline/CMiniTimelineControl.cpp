@@ -1,9 +1,9 @@
 #include "editor/timeline/CMiniTimelineControl.h"
 #include "base/Host.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/controls/TimelineCursors.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "editor/timeline/StColorPenSaver.h"
-#include "editor/timeline/TimelineCursors.h"
 #include "port/LException.h"
 
 namespace {

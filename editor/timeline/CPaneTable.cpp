@@ -1,5 +1,5 @@
 #include "editor/timeline/CPaneTable.h"
-#include "editor/timeline/CBaseCellView.h"
+#include "editor/curves/CBaseCellView.h"
 #include "editor/timeline/CPaneTableSelector.h"
 #include "editor/timeline/PortInvalidation.h"
 #include "editor/timeline/StColorPenSaver.h"

@@ -1,7 +1,7 @@
 #include "editor/timeline/CPaneTableSelector.h"
+#include "editor/curves/CBaseCellView.h"
 #include "editor/document/RenderTree.h"
 #include "editor/drag/CTrackDragTask.h"
-#include "editor/timeline/CBaseCellView.h"
 #include "editor/timeline/CPaneTable.h"
 #include "framework/LDropArea.h"
 #include "framework/LWindow.h"

@@ -1,5 +1,5 @@
 #include "editor/timeline/CRangeMarkerControl.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "port/LException.h"
 #include "port/Pictures.h"
 

@@ -5,7 +5,7 @@
 // CTimelineWindowCommands.cpp, its drops in CTimelineWindowDrops.cpp.
 #pragma once
 #include "base/UserPrefs.h"
-#include "editor/app/CNoDeactivateWindow.h"
+#include "editor/controls/CNoDeactivateWindow.h"
 #include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
 #include "editor/player/CPlayerClient.h"

@@ -1,7 +1,7 @@
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "base/Host.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/document/RenderTree.h"
-#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/PortInvalidation.h"
 #include "editor/timeline/StColorPenSaver.h"
 #include "port/LException.h"

@@ -1,7 +1,7 @@
 #include "editor/timeline/CViewDivider.h"
+#include "editor/controls/TimelineCursors.h"
 #include "editor/timeline/PortInvalidation.h"
 #include "editor/timeline/StColorPenSaver.h"
-#include "editor/timeline/TimelineCursors.h"
 #include "framework/LStream.h"
 
 CViewDivider::CViewDivider(LStream* stream) : LView(stream)

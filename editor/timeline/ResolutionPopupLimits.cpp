@@ -1,6 +1,6 @@
 #include "editor/timeline/ResolutionPopupLimits.h"
 #include "editor/controls/CBevelButton.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "port/Menus.h"
 #include <algorithm>
 

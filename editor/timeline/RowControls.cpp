@@ -1,6 +1,6 @@
 #include "editor/timeline/RowControls.h"
 #include "editor/controls/CBevelButton.h"
-#include "editor/timeline/CBaseCellView.h"
+#include "editor/curves/CBaseCellView.h"
 #include "framework/LCommander.h"
 #include "framework/LControl.h"
 #include "framework/LGABevelButtonImp.h"

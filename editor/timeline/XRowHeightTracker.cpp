@@ -1,6 +1,6 @@
 #include "editor/timeline/XRowHeightTracker.h"
-#include "editor/timeline/CBaseCellView.h"
-#include "editor/timeline/TimelineCursors.h"
+#include "editor/controls/TimelineCursors.h"
+#include "editor/curves/CBaseCellView.h"
 #include "port/QuickDraw.h"
 
 XRowHeightTracker::XRowHeightTracker(CBaseCellView& row) : mRow(row) {}

@@ -4,13 +4,15 @@
 #include "editor/document/RenderTreeDependent.h"
 #include "editor/player/CPlayerClient.h"
 #include "editor/player/FrameRateCounter.h"
+#include "editor/player/PlayerReadout.h"
 #include "framework/LBroadcaster.h"
 #include "framework/LWindow.h"
 #include <cstdint>
 
 class LRadioGroupView;
 
-class CToolWindow : public LWindow, public LListener, public LBroadcaster, public RenderTreeDependent, public CPlayerClient {
+class CToolWindow : public LWindow, public LListener, public LBroadcaster, public RenderTreeDependent, public CPlayerClient,
+                    public PlayerReadout {
 public:
     enum : uint32_t { class_ID = 'TbWd' };
     // Broadcast to the window's listeners as it goes; the parameter is the window.
@@ -30,7 +32,7 @@ public:
 
     // pixel: B, G, R, A.
     virtual void ShowPixelValues(const uint8_t* pixel);
-    virtual void ShowRenderTime(int32_t milliseconds);
+    void ShowRenderTime(int32_t milliseconds) override;
     virtual void ShowFrameRate(float rate);
 
     LRadioGroupView* GetToolGroup() const { return mToolGroup; }

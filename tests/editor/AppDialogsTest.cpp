@@ -1,7 +1,7 @@
 #include "editor/app/CZFXApp.h"
-#include "editor/app/ParamRangeAlert.h"
 #include "editor/app/SettingsFileReading.h"
 #include "editor/app/StAboutBoxDialogHandler.h"
+#include "editor/controls/ParamRangeAlert.h"
 #include "framework/LPicture.h"
 #include "framework/LWindow.h"
 #include "framework/UReanimator.h"

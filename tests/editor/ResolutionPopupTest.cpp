@@ -3,7 +3,7 @@
 #include "ControlsFixture.h"
 #include "editor/controls/CBevelButton.h"
 #include "editor/controls/CBevelButtonImp.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/timeline/ResolutionPopupLimits.h"
 #include "port/Menus.h"
 #include <set>

@@ -1,6 +1,6 @@
 // The timeline's time scale: conversions between frames, fractions and pixel positions, and the
 // scales offered by the zoom controls and the resolution menu.
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // Shared by the timeline tests: the fixture effect of EditorFixture edited through a document, a
 // hidden window from the controls' resources to hold the views, and an offscreen port to draw in.
 #pragma once
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "framework/LWindow.h"
 #include "framework/UFrameworkRegistrations.h"
 #include "framework/UReanimator.h"
 #include "port/NativeWindows.h"
 #include "port/XGrafPort.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/TestWindows.h"
 #include "tests/support/DibSurface.h"
 #include "tests/support/ViewStreamWriter.h"
-#include "tests/editor/TestWindows.h"
 #include <memory>
 
 class TimelineFixture : public EditorFixture {

@@ -4,10 +4,10 @@
 // Presses, moves and releases are posted to the real window with the cursor put on the point first.
 #include "editor/controls/CBevelButton.h"
 #include "editor/controls/CScrollerView.h"
+#include "editor/curves/CTickCounter.h"
 #include "editor/fields/CTrackNameEditField.h"
-#include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CMiniTimelineControl.h"
-#include "editor/timeline/CTickCounter.h"
+#include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "editor/timeline/CTrackViewPaneTable.h"
 #include "tests/editor/RowCellFixture.h"

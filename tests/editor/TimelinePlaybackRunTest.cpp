@@ -1,10 +1,10 @@
 // The timeline window while the preview plays, in a whole editor run started from the Play button:
 // its Time field follows the played frames, and after Stop the track area shows the frame
 // playback ended on.
+#include "editor/curves/CTickCounter.h"
 #include "editor/document/RenderTree.h"
 #include "editor/fields/CTimeCodeControl.h"
 #include "editor/timeline/CRulerView.h"
-#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "framework/LControl.h"
 #include "tests/editor/EditorRunFixture.h"

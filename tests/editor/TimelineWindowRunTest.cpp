@@ -1,15 +1,15 @@
 // The timeline window in a whole editor run: the application makes it from its view resource and
 // binds it, its OK button ends the run saving, the Timeline Window command makes a new one after
 // the first went, and its keyframe marks take the clicks and drags the system posts.
+#include "editor/curves/CTickCounter.h"
 #include "editor/document/RenderTree.h"
 #include "editor/timeline/CKeyFrameControl.h"
 #include "editor/timeline/CKeyFrameTrackView.h"
 #include "editor/timeline/CPaneTable.h"
-#include "editor/timeline/CTickCounter.h"
-#include "editor/timeline/CTrackViewPaneTable.h"
-#include "engine/KeyFrameList.h"
 #include "editor/timeline/CTimelineWindow.h"
+#include "editor/timeline/CTrackViewPaneTable.h"
 #include "editor/undo/SettingsActions.h"
+#include "engine/KeyFrameList.h"
 #include "framework/LControl.h"
 #include "tests/editor/EditorRunFixture.h"
 #include "tests/support/PostedClick.h"

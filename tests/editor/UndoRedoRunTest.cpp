@@ -1,11 +1,11 @@
 // Undo and Redo in a whole editor run, driven as the user drives them: a value typed and committed
 // with Return at one frame, a click on the ruler, a keyframe made from the Track menu, then Undo and
 // Redo from the Edit menu. The redone edits are back at the frames they were made at.
+#include "editor/curves/CTickCounter.h"
 #include "editor/params/CBroadcastEditField.h"
 #include "editor/params/CControlWindow.h"
 #include "editor/params/CParamSliderView.h"
 #include "editor/timeline/CRulerView.h"
-#include "editor/timeline/CTickCounter.h"
 #include "editor/timeline/CTimelineWindow.h"
 #include "engine/BaseTrack.h"
 #include "engine/EffectTrackList.h"

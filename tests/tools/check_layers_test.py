@@ -5,7 +5,8 @@ The fixture's folders are low, mid, mid/plug, high (bottom to top) with mid allo
 high/Allowed.h; mid/plug is a layer of its own inside mid; stray/ holds a header but is not
 listed; notes/ holds no source; build-x/ is a build tree. Includes that resolve inside the
 including folder (low/high/High.h beside low/Low.h), system headers, the allowed header and
-mid/plug's includes of mid pass.
+mid/plug's includes of mid pass. ed/ is a folder split into layers of its own, as the editor's is:
+ed/controls, ed/timeline, ed/app, bottom to top; its includes that point down pass.
 """
 import os
 import subprocess
@@ -25,6 +26,9 @@ EXPECTED = {
     'mid/Engine.h:2',       # "plug/Plug.h": beside the file, in the layer above mid
     'mid/Engine.h:3',       # "mid/plug/Plug.h" from the root
     'mid/plug/Plug.h:4',    # "high/High.h": high lies above mid/plug
+    'ed/controls/Control.h:2',  # "ed/app/App.h": the lowest of ed's layers reaches its highest
+    'ed/controls/Control.h:3',  # "../timeline/Row.h": a relative path into the sibling above
+    'ed/timeline/Row.h:3',      # "ed/app/App.h": sideways and up, from the root
 }
 
 

@@ -1,4 +1,4 @@
-#include "editor/timeline/CTickCounter.h"
+#include "editor/curves/CTickCounter.h"
 #include "base/Host.h"
 #include "editor/document/RenderTree.h"
 #include "port/LException.h"

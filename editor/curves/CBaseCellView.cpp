@@ -1,4 +1,4 @@
-#include "editor/timeline/CBaseCellView.h"
+#include "editor/curves/CBaseCellView.h"
 #include "editor/document/RenderTree.h"
 #include "port/QuickDraw.h"
 

@@ -1,4 +1,4 @@
-#include "editor/app/ParamRangeAlert.h"
+#include "editor/controls/ParamRangeAlert.h"
 
 #include "port/StringHelpers.h"
 #include <cstdio>

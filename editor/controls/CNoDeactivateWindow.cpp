@@ -1,4 +1,4 @@
-#include "editor/app/CNoDeactivateWindow.h"
+#include "editor/controls/CNoDeactivateWindow.h"
 
 void CNoDeactivateWindow::Show()
 {

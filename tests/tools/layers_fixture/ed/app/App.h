@@ -1,0 +1,4 @@
+#pragma once
+#include "ed/timeline/Row.h"
+#include "../controls/Control.h"
+#include "high/High.h"

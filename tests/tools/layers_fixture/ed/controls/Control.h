@@ -1,0 +1,4 @@
+#pragma once
+#include "ed/app/App.h"
+#include "../timeline/Row.h"
+#include "low/Low.h"

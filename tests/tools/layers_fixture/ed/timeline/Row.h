@@ -1,0 +1,3 @@
+#pragma once
+#include "ed/controls/Control.h"
+#include "ed/app/App.h"
