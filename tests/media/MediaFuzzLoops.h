@@ -23,6 +23,7 @@
 #include "tests/support/FuzzLoop.h"
 #include "tests/support/GuardedBuffer.h"
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,8 +102,10 @@ inline Stats Loop(const char* reader, const std::vector<Bytes>& seeds, uint64_t 
         if ((stats.iterations & 15) == 0 && double(GetTickCount() - start) >= seconds * 1000.0)
             break;
         const Bytes input = mediafuzz::Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
+        fuzz::Current().bytes = &input;
         if (one(input))
             ++stats.refusals;
+        fuzz::Current().bytes = nullptr;
         ++stats.iterations;
         ++Progress();
     }
@@ -314,11 +317,16 @@ inline Stats QuickTimeFiles(uint64_t iterations, double seconds, uint32_t seed, 
         FileSpec spec(path.c_str());
         XGWorld world;
         if (path.back() == 't') {
+            std::snprintf(fuzz::Current().note, sizeof fuzz::Current().note, "f.pict");
             PictFile reader(spec);
             return reader.Read(&world) != noErr;
         }
-        QuickTimeFile reader(spec, 25.0f, frame.Below(2) == 0);
-        reader.SetCurrentFrame(int32_t(frame.Below(100)));
+        const bool option = frame.Below(2) == 0;
+        const int32_t at = int32_t(frame.Below(100));
+        std::snprintf(fuzz::Current().note, sizeof fuzz::Current().note, "f.mov, option %d, frame %d", int(option),
+                      int(at));
+        QuickTimeFile reader(spec, 25.0f, option);
+        reader.SetCurrentFrame(at);
         reader.GetFrameCount();
         return reader.Read(&world) != noErr;
     });

@@ -20,11 +20,27 @@ inline RunReport& Report()
     return report;
 }
 
+// The input being read when the run ended, in hex, and its note.
+inline void PrintCurrentInput()
+{
+    const Bytes* input = Current().bytes.load();
+    if (input == nullptr)
+        return;
+    std::printf("input: %u bytes", unsigned(input->size()));
+    if (Current().note[0] != 0)
+        std::printf(" (%s)", Current().note);
+    std::printf("\n   ");
+    for (size_t i = 0; i < input->size(); ++i)
+        std::printf("%s%02x", i % 32 == 0 && i != 0 ? "\n   " : " ", unsigned((*input)[i]));
+    std::printf("\n");
+}
+
 inline LONG WINAPI OnCrash(EXCEPTION_POINTERS* info)
 {
     Report()(1, 0);
     std::printf("crash: exception 0x%08lx at %p\n", info->ExceptionRecord->ExceptionCode,
                 info->ExceptionRecord->ExceptionAddress);
+    PrintCurrentInput();
     std::fflush(stdout);
     ExitProcess(3);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -34,6 +50,7 @@ inline void OnAbort(int)
 {
     Report()(1, 0);
     std::printf("crash: abort\n");
+    PrintCurrentInput();
     std::fflush(stdout);
     ExitProcess(3);
 }
@@ -50,6 +67,8 @@ inline DWORD WINAPI Watchdog(void*)
             since = GetTickCount();
         } else if (GetTickCount() - since > 30000) {
             Report()(0, 1);
+            PrintCurrentInput();
+            std::fflush(stdout);
             ExitProcess(4);
         }
     }
