@@ -30,6 +30,10 @@ status=0
 # Every reader and engine loop is its own process, FUZZ_JOBS at a time (the processors this script
 # may use by default); the tables are printed once all have ended, in their fixed order.
 jobs=${FUZZ_JOBS:-$(nproc)}
+# A hang: no input finished for FUZZ_HANG_SECONDS. A picture or movie may state a box of up to
+# 8191 x 65535 pixels, which the stand-in QuickTime paints in over 20 s alone and slower
+# beside other loops, so the limit is longer than the programs' own 30 s.
+export ZFX_FUZZ_HANG_SECONDS=${FUZZ_HANG_SECONDS:-180}
 [ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
 out=$(mktemp -d /tmp/zfx-fuzz.XXXXXX)
 trap 'cleanup; rm -rf "$out"' EXIT
@@ -52,6 +56,8 @@ for name in $readers $loops; do
   pids[$name]=$!
 done
 [ "${#pids[@]}" -gt 0 ] && wait "${pids[@]}"
+# FUZZ_OUT: a folder that keeps each loop's whole output (its slowest input, a crash's input).
+[ -n "${FUZZ_OUT:-}" ] && mkdir -p "$FUZZ_OUT" && cp "$out"/*.out "$FUZZ_OUT"/
 get() { echo "$summary" | sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
 printf '%-12s %12s %12s %8s %6s %9s\n' reader iterations refusals crashes hangs seconds
 for reader in $readers; do

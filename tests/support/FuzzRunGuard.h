@@ -1,11 +1,12 @@
 // The guard of a fuzz program's run: a crash, an abort or a hang (no input finished for 30
-// seconds, counted by fuzz::Progress) ends the process with the program's report line first.
+// seconds or ZFX_FUZZ_HANG_SECONDS, counted by fuzz::Progress) ends the process with the program's report line first.
 // Exit codes: 3 for a crash or an abort, 4 for a hang.
 #pragma once
 #include "tests/support/FuzzLoop.h"
 #include <windows.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -55,8 +56,19 @@ inline void OnAbort(int)
     ExitProcess(3);
 }
 
+// Seconds without a finished input that make a hang: 30, or ZFX_FUZZ_HANG_SECONDS (a machine that
+// runs many loops side by side takes longer for its slowest honest inputs).
+inline DWORD HangMilliseconds()
+{
+    char text[16] = {};
+    const DWORD length = GetEnvironmentVariableA("ZFX_FUZZ_HANG_SECONDS", text, sizeof text);
+    const unsigned long seconds = length > 0 && length < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
+    return seconds > 0 && seconds < 86400 ? DWORD(seconds * 1000) : 30000;
+}
+
 inline DWORD WINAPI Watchdog(void*)
 {
+    const DWORD limit = HangMilliseconds();
     uint64_t last = Progress().load();
     DWORD since = GetTickCount();
     for (;;) {
@@ -65,7 +77,7 @@ inline DWORD WINAPI Watchdog(void*)
         if (now != last) {
             last = now;
             since = GetTickCount();
-        } else if (GetTickCount() - since > 30000) {
+        } else if (GetTickCount() - since > limit) {
             Report()(0, 1);
             PrintCurrentInput();
             std::fflush(stdout);
