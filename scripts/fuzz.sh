@@ -36,7 +36,11 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 export ZFX_FUZZ_HANG_SECONDS=${FUZZ_HANG_SECONDS:-180}
 [ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
 out=$(mktemp -d /tmp/zfx-fuzz.XXXXXX)
-trap 'cleanup; rm -rf "$out"' EXIT
+# The readers' scratch files (one rewritten per input) in memory where the system has a memory file
+# system: on disk each rewrite costs several times the read.
+scratch=$(mktemp -d /dev/shm/zfx-fuzz.XXXXXX 2>/dev/null || mktemp -d /tmp/zfx-fuzz-files.XXXXXX)
+export ZFX_SCRATCH_ROOT="Z:${scratch//\//\\}\\"
+trap 'cleanup; rm -rf "$out" "$scratch"' EXIT
 readers="filespec targa targaseq bmp tiff avi aviframe quicktime vector"
 loops="filter-blocks settings-blobs hosted-records hosted-definitions hosted-worlds"
 engine_fuzz="$build/tests/hosts/engine_fuzz.exe"
