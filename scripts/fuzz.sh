@@ -46,7 +46,13 @@ loops="filter-blocks settings-blobs hosted-records hosted-definitions hosted-wor
 engine_fuzz="$build/tests/hosts/engine_fuzz.exe"
 [ -f "$engine_fuzz" ] || { echo "fuzz: $engine_fuzz is missing; build first" >&2; status=1; loops=""; }
 declare -A pids=()
+# The slowest loops first (by inputs a second), so that no long loop starts last.
+order="quicktime tiff avi bmp vector targaseq hosted-definitions settings-blobs"
 for name in $readers $loops; do
+  case " $order " in *" $name "*) ;; *) order="$order $name" ;; esac
+done
+[ -n "$loops" ] || order=$(echo " $order " | sed 's/ hosted-definitions / /; s/ settings-blobs / /')
+for name in $order; do
   # At most FUZZ_JOBS loops at a time (Xvfb is a job of this shell too: waited for by pid).
   while [ "${#pids[@]}" -ge "$jobs" ]; do
     wait -n -p ended "${pids[@]}"
