@@ -197,7 +197,11 @@ bool LGABevelButtonImp::TrackHotSpot(int16_t hotSpot, Point where, int16_t modif
     if (!PointInHotSpot(where, hotSpot))
         return false;
     SetPushedState(true);
+    // The menu's loop serves the other windows, and what they do can delete the button.
+    StPaneDeletionWatch watch(button);
     const int16_t chosen = PopUpButtonMenu();
+    if (watch.PaneIsGone())
+        return false;
     SetPushedState(false);
     if (chosen > 0) {
         MarkMenuItem(button->GetMacMenuH(), chosen);

@@ -29,7 +29,9 @@ bool LGAColorSwatchControl::PickSwatchColor()
 {
     // The dialog works in bytes: blue, green, red, alpha.
     uint32_t picked = uint32_t(mColor.blue >> 8) | (uint32_t(mColor.green >> 8) << 8) | (uint32_t(mColor.red >> 8) << 16);
-    if (!PickColor(GetTrackWindow(), nullptr, &picked))
+    // The dialog's loop serves the other windows, and a click there can take this page away.
+    StPaneDeletionWatch watch(this);
+    if (!PickColor(GetTrackWindow(), nullptr, &picked) || watch.PaneIsGone())
         return false;
     const uint8_t red = uint8_t(picked >> 16), green = uint8_t(picked >> 8), blue = uint8_t(picked);
     SetSwatchColor(RGBColor{uint16_t(red * 257), uint16_t(green * 257), uint16_t(blue * 257)});

@@ -14,6 +14,7 @@ public:
     void SetSwatchColor(const RGBColor& colour);
     StringPtr GetPrompt(Str255 prompt) const;
     // Runs the colour dialog; true, with the new colour shown and broadcast, when one was chosen.
+    // A swatch deleted while its dialog was up drops the colour.
     virtual bool PickSwatchColor();
 
     void HotSpotResult(int16_t hotSpot) override { PickSwatchColor(); }

@@ -123,8 +123,12 @@ bool LGAPopupGroupBoxImp::TrackHotSpot(int16_t, Point, int16_t)
     mControlPane->LocalToPortPoint(corner);
     mControlPane->PortToGlobalPoint(corner);
     SetPushedState(true);
+    // The menu's loop serves the other windows, and what they do can delete the box.
+    StPaneDeletionWatch watch(mControlPane);
     const int16_t chosen = PopUpMenuSelect(menu->GetMacMenuH(), corner.v, corner.h, menu->GetCurrentMenuItem(),
                                            mControlPane->GetTrackWindow());
+    if (watch.PaneIsGone())
+        return false;
     SetPushedState(false);
     if (chosen > 0)
         mControlPane->SetValue(chosen);

@@ -90,8 +90,12 @@ bool LGAPopupButtonImp::TrackHotSpot(int16_t, Point, int16_t)
     SetPushedState(true);
     for (int16_t item = 1; item <= button->CountMenuItems(); ++item)
         CheckItem(button->GetMacMenuH(), item, item == button->GetCurrentMenuItem());
+    StPaneDeletionWatch watch(button);
     const int16_t chosen =
         PopUpMenuSelect(button->GetMacMenuH(), corner.v, corner.h, button->GetCurrentMenuItem(), button->GetTrackWindow());
+    // The menu's loop serves the other windows, and what they do can delete the button.
+    if (watch.PaneIsGone())
+        return false;
     SetPushedState(false);
     if (chosen > 0)
         button->SetValue(chosen);

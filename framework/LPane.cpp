@@ -67,6 +67,7 @@ LPane::~LPane()
 {
     // A tracker following the mouse for this pane, or holding it, must not reach it any more.
     XTrackable::ForgetOwner(this);
+    StPaneDeletionWatch::PaneGoing(this);
     if (sLastPaneClicked == this)
         sLastPaneClicked = nullptr;
     if (mNativeControl != nullptr) {
@@ -501,4 +502,28 @@ StFocusAndClipIfHidden::~StFocusAndClipIfHidden()
     if (port != nullptr)
         port->SetClip(mSavedClip);
     DeleteObject(mSavedClip);
+}
+
+static StPaneDeletionWatch* gDeletionWatches = nullptr;
+
+StPaneDeletionWatch::StPaneDeletionWatch(const LPane* pane) : mPane(pane), mNext(gDeletionWatches)
+{
+    gDeletionWatches = this;
+}
+
+StPaneDeletionWatch::~StPaneDeletionWatch()
+{
+    for (StPaneDeletionWatch** link = &gDeletionWatches; *link != nullptr; link = &(*link)->mNext) {
+        if (*link == this) {
+            *link = mNext;
+            break;
+        }
+    }
+}
+
+void StPaneDeletionWatch::PaneGoing(const LPane* pane)
+{
+    for (StPaneDeletionWatch* watch = gDeletionWatches; watch != nullptr; watch = watch->mNext)
+        if (watch->mPane == pane)
+            watch->mPane = nullptr;
 }

@@ -202,3 +202,21 @@ public:
 private:
     HRGN mSavedClip = nullptr;
 };
+
+// Tells whether a pane was deleted while the caller ran something whose own message loop can
+// delete it (a modal dialog or a pop-up menu): the caller touches the pane no more once it is gone.
+class StPaneDeletionWatch {
+public:
+    explicit StPaneDeletionWatch(const LPane* pane);
+    ~StPaneDeletionWatch();
+    StPaneDeletionWatch(const StPaneDeletionWatch&) = delete;
+    StPaneDeletionWatch& operator=(const StPaneDeletionWatch&) = delete;
+
+    bool PaneIsGone() const { return mPane == nullptr; }
+    // Called by every pane as it is destroyed.
+    static void PaneGoing(const LPane* pane);
+
+private:
+    const LPane* mPane;
+    StPaneDeletionWatch* mNext;
+};

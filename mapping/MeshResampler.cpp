@@ -1,9 +1,9 @@
 #include "mapping/MeshResampler.h"
 
 #include "effects/shared/EffectAllocation.h"
-#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/FixedPoint.h"
 #include "effects/shared/QuadSampler.h"
+#include "imaging/BoxSamplingLanes.h"
 #include "imaging/PixWorld.h"
 #include "mapping/MeshResamplerLanes.h"
 #include "port/ProcessorFeatures.h"
@@ -20,33 +20,6 @@ namespace {
 
 // Boxes beyond a million source pixels come only from vertices that are not positions at all.
 const int64_t kLargestBox = int64_t(1) << 28;
-
-// The pixels k0 .. k1 that a span [p, p + e) covers and the first and last one's weights.
-struct Coverage {
-    int32_t k0, k1;
-    int32_t first, last;
-};
-
-inline Coverage CoverageOf(int32_t p, int32_t e)
-{
-    Coverage c;
-    const int32_t end = p + e;
-    c.k0 = p >> 8;
-    c.k1 = end >> 8;
-    if (c.k0 == c.k1) {
-        c.first = (end & 255) - (p & 255);
-        c.last = c.first;
-    } else {
-        c.first = 256 - (p & 255);
-        c.last = end & 255;
-    }
-    return c;
-}
-
-inline int32_t WeightAt(const Coverage& c, int32_t k)
-{
-    return k == c.k0 ? c.first : (k == c.k1 ? c.last : 256);
-}
 
 struct Box {
     int32_t x0, w, y0, h;
@@ -83,110 +56,13 @@ inline bool CornerInside(const SamplerScratch* s, const MappedPoint& p)
 // The box average of a box inside the rectangle, inlined for the usual small boxes: the same sums
 // and the same division as the distortion sampler's, without a call per pixel.
 
-// Widens an extent below a pixel as the distortion sampler does.
-inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
-{
-    const int32_t lo0 = *lo;
-    const int32_t ext0 = *ext;
-    const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
-    const int32_t back = lo0 >= pad ? pad : 0;
-    // In 64 bits: a box ending just under 2^31 must not wrap round to a place on the image.
-    const int32_t forward = int64_t(lo0) + ext0 + pad < limit ? pad : 0;
-    *lo = lo0 - back;
-    *ext = ext0 + back + forward;
-}
-
-// (sum x w) >> 8 for sums below 2^23, in 16-bit multiplies.
-inline __m128i WeighRow(__m128i sum, int32_t weight)
-{
-    const __m128i w = _mm_set1_epi32(weight);
-    const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), w);
-    const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), w), 8);
-    return _mm_add_epi32(high, low);
-}
-
-// The normalised pixel of four channel sums below 2^30 over a total below 2^30: floor(n / d) of
-// each channel by the exact quotient factor (d below 2^24, every quotient below 2^10).
-inline uint32_t NormalizeSums(__m128i sums, uint32_t total)
-{
-    const uint32_t t = total < 2u ? 2u : total;
-    const bool small = t < (1u << 24);
-    const __m128d factor = QuotientFactor(small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8), small ? 256.0 : 1.0);
-    const __m128i q01 = FloorQuotients(sums, factor);
-    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(sums, 0xEE), factor);
-    const __m128i q = _mm_unpacklo_epi64(q01, q23);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
-}
-
-// Two neighbouring pixels' channels under the weights (w0, w1, ...), one multiply-add per channel.
-inline __m128i SumPair(__m128i pair, __m128i weights)
-{
-    const __m128i interleaved = _mm_unpacklo_epi8(pair, _mm_srli_si128(pair, 4));
-    return _mm_madd_epi16(_mm_unpacklo_epi8(interleaved, _mm_setzero_si128()), weights);
-}
-
-// One source row's pixels k0 .. k1 under their column weights, four channels at a time.
-inline __m128i SumRow(const uint32_t* row, const Coverage& cw, __m128i wFirst, __m128i wLast)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k0])), zero);
-    __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
-    if (cw.k1 == cw.k0)
-        return sum;
-    // Whole columns four and then two at a time, each weighing 256: the sums are whole numbers, so
-    // the order they are added in does not matter. Four columns add as words, two pixels' channels
-    // a lane pair; under 128 columns a word stays below 2^15.
-    int32_t c = cw.k0 + 1;
-    if (c + 3 < cw.k1) {
-        __m128i words = zero;
-        for (; c + 3 < cw.k1; c += 4) {
-            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
-            words = _mm_add_epi16(words, _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)));
-        }
-        const __m128i wide = _mm_add_epi32(_mm_unpacklo_epi16(words, zero), _mm_unpackhi_epi16(words, zero));
-        sum = _mm_add_epi32(sum, _mm_slli_epi32(wide, 8));
-    }
-    for (; c + 1 < cw.k1; c += 2)
-        sum = _mm_add_epi32(sum, SumPair(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c)),
-                                         _mm_set1_epi32(256 | 256 << 16)));
-    if (c < cw.k1) {
-        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
-        sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
-    }
-    const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k1])), zero);
-    return _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(last, wLast), zero));
-}
-
-// Boxes under 128 source pixels each way.
-inline uint32_t SumSmallBox(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h)
-{
-    const Coverage cw = CoverageOf(x, w);
-    const Coverage rw = CoverageOf(y, h);
-    const PixWorld* source = s->source;
-    const ptrdiff_t step = source->RowStep();
-    const uint8_t* rowBase = source->RowBase(rw.k0);
-    const __m128i wFirst = _mm_set1_epi16(short(cw.first));
-    const __m128i wLast = _mm_set1_epi16(short(cw.last));
-    __m128i total = WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast), rw.first);
-    if (rw.k1 != rw.k0) {
-        for (int32_t r = rw.k0 + 1; r < rw.k1; ++r) {
-            rowBase += step;
-            total = _mm_add_epi32(total, SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast));
-        }
-        rowBase += step;
-        total = _mm_add_epi32(total, WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast),
-                                              rw.last));
-    }
-    return NormalizeSums(total, uint32_t(w) * uint32_t(h));
-}
-
 // At most two source columns and two rows. Both are always summed, without a branch on how many
 // the box covers: a single column weighs its neighbour 0, and a single row is summed twice, the
 // second time at weight 0. The neighbour column is read only where the source row has one.
 inline uint32_t SumTwoByTwo(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h)
 {
-    const Coverage cw = CoverageOf(x, w);
-    const Coverage rw = CoverageOf(y, h);
+    const SpanCoverage cw = CoverageOf(x, w);
+    const SpanCoverage rw = CoverageOf(y, h);
     const PixWorld* source = s->source;
     const uint8_t* rowBase = source->RowBase(rw.k0);
     const int32_t second = cw.k1 == cw.k0 ? 0 : cw.last;
@@ -199,9 +75,9 @@ inline uint32_t SumTwoByTwo(const SamplerScratch* s, int32_t x, int32_t w, int32
     const bool twoRows = rw.k1 != rw.k0;
     const uint8_t* lowerBase = twoRows ? rowBase + source->RowStep() : rowBase;
     const int32_t lowerWeight = twoRows ? rw.last : 0;
-    const __m128i upper = WeighRow(SumPair(load(rowBase), weights), rw.first);
-    const __m128i lower = WeighRow(SumPair(load(lowerBase), weights), lowerWeight);
-    return NormalizeSums(_mm_add_epi32(upper, lower), uint32_t(w) * uint32_t(h));
+    const __m128i upper = WeighRow(SumPixelPair(load(rowBase), weights), rw.first);
+    const __m128i lower = WeighRow(SumPixelPair(load(lowerBase), weights), lowerWeight);
+    return NormalizeSums(_mm_add_epi32(upper, lower), NormalizingFactor(uint32_t(w) * uint32_t(h)));
 }
 
 // The average of a box inside the rectangle: small boxes here, the rest by the distortion sampler.
@@ -210,7 +86,7 @@ inline void AverageInsideBox(SamplerScratch* s, int32_t x, int32_t w, int32_t y,
     if (((x & 255) + w) < 512 && ((y & 255) + h) < 512)
         *out = SumTwoByTwo(s, x, w, y, h);
     else if (w < 32768 && h < 32768)
-        *out = SumSmallBox(s, x, w, y, h);
+        *out = AverageSmallBox(s->source, x, w, y, h);
     else
         AccumulateQuadArea(s, x, w, y, h, out);
 }
@@ -243,50 +119,16 @@ inline int32_t SourceRow(const SamplerScratch* s, int32_t r, bool wrapRows)
 void SumBoxRows(const SamplerScratch* s, int32_t x, int32_t w, int32_t y, int32_t h, bool wrapRows,
                 uint64_t total[4])
 {
-    total[0] = total[1] = total[2] = total[3] = 0;
-    const Coverage rows = CoverageOf(y, h);
+    const SpanCoverage rows = CoverageOf(y, h);
     const int32_t from = wrapRows ? rows.k0 : std::max(rows.k0, s->firstRow);
     const int32_t to = wrapRows ? rows.k1 : std::min(rows.k1, s->rowCount - 1);
-    for (int32_t r = from; r <= to; ++r) {
-        const int32_t weight = WeightAt(rows, r);
-        if (weight <= 0)
-            continue;
+    SumWeightedRows(rows, from, to, total, [&](int32_t r, uint64_t sums[4]) {
         const int32_t sr = SourceRow(s, r, wrapRows);
         if (sr < 0)
-            continue;
-        uint64_t sums[4];
+            return false;
         AccumulateWrappedSpan(s, s->source->PixelRow(sr), x, w, sums);
-        for (int k = 0; k < 4; ++k)
-            total[k] += (sums[k] * uint64_t(weight)) >> 8;
-    }
-}
-
-// Colour over the covered area, alpha over the whole box, as the quad sampler's edge average.
-uint32_t NormalizeEdge(const uint64_t total[4], int32_t w, int32_t h, uint64_t area)
-{
-    if (w < 65536 && h < 65536) {
-        const uint64_t colour[4] = {total[0], total[1], total[2], 0};
-        const uint64_t alpha[4] = {0, 0, 0, total[3]};
-        uint32_t colourPixel, alphaPixel;
-        NormalizeWideSample(&colourPixel, colour, area);
-        NormalizeWideSample(&alphaPixel, alpha, uint64_t(uint32_t(w)) * uint64_t(uint32_t(h)));
-        return (colourPixel & 0x00FFFFFFu) | (alphaPixel & 0xFF000000u);
-    }
-    uint32_t pixel = 0;
-    const uint64_t divisor = (((area >> 8) * 255u) >> 8);
-    uint32_t sliver = 0;
-    if (divisor == 0) {
-        // A wide box touching the image in a sliver: the sliver's own colour.
-        const uint64_t colour[4] = {total[0], total[1], total[2], 0};
-        NormalizeWideSample(&sliver, colour, area);
-    }
-    for (int k = 0; k < 3; ++k) {
-        const uint64_t c = divisor == 0 ? ((sliver >> (8 * k)) & 255u) : total[k] / divisor;
-        pixel |= uint32_t(c > 255u ? 255u : c) << (8 * k);
-    }
-    const double a = double(total[3]) / (double(h) * double(w) * 0.0038909912109375);
-    pixel |= uint32_t(a >= 255.0 ? 255.0 : (a > 0.0 ? a : 0.0)) << 24;
-    return pixel;
+        return true;
+    });
 }
 
 // A box with every corner on the image, no wrap: widened to a pixel, then averaged. A box that
@@ -299,8 +141,8 @@ __attribute__((noinline)) void SampleWhole(SamplerScratch* s, int32_t x0, int32_
                                            uint32_t* out)
 {
     Box b{x0, w, y0, h, true};
-    Balance(&b.x0, &b.w, s->right);
-    Balance(&b.y0, &b.h, s->bottom);
+    BalanceSpan(&b.x0, &b.w, s->right);
+    BalanceSpan(&b.y0, &b.h, s->bottom);
     const bool within = b.x0 >= 0 && b.y0 >= 0 && (b.x0 >> 8) >= s->firstColumn && (b.y0 >> 8) >= s->firstRow &&
                         ((b.x0 + b.w) >> 8) <= s->lastColumn && ((b.y0 + b.h) >> 8) <= s->rowCount - 1;
     if (within) {
@@ -447,81 +289,28 @@ void SampleMeshQuad(SamplerScratch* s, MappedPoint c[4], int inside, uint32_t* o
 // then each usual box's sums over at most four source columns and rows. Any other quad goes the
 // one-at-a-time way below.
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// v and h of four consecutive points, a lane each.
-inline void PointLanes(const MappedPoint* p, __m128i* v, __m128i* h)
-{
-    const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(p));
-    const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(p + 2));
-    *v = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// The lesser and the greater of a and b, lane by lane, from one comparison: the lanes where a is
-// greater trade places.
-inline void LanesOrder(__m128i a, __m128i b, __m128i* lesser, __m128i* greater)
-{
-    const __m128i trade = _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b));
-    *lesser = _mm_xor_si128(a, trade);
-    *greater = _mm_xor_si128(b, trade);
-}
-
-inline __m128i LanesMin(__m128i a, __m128i b)
-{
-    return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b)));
-}
-
-inline __m128i LanesMax(__m128i a, __m128i b)
-{
-    return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), _mm_cmpgt_epi32(a, b)));
-}
-
-// Balance, lane by lane (extents not negative).
-inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
-{
-    const __m128i lo0 = *lo, ext0 = *ext;
-    __m128i pad = _mm_sub_epi32(_mm_set1_epi32(256), ext0);
-    pad = _mm_srai_epi32(_mm_and_si128(pad, _mm_cmpgt_epi32(pad, _mm_setzero_si128())), 1);
-    const __m128i back = _mm_andnot_si128(_mm_cmplt_epi32(lo0, pad), pad);
-    const __m128i forward = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_add_epi32(lo0, ext0), pad), limit), pad);
-    *lo = _mm_sub_epi32(lo0, back);
-    *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
-}
-
-// The corner test of four points: top <= v < bottom as one comparison of v - top against the
-// height, unsigned (both moved by 2^31, as SSE2 compares signed), and the same for h.
+// The corner test fixed for the whole row, of four points.
 template <uint8_t kTest>
-struct InsideLanes {
-    explicit InsideLanes(const SamplerScratch* s)
-        : rowShift(_mm_set1_epi32(int32_t(0x80000000u - uint32_t(s->top)))),
-          rowLimit(_mm_set1_epi32(int32_t((uint32_t(s->bottom) - uint32_t(s->top)) ^ 0x80000000u))),
-          columnShift(_mm_set1_epi32(int32_t(0x80000000u - uint32_t(s->left)))),
-          columnLimit(_mm_set1_epi32(int32_t((uint32_t(s->right) - uint32_t(s->left)) ^ 0x80000000u)))
-    {
-    }
+struct CornerTest {
+    explicit CornerTest(const SamplerScratch* s) : lanes(s->top, s->bottom, s->left, s->right) {}
 
     __m128i operator()(__m128i v, __m128i h) const
     {
         if (kTest == kMeshAllInside)
             return _mm_set1_epi32(-1);
-        const __m128i rows = _mm_cmplt_epi32(_mm_add_epi32(v, rowShift), rowLimit);
         if (kTest == kMeshRowsInside)
-            return rows;
-        return _mm_and_si128(rows, _mm_cmplt_epi32(_mm_add_epi32(h, columnShift), columnLimit));
+            return lanes.Rows(v);
+        return lanes.Both(v, h);
     }
 
-    __m128i rowShift, rowLimit, columnShift, columnLimit;
+    InsideLanes lanes;
 };
 
 // Four usual boxes: the source columns and rows each reads (the later ones held at the box's last
 // where it covers fewer), their weights, and the quotient factor of each box's area.
 struct alignas(16) UsualBoxes {
-    int32_t c0[4], c1[4], c2[4], c3[4];
-    int32_t r0[4], r1[4], r2[4], r3[4];
+    int32_t c[4][4];
+    int32_t r[4][4];
     __m128i columnPairs;   // words (w0, w1) a lane
     __m128i columnThird;   // words (w2, 0)
     __m128i columnLater;   // words (w2, w3)
@@ -537,53 +326,23 @@ inline __attribute__((always_inline)) void PlanUsualBoxes(__m128i x, __m128i w, 
                                                           UsualBoxes* plan)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c0 = _mm_srai_epi32(x, 8), cLast = _mm_srai_epi32(_mm_add_epi32(x, w), 8);
-    const __m128i r0 = _mm_srai_epi32(y, 8), rLast = _mm_srai_epi32(_mm_add_epi32(y, h), 8);
-    // A slot steps on by one while the box reaches past the one before (true is -1).
-    const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
-    const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
-    const __m128i c2 = _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1));
-    const __m128i r2 = _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), c2);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c3), _mm_sub_epi32(c2, _mm_cmpgt_epi32(cLast, c2)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), r2);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r3), _mm_sub_epi32(r2, _mm_cmpgt_epi32(rLast, r2)));
-    // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256): CoverageOf's first, middle and
-    // last weights. Columns in words 0..3, rows in 4..7.
-    const __m128i low = _mm_set1_epi32(255);
-    const __m128i xLow = _mm_and_si128(x, low), yLow = _mm_and_si128(y, low);
-    const __m128i lo = _mm_packs_epi32(xLow, yLow);
-    const __m128i hi = _mm_packs_epi32(_mm_add_epi32(xLow, w), _mm_add_epi32(yLow, h));
-    const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
-    const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
-    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(768)), _mm_set1_epi16(512)), zero);
-    const __m128i w3 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(768)), zero);
-    plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
-    plan->columnThird = _mm_unpacklo_epi16(w2, zero);
-    plan->columnLater = _mm_unpacklo_epi16(w2, w3);
-    plan->rowWeight[0] = _mm_unpackhi_epi16(w0, zero);
-    plan->rowWeight[1] = _mm_unpackhi_epi16(w1, zero);
-    plan->rowWeight[2] = _mm_unpackhi_epi16(w2, zero);
-    plan->rowWeight[3] = _mm_unpackhi_epi16(w3, zero);
-    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
-    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
-    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w3, zero));
+    StoreSlotIndices<4>(x, w, plan->c);
+    StoreSlotIndices<4>(y, h, plan->r);
+    // CoverageOf's first, middle and last weights; columns in words 0..3, rows in 4..7.
+    __m128i wt[4];
+    SlotWeights(x, w, y, h, wt);
+    plan->columnPairs = _mm_unpacklo_epi16(wt[0], wt[1]);
+    plan->columnThird = _mm_unpacklo_epi16(wt[2], zero);
+    plan->columnLater = _mm_unpacklo_epi16(wt[2], wt[3]);
+    for (int j = 0; j < 4; ++j)
+        plan->rowWeight[j] = _mm_unpackhi_epi16(wt[j], zero);
+    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(wt[1], zero));
+    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(wt[2], zero));
+    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(wt[3], zero));
     plan->rows = (empty3 & 0xFF00) != 0xFF00 ? 4 : ((empty2 & 0xFF00) != 0xFF00 ? 3 : ((empty1 & 0xFF00) != 0xFF00 ? 2 : 1));
     plan->columns = (empty3 & 0xFF) != 0xFF ? 4 : ((empty2 & 0xFF) != 0xFF ? 3 : 2);
-    // NormalizeSums' factor of the area, under 2^20 here: QuotientFactor lane by lane.
-    const __m128i area = _mm_madd_epi16(w, h);
-    const __m128i t = Select(_mm_cmplt_epi32(area, _mm_set1_epi32(2)), _mm_set1_epi32(2), area);
-    const __m128i divisor = _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8);
-    const __m128d scale = _mm_set1_pd(256.0);
-    const __m128i up = _mm_set_epi32(0, 1, 0, 1);
-    const __m128d f01 = _mm_div_pd(scale, _mm_cvtepi32_pd(divisor));
-    const __m128d f23 = _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
-    plan->factor[0] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(f01), up));
-    plan->factor[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(f23), up));
+    // NormalizeSums' factor of the area, under 2^20 here.
+    QuotientFactorLanes(AreaDivisorLanes(w, h), plan->factor);
 }
 
 // Lane k's four quotients (before the saturating packs), over its first `rows` row slots and
@@ -593,46 +352,38 @@ inline __attribute__((always_inline)) __m128i UsualQuotients(const UsualBoxes& p
                                                              ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
-    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k], c3 = plan.c3[k];
+    const int32_t c0 = plan.c[0][k], c1 = plan.c[1][k], c2 = plan.c[2][k], c3 = plan.c[3][k];
     const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
     const __m128i w23 = _mm_shuffle_epi32(columns == 4 ? plan.columnLater : plan.columnThird, k * 0x55);
     const auto weighed = [&](int32_t r, int slot) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
-        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
-        __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
+        __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(PixelPair(row, c0, c1), zero), w01);
         if (columns == 3) {
             const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
             sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(last, zero), w23));
         } else if (columns == 4) {
-            const __m128i later = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), _mm_cvtsi32_si128(int(row[c3])));
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(later, zero), w23));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(PixelPair(row, c2, c3), zero), w23));
         }
-        // The row's share, floored: (sum x weight) >> 8 for sums below 2^18, in 16-bit multiplies.
-        const __m128i weight = _mm_shuffle_epi32(plan.rowWeight[slot], k * 0x55);
-        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
-        return _mm_add_epi32(high, _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8));
+        // The row's share, floored (the sums stay below 2^18).
+        return WeighRowLanes(sum, _mm_shuffle_epi32(plan.rowWeight[slot], k * 0x55));
     };
-    __m128i total = weighed(plan.r0[k], 0);
+    __m128i total = weighed(plan.r[0][k], 0);
     if (rows > 1)
-        total = _mm_add_epi32(total, weighed(plan.r1[k], 1));
+        total = _mm_add_epi32(total, weighed(plan.r[1][k], 1));
     if (rows > 2)
-        total = _mm_add_epi32(total, weighed(plan.r2[k], 2));
+        total = _mm_add_epi32(total, weighed(plan.r[2][k], 2));
     if (rows > 3)
-        total = _mm_add_epi32(total, weighed(plan.r3[k], 3));
-    const __m128d pair = plan.factor[k >> 1];
-    const __m128d factor = (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair);
-    return _mm_unpacklo_epi64(FloorQuotients(total, factor), FloorQuotients(_mm_shuffle_epi32(total, 0xEE), factor));
+        total = _mm_add_epi32(total, weighed(plan.r[3][k], 3));
+    return LaneQuotients<k>(total, plan.factor);
 }
 
 template <int rows, int columns>
 void StoreUsualBoxes(const UsualBoxes& plan, const uint8_t* origin, ptrdiff_t step, uint32_t* out)
 {
-    const __m128i q0 = UsualQuotients<0, rows, columns>(plan, origin, step);
-    const __m128i q1 = UsualQuotients<1, rows, columns>(plan, origin, step);
-    const __m128i q2 = UsualQuotients<2, rows, columns>(plan, origin, step);
-    const __m128i q3 = UsualQuotients<3, rows, columns>(plan, origin, step);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3)));
+    StoreFourPixels(out, UsualQuotients<0, rows, columns>(plan, origin, step),
+                    UsualQuotients<1, rows, columns>(plan, origin, step),
+                    UsualQuotients<2, rows, columns>(plan, origin, step),
+                    UsualQuotients<3, rows, columns>(plan, origin, step));
 }
 
 // Four usual boxes' pixels, by the slots they weigh.
@@ -720,7 +471,7 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     const __m128i lastColumn = _mm_set1_epi32(s->lastColumn), lastRow = _mm_set1_epi32(s->rowCount - 1);
     const __m128i widestLanes = _mm_set1_epi32(widest), tallestLanes = _mm_set1_epi32(tallest);
     const __m128i low = _mm_set1_epi32(255), reach = _mm_set1_epi32(1024), zero = _mm_setzero_si128();
-    const InsideLanes<kTest> inside(s);
+    const CornerTest<kTest> inside(s);
     UsualBoxes plan;
     int32_t j = first;
     if (MeshResampleLanes() == 8) {
@@ -737,26 +488,14 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
     }
     for (; j + 4 <= end; j += 4) {
         const int32_t k = j - first;
-        __m128i av, ah, bv, bh, cv, ch, dv, dh;
-        PointLanes(upper + k, &av, &ah);
-        PointLanes(upper + k + 1, &bv, &bh);
-        PointLanes(lower + k, &cv, &ch);
-        PointLanes(lower + k + 1, &dv, &dh);
-        const __m128i inA = inside(av, ah), inB = inside(bv, bh);
-        const __m128i inC = inside(cv, ch), inD = inside(dv, dh);
-        const __m128i flags = _mm_packs_epi32(inC, inC);
-        const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
-        std::memcpy(next + j, &flagBytes, 4);
-        __m128i leftUpper, rightUpper, leftLower, rightLower, topLeft, bottomLeft, topRight, bottomRight;
-        LanesOrder(ah, bh, &leftUpper, &rightUpper);
-        LanesOrder(ch, dh, &leftLower, &rightLower);
-        LanesOrder(av, cv, &topLeft, &bottomLeft);
-        LanesOrder(bv, dv, &topRight, &bottomRight);
-        __m128i x = LanesMin(leftUpper, leftLower);
-        __m128i y = LanesMin(topLeft, topRight);
+        const QuadCornerLanes q = LoadQuadCorners(upper + k, lower + k);
+        const __m128i inA = inside(q.av, q.ah), inB = inside(q.bv, q.bh);
+        const __m128i inC = inside(q.cv, q.ch), inD = inside(q.dv, q.dh);
+        StoreInsideFlags(next + j, inC);
+        const BoxLanes box = BoundingLanes(q);
+        __m128i x = box.left, y = box.top;
         // The extents wrap where the corners are far apart; such boxes are not sane and go alone.
-        __m128i w = _mm_sub_epi32(LanesMax(rightUpper, rightLower), x);
-        __m128i h = _mm_sub_epi32(LanesMax(bottomLeft, bottomRight), y);
+        __m128i w = box.width, h = box.height;
         const __m128i sane = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_or_si128(w, h), 28), zero);
         const __m128i unwrapped = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(w, widestLanes),
                                                                  _mm_cmpgt_epi32(h, tallestLanes)),
@@ -782,10 +521,10 @@ void ResampleRowWith(SamplerScratch* s, const MappedPoint* upper, const MappedPo
                 // The other quads read one pixel of the rectangle's corner instead, so that every
                 // read stays on the image; they are drawn again below.
                 const __m128i whole = _mm_set1_epi32(256);
-                x = Select(usual, x, _mm_set1_epi32(s->firstColumn * 256));
-                y = Select(usual, y, _mm_set1_epi32(s->firstRow * 256));
-                w = Select(usual, w, whole);
-                h = Select(usual, h, whole);
+                x = SelectLanes(usual, x, _mm_set1_epi32(s->firstColumn * 256));
+                y = SelectLanes(usual, y, _mm_set1_epi32(s->firstRow * 256));
+                w = SelectLanes(usual, w, whole);
+                h = SelectLanes(usual, h, whole);
             }
             PlanUsualBoxes(x, w, y, h, &plan);
             StoreUsualBoxes(plan, origin, step, out + k);
@@ -902,7 +641,7 @@ void AccumulateWrappedSpan(const SamplerScratch* s, const uint32_t* row, int32_t
         return;
     if (w > s->width24)
         w = s->width24;
-    const Coverage c = CoverageOf(x, w);
+    const SpanCoverage c = CoverageOf(x, w);
     int32_t column = s->firstColumn + WrapModulo(c.k0 - s->firstColumn, s->width);
     for (int32_t k = c.k0; k <= c.k1; ++k) {
         const int32_t weight = WeightAt(c, k);
@@ -942,5 +681,5 @@ void SampleWrappedEdgeSpan(const SamplerScratch* s, uint32_t* out, int32_t x, in
 {
     uint64_t total[4];
     SumBoxRows(s, x, w, y, h, false, total);
-    *out = NormalizeEdge(total, w, h, area);
+    *out = NormalizeEdgeSums(total, w, h, area);
 }

@@ -3,6 +3,7 @@
 // quad k ride in the low half of a register beside those of quad k + 4 in the high half.
 #include "mapping/MeshResamplerLanes.h"
 
+#include "imaging/BoxSamplingAvx2.h"
 #include "mapping/MeshResampler.h"
 
 #include <immintrin.h>
@@ -14,45 +15,17 @@ inline __m256i Select(__m256i mask, __m256i yes, __m256i no)
     return _mm256_blendv_epi8(no, yes, mask);
 }
 
-inline __m256i Below(__m256i a, __m256i b)
-{
-    return _mm256_cmpgt_epi32(b, a);
-}
-
-// v and h of eight consecutive points, a lane each, in order.
-inline void PointsEight(const MappedPoint* p, __m256i* v, __m256i* h)
-{
-    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
-    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(p + 4));
-    // Each half holds points 0, 1, 4, 5 and 2, 3, 6, 7: the middle pairs trade places.
-    *v = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-                                  _MM_SHUFFLE(3, 1, 2, 0));
-    *h = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-                                  _MM_SHUFFLE(3, 1, 2, 0));
-}
-
 inline __m256i InsideEight(const MeshRowBounds& b, __m256i v, __m256i h)
 {
     if (b.insideTest == kMeshAllInside)
         return _mm256_set1_epi32(-1);
-    const __m256i rows = _mm256_andnot_si256(Below(v, _mm256_set1_epi32(b.top)), Below(v, _mm256_set1_epi32(b.bottom)));
+    const __m256i rows =
+        _mm256_andnot_si256(BelowLanes8(v, _mm256_set1_epi32(b.top)), BelowLanes8(v, _mm256_set1_epi32(b.bottom)));
     if (b.insideTest == kMeshRowsInside)
         return rows;
     const __m256i columns =
-        _mm256_andnot_si256(Below(h, _mm256_set1_epi32(b.left)), Below(h, _mm256_set1_epi32(b.right)));
+        _mm256_andnot_si256(BelowLanes8(h, _mm256_set1_epi32(b.left)), BelowLanes8(h, _mm256_set1_epi32(b.right)));
     return _mm256_and_si256(rows, columns);
-}
-
-// Widens an extent below a pixel, lane by lane (extents not negative).
-inline void BalanceEight(__m256i* lo, __m256i* ext, __m256i limit)
-{
-    const __m256i lo0 = *lo, ext0 = *ext;
-    __m256i pad = _mm256_sub_epi32(_mm256_set1_epi32(256), ext0);
-    pad = _mm256_srai_epi32(_mm256_and_si256(pad, _mm256_cmpgt_epi32(pad, _mm256_setzero_si256())), 1);
-    const __m256i back = _mm256_andnot_si256(Below(lo0, pad), pad);
-    const __m256i forward = _mm256_and_si256(Below(_mm256_add_epi32(_mm256_add_epi32(lo0, ext0), pad), limit), pad);
-    *lo = _mm256_sub_epi32(lo0, back);
-    *ext = _mm256_add_epi32(ext0, _mm256_add_epi32(back, forward));
 }
 
 // Eight usual boxes: source columns and rows read (the later ones held at the box's last where it
@@ -88,42 +61,21 @@ inline void PlanEight(__m256i x, __m256i w, __m256i y, __m256i h, EightBoxes* pl
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r2), r2);
     _mm256_store_si256(reinterpret_cast<__m256i*>(plan->r3), _mm256_sub_epi32(r2, _mm256_cmpgt_epi32(rLast, r2)));
     // Slot j weighs the part of [lo, hi) in [256 j, 256 j + 256).
-    const __m256i low = _mm256_set1_epi32(255), one = _mm256_set1_epi32(256), two = _mm256_set1_epi32(512);
-    const __m256i three = _mm256_set1_epi32(768);
-    const auto slots = [&](__m256i start, __m256i extent, __m256i* w0, __m256i* w1, __m256i* w2, __m256i* w3) {
-        const __m256i lo = _mm256_and_si256(start, low), hi = _mm256_add_epi32(lo, extent);
-        *w0 = _mm256_sub_epi32(_mm256_min_epi32(hi, one), lo);
-        *w1 = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, two), one), zero);
-        *w2 = _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, three), two), zero);
-        *w3 = _mm256_max_epi32(_mm256_sub_epi32(hi, three), zero);
-    };
-    __m256i cw0, cw1, cw2, cw3, rw0, rw1, rw2, rw3;
-    slots(x, w, &cw0, &cw1, &cw2, &cw3);
-    slots(y, h, &rw0, &rw1, &rw2, &rw3);
-    plan->columnPairs = _mm256_or_si256(cw0, _mm256_slli_epi32(cw1, 16));
-    plan->columnThird = cw2;
-    plan->columnLater = _mm256_or_si256(cw2, _mm256_slli_epi32(cw3, 16));
-    plan->rowWeight[0] = rw0;
-    plan->rowWeight[1] = rw1;
-    plan->rowWeight[2] = rw2;
-    plan->rowWeight[3] = rw3;
-    const bool rows2 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw1, zero)) != -1;
-    const bool rows3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw2, zero)) != -1;
-    const bool rows4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rw3, zero)) != -1;
+    __m256i cw[4];
+    SlotWeights8(x, w, cw);
+    SlotWeights8(y, h, plan->rowWeight);
+    plan->columnPairs = _mm256_or_si256(cw[0], _mm256_slli_epi32(cw[1], 16));
+    plan->columnThird = cw[2];
+    plan->columnLater = _mm256_or_si256(cw[2], _mm256_slli_epi32(cw[3], 16));
+    const bool rows2 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(plan->rowWeight[1], zero)) != -1;
+    const bool rows3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(plan->rowWeight[2], zero)) != -1;
+    const bool rows4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(plan->rowWeight[3], zero)) != -1;
     plan->rows = rows4 ? 4 : (rows3 ? 3 : (rows2 ? 2 : 1));
-    const bool columns3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw2, zero)) != -1;
-    const bool columns4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw3, zero)) != -1;
+    const bool columns3 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw[2], zero)) != -1;
+    const bool columns4 = _mm256_movemask_epi8(_mm256_cmpeq_epi32(cw[3], zero)) != -1;
     plan->columns = columns4 ? 4 : (columns3 ? 3 : 2);
     // The exact quotient factor of each area (under 2^20).
-    const __m256i area = _mm256_madd_epi16(w, h);
-    const __m256i t = Select(Below(area, _mm256_set1_epi32(2)), _mm256_set1_epi32(2), area);
-    const __m256i divisor = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 8), t), 8);
-    const __m256d scale = _mm256_set1_pd(256.0);
-    const __m256i up = _mm256_set1_epi64x(1);
-    const __m256d f03 = _mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)));
-    const __m256d f47 = _mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)));
-    plan->factor[0] = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(f03), up));
-    plan->factor[1] = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(f47), up));
+    QuotientFactorLanes8(AreaDivisorLanes8(_mm256_madd_epi16(w, h)), plan->factor);
 }
 
 inline __m256i Halves(__m128i lo, __m128i hi)
@@ -198,14 +150,13 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
     const __m256i zero = _mm256_setzero_si256();
     const __m256i right = _mm256_set1_epi32(b.right), bottom = _mm256_set1_epi32(b.bottom);
     __m256i av, ah, bv, bh, cv, ch, dv, dh;
-    PointsEight(upper, &av, &ah);
-    PointsEight(upper + 1, &bv, &bh);
-    PointsEight(lower, &cv, &ch);
-    PointsEight(lower + 1, &dv, &dh);
+    LoadPointLanes8(upper, &av, &ah);
+    LoadPointLanes8(upper + 1, &bv, &bh);
+    LoadPointLanes8(lower, &cv, &ch);
+    LoadPointLanes8(lower + 1, &dv, &dh);
     const __m256i inA = InsideEight(b, av, ah), inB = InsideEight(b, bv, bh);
     const __m256i inC = InsideEight(b, cv, ch), inD = InsideEight(b, dv, dh);
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(inC), _mm256_extracti128_si256(inC, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(flags), _mm_and_si128(_mm_packs_epi16(words, words), _mm_set1_epi8(1)));
+    StoreInsideFlags8(flags, inC);
     masks->inA = _mm256_movemask_ps(_mm256_castsi256_ps(inA));
     masks->inB = _mm256_movemask_ps(_mm256_castsi256_ps(inB));
     masks->inC = _mm256_movemask_ps(_mm256_castsi256_ps(inC));
@@ -220,19 +171,20 @@ void ResampleEightQuadsAvx2(const MeshRowBounds& b, const MappedPoint* upper, co
                                          _mm256_cmpgt_epi32(h, _mm256_set1_epi32(b.tallest)));
     const __m256i unwrapped =
         _mm256_andnot_si256(seam, _mm256_and_si256(_mm256_and_si256(inA, inB), _mm256_and_si256(inC, inD)));
-    BalanceEight(&x, &w, right);
-    BalanceEight(&y, &h, bottom);
+    BalanceLanes8(&x, &w, right);
+    BalanceLanes8(&y, &h, bottom);
     // Inside the rectangle, starting before its right and bottom edges, over at most four source
     // pixels each way (the sums stay below 2^21).
     const __m256i low = _mm256_set1_epi32(255), reach = _mm256_set1_epi32(1024);
     __m256i usual = _mm256_and_si256(sane, unwrapped);
-    usual = _mm256_andnot_si256(Below(_mm256_or_si256(x, y), zero), usual);
-    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(x, right), Below(y, bottom)));
-    usual = _mm256_and_si256(usual, _mm256_and_si256(Below(_mm256_add_epi32(_mm256_and_si256(x, low), w), reach),
-                                                     Below(_mm256_add_epi32(_mm256_and_si256(y, low), h), reach)));
+    usual = _mm256_andnot_si256(BelowLanes8(_mm256_or_si256(x, y), zero), usual);
+    usual = _mm256_and_si256(usual, _mm256_and_si256(BelowLanes8(x, right), BelowLanes8(y, bottom)));
+    const __m256i columnsFit = BelowLanes8(_mm256_add_epi32(_mm256_and_si256(x, low), w), reach);
+    const __m256i rowsFit = BelowLanes8(_mm256_add_epi32(_mm256_and_si256(y, low), h), reach);
+    usual = _mm256_and_si256(usual, _mm256_and_si256(columnsFit, rowsFit));
     usual = _mm256_andnot_si256(
-        _mm256_or_si256(Below(_mm256_srai_epi32(x, 8), _mm256_set1_epi32(b.firstColumn)),
-                        Below(_mm256_srai_epi32(y, 8), _mm256_set1_epi32(b.firstRow))),
+        _mm256_or_si256(BelowLanes8(_mm256_srai_epi32(x, 8), _mm256_set1_epi32(b.firstColumn)),
+                        BelowLanes8(_mm256_srai_epi32(y, 8), _mm256_set1_epi32(b.firstRow))),
         usual);
     const __m256i lastColumn = _mm256_srai_epi32(_mm256_add_epi32(x, w), 8);
     const __m256i lastRow = _mm256_srai_epi32(_mm256_add_epi32(y, h), 8);

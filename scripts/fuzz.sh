@@ -3,7 +3,8 @@
 # the inputs read, those refused, and any crash or hang; then the engine's loops (filter blocks,
 # settings blobs, hosted plug-ins' records, definitions and worlds) the same way, with their
 # faults (inputs taken that must not be); last the editor under random user events (ITERATIONS / 10,
-# or EDITOR_EVENTS) on the default effect and on each demo effect, with Wine's heap checking.
+# or EDITOR_EVENTS; 0 leaves it out) on the default effect and on each demo effect, with Wine's heap
+# checking. The reader and engine loops run side by side, FUZZ_JOBS at a time (default: nproc).
 # usage: fuzz.sh BUILD_DIR ITERATIONS [SEED]
 set -uo pipefail
 build=$(realpath "$1"); iterations=${2:-1000000}; seed=${3:-1}
@@ -26,12 +27,53 @@ export DISPLAY=:$disp
 cleanup() { wineserver -k >/dev/null 2>&1; kill $xpid >/dev/null 2>&1; wait $xpid 2>/dev/null; }
 trap cleanup EXIT
 status=0
+# Every reader and engine loop is its own process, FUZZ_JOBS at a time (the processors this script
+# may use by default); the tables are printed once all have ended, in their fixed order.
+jobs=${FUZZ_JOBS:-$(nproc)}
+# A hang: no input finished for FUZZ_HANG_SECONDS. A picture or movie may state a box of up to
+# 8191 x 65535 pixels, which the stand-in QuickTime paints in over 20 s alone and slower
+# beside other loops, so the limit is longer than the programs' own 30 s.
+export ZFX_FUZZ_HANG_SECONDS=${FUZZ_HANG_SECONDS:-180}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
+out=$(mktemp -d /tmp/zfx-fuzz.XXXXXX)
+# The readers' scratch files (one rewritten per input) in memory where the system has a memory file
+# system: on disk each rewrite costs several times the read.
+scratch=$(mktemp -d /dev/shm/zfx-fuzz.XXXXXX 2>/dev/null || mktemp -d /tmp/zfx-fuzz-files.XXXXXX)
+export ZFX_SCRATCH_ROOT="Z:${scratch//\//\\}\\"
+trap 'cleanup; rm -rf "$out" "$scratch"' EXIT
+readers="filespec targa targaseq bmp tiff avi aviframe quicktime vector"
+loops="filter-blocks settings-blobs hosted-records hosted-definitions hosted-worlds"
+engine_fuzz="$build/tests/hosts/engine_fuzz.exe"
+[ -f "$engine_fuzz" ] || { echo "fuzz: $engine_fuzz is missing; build first" >&2; status=1; loops=""; }
+declare -A pids=()
+# The slowest loops first (by inputs a second), so that no long loop starts last.
+order="quicktime tiff avi bmp vector targaseq hosted-definitions settings-blobs"
+for name in $readers $loops; do
+  case " $order " in *" $name "*) ;; *) order="$order $name" ;; esac
+done
+[ -n "$loops" ] || order=$(echo " $order " | sed 's/ hosted-definitions / /; s/ settings-blobs / /')
+for name in $order; do
+  # At most FUZZ_JOBS loops at a time (Xvfb is a job of this shell too: waited for by pid).
+  while [ "${#pids[@]}" -ge "$jobs" ]; do
+    wait -n -p ended "${pids[@]}"
+    for k in "${!pids[@]}"; do [ "${pids[$k]}" = "$ended" ] && unset "pids[$k]"; done
+  done
+  case " $readers " in
+    *" $name "*) cmd=("$ZFX_WINE" "$fuzz" "$name" "$iterations" "$seed" "${quicktime//\//\\}") ;;
+    *) cmd=("$ZFX_WINE" "$engine_fuzz" "$name" "$iterations" "$seed") ;;
+  esac
+  ("${cmd[@]}" 2>&1 | tr -d '\r' >"$out/$name.out") &
+  pids[$name]=$!
+done
+[ "${#pids[@]}" -gt 0 ] && wait "${pids[@]}"
+# FUZZ_OUT: a folder that keeps each loop's whole output (its slowest input, a crash's input).
+[ -n "${FUZZ_OUT:-}" ] && mkdir -p "$FUZZ_OUT" && cp "$out"/*.out "$FUZZ_OUT"/
+get() { echo "$summary" | sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
 printf '%-12s %12s %12s %8s %6s %9s\n' reader iterations refusals crashes hangs seconds
-for reader in filespec targa targaseq bmp tiff avi aviframe quicktime vector; do
-  line=$("$ZFX_WINE" "$fuzz" "$reader" "$iterations" "$seed" "${quicktime//\//\\}" 2>&1 | tr -d '\r')
-  summary=$(echo "$line" | grep '^reader=' | tail -1)
-  get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
-  if [ -z "$summary" ]; then
+for reader in $readers; do
+  line=$(cat "$out/$reader.out")
+  summary=" $(echo "$line" | grep '^reader=' | tail -1)"
+  if [ "$summary" = " " ]; then
     printf '%-12s %s\n' "$reader" "no report: $line"; status=1; continue
   fi
   printf '%-12s %12s %12s %8s %6s %9s\n' "$reader" "$(get iterations)" "$(get refusals)" "$(get crashes)" \
@@ -41,16 +83,12 @@ for reader in filespec targa targaseq bmp tiff avi aviframe quicktime vector; do
   fi
 done
 # The engine's loops: filter blocks, settings blobs and hosted plug-ins.
-engine_fuzz="$build/tests/hosts/engine_fuzz.exe"
-if [ ! -f "$engine_fuzz" ]; then
-  echo "fuzz: $engine_fuzz is missing; build first" >&2; status=1
-else
+if [ -n "$loops" ]; then
   printf '%-19s %12s %12s %8s %8s %6s %9s\n' loop iterations refusals faults crashes hangs seconds
-  for loop in filter-blocks settings-blobs hosted-records hosted-definitions hosted-worlds; do
-    line=$("$ZFX_WINE" "$engine_fuzz" "$loop" "$iterations" "$seed" 2>&1 | tr -d '\r')
-    summary=$(echo "$line" | grep '^loop=' | tail -1)
-    get() { echo "$summary" | sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
-    if [ -z "$summary" ]; then
+  for loop in $loops; do
+    line=$(cat "$out/$loop.out")
+    summary=" $(echo "$line" | grep '^loop=' | tail -1)"
+    if [ "$summary" = " " ]; then
       printf '%-19s %s\n' "$loop" "no report: $line"; status=1; continue
     fi
     printf '%-19s %12s %12s %8s %8s %6s %9s\n' "$loop" "$(get iterations)" "$(get refusals)" "$(get faults)" \
@@ -60,6 +98,8 @@ else
     fi
   done
 fi
+# EDITOR_EVENTS=0 leaves the editor out.
+[ "${EDITOR_EVENTS:-}" = 0 ] && exit $status
 # The editor under random user input: EDITOR_EVENTS events (ITERATIONS / 10 unless set) on the
 # default effect and on each demo effect, each with its own seed (SEED, SEED+1...), EDITOR_JOBS at a
 # time (each under its own display), with Wine's heap checking.

@@ -93,8 +93,12 @@ bool CBevelButtonImp::TrackHotSpot(int16_t hotSpot, Point where, int16_t modifie
     Point corner = CalcPopupLocation();
     button->LocalToPortPoint(corner);
     button->PortToGlobalPoint(corner);
+    // The menu's loop serves the other windows, and what they do can delete the button.
+    StPaneDeletionWatch watch(button);
     const int32_t command =
         PopUpMenuSelectCommand(button->GetMacMenuH(), corner.v, corner.h, 0, button->GetTrackWindow());
+    if (watch.PaneIsGone())
+        return false;
     if (command > 0)
         button->SetChosenCommand(int16_t(command));
     SetPushedState(false);

@@ -195,6 +195,14 @@ void CControlWindow::SendShownTab()
 void CControlWindow::RebuildPages()
 {
     ThrowIfNil(mDocument);
+    // The fields of a page that goes commit their text, and the new page's views are set from the
+    // document: neither is the user's edit (after an Undo it would post over the redo history).
+    struct Rebuilding {
+        bool& flag;
+        const bool was;
+        explicit Rebuilding(bool& f) : flag(f), was(f) { flag = true; }
+        ~Rebuilding() { flag = was; }
+    } rebuilding(mRebuildingPages);
     const NodePath path = mDocument->GetSelectedPath();
     const int16_t wanted = WantedTabSet(path);
     // The plug-in page is made for the plug-in at hand, so it is never reused.
@@ -620,7 +628,7 @@ bool CControlWindow::IsViewEdit(MessageT message)
 void CControlWindow::ListenToMessage(MessageT message, void* parameter)
 {
     ThrowIfNil(mDocument);
-    if (mShowingReplacedEffect && IsViewEdit(message))
+    if ((mShowingReplacedEffect || mRebuildingPages) && IsViewEdit(message))
         return;
     const NodePath path = mDocument->GetSelectedPath();
     KeyFrameShepherd& shepherd = mDocument->GetShepherd();

@@ -82,6 +82,7 @@ private:
     CDragParamChangeAction* mPending = nullptr;
     bool mPendingPosted = false;
     bool mShowingReplacedEffect = false;
+    bool mRebuildingPages = false;
     LPageController* mTabs = nullptr;
     LMultiPanelView* mPanels = nullptr;
     RGBColor mBackColor = {0xFFFF, 0xFFFF, 0xFFFF};

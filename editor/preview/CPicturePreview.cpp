@@ -42,11 +42,22 @@ PixFrame* CPicturePreview::FindCached(int32_t frame) const
     return nullptr;
 }
 
+RenderTreeNode* CPicturePreview::ShownNode() const
+{
+    // The effect's replacement, Undo or a change of the shown rows frees nodes, and the player can
+    // ask for a frame before the window hears of it.
+    if (mNode == nullptr || mDocument == nullptr || mDocument->FindNodeByPath(mNodePath) != mNode)
+        return nullptr;
+    return mNode;
+}
+
 void CPicturePreview::PrepareImage(int32_t frame)
 {
     PixWorld* source = FindCached(frame);
-    if (source == nullptr)
-        source = mNode != nullptr ? mNode->GetPixWorld() : GetHost()->GetFrameWorld();
+    if (source == nullptr && mNode == nullptr)
+        source = GetHost()->GetFrameWorld();
+    else if (source == nullptr)
+        source = ShownNode() != nullptr ? mNode->GetPixWorld() : nullptr;
     if (source == nullptr || !source->HasPixels()) {
         mImage.DisposePixels();
         return;
@@ -256,9 +267,10 @@ void CPicturePreview::CycleMark()
     }
 }
 
-void CPicturePreview::SetOverlayMode(RenderTreeNode* node)
+void CPicturePreview::SetOverlayMode(RenderTreeNode* node, const NodePath& path)
 {
     mNode = node;
+    mNodePath = path;
     mDirty = true;
 }
 
@@ -286,8 +298,9 @@ void CPicturePreview::GetImageSize(int32_t& width, int32_t& height)
     const float hostHeight = host.GetFrameHeight();
     // Rounded to single precision before it is used.
     const float width4x3 = static_cast<float>(hostHeight * 4.0f * (1.0f / 3.0f));
-    const int32_t kind = mNode != nullptr ? mNode->GetViewPPobID() : 0;
-    if (mNode != nullptr && mImage.HasPixels() && (kind == kMediaNodeView || kind == kChannelView)) {
+    RenderTreeNode* node = ShownNode();
+    const int32_t kind = node != nullptr ? node->GetViewPPobID() : 0;
+    if (node != nullptr && mImage.HasPixels() && (kind == kMediaNodeView || kind == kChannelView)) {
         const int32_t reduction = host.GetUserPrefs().previewResolution;
         width = mImage.Width() * reduction;
         height = mImage.Height() * reduction;

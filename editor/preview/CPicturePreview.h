@@ -2,6 +2,7 @@
 // window's zoom over a checkerboard, with an optional single-channel view and title-safe or grid
 // marks, and the RAM-preview cache of display-ready frames. It never renders.
 #pragma once
+#include "editor/document/NodePath.h"
 #include "editor/document/RenderTreeDependent.h"
 #include "editor/player/PixFrame.h"
 #include "framework/LCommander.h"
@@ -42,7 +43,8 @@ public:
     void SetDisplayRatio(int32_t scaleCommand);
     void SetMark(uint8_t mark);
     void CycleMark();
-    void SetOverlayMode(RenderTreeNode* node);
+    // The node shown, at its path; null for the whole effect's frame.
+    void SetOverlayMode(RenderTreeNode* node, const NodePath& path);
     void ShowNextFrame();
     void ShowPreviousFrame();
     void GetImageSize(int32_t& width, int32_t& height);
@@ -61,9 +63,12 @@ protected:
 
 private:
     PixFrame* FindCached(int32_t frame) const;
+    // The node shown while the document still holds it at its path; null once it is gone.
+    RenderTreeNode* ShownNode() const;
     void StretchIntoImageArea(const PixWorld& image, Rect& destination);
 
     RenderTreeNode* mNode = nullptr;
+    NodePath mNodePath;
     PixWorld mImage;
     uint8_t mChannel = 0;
     uint8_t mMark = kMarkNone;

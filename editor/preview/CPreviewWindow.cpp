@@ -181,7 +181,7 @@ void CPreviewWindow::SetPreviewNode(RenderTree* document, RenderTreeNode* node, 
             CheckItem(menu, kPositionPointItem, mShowPositionPoint);
         }
     }
-    mPicture->SetOverlayMode(node);
+    mPicture->SetOverlayMode(node, path);
     UpdateTitle();
     mGrayPane->AttachTo(document, this);
     // The scroll bars and the standard size follow the first layout too.
@@ -213,9 +213,15 @@ void CPreviewWindow::UpdateTitle()
     SetDescriptor(descriptor);
 }
 
+RenderTreeNode* CPreviewWindow::GetPreviewNode()
+{
+    // A node the document freed is never handed out, even before the window closes for it.
+    return NodeIsGone() ? nullptr : mPreviewNode;
+}
+
 bool CPreviewWindow::IsChannelOrMediaNode()
 {
-    if (mPreviewNode == nullptr)
+    if (mPreviewNode == nullptr || NodeIsGone())
         return false;
     const int32_t kind = mPreviewNode->GetViewPPobID();
     return kind == CPicturePreview::kChannelView || kind == CPicturePreview::kMediaNodeView;

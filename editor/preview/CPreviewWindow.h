@@ -67,7 +67,7 @@ public:
     // PreviewPickSource; the scale factor of the scale popup's current command.
     LView* GetPickView() override { return this; }
     float GetScaleFactor() override;
-    RenderTreeNode* GetPreviewNode() override { return mPreviewNode; }
+    RenderTreeNode* GetPreviewNode() override;
     // A scale command's factor: 4000 1/16 ... 4003 1/2, 4004 1 ... 4008 16; others 1.
     static float ScaleFactorOf(int32_t command);
 

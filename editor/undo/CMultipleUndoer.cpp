@@ -172,7 +172,7 @@ void CMultipleUndoer::ClearHistory()
     mCurrent = 0;
 }
 
-void CMultipleUndoer::KeepOnly(LAction* replacing)
+void CMultipleUndoer::KeepFrom(LAction* replacing)
 {
     int32_t index = 0;
     if (replacing != nullptr) {
@@ -181,18 +181,18 @@ void CMultipleUndoer::KeepOnly(LAction* replacing)
                 index = i;
         }
     }
-    if (index == 0) {
+    // Undone actions above the replacing one are its redo history (an Undo of it has just made
+    // them): they go only when something new is posted.
+    if (index == 0)
         ClearHistory();
-    } else {
-        DeleteActions(index + 1, INT32_MAX);
+    else
         DeleteActions(1, index - 1);
-    }
     LCommander::SetUpdateCommandStatus(true);
 }
 
 void CMultipleUndoer::AnnounceReplacedEffect(LAction* action)
 {
-    KeepOnly(action);
+    KeepFrom(action);
     // Only once the undo or redo is over: the views' answers may post actions of their own.
     if (mDocument != nullptr)
         mDocument->BroadcastMessage(msg_EffectReplaced, action);
@@ -201,5 +201,5 @@ void CMultipleUndoer::AnnounceReplacedEffect(LAction* action)
 void CMultipleUndoer::ListenToMessage(MessageT message, void* parameter)
 {
     if (message == msg_EffectReplaced)
-        KeepOnly(static_cast<LAction*>(parameter));
+        KeepFrom(static_cast<LAction*>(parameter));
 }

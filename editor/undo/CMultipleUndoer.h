@@ -3,10 +3,11 @@
 // actions' own texts (815), and performs them. Actions 1 to the current position are done,
 // the ones above it undone; posting after an undo discards the undone ones.
 //
-// When the whole effect is replaced, the history no longer applies (its actions name nodes of the
-// old effect): an action that replaces the effect stays alone in the history. Message 17 from the
-// document clears the history but for the action it names (Open Settings names its action, New
-// none); after undoing or redoing such an action the undoer sends message 17 itself, naming it.
+// When the whole effect is replaced, the history below no longer applies (its actions name nodes of
+// the old effect): an action that replaces the effect is the first one the history keeps. Message
+// 17 from the document clears the history below the action it names, or all of it when it names
+// none (New); after undoing or redoing such an action the undoer sends message 17 itself, naming
+// it. The actions above it stay: they edit the effect it loads, and Redo loads it again first.
 #pragma once
 #include "framework/LBroadcaster.h"
 #include "framework/LUndoer.h"
@@ -45,10 +46,10 @@ protected:
     void ExecuteSelf(MessageT message, void* parameter) override;
 
 private:
-    // Keeps only the given action when it is in the history and replaces the effect; else keeps
-    // nothing.
-    void KeepOnly(LAction* replacing);
-    // The history of the action alone, then message 17 on the document.
+    // Drops the actions below the given one when it is in the history and replaces the effect;
+    // else drops them all.
+    void KeepFrom(LAction* replacing);
+    // The history from the action on, then message 17 on the document.
     void AnnounceReplacedEffect(LAction* action);
 
     RenderTree* mDocument;

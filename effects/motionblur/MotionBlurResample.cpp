@@ -1,7 +1,7 @@
 #include "effects/motionblur/MotionBlurResample.h"
 
 #include "effects/rectangle/RectangleMapper.h"
-#include "effects/shared/ExactQuotient.h"
+#include "imaging/ExactQuotient.h"
 #include "effects/shared/ThrowingEffectArray.h"
 #include "imaging/PixWorld.h"
 #include "imaging/SampledPixWorld.h"

@@ -15,7 +15,7 @@
 #include "effects/motionblur/BoxTotals.h"
 #include "effects/shared/CoordinateMap.h"
 #include "effects/shared/CoverageSum.h"
-#include "effects/shared/ExactQuotient.h"
+#include "imaging/ExactQuotient.h"
 #include "imaging/FloatPoint.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "effects/shared/QuadSampler.h"
 
-#include "effects/shared/ExactQuotient.h"
 #include "effects/shared/QuadSamplerLanes.h"
+#include "imaging/BoxSamplingLanes.h"
 #include "imaging/NormalizeSample.h"
 #include "imaging/PixWorld.h"
 
@@ -19,34 +19,6 @@ inline bool Inside(const SamplerScratch* s, MappedPoint p)
 {
     // 0 <= v < bottom and 0 <= h < right in one unsigned comparison each.
     return uint32_t(p.v) < uint32_t(s->bottom) && uint32_t(p.h) < uint32_t(s->right);
-}
-
-// Coverage of the pixels k0 .. k1 of a span [p, p + e): the first and last pixels' weights (only
-// `first` when k0 == k1), the middle ones weigh 256.
-struct SpanWeights {
-    int32_t k0, k1;
-    int32_t first, last;
-};
-
-inline SpanWeights Weights(int32_t p, int32_t e)
-{
-    SpanWeights w;
-    const int32_t end = p + e;
-    w.k0 = p >> 8;
-    w.k1 = end >> 8;
-    if (w.k0 == w.k1) {
-        w.first = (end & 255) - (p & 255);
-        w.last = w.first;
-    } else {
-        w.first = 256 - (p & 255);
-        w.last = end & 255;
-    }
-    return w;
-}
-
-inline int32_t WeightOf(const SpanWeights& w, int32_t k)
-{
-    return k == w.k0 ? w.first : (k == w.k1 ? w.last : 256);
 }
 
 struct Box {
@@ -76,8 +48,8 @@ inline void RecordEdges(SamplerScratch* s, MappedPoint a1, MappedPoint b0, Mappe
 // columns and its area (24.8 squared) stays below 2^32.
 inline void AccumulateNarrow(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    const SpanWeights cw = Weights(box.left, box.width);
-    const SpanWeights rw = Weights(box.top, box.height);
+    const SpanCoverage cw = CoverageOf(box.left, box.width);
+    const SpanCoverage rw = CoverageOf(box.top, box.height);
     const PixWorld* source = s->source;
     const ptrdiff_t step = source->RowStep();
     const uint8_t* rowBase = source->RowBase(rw.k0);
@@ -86,7 +58,7 @@ inline void AccumulateNarrow(const SamplerScratch* s, const Box& box, uint32_t* 
         const uint32_t* row = reinterpret_cast<const uint32_t*>(rowBase);
         uint32_t b = 0, g = 0, red = 0, a = 0;
         for (int32_t c = cw.k0; c <= cw.k1; ++c) {
-            const uint32_t w = uint32_t(WeightOf(cw, c));
+            const uint32_t w = uint32_t(WeightAt(cw, c));
             const uint32_t p = row[c];
             b += (p & 255u) * w;
             g += ((p >> 8) & 255u) * w;
@@ -107,75 +79,6 @@ inline void AccumulateNarrow(const SamplerScratch* s, const Box& box, uint32_t* 
         }
     }
     NormalizeSample(dst, total, uint32_t(box.width) * uint32_t(box.height));
-}
-
-// The box's pixels of one row under their column weights, four channels at a time.
-inline __m128i SumRow(const uint32_t* row, const SpanWeights& cw, __m128i wFirst, __m128i wLast)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k0])), zero);
-    __m128i sum = _mm_unpacklo_epi16(_mm_mullo_epi16(first, wFirst), zero);
-    if (cw.k1 == cw.k0)
-        return sum;
-    for (int32_t c = cw.k0 + 1; c < cw.k1; ++c) {
-        const __m128i pixel = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c])), zero);
-        sum = _mm_add_epi32(sum, _mm_slli_epi32(_mm_unpacklo_epi16(pixel, zero), 8));
-    }
-    const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[cw.k1])), zero);
-    return _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(last, wLast), zero));
-}
-
-// (sum x w) >> 8 for sums below 2^23: (sum >> 8) w + ((sum & 255) w >> 8) in 16-bit multiplies.
-inline __m128i WeighRow(__m128i sum, int32_t weight)
-{
-    const __m128i w = _mm_set1_epi32(weight);
-    const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), w);
-    const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), w), 8);
-    return _mm_add_epi32(high, low);
-}
-
-// NormalizeSample's bytes for sums and totals below 2^30, the four channels at once. The
-// quotients stay below 2^17 and the divisors below 2^24, well inside the exact product's bounds.
-inline __m128d NormalizingFactor(uint32_t total)
-{
-    const uint32_t t = total < 2u ? 2u : total;
-    const bool small = t < (1u << 24);
-    const uint32_t divisor = small ? (t * 255u) >> 8 : (((t >> 8) * 255u) >> 8);
-    return QuotientFactor(divisor, small ? 256.0 : 1.0);
-}
-
-// The bytes from the sums and NormalizingFactor of their box's area.
-inline uint32_t NormalizeSums(__m128i sums, __m128d factor)
-{
-    const __m128i q01 = FloorQuotients(sums, factor);
-    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(sums, 0xEE), factor);
-    const __m128i q = _mm_unpacklo_epi64(q01, q23);
-    // The quotients are 0..256 or so: saturating packs limit them to 255.
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
-}
-
-// The sums four channels at a time, for boxes under 128 source pixels each way (the usual case):
-// a row's sum stays below 2^23 and the total below 2^30.
-inline void AccumulateSmall(const SamplerScratch* s, const Box& box, uint32_t* dst)
-{
-    const SpanWeights cw = Weights(box.left, box.width);
-    const SpanWeights rw = Weights(box.top, box.height);
-    const PixWorld* source = s->source;
-    const ptrdiff_t step = source->RowStep();
-    const uint8_t* rowBase = source->RowBase(rw.k0);
-    const __m128i wFirst = _mm_set1_epi16(short(cw.first));
-    const __m128i wLast = _mm_set1_epi16(short(cw.last));
-    __m128i total = WeighRow(SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast), rw.first);
-    if (rw.k1 != rw.k0) {
-        for (int32_t r = rw.k0 + 1; r < rw.k1; ++r) {
-            rowBase += step;
-            total = _mm_add_epi32(total, SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast));
-        }
-        rowBase += step;
-        const __m128i last = SumRow(reinterpret_cast<const uint32_t*>(rowBase), cw, wFirst, wLast);
-        total = _mm_add_epi32(total, WeighRow(last, rw.last));
-    }
-    *dst = NormalizeSums(total, NormalizingFactor(uint32_t(box.width) * uint32_t(box.height)));
 }
 
 // A box reaching over at most three source columns and three rows (the usual box of a warp), the
@@ -216,38 +119,29 @@ inline void AccumulateThreeByThree(const SamplerScratch* s, const Box& box, uint
     const int32_t c2 = std::min(c0 + 2, cLast);
     auto rowSum = [&](const uint8_t* base) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(base);
-        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
+        const __m128i pair = PixelPair(row, c0, c1);
         const __m128i third = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c2])), zero);
         return _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01),
                              _mm_madd_epi16(_mm_unpacklo_epi8(third, zero), w2));
     };
-    auto weigh = [&](__m128i sum, __m128i weight) {
-        const __m128i high = _mm_madd_epi16(_mm_srli_epi32(sum, 8), weight);
-        const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_and_si128(sum, _mm_set1_epi32(255)), weight), 8);
-        return _mm_add_epi32(high, low);
-    };
-    __m128i total = weigh(rowSum(base0), _mm_shuffle_epi32(rowWeights, 0x00));
-    total = _mm_add_epi32(total, weigh(rowSum(base1), _mm_shuffle_epi32(rowWeights, 0x55)));
-    total = _mm_add_epi32(total, weigh(rowSum(base2), _mm_shuffle_epi32(rowWeights, 0xAA)));
+    __m128i total = WeighRowLanes(rowSum(base0), _mm_shuffle_epi32(rowWeights, 0x00));
+    total = _mm_add_epi32(total, WeighRowLanes(rowSum(base1), _mm_shuffle_epi32(rowWeights, 0x55)));
+    total = _mm_add_epi32(total, WeighRowLanes(rowSum(base2), _mm_shuffle_epi32(rowWeights, 0xAA)));
     *dst = NormalizeSums(total, factor);
 }
 
 // The same in 64 bits, for boxes of strong minification.
 void AccumulateWide(const SamplerScratch* s, const Box& box, uint32_t* dst)
 {
-    const SpanWeights cw = Weights(box.left, box.width);
-    const SpanWeights rw = Weights(box.top, box.height);
+    const SpanCoverage cw = CoverageOf(box.left, box.width);
+    const SpanCoverage rw = CoverageOf(box.top, box.height);
     const PixWorld* source = s->source;
     uint64_t total[4] = {0, 0, 0, 0};
     for (int32_t r = rw.k0; r <= rw.k1; ++r) {
         const uint32_t* row = source->PixelRow(r);
         uint64_t sums[4] = {0, 0, 0, 0};
-        for (int32_t c = cw.k0; c <= cw.k1; ++c) {
-            const uint64_t w = uint64_t(WeightOf(cw, c));
-            const uint32_t p = row[c];
-            for (int k = 0; k < 4; ++k)
-                sums[k] += uint64_t((p >> (8 * k)) & 255u) * w;
-        }
+        for (int32_t c = cw.k0; c <= cw.k1; ++c)
+            AddWeightedPixel(sums, row[c], uint64_t(WeightAt(cw, c)));
         const bool whole = r != rw.k0 && r != rw.k1;
         const uint64_t w = uint64_t(r == rw.k0 ? rw.first : rw.last);
         for (int k = 0; k < 4; ++k)
@@ -261,24 +155,11 @@ inline void AccumulateBox(const SamplerScratch* s, const Box& box, uint32_t* dst
     if (((box.left & 255) + box.width) < 768 && ((box.top & 255) + box.height) < 768)
         AccumulateThreeByThree(s, box, dst);
     else if (box.width < 32768 && box.height < 32768)
-        AccumulateSmall(s, box, dst);
+        *dst = AverageSmallBox(s->source, box.left, box.width, box.top, box.height);
     else if (box.width <= 65536 && uint64_t(uint32_t(box.width)) * uint64_t(uint32_t(box.height)) < (uint64_t(1) << 32))
         AccumulateNarrow(s, box, dst);
     else
         AccumulateWide(s, box, dst);
-}
-
-// Without branches: a gentle warp's extents fall either side of 256 at random. A pad of 0 (an
-// extent of a pixel or more) changes nothing, and growing backwards keeps lo + ext.
-inline void Balance(int32_t* lo, int32_t* ext, int32_t limit)
-{
-    const int32_t lo0 = *lo;
-    const int32_t ext0 = *ext;
-    const int32_t pad = (256 - std::min(ext0, 256)) >> 1;
-    const int32_t back = lo0 >= pad ? pad : 0;
-    const int32_t forward = lo0 + ext0 + pad < limit ? pad : 0;
-    *lo = lo0 - back;
-    *ext = ext0 + back + forward;
 }
 
 // One quad of a row whose four corner flags are known.
@@ -288,8 +169,8 @@ inline void SampleQuad(SamplerScratch* s, int32_t x, bool inA0, bool inA1, bool 
     if (inA0 && inA1 && inB0 && inB1) {
         RecordEdges(s, a1, b0, b1, &s->columnMin[x], &s->columnMax[x]);
         Box box = BoundingBox(a0, a1, b0, b1);
-        Balance(&box.left, &box.width, s->right);
-        Balance(&box.top, &box.height, s->bottom);
+        BalanceSpan(&box.left, &box.width, s->right);
+        BalanceSpan(&box.top, &box.height, s->bottom);
         AccumulateBox(s, box, out);
     } else if (!inA0 && !inA1 && !inB0 && !inB1) {
         *out = 0;
@@ -303,47 +184,10 @@ inline void SampleQuad(SamplerScratch* s, int32_t x, bool inA0, bool inA1, bool 
 // column indices and divisor, all in lanes; the sums then go pixel by pixel. Any other quad takes
 // SampleQuad. A wave squeezes its boxes across, so four columns keep its groups in lanes.
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Lanes of v and of h of four consecutive points.
-inline void LoadPoints(const MappedPoint* p, __m128i* v, __m128i* h)
-{
-    const __m128 lo = _mm_loadu_ps(reinterpret_cast<const float*>(p));
-    const __m128 hi = _mm_loadu_ps(reinterpret_cast<const float*>(p + 2));
-    *v = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    *h = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// Signed minimum and maximum of two lanes sets with one comparison: moving a by a - b where it is
-// the greater gives b, exactly so even where the difference wraps.
-inline void MinMax(__m128i a, __m128i b, __m128i* lo, __m128i* hi)
-{
-    const __m128i over = _mm_and_si128(_mm_cmpgt_epi32(a, b), _mm_sub_epi32(a, b));
-    *lo = _mm_sub_epi32(a, over);
-    *hi = _mm_add_epi32(b, over);
-}
-
-// Balance in lanes (the points all inside, so no sum overflows).
-inline void BalanceLanes(__m128i* lo, __m128i* ext, __m128i limit)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo0 = *lo;
-    const __m128i ext0 = *ext;
-    __m128i pad = _mm_sub_epi32(_mm_set1_epi32(256), ext0);
-    pad = _mm_srai_epi32(_mm_and_si128(pad, _mm_cmpgt_epi32(pad, zero)), 1);
-    const __m128i back = _mm_andnot_si128(_mm_cmplt_epi32(lo0, pad), pad);
-    const __m128i forward = _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(_mm_add_epi32(lo0, ext0), pad), limit), pad);
-    *lo = _mm_sub_epi32(lo0, back);
-    *ext = _mm_add_epi32(ext0, _mm_add_epi32(back, forward));
-}
-
 // What the sums of four boxes of up to four columns and three rows need, one lane per box.
 struct alignas(16) BoxPlan {
-    int32_t c0[4], c1[4], c2[4], c3[4];  // columns, the later ones pinned to the box's last
-    int32_t r0[4], r1[4], r2[4];         // rows likewise
+    int32_t c[4][4];                     // columns, the later ones pinned to the box's last
+    int32_t r[3][4];                     // rows likewise
     __m128i columnPairs;                 // words (w0, w1) per lane
     __m128i columnLast;                  // words (w2, w3)
     __m128i rowWeights[3];               // the weight in both words of each lane
@@ -353,71 +197,35 @@ struct alignas(16) BoxPlan {
     int32_t columns;                     // 2 + the later column slots any lane weighs above 0
 };
 
-inline __m128i MinLanes(__m128i a, __m128i b)
-{
-    return Select(_mm_cmpgt_epi32(a, b), b, a);
-}
-
 // The plan from the widened boxes; lanes outside `usable` get a harmless divisor.
 inline __attribute__((always_inline)) void PlanBoxes(__m128i left, __m128i width, __m128i top, __m128i height, __m128i usable, BoxPlan* plan)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i two = _mm_set1_epi32(2);
-    const __m128i c0 = _mm_srai_epi32(left, 8);
-    const __m128i cLast = _mm_srai_epi32(_mm_add_epi32(left, width), 8);
-    const __m128i r0 = _mm_srai_epi32(top, 8);
-    const __m128i rLast = _mm_srai_epi32(_mm_add_epi32(top, height), 8);
-    // In a usable lane the box ends at or after its first pixel, so each later slot steps on by
-    // one while the box reaches past the slot before (a true comparison is -1).
-    const __m128i c1 = _mm_sub_epi32(c0, _mm_cmpgt_epi32(cLast, c0));
-    const __m128i c2 = _mm_sub_epi32(c1, _mm_cmpgt_epi32(cLast, c1));
-    const __m128i r1 = _mm_sub_epi32(r0, _mm_cmpgt_epi32(rLast, r0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c0), c0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c1), c1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c2), c2);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->c3), _mm_sub_epi32(c2, _mm_cmpgt_epi32(cLast, c2)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r0), r0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r1), r1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(plan->r2), _mm_sub_epi32(r1, _mm_cmpgt_epi32(rLast, r1)));
+    // In a usable lane the box ends at or after its first pixel.
+    StoreSlotIndices<4>(left, width, plan->c);
+    StoreSlotIndices<3>(top, height, plan->r);
 
-    // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there,
-    // columns in words 0..3 (below 1024 in usable lanes) and rows in words 4..7 (below 768).
-    const __m128i low = _mm_set1_epi32(255);
-    const __m128i loC = _mm_and_si128(left, low);
-    const __m128i loR = _mm_and_si128(top, low);
-    const __m128i lo = _mm_packs_epi32(loC, loR);
-    const __m128i hi = _mm_packs_epi32(_mm_add_epi32(loC, width), _mm_add_epi32(loR, height));
-    const __m128i w0 = _mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(256)), lo);
-    const __m128i w1 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(512)), _mm_set1_epi16(256)), zero);
-    const __m128i w2 = _mm_max_epi16(_mm_sub_epi16(_mm_min_epi16(hi, _mm_set1_epi16(768)), _mm_set1_epi16(512)), zero);
-    const __m128i w3 = _mm_max_epi16(_mm_sub_epi16(hi, _mm_set1_epi16(768)), zero);
-    plan->columnPairs = _mm_unpacklo_epi16(w0, w1);
-    plan->columnLast = _mm_unpacklo_epi16(w2, w3);
-    plan->rowWeights[0] = _mm_unpackhi_epi16(w0, w0);
-    plan->rowWeights[1] = _mm_unpackhi_epi16(w1, w1);
-    plan->rowWeights[2] = _mm_unpackhi_epi16(w2, w2);
+    // Columns below 1024 from their first pixel's start in usable lanes, rows below 768.
+    __m128i w[4];
+    SlotWeights(left, width, top, height, w);
+    plan->columnPairs = _mm_unpacklo_epi16(w[0], w[1]);
+    plan->columnLast = _mm_unpacklo_epi16(w[2], w[3]);
+    plan->rowWeights[0] = _mm_unpackhi_epi16(w[0], w[0]);
+    plan->rowWeights[1] = _mm_unpackhi_epi16(w[1], w[1]);
+    plan->rowWeights[2] = _mm_unpackhi_epi16(w[2], w[2]);
     // A slot of weight 0 adds exactly 0, so slots all four boxes leave empty can be skipped.
-    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w1, zero));
-    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w2, zero));
-    const int whole0 = _mm_movemask_epi8(_mm_cmpeq_epi16(w0, _mm_set1_epi16(256)));
+    const int empty1 = _mm_movemask_epi8(_mm_cmpeq_epi16(w[1], zero));
+    const int empty2 = _mm_movemask_epi8(_mm_cmpeq_epi16(w[2], zero));
+    const int whole0 = _mm_movemask_epi8(_mm_cmpeq_epi16(w[0], _mm_set1_epi16(256)));
     plan->rows = (empty2 & 0xFF00) != 0xFF00 ? 3
                  : (empty1 & 0xFF00) != 0xFF00 ? 2
                  : (whole0 & 0xFF00) != 0xFF00 ? 1
                                                 : 0;
-    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w3, zero));
+    const int empty3 = _mm_movemask_epi8(_mm_cmpeq_epi16(w[3], zero));
     plan->columns = (empty3 & 0xFF) != 0xFF ? 4 : ((empty2 & 0xFF) != 0xFF ? 3 : 2);
 
-    // NormalizingFactor of the area (below 2^24 here, so the small form).
-    const __m128i area = _mm_madd_epi16(width, height);
-    const __m128i t = Select(_mm_cmplt_epi32(area, two), two, area);
-    const __m128i divisor = Select(usable, _mm_srli_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 8), t), 8), one);
-    const __m128d scale = _mm_set1_pd(256.0);
-    const __m128i up = _mm_set_epi32(0, 1, 0, 1);
-    const __m128d q01 = _mm_div_pd(scale, _mm_cvtepi32_pd(divisor));
-    const __m128d q23 = _mm_div_pd(scale, _mm_cvtepi32_pd(_mm_shuffle_epi32(divisor, 0xEE)));
-    plan->factors[0] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q01), up));
-    plan->factors[1] = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(q23), up));
+    // NormalizingFactor of the area (below 2^24 here, so the small form); other lanes divide by 1.
+    QuotientFactorLanes(SelectLanes(usable, AreaDivisorLanes(width, height), _mm_set1_epi32(1)), plan->factors);
 }
 
 // The quotients of lane k's box (its bytes before the saturating packs), as
@@ -429,13 +237,12 @@ inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan&
                                                                   ptrdiff_t step)
 {
     const __m128i zero = _mm_setzero_si128();
-    const int32_t c0 = plan.c0[k], c1 = plan.c1[k], c2 = plan.c2[k], c3 = plan.c3[k];
+    const int32_t c0 = plan.c[0][k], c1 = plan.c[1][k], c2 = plan.c[2][k], c3 = plan.c[3][k];
     const __m128i w01 = _mm_shuffle_epi32(plan.columnPairs, k * 0x55);
     const __m128i w23 = _mm_shuffle_epi32(plan.columnLast, k * 0x55);
     auto rowSum = [&](int32_t r) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(origin + ptrdiff_t(r) * step);
-        const __m128i pair = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[c0])), _mm_cvtsi32_si128(int(row[c1])));
-        const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(pair, zero), w01);
+        const __m128i sum = _mm_madd_epi16(_mm_unpacklo_epi8(PixelPair(row, c0, c1), zero), w01);
         if (columns == 2)
             return sum;
         // Three columns: the third pixel's channels as double words, against (w2, w3 = 0).
@@ -455,16 +262,12 @@ inline __attribute__((always_inline)) __m128i PlannedBoxQuotients(const BoxPlan&
         const __m128i carry = _mm_slli_epi32(_mm_mulhi_epu16(sum, weight), 16);
         return _mm_srli_epi32(_mm_add_epi32(low, carry), 8);
     };
-    __m128i total = rows == 0 ? rowSum(plan.r0[k]) : weigh(rowSum(plan.r0[k]), 0);
+    __m128i total = rows == 0 ? rowSum(plan.r[0][k]) : weigh(rowSum(plan.r[0][k]), 0);
     if (rows > 1)
-        total = _mm_add_epi32(total, weigh(rowSum(plan.r1[k]), 1));
+        total = _mm_add_epi32(total, weigh(rowSum(plan.r[1][k]), 1));
     if (rows > 2)
-        total = _mm_add_epi32(total, weigh(rowSum(plan.r2[k]), 2));
-    const __m128d pair = plan.factors[k >> 1];
-    const __m128d factor = (k & 1) ? _mm_unpackhi_pd(pair, pair) : _mm_unpacklo_pd(pair, pair);
-    const __m128i q01 = FloorQuotients(total, factor);
-    const __m128i q23 = FloorQuotients(_mm_shuffle_epi32(total, 0xEE), factor);
-    return _mm_unpacklo_epi64(q01, q23);
+        total = _mm_add_epi32(total, weigh(rowSum(plan.r[2][k]), 2));
+    return LaneQuotients<k>(total, plan.factors);
 }
 
 template <int k>
@@ -480,12 +283,10 @@ template <int rows, int columns>
 inline __attribute__((always_inline)) void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin,
                                                                ptrdiff_t step, uint32_t* out)
 {
-    const __m128i q0 = PlannedBoxQuotients<0, rows, columns>(plan, origin, step);
-    const __m128i q1 = PlannedBoxQuotients<1, rows, columns>(plan, origin, step);
-    const __m128i q2 = PlannedBoxQuotients<2, rows, columns>(plan, origin, step);
-    const __m128i q3 = PlannedBoxQuotients<3, rows, columns>(plan, origin, step);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    StoreFourPixels(out, PlannedBoxQuotients<0, rows, columns>(plan, origin, step),
+                    PlannedBoxQuotients<1, rows, columns>(plan, origin, step),
+                    PlannedBoxQuotients<2, rows, columns>(plan, origin, step),
+                    PlannedBoxQuotients<3, rows, columns>(plan, origin, step));
 }
 
 // Four usable boxes by the slots they weigh: a gentle warp's boxes mostly reach two pixels each
@@ -534,7 +335,13 @@ void SumFourPlannedBoxes(const BoxPlan& plan, const uint8_t* origin, ptrdiff_t s
 
 // The lane constants of one run.
 struct RunLanes {
-    __m128i sign, bottom, right, bottomFlipped, rightFlipped;
+    explicit RunLanes(const SamplerScratch* s)
+        : inside(0, s->bottom, 0, s->right), bottom(_mm_set1_epi32(s->bottom)), right(_mm_set1_epi32(s->right))
+    {
+    }
+
+    InsideLanes inside;
+    __m128i bottom, right;
 };
 
 // One group of four quads planned ahead of its sums: the corner masks, and where any lane is
@@ -552,40 +359,23 @@ inline __attribute__((always_inline)) void PlanFour(SamplerScratch* s, const Map
     const __m128i columnLimit = _mm_set1_epi32(1024);
     const __m128i rowLimit = _mm_set1_epi32(768);
     const __m128i low = _mm_set1_epi32(255);
-    auto inside = [&](__m128i v, __m128i h) {
-        return _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(v, k.sign), k.bottomFlipped),
-                             _mm_cmplt_epi32(_mm_xor_si128(h, k.sign), k.rightFlipped));
-    };
-    __m128i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
-    LoadPoints(a + x, &a0v, &a0h);
-    LoadPoints(a + x + 1, &a1v, &a1h);
-    LoadPoints(b + x, &b0v, &b0h);
-    LoadPoints(b + x + 1, &b1v, &b1h);
-    const __m128i inA0 = inside(a0v, a0h);
-    const __m128i inA1 = inside(a1v, a1h);
-    const __m128i inB0 = inside(b0v, b0h);
-    const __m128i inB1 = inside(b1v, b1h);
+    const QuadCornerLanes q = LoadQuadCorners(a + x, b + x);
+    const __m128i inA0 = k.inside.Both(q.av, q.ah);
+    const __m128i inA1 = k.inside.Both(q.bv, q.bh);
+    const __m128i inB0 = k.inside.Both(q.cv, q.ch);
+    const __m128i inB1 = k.inside.Both(q.dv, q.dh);
     const __m128i allIn = _mm_and_si128(_mm_and_si128(inA0, inA1), _mm_and_si128(inB0, inB1));
     const __m128i anyIn = _mm_or_si128(_mm_or_si128(inA0, inA1), _mm_or_si128(inB0, inB1));
-    const __m128i flags = _mm_packs_epi32(inB0, inB0);
-    const int32_t flagBytes = _mm_cvtsi128_si32(_mm_and_si128(_mm_packs_epi16(flags, flags), _mm_set1_epi8(1)));
-    std::memcpy(next + x, &flagBytes, 4);
+    StoreInsideFlags(next + x, inB0);
 
-    __m128i topA, bottomA, topB, bottomB, leftA, rightA, leftB, rightB;
-    MinMax(a0v, a1v, &topA, &bottomA);
-    MinMax(b0v, b1v, &topB, &bottomB);
-    MinMax(a0h, a1h, &leftA, &rightA);
-    MinMax(b0h, b1h, &leftB, &rightB);
+    BoxLanes box = BoundingLanes(q);
     // The edge ranges of every quad not wholly outside, as SampleQuad records them.
     __m128i* minOut = reinterpret_cast<__m128i*>(s->columnMin + x);
     __m128i* maxOut = reinterpret_cast<__m128i*>(s->columnMax + x);
-    _mm_storeu_si128(minOut, Select(anyIn, leftB, _mm_loadu_si128(minOut)));
-    _mm_storeu_si128(maxOut, Select(anyIn, rightB, _mm_loadu_si128(maxOut)));
+    _mm_storeu_si128(minOut, SelectLanes(anyIn, box.lowerLeft, _mm_loadu_si128(minOut)));
+    _mm_storeu_si128(maxOut, SelectLanes(anyIn, box.lowerRight, _mm_loadu_si128(maxOut)));
 
-    __m128i top = MinLanes(topA, topB);
-    __m128i height = _mm_sub_epi32(Select(_mm_cmpgt_epi32(bottomA, bottomB), bottomA, bottomB), top);
-    __m128i left = MinLanes(leftA, leftB);
-    __m128i width = _mm_sub_epi32(Select(_mm_cmpgt_epi32(rightA, rightB), rightA, rightB), left);
+    __m128i left = box.left, width = box.width, top = box.top, height = box.height;
     BalanceLanes(&left, &width, k.right);
     BalanceLanes(&top, &height, k.bottom);
     const __m128i fits =
@@ -663,12 +453,7 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
     const MappedPoint* a = rowA - first;
     const MappedPoint* b = rowB - first;
     uint32_t* out = dst - first;
-    RunLanes lanes;
-    lanes.sign = _mm_set1_epi32(INT32_MIN);
-    lanes.bottom = _mm_set1_epi32(s->bottom);
-    lanes.right = _mm_set1_epi32(s->right);
-    lanes.bottomFlipped = _mm_xor_si128(lanes.bottom, lanes.sign);
-    lanes.rightFlipped = _mm_xor_si128(lanes.right, lanes.sign);
+    const RunLanes lanes(s);
     const uint8_t* origin = s->source->RowBase(0);
     const ptrdiff_t step = s->source->RowStep();
     int32_t x = from;
@@ -721,23 +506,6 @@ void SampleRun(SamplerScratch* s, const MappedPoint* rowA, const MappedPoint* ro
 
 }  // namespace
 
-void NormalizeWideSample(uint32_t* out, const uint64_t sums[4], uint64_t total)
-{
-    const uint64_t t = total < 2u ? 2u : total;
-    uint32_t pixel = 0;
-    for (int k = 0; k < 4; ++k) {
-        uint64_t channel;
-        if (t < (uint64_t(1) << 24))
-            channel = (sums[k] * 256u) / ((t * 255u) >> 8);
-        else
-            channel = sums[k] / ((((t >> 8) * 255u) >> 8));
-        if (channel > 255u)
-            channel = 255u;
-        pixel |= uint32_t(channel) << (8 * k);
-    }
-    *out = pixel;
-}
-
 void SampleQuadRow(SamplerScratch* scratch, const MappedPoint* rowA, const MappedPoint* rowB, uint32_t* dst,
                    int32_t, int32_t first, int32_t last)
 {
@@ -763,8 +531,8 @@ void AccumulateQuadArea(SamplerScratch* scratch, int32_t left, int32_t width, in
 
 void BalanceCoverage(const SamplerScratch* scratch, int32_t* left, int32_t* width, int32_t* top, int32_t* height)
 {
-    Balance(left, width, scratch->right);
-    Balance(top, height, scratch->bottom);
+    BalanceSpan(left, width, scratch->right);
+    BalanceSpan(top, height, scratch->bottom);
 }
 
 void SampleEdgeQuad(SamplerScratch* scratch, uint32_t* out, MappedPoint a0, MappedPoint a1, MappedPoint b0,
@@ -786,64 +554,26 @@ void SampleEdgeQuad(SamplerScratch* scratch, uint32_t* out, MappedPoint a0, Mapp
 
 void SumRowSpan(const SamplerScratch* scratch, uint64_t sums[4], const uint32_t* row, int32_t left, int32_t width)
 {
-    const SpanWeights cw = Weights(left, width);
+    const SpanCoverage cw = CoverageOf(left, width);
     const int32_t from = std::max(cw.k0, scratch->firstColumn);
     const int32_t to = std::min(cw.k1, scratch->lastColumn);
     sums[0] = sums[1] = sums[2] = sums[3] = 0;
     for (int32_t c = from; c <= to; ++c) {
-        const int32_t w = WeightOf(cw, c);
-        if (w <= 0)
-            continue;
-        const uint32_t p = row[c];
-        for (int k = 0; k < 4; ++k)
-            sums[k] += uint64_t((p >> (8 * k)) & 255u) * uint64_t(w);
+        const int32_t w = WeightAt(cw, c);
+        if (w > 0)
+            AddWeightedPixel(sums, row[c], uint64_t(w));
     }
 }
 
 void SampleQuadEdgeSpan(const SamplerScratch* scratch, uint32_t* out, int32_t left, int32_t width, int32_t top,
                         int32_t height, uint64_t coveredArea)
 {
-    const SpanWeights rw = Weights(top, height);
-    const int32_t from = std::max(rw.k0, scratch->firstRow);
-    const int32_t to = std::min(rw.k1, scratch->rowCount - 1);
-    uint64_t total[4] = {0, 0, 0, 0};
-    for (int32_t r = from; r <= to; ++r) {
-        const int32_t w = WeightOf(rw, r);
-        if (w <= 0)
-            continue;
-        uint64_t sums[4];
-        SumRowSpan(scratch, sums, scratch->source->PixelRow(r), left, width);
-        for (int k = 0; k < 4; ++k)
-            total[k] += (sums[k] * uint64_t(w)) >> 8;
-    }
-
-    uint64_t channel[4];
-    const uint64_t area = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
-    if (width < 65536 && height < 65536) {
-        uint64_t colour[4] = {total[0], total[1], total[2], 0};
-        uint32_t colourPixel, alphaPixel;
-        NormalizeWideSample(&colourPixel, colour, coveredArea);
-        const uint64_t alpha[4] = {0, 0, 0, total[3]};
-        NormalizeWideSample(&alphaPixel, alpha, area);
-        *out = (colourPixel & 0x00FFFFFFu) | (alphaPixel & 0xFF000000u);
-        return;
-    }
-    const uint64_t divisor = (((coveredArea >> 8) * 255u) >> 8);
-    if (divisor == 0) {
-        // A wide box touching the source in a sliver: the sliver's own colour.
-        const uint64_t colour[4] = {total[0], total[1], total[2], 0};
-        uint32_t colourPixel;
-        NormalizeWideSample(&colourPixel, colour, coveredArea);
-        for (int k = 0; k < 3; ++k)
-            channel[k] = (colourPixel >> (8 * k)) & 255u;
-    } else {
-        for (int k = 0; k < 3; ++k)
-            channel[k] = total[k] / divisor;
-    }
-    const double alpha = double(total[3]) / (double(height) * double(width) * 0.0038909912109375);
-    channel[3] = alpha >= 255.0 ? 255u : uint64_t(alpha);
-    uint32_t pixel = 0;
-    for (int k = 0; k < 4; ++k)
-        pixel |= uint32_t(channel[k] > 255u ? 255u : channel[k]) << (8 * k);
-    *out = pixel;
+    const SpanCoverage rw = CoverageOf(top, height);
+    uint64_t total[4];
+    SumWeightedRows(rw, std::max(rw.k0, scratch->firstRow), std::min(rw.k1, scratch->rowCount - 1), total,
+                    [&](int32_t r, uint64_t sums[4]) {
+                        SumRowSpan(scratch, sums, scratch->source->PixelRow(r), left, width);
+                        return true;
+                    });
+    *out = NormalizeEdgeSums(total, width, height, coveredArea);
 }

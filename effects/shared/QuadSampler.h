@@ -7,6 +7,7 @@
 // flags and edge ranges) and never allocate. A point is inside the source when 0 <= v < bottom and
 // 0 <= h < right: a point on the bottom or right border is outside.
 #pragma once
+#include "imaging/BoxSampling.h"
 #include "imaging/SamplerScratch.h"
 
 #include <cstdint>
@@ -31,11 +32,9 @@ void BalanceCoverage(const SamplerScratch* scratch, int32_t* left, int32_t* widt
 void SampleEdgeQuad(SamplerScratch* scratch, uint32_t* out, MappedPoint a0, MappedPoint a1, MappedPoint b0,
                     MappedPoint b1, int32_t* columnMin, int32_t* columnMax);
 // The box average clipped to the source: colour divided by the covered area, alpha by the whole
-// box, so a box half outside is half transparent.
+// box (width and height above 0), so a box half outside is half transparent.
 void SampleQuadEdgeSpan(const SamplerScratch* scratch, uint32_t* out, int32_t left, int32_t width, int32_t top,
                         int32_t height, uint64_t coveredArea);
 // Coverage-weighted B, G, R, A sums of one source row over [left, left + width), clipped to the
 // source's columns.
 void SumRowSpan(const SamplerScratch* scratch, uint64_t sums[4], const uint32_t* row, int32_t left, int32_t width);
-// NormalizeSample over sums and totals of any size: the same bytes wherever those fit 32 bits.
-void NormalizeWideSample(uint32_t* out, const uint64_t sums[4], uint64_t total);

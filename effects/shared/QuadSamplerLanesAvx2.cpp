@@ -1,6 +1,7 @@
 // Built for AVX2: the functions here run only after QuadSamplerLanesInUse has found it.
 #include "effects/shared/QuadSamplerLanes.h"
 
+#include "imaging/BoxSamplingAvx2.h"
 #include "imaging/SamplerScratch.h"
 
 #include <climits>
@@ -13,34 +14,6 @@ namespace {
 inline __m256i Splat(int32_t v)
 {
     return _mm256_set1_epi32(v);
-}
-
-// Lanes of v and of h of eight consecutive points, in column order.
-inline void LoadPoints(const MappedPoint* p, __m256i* v, __m256i* h)
-{
-    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(p));
-    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(p + 4));
-    // Within each half the shuffles give points (0, 1, 4, 5 | 2, 3, 6, 7); the permute restores order.
-    *v = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8);
-    *h = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
-}
-
-inline __m256i LessThan(__m256i a, __m256i b)
-{
-    return _mm256_cmpgt_epi32(b, a);
-}
-
-// Balance of the four-lane form, eight lanes.
-inline void BalanceLanes(__m256i* lo, __m256i* ext, __m256i limit)
-{
-    const __m256i lo0 = *lo;
-    const __m256i ext0 = *ext;
-    const __m256i shortfall = _mm256_max_epi32(_mm256_sub_epi32(Splat(256), ext0), _mm256_setzero_si256());
-    const __m256i pad = _mm256_srai_epi32(shortfall, 1);
-    const __m256i back = _mm256_andnot_si256(LessThan(lo0, pad), pad);
-    const __m256i forward = _mm256_and_si256(LessThan(_mm256_add_epi32(_mm256_add_epi32(lo0, ext0), pad), limit), pad);
-    *lo = _mm256_sub_epi32(lo0, back);
-    *ext = _mm256_add_epi32(ext0, _mm256_add_epi32(back, forward));
 }
 
 // The boxes' slots: byte offsets of their pixels from the source's row 0 (later row slots pinned
@@ -134,23 +107,21 @@ inline __attribute__((always_inline)) QuadLaneMasks PlanGroup(const QuadLaneTerm
     const __m256i rightFlipped = _mm256_xor_si256(right, sign);
     const __m256i low = Splat(255);
     auto inside = [&](__m256i v, __m256i h) {
-        return _mm256_and_si256(LessThan(_mm256_xor_si256(v, sign), bottomFlipped),
-                                LessThan(_mm256_xor_si256(h, sign), rightFlipped));
+        return _mm256_and_si256(BelowLanes8(_mm256_xor_si256(v, sign), bottomFlipped),
+                                BelowLanes8(_mm256_xor_si256(h, sign), rightFlipped));
     };
     __m256i a0v, a0h, a1v, a1h, b0v, b0h, b1v, b1h;
-    LoadPoints(terms.a + x, &a0v, &a0h);
-    LoadPoints(terms.a + x + 1, &a1v, &a1h);
-    LoadPoints(terms.b + x, &b0v, &b0h);
-    LoadPoints(terms.b + x + 1, &b1v, &b1h);
+    LoadPointLanes8(terms.a + x, &a0v, &a0h);
+    LoadPointLanes8(terms.a + x + 1, &a1v, &a1h);
+    LoadPointLanes8(terms.b + x, &b0v, &b0h);
+    LoadPointLanes8(terms.b + x + 1, &b1v, &b1h);
     const __m256i inA0 = inside(a0v, a0h);
     const __m256i inA1 = inside(a1v, a1h);
     const __m256i inB0 = inside(b0v, b0h);
     const __m256i inB1 = inside(b1v, b1h);
     const __m256i allIn = _mm256_and_si256(_mm256_and_si256(inA0, inA1), _mm256_and_si256(inB0, inB1));
     const __m256i anyIn = _mm256_or_si256(_mm256_or_si256(inA0, inA1), _mm256_or_si256(inB0, inB1));
-    const __m128i flagWords = _mm_packs_epi32(_mm256_castsi256_si128(inB0), _mm256_extracti128_si256(inB0, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(terms.next + x),
-                     _mm_and_si128(_mm_packs_epi16(flagWords, flagWords), _mm_set1_epi8(1)));
+    StoreInsideFlags8(terms.next + x, inB0);
 
     // The edge ranges of every quad not wholly outside, as the one-quad form records them.
     const __m256i leftB = _mm256_min_epi32(b0h, b1h);
@@ -171,11 +142,11 @@ inline __attribute__((always_inline)) QuadLaneMasks PlanGroup(const QuadLaneTerm
     __m256i height = _mm256_sub_epi32(_mm256_max_epi32(_mm256_max_epi32(a0v, a1v), _mm256_max_epi32(b0v, b1v)), top);
     __m256i left = _mm256_min_epi32(_mm256_min_epi32(a0h, a1h), leftB);
     __m256i width = _mm256_sub_epi32(_mm256_max_epi32(_mm256_max_epi32(a0h, a1h), rightB), left);
-    BalanceLanes(&left, &width, right);
-    BalanceLanes(&top, &height, bottom);
+    BalanceLanes8(&left, &width, right);
+    BalanceLanes8(&top, &height, bottom);
     const __m256i fits =
-        _mm256_and_si256(LessThan(_mm256_add_epi32(_mm256_and_si256(left, low), width), Splat(1024)),
-                         LessThan(_mm256_add_epi32(_mm256_and_si256(top, low), height), Splat(768)));
+        _mm256_and_si256(BelowLanes8(_mm256_add_epi32(_mm256_and_si256(left, low), width), Splat(1024)),
+                         BelowLanes8(_mm256_add_epi32(_mm256_and_si256(top, low), height), Splat(768)));
     const __m256i usable = _mm256_and_si256(allIn, fits);
     masks.usable = _mm256_movemask_ps(_mm256_castsi256_ps(usable));
     plan->form = -1;
@@ -198,43 +169,28 @@ inline __attribute__((always_inline)) QuadLaneMasks PlanGroup(const QuadLaneTerm
     slots.row[1] = _mm256_mullo_epi32(r1, step);
     slots.row[2] = _mm256_mullo_epi32(r2, step);
 
-    // Slot j covers [256 j, 256 (j + 1)) from the first pixel's start; the box [lo, hi) there.
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i loC = _mm256_and_si256(left, low);
-    const __m256i loR = _mm256_and_si256(top, low);
-    const __m256i hiC = _mm256_add_epi32(loC, width);
-    const __m256i hiR = _mm256_add_epi32(loR, height);
-    auto cover = [&](__m256i hi, int32_t slot) {
-        return _mm256_max_epi32(_mm256_sub_epi32(_mm256_min_epi32(hi, Splat(256 * (slot + 1))), Splat(256 * slot)),
-                                zero);
-    };
-    const __m256i w0 = _mm256_sub_epi32(_mm256_min_epi32(hiC, Splat(256)), loC);
-    const __m256i w2 = cover(hiC, 2);
-    slots.rowWeight[0] = _mm256_sub_epi32(_mm256_min_epi32(hiR, Splat(256)), loR);
-    slots.rowWeight[1] = cover(hiR, 1);
-    slots.rowWeight[2] = cover(hiR, 2);
+    __m256i cw[4], rw[4];
+    SlotWeights8(left, width, cw);
+    SlotWeights8(top, height, rw);
+    slots.rowWeight[0] = rw[0];
+    slots.rowWeight[1] = rw[1];
+    slots.rowWeight[2] = rw[2];
 
     // Loads from column c0, held to start by the source's last four pixels.
     const __m256i start = _mm256_min_epi32(c0, Splat((terms.right >> 8) - 4));
     slots.column = _mm256_slli_epi32(start, 2);
     const __m256i heldBytes = _mm256_slli_epi32(_mm256_sub_epi32(c0, start), 2);
     slots.pickShift = _mm256_or_si256(heldBytes, _mm256_slli_epi32(heldBytes, 16));
-    slots.pairWeight[0] = _mm256_or_si256(w0, _mm256_slli_epi32(cover(hiC, 1), 16));
-    slots.pairWeight[1] =
-        _mm256_or_si256(w2, _mm256_slli_epi32(_mm256_max_epi32(_mm256_sub_epi32(hiC, Splat(768)), zero), 16));
+    slots.pairWeight[0] = _mm256_or_si256(cw[0], _mm256_slli_epi32(cw[1], 16));
+    slots.pairWeight[1] = _mm256_or_si256(cw[2], _mm256_slli_epi32(cw[3], 16));
 
     // The divisions' latency hides behind the sums. The area is below 2^24 here.
-    const __m256i area = _mm256_mullo_epi32(width, height);
-    const __m256i t = _mm256_max_epi32(area, Splat(2));
-    const __m256i scaled = _mm256_srli_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 8), t), 8);
-    const __m256i divisor = _mm256_blendv_epi8(Splat(1), scaled, usable);
-    const __m256d scale = _mm256_set1_pd(256.0);
-    const __m256i up = _mm256_set1_epi64x(1);
-    double* factors = plan->factors;
-    _mm256_store_pd(factors, _mm256_castsi256_pd(_mm256_add_epi64(
-                                 _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)))), up)));
-    _mm256_store_pd(factors + 4, _mm256_castsi256_pd(_mm256_add_epi64(
-                                     _mm256_castpd_si256(_mm256_div_pd(scale, _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)))), up)));
+    const __m256i divisor =
+        _mm256_blendv_epi8(Splat(1), AreaDivisorLanes8(_mm256_mullo_epi32(width, height)), usable);
+    __m256d factors[2];
+    QuotientFactorLanes8(divisor, factors);
+    _mm256_store_pd(plan->factors, factors[0]);
+    _mm256_store_pd(plan->factors + 4, factors[1]);
 
     // A slot of weight 0 in every lane adds exactly 0 and is skipped.
     const int rows = !_mm256_testz_si256(slots.rowWeight[2], slots.rowWeight[2])   ? 3

@@ -276,9 +276,6 @@ bool OnCommand(HWND dialog, int id, int notification)
         ClearColorSamples(true);
         SetShellCursor(kCursorArrow);
         return true;
-    case 17:
-        ClearColorSamples(false);
-        return true;
     case kIdUndo:
         RestoreUndoCopy();
         SetShellCursor(kCursorWait);
@@ -332,12 +329,7 @@ void RelabelOnOpen(HWND dialog)
     RelabelForBackingType(dialog, InUse().backingType);
 }
 
-void Launch()
-{
-    CompositeLaunchZoneThreads();
-}
-
-const KeyerDialog kKeyer = {&kSliders, RelabelOnOpen, Launch, OnCommand, OnLabelClick};
+const KeyerDialog kKeyer = {&kSliders, RelabelOnOpen, OnCommand, OnLabelClick};
 
 const char* const kCompositeHelp =
     "Voskar lays the foreground (Image A), shot in front of a red, green or blue backing, over the "
@@ -349,14 +341,7 @@ const char* const kCompositeHelp =
     "3. Fine-tune panel by panel (choose the panel in the list at the top left). Type a number and "
     "press Enter to apply it; click a slider's name to set it back to its default.\n"
     "4. FG to BG and BG to FG match the colours of one image to the samples taken in the other.\n\n"
-    "Views: Foreground, Background, Matte and Composite (what OK gives).\n"
-    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
-    "and wipe (drag to compare the result with the one before the last change).\n"
-    "A right click shows how long the last preview took.\n\n"
-    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
-    "restores those the dialog opened with.\n"
-    "Preferences panel: save the current settings as the start for new effects, go back to the "
-    "factory settings, save or load control files, and choose the preview resolution.";
+    "Views: Foreground, Background, Matte and Composite (what OK gives).\n";
 
 }  // namespace
 

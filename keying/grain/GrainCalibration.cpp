@@ -45,6 +45,14 @@ void GrainResetGlobals()
     ResetDarkSample();
 }
 
+void ForgetSampleOf(int slider)
+{
+    if (slider == 0)
+        ResetBrightSample();
+    else if (slider == 1)
+        ResetDarkSample();
+}
+
 int16_t BackingTypeOf(int red, int green, int blue)
 {
     if (red > green && red > blue)
@@ -52,6 +60,15 @@ int16_t BackingTypeOf(int red, int green, int blue)
     if (green > red && green > blue)
         return 1;
     return 2;
+}
+
+void StoreBackingColour(const int16_t sample[3], int16_t& red, int16_t& green, int16_t& blue, int16_t& type)
+{
+    red = sample[0];
+    green = sample[1];
+    blue = sample[2];
+    type = BackingTypeOf(red, green, blue);
+    GrainResetGlobals();
 }
 
 void AutoBlackMatte(int type, float& matteDensity, float& blackGloss, int red, int green, int blue)

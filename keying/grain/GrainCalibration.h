@@ -20,8 +20,14 @@ void GrainResetGlobals();
 void ResetBrightSample();
 void ResetDarkSample();
 
+// The black-matte sample a slider was solved from (0 the bright one, 1 the dark one) forgotten
+// when that slider is set back to its default; other sliders keep both.
+void ForgetSampleOf(int slider);
+
 // 0 red when red is the largest, 1 green when green is, else 2 blue (ties go to blue).
 int16_t BackingTypeOf(int red, int green, int blue);
+// The averaged sample as a record's backing colour and type; the black-matte samples forgotten.
+void StoreBackingColour(const int16_t sample[3], int16_t& red, int16_t& green, int16_t& blue, int16_t& type);
 
 // Solves Matte Density and Black Gloss from a sample; a sample whose dominant channel does not
 // exceed its others changes nothing. Works on any record with these two fields.

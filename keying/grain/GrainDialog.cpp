@@ -1,12 +1,9 @@
 #include "keying/grain/GrainDialog.h"
 
 #include "keying/grain/GrainCalibration.h"
-#include "keying/grain/GrainEffect.h"
 #include "keying/grain/GrainRecord.h"
 #include "keying/shell/KeyerDialog.h"
-#include "keying/shell/KeyerEffect.h"
 #include "keying/shell/LivePreview.h"
-#include "keying/shell/SettingsFiles.h"
 #include "keying/shell/ShellState.h"
 
 #include <cstddef>
@@ -98,27 +95,6 @@ void MovePanel(HWND dialog, int panel, bool show)
         gDialog.panel = panel;
 }
 
-void RunWavesAndShow(int view)
-{
-    SetShellCursor(kCursorWait);
-    if (gPreview.width > 0) {
-        GrainLaunchZoneThreads();
-        BlitPreview(gDialog.hooks->viewImage[view], true);
-    }
-    SetShellCursor(kCursorArrow);
-}
-
-// Disables 15, 16, 17; runs and redraws when asked; empties the sample list.
-void GrainEndSampling(HWND dialog, bool rerun)
-{
-    for (int id : {15, 16, 17})
-        DisableDialogItem(dialog, id);
-    if (rerun)
-        RunAndRedraw();
-    gPreview.fgCount = 0;
-    gPreview.bgCount = 0;
-}
-
 // ---- hooks
 
 void RecordControlRects(HWND dialog)
@@ -136,25 +112,13 @@ void RecordControlRects(HWND dialog)
 
 void FillComboBoxes(HWND dialog)
 {
-    for (const char* panel : {"Black Matte", "Filter Area", "Preferences"})
-        SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
-    for (const char* view : {"Foreground", "Matte", "Filter Area", "Filtered Foreground"})
-        SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
-    FillSizeCombo(dialog);
-    SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, kPanelBlackMatte, 0);
-    SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? kViewFiltered : kViewForeground, 0);
-    for (int panel = 0; panel < 3; ++panel)
-        MovePanel(dialog, panel, false);
-    MovePanel(dialog, kPanelBlackMatte, true);
+    FillPanelCombos(dialog, {"Black Matte", "Filter Area", "Preferences"},
+                    {"Foreground", "Matte", "Filter Area", "Filtered Foreground"}, MovePanel);
 }
 
 void InitEditFields(HWND dialog)
 {
-    for (int i = 0; i < kSliders; ++i) {
-        SetScrollBarRange(dialog, kFirstEdit + i + kScrollOffset, 0, 100);
-        Record().parameterScrollBars[i] = GetDlgItem(dialog, kFirstEdit + i + kScrollOffset);
-        SendDlgItemMessageA(dialog, kFirstEdit + i, EM_LIMITTEXT, 3, 0);
-    }
+    InitSliderFields(dialog, kSliderSet, Record().parameterScrollBars);
 }
 
 void DisableControls(HWND dialog)
@@ -167,27 +131,13 @@ void GrainNoOpHook(HWND) {}
 
 void OnPanelChoice(HWND dialog, int panel)
 {
-    if (panel < 0 || panel > 2)
-        return;
-    MovePanel(dialog, gDialog.panel, false);
-    MovePanel(dialog, panel, true);
+    ChoosePanel(dialog, panel, 3, MovePanel);
 }
 
 void GrainSampleAtPoint(HWND dialog, int x, int y)
 {
-    const int view = gPreview.currentView;
-    if (view != kImageA && view != kImageMatte && view != kImageB) {
-        RefuseSampleView(dialog);
+    if (!SampleImageAAt(dialog, x, y, true))
         return;
-    }
-    int32_t px, py;
-    if (!PreviewPointToImage(x, y, px, py))
-        return;
-    uint8_t pixel[4];
-    ReadPreviewPixel(gPreview.images[kImageA].pixels, px, py, gPreview.width * 4, gPreview.height, pixel);
-    if (!(GetKeyState(VK_SHIFT) & 0x8000))
-        gPreview.fgCount = 0;
-    AverageForegroundPixel(pixel);
     for (int id : {15, int(kScreenValues), 17})
         EnableDialogItem(dialog, id);
     if (gShell.originFlag)
@@ -204,72 +154,39 @@ void GrainApplySliders(HWND dialog)
 
 // ---- handlers
 
-void GrainSampleBacking(HWND dialog)
+void StoreBackingSample()
 {
-    gShell.originFlag = 1;
     CntrlRecord& r = InUse();
-    ReadPreferenceFile(&r);
-    r.backingRed = gPreview.fgColour[0];
-    r.backingGreen = gPreview.fgColour[1];
-    r.backingBlue = gPreview.fgColour[2];
-    r.backingType = BackingTypeOf(r.backingRed, r.backingGreen, r.backingBlue);
-    ShowAllSliders(dialog);
-    DisableControls(dialog);
-    GrainResetGlobals();
-    RunWavesAndShow(kViewMatte);
+    StoreBackingColour(gPreview.fgColour, r.backingRed, r.backingGreen, r.backingBlue, r.backingType);
 }
+
+void SolveBlackMatte(HWND dialog)
+{
+    CntrlRecord& r = InUse();
+    AutoBlackMatte(r.backingType, r.matteDensity, r.blackGloss, gPreview.fgColour[0], gPreview.fgColour[1],
+                   gPreview.fgColour[2]);
+    ShowSlider(dialog, 0);
+    ShowSlider(dialog, 1);
+}
+
+const SampleButtons kSampleButtons = {&kSliderSet, StoreBackingSample, SolveBlackMatte, DisableControls, kViewMatte};
 
 void GrainResetSlider(HWND dialog, int x, int y)
 {
     int first, count;
     PanelSliders(gDialog.panel, first, count);
-    const POINT p = {x, y};
-    for (int row = 0; row < count; ++row) {
-        if (!PtInRect(&Record().labels[row], p))
-            continue;
-        const int index = first + row;
-        TakeUndoCopy();
-        EnableDialogItem(dialog, kIdUndo);
-        Field(index) = kDefaults[index];
-        if (index == 0)
-            ResetBrightSample();
-        else if (index == 1)
-            ResetDarkSample();
-        ShowSlider(dialog, index);
-        RunAndRedraw();
+    const int row = SliderNameAt(Record().labels, count, x, y);
+    if (row < 0)
         return;
-    }
+    ForgetSampleOf(first + row);
+    ResetSetSlider(dialog, kSliderSet, first + row, kDefaults[first + row]);
 }
 
 bool OnCommand(HWND dialog, int id, int)
 {
+    if (OnSampleButton(dialog, id, kSampleButtons))
+        return true;
     switch (id) {
-    case 15:
-        SetShellCursor(kCursorWait);
-        TakeUndoCopy();
-        GrainSampleBacking(dialog);
-        EnableDialogItem(dialog, kIdUndo);
-        gPreview.fgCount = 0;
-        gPreview.bgCount = 0;
-        return true;
-    case 16:
-        TakeUndoCopy();
-        EnableDialogItem(dialog, kIdUndo);
-        AutoBlackMatte(InUse().backingType, InUse().matteDensity, InUse().blackGloss, gPreview.fgColour[0],
-                       gPreview.fgColour[1], gPreview.fgColour[2]);
-        ShowSlider(dialog, 0);
-        ShowSlider(dialog, 1);
-        GrainEndSampling(dialog, true);
-        return true;
-    case 17:
-        GrainEndSampling(dialog, false);
-        return true;
-    case kIdUndo:
-        RestoreUndoCopy();
-        ShowAllSliders(dialog);
-        RunAndRedraw();
-        DisableDialogItem(dialog, kIdUndo);
-        return true;
     case kScreenValues:
         TakeUndoCopy();
         EnableDialogItem(dialog, kIdUndo);
@@ -287,12 +204,7 @@ bool OnCommand(HWND dialog, int id, int)
     }
 }
 
-void Launch()
-{
-    GrainLaunchZoneThreads();
-}
-
-const KeyerDialog kKeyer = {&kSliderSet, nullptr, Launch, OnCommand, GrainResetSlider};
+const KeyerDialog kKeyer = {&kSliderSet, nullptr, OnCommand, GrainResetSlider};
 
 const char* const kGrainHelp =
     "Specklor removes film grain and video noise from the backing (the blue, green or red screen) "
@@ -304,14 +216,7 @@ const char* const kGrainHelp =
     "the colours that count as backing.\n"
     "Type a number and press Enter to apply it; click a slider's name to set it back to its default.\n\n"
     "Views: Foreground, Matte, Filter Area (the pixels that are filtered) and Filtered Foreground "
-    "(what OK gives). Samples are taken in the first three.\n"
-    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
-    "and wipe (drag to compare the result with the one before the last change).\n"
-    "A right click shows how long the last preview took.\n\n"
-    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
-    "restores those the dialog opened with.\n"
-    "Preferences panel: save the current settings as the start for new effects, go back to the "
-    "factory settings, save or load control files, and choose the preview resolution.";
+    "(what OK gives). Samples are taken in the first three.\n";
 
 }  // namespace
 

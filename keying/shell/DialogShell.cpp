@@ -496,6 +496,9 @@ bool OnDialogButton(HWND dialog, int id, int notification)
     case kIdHelp:
         ShowDialogHelp(dialog);
         return true;
+    case kIdButton17:  // Ignore Data Points, in every dialog
+        ClearColorSamples(false);
+        return true;
     case kIdPanelPicture:
         DialogBoxParamA(gShell.instance, MAKEINTRESOURCEA(1001), dialog, SplashDialogProc, 0);
         return true;
@@ -566,6 +569,20 @@ std::string HelpFilePath()
     return folder + Effect().helpFile;
 }
 
+namespace {
+
+// How every dialog's help ends: the tools, the timing box, the closing buttons and Preferences.
+const char kHelpClosing[] =
+    "Tools (above the preview): eyedropper, zoom (click zooms in, Alt+click zooms out), hand (drag to pan) "
+    "and wipe (drag to compare the result with the one before the last change).\n"
+    "A right click shows how long the last preview took.\n\n"
+    "Undo takes back the last change. OK keeps the settings; Cancel, Esc or closing the window "
+    "restores those the dialog opened with.\n"
+    "Preferences panel: save the current settings as the start for new effects, go back to the "
+    "factory settings, save or load control files, and choose the preview resolution.";
+
+}  // namespace
+
 void ShowDialogHelp(HWND dialog)
 {
     // The help file is not shipped: opened when it lies beside the plug-in, else the help the
@@ -579,10 +596,10 @@ void ShowDialogHelp(HWND dialog)
     std::string caption = Effect().helpFile;
     const size_t dot = caption.rfind('.');
     caption = (dot == std::string::npos ? caption : caption.substr(0, dot)) + " Help";
-    const char* text = gDialog.hooks != nullptr && gDialog.hooks->helpText != nullptr
-                           ? gDialog.hooks->helpText
-                           : "No help is installed for this plug-in.";
-    ShellMessage(dialog, text, caption.c_str(), MB_ICONINFORMATION);
+    const std::string text = gDialog.hooks != nullptr && gDialog.hooks->helpText != nullptr
+                                 ? std::string(gDialog.hooks->helpText) + kHelpClosing
+                                 : "No help is installed for this plug-in.";
+    ShellMessage(dialog, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
 }
 
 void PaintDialog(HWND dialog)

@@ -74,7 +74,8 @@ struct DialogHooks {
     // Where the dialog-state record keeps the panel picture's rectangle and the frame scroll bar.
     size_t panelPictureOffset;
     size_t frameScrollOffset;
-    // What Help shows when no help file lies beside the plug-in.
+    // What Help shows when no help file lies beside the plug-in: the effect's own part, ending
+    // in a line break; the shell adds the part every dialog shares.
     const char* helpText;
 };
 
@@ -113,7 +114,7 @@ void LayOutToolIcons(HWND dialog, const RECT& frame);
 void FreeDialogResources();
 void InitFrameScrollBar(HWND dialog);
 void OnFrameScroll(HWND dialog, int code, int position);
-// The shared commands; true when the id was one of them.
+// The shared commands (Ignore Data Points among them); true when the id was one of them.
 bool OnDialogButton(HWND dialog, int id, int notification);
 // WM_CLOSE with its parameter: OK's keeps the edits and ends with 0; any other restores the
 // settings held at open and ends with 1.

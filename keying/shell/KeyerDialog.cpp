@@ -1,8 +1,10 @@
 #include "keying/shell/KeyerDialog.h"
 
 #include "keying/shell/DialogShell.h"
+#include "keying/shell/KeyerEffect.h"
 #include "keying/shell/LivePreview.h"
 #include "keying/shell/ShellEntry.h"
+#include "keying/shell/SettingsFiles.h"
 #include "keying/shell/ShellState.h"
 
 #include <initializer_list>
@@ -27,7 +29,7 @@ void InitDialog(const KeyerDialog& keyer, HWND dialog)
         return;
     FetchPreviewFrame();
     if (gShell.originFlag) {
-        keyer.launch();
+        Effect().LaunchZoneThreads();
         BlitPreview(kImageResult, true);
     } else {
         BlitPreview(kImageA, true);
@@ -104,6 +106,25 @@ void ScrollSetSlider(HWND dialog, const SliderSet& sliders, int code, int positi
         RunAndRedraw();
 }
 
+void InitSliderFields(HWND dialog, const SliderSet& sliders, HWND* scrollBars)
+{
+    for (int i = 0; i < sliders.count; ++i) {
+        const int bar = sliders.firstEdit + i + sliders.scrollOffset;
+        SetScrollBarRange(dialog, bar, 0, 100);
+        scrollBars[i] = GetDlgItem(dialog, bar);
+        SendDlgItemMessageA(dialog, sliders.firstEdit + i, EM_LIMITTEXT, 3, 0);
+    }
+}
+
+void ResetSetSlider(HWND dialog, const SliderSet& sliders, int index, float value)
+{
+    TakeUndoCopy();
+    EnableDialogItem(dialog, kIdUndo);
+    sliders.field(index) = value;
+    ShowSetSlider(dialog, sliders, index);
+    RunAndRedraw();
+}
+
 INT_PTR KeyerDialogMessage(const KeyerDialog& keyer, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
@@ -164,6 +185,94 @@ void RefuseSampleView(HWND dialog)
     MessageBeep(MB_OK);
     ShellMessage(dialog, "Pixel selection must be\nfrom the Foreground or\nthe generated Matte.", "Eye Dropper",
                  MB_ICONINFORMATION);
+}
+
+void FillPanelCombos(HWND dialog, std::initializer_list<const char*> panels, std::initializer_list<const char*> views,
+                     MovePanelFn move)
+{
+    for (const char* panel : panels)
+        SendDlgItemMessageA(dialog, kIdPanelCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(panel));
+    for (const char* view : views)
+        SendDlgItemMessageA(dialog, kIdViewCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(view));
+    FillSizeCombo(dialog);
+    SendDlgItemMessageA(dialog, kIdPanelCombo, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageA(dialog, kIdViewCombo, CB_SETCURSEL, gShell.originFlag ? WPARAM(views.size() - 1) : 0, 0);
+    for (int panel = 0; panel < int(panels.size()); ++panel)
+        move(dialog, panel, false);
+    move(dialog, 0, true);
+}
+
+void ChoosePanel(HWND dialog, int panel, int panelCount, MovePanelFn move)
+{
+    if (panel < 0 || panel >= panelCount)
+        return;
+    move(dialog, gDialog.panel, false);
+    move(dialog, panel, true);
+}
+
+bool SampleImageAAt(HWND dialog, int x, int y, bool imageBToo)
+{
+    const int view = gPreview.currentView;
+    if (view != kImageA && view != kImageMatte && !(imageBToo && view == kImageB)) {
+        RefuseSampleView(dialog);
+        return false;
+    }
+    int32_t px, py;
+    if (!PreviewPointToImage(x, y, px, py))
+        return false;
+    uint8_t pixel[4];
+    ReadPreviewPixel(gPreview.images[kImageA].pixels, px, py, gPreview.width * 4, gPreview.height, pixel);
+    if (!(GetKeyState(VK_SHIFT) & 0x8000))
+        gPreview.fgCount = 0;
+    AverageForegroundPixel(pixel);
+    return true;
+}
+
+int SliderNameAt(const RECT* labels, int count, int x, int y)
+{
+    const POINT p = {x, y};
+    for (int k = 0; k < count; ++k)
+        if (PtInRect(&labels[k], p))
+            return k;
+    return -1;
+}
+
+bool OnSampleButton(HWND dialog, int id, const SampleButtons& buttons)
+{
+    switch (id) {
+    case 15:
+        SetShellCursor(kCursorWait);
+        TakeUndoCopy();
+        gShell.originFlag = 1;
+        ReadPreferenceFile(gShell.record);
+        buttons.storeBacking();
+        ShowEverySlider(dialog, *buttons.sliders);
+        buttons.disable(dialog);
+        SetShellCursor(kCursorWait);
+        if (gPreview.width > 0) {
+            Effect().LaunchZoneThreads();
+            BlitPreview(gDialog.hooks->viewImage[buttons.backingView], true);
+        }
+        SetShellCursor(kCursorArrow);
+        EnableDialogItem(dialog, kIdUndo);
+        gPreview.fgCount = 0;
+        gPreview.bgCount = 0;
+        return true;
+    case 16:
+        TakeUndoCopy();
+        EnableDialogItem(dialog, kIdUndo);
+        buttons.solveBlackMatte(dialog);
+        ClearColorSamples(true);
+        return true;
+    case kIdUndo:
+        RestoreUndoCopy();
+        ShowEverySlider(dialog, *buttons.sliders);
+        RunAndRedraw();
+        DisableDialogItem(dialog, kIdUndo);
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace keying

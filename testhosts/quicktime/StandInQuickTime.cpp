@@ -59,6 +59,9 @@ std::set<QTComponentRecord*> gImporters;
 bool gInitialized = false;
 int gEntered = 0;
 
+// The calls the log keeps.
+const size_t kLogLines = 1 << 16;
+
 // The largest file the stand-in reads: its files are a few dozen bytes.
 const size_t kLargestFile = 1 << 16;
 
@@ -70,6 +73,10 @@ void Log(const char* format, ...)
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    // A long run (a fuzz loop's million files) keeps only the latest calls: the log must not grow
+    // without bound, and a test reads a few dozen lines after clearing it.
+    if (gLog.size() >= kLogLines)
+        gLog.erase(gLog.begin(), gLog.begin() + kLogLines / 2);
     gLog.push_back(text);
 }
 

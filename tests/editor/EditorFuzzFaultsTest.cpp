@@ -3,21 +3,31 @@
 #include "tests/editor/EditorRunFixture.h"
 
 #include "editor/params/CControlWindow.h"
+#include "editor/timeline/CPaneTable.h"
+#include "editor/timeline/CTimelineWindow.h"
 #include "editor/undo/CMultipleUndoer.h"
+#include "framework/LGAColorSwatchControl.h"
 #include "framework/LMultiPanelView.h"
+#include "framework/LPageController.h"
 #include "framework/LPopupButton.h"
 #include "hosts/EngineServices.h"
 #include "testhosts/effects/EffectDescription.h"
 #include "tests/support/PostedClick.h"
 #include "tests/support/TestHost.h"
 
+// The program's allocator is replaced in another of its files; this one only uses the check.
+#define FREED_BLOCK_CHECK_ALLOCATOR_ELSEWHERE
+#include "tests/support/FreedBlockCheck.h"
+
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
 constexpr WPARAM kUndo = 11;
 constexpr WPARAM kNewTritoneFilter = 2013;
+constexpr int16_t kShapeTabSet = 2000;
 
 Bytes ContextBytes(CZFXApp& app)
 {
@@ -47,6 +57,51 @@ T* FindPane(LView* view)
 HWND Native(LWindow* window)
 {
     return window != nullptr ? window->GetNativeWindow() : nullptr;
+}
+
+POINT CentreOf(LPane* pane)
+{
+    Rect r;
+    pane->CalcPortFrameRect(r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+struct OwnedDialogSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<OwnedDialogSearch*>(data);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The system dialog the window owns, when one is up.
+HWND DialogOwnedBy(HWND owner)
+{
+    OwnedDialogSearch search = {owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, LPARAM(&search));
+    return search.found;
+}
+
+// A press on the middle of a track's name in the timeline, which selects the track.
+void ClickTrackName(CZFXApp& app, const NodePath& track)
+{
+    auto* timeline = dynamic_cast<CTimelineWindow*>(app.GetTimelineWindow());
+    ASSERT_NE(timeline, nullptr);
+    const STableCell cell = timeline->FindRowForPath(track);
+    ASSERT_NE(cell.row, 0u);
+    auto* row = dynamic_cast<LView*>(timeline->GetNameTable()->GetCellPane(cell));
+    ASSERT_NE(row, nullptr);
+    LPane* name = row->FindPaneByID('Titl');
+    PostClickAt(Native(timeline), CentreOf(name != nullptr ? name : row));
 }
 
 }  // namespace
@@ -111,4 +166,109 @@ TEST_F(EditorFuzzFaultsTest, UndoPostedWhileAPopupMenuOfThePageIsUpWaitsForTheMe
     ASSERT_TRUE(clicked);
     EXPECT_NE(withFilter, start);
     EXPECT_TRUE(stillFilterWhileMenuUp);
+}
+
+// Seed 7002 on the blur filters, events 265 and 266: a press on the shape's shadow colour opens the
+// colour dialog, whose loop still takes the clicks of the other windows; a click on another track
+// in the timeline rebuilt the control window's page and freed the swatch, which the dialog's OK then
+// wrote to. The swatch now drops the colour picked for a page that is gone.
+TEST_F(EditorFuzzFaultsTest, TrackChosenWhileTheColourDialogIsUpDropsThePickedColour)
+{
+    OpenDemoEffect("blur-filters");
+    std::unique_ptr<FreedBlockCheck> check;
+    Bytes beforeOK, afterOK;
+    bool dialogUp = false, dialogGone = false, untouched = false;
+    int16_t tabSetUnderDialog = 0, tabSetAfter = 0, shapeTabSet = 0;
+    NodePath other;
+    RGBColor shown = {};
+    std::vector<Step> steps;
+    steps.push_back([&](CZFXApp& app) {
+        auto* controls = dynamic_cast<CControlWindow*>(app.GetControlWindow());
+        ASSERT_NE(controls, nullptr);
+        // The shape's page 5 holds the shadow's colour.
+        for (int16_t track = 1; track <= app.GetRenderTree()->CountTracks() && shapeTabSet != kShapeTabSet; ++track) {
+            app.GetRenderTree()->DeselectAll(true);
+            app.GetRenderTree()->SelectNode(NodePath{track}, true, true);
+            shapeTabSet = controls->GetCurrentTabSet();
+            other = NodePath{int16_t(track == 1 ? 2 : 1)};
+        }
+        ASSERT_EQ(shapeTabSet, kShapeTabSet);
+        controls->GetPageController()->SetValue(5);
+        controls->Select();
+    });
+    steps.push_back([&](CZFXApp& app) {
+        auto* controls = dynamic_cast<CControlWindow*>(app.GetControlWindow());
+        auto* swatch = FindPane<LGAColorSwatchControl>(controls->GetMultiPanelView()->GetCurrentPanel());
+        ASSERT_NE(swatch, nullptr);
+        swatch->GetSwatchColor(shown);
+        check.reset(new FreedBlockCheck);
+        PostClickAt(Native(controls), CentreOf(swatch));
+    });
+    // Run by the colour dialog's loop.
+    steps.push_back([&](CZFXApp& app) {
+        dialogUp = DialogOwnedBy(Native(app.GetControlWindow())) != nullptr;
+        ClickTrackName(app, other);
+    });
+    steps.push_back([&](CZFXApp& app) {
+        tabSetUnderDialog = dynamic_cast<CControlWindow*>(app.GetControlWindow())->GetCurrentTabSet();
+        beforeOK = ContextBytes(app);
+        HWND dialog = DialogOwnedBy(Native(app.GetControlWindow()));
+        ASSERT_NE(dialog, nullptr);
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
+    });
+    steps.push_back([&](CZFXApp& app) {
+        dialogGone = DialogOwnedBy(Native(app.GetControlWindow())) == nullptr;
+        afterOK = ContextBytes(app);
+        tabSetAfter = dynamic_cast<CControlWindow*>(app.GetControlWindow())->GetCurrentTabSet();
+        untouched = check->Untouched();
+        check.reset();
+        LPane* ok = app.GetTimelineWindow()->FindPaneByID('OK  ');
+        ASSERT_NE(ok, nullptr);
+        PostClickAt(Native(app.GetTimelineWindow()), CentreOf(ok));
+    });
+    EXPECT_EQ(RunSetup(steps), 0);
+    check.reset();
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_TRUE(dialogUp);
+    // The click in the timeline took the page away under the dialog.
+    EXPECT_NE(tabSetUnderDialog, shapeTabSet);
+    EXPECT_TRUE(dialogGone);
+    EXPECT_EQ(tabSetAfter, tabSetUnderDialog);
+    // The colour went nowhere: no track took it.
+    EXPECT_EQ(afterOK, beforeOK);
+    EXPECT_TRUE(untouched);
+}
+
+// Seeds 7006 on the distortion (Open Settings) and 7009 on the page turn: the node a preview
+// window showed was freed, and a frame change reached the player before the window closed for it;
+// the window prepared its picture from the freed node. It now shows nothing of a node that is gone.
+TEST_F(EditorFuzzFaultsTest, FrameChangeRightAfterNewNeverDrawsTheFreedNodesPreview)
+{
+    OpenDemoEffect("distortion");
+    std::unique_ptr<FreedBlockCheck> check;
+    bool untouched = false;
+    int held = 0;
+    std::vector<Step> steps;
+    steps.push_back([&](CZFXApp& app) {
+        const NodePath first = {1};
+        app.ShowPreviewWindowForNode(&first);
+    });
+    steps.push_back([&](CZFXApp& app) {
+        check.reset(new FreedBlockCheck);
+        // New, as File > New sends it: every track goes, the window closes at the loop's next turn.
+        SendMessageA(Native(app.GetTimelineWindow()), WM_COMMAND, 2, 0);
+        RenderTree* document = app.GetRenderTree();
+        document->SetCurrentFrame(document->GetHost()->GetCurrentFrame() + 1, false);
+    });
+    steps.push_back([&](CZFXApp& app) {
+        untouched = check->Untouched();
+        held = check->CountHeld();
+        check.reset();
+        app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+    });
+    RunSetup(steps);
+    check.reset();
+    EXPECT_FALSE(sTimedOut);
+    EXPECT_GT(held, 0);
+    EXPECT_TRUE(untouched);
 }

@@ -246,7 +246,8 @@ TEST_F(HostedPluginPageTest, EveryParameterHasItsRowTitledByThePlugin)
 }
 
 // "Green only" clicked in the open menu: the filter's setting becomes choice 2, one undo step;
-// Undo gives back the setting and the shown item.
+// Undo gives back the setting, the shown item and the effect's bytes, Redo the choice and the
+// bytes after the click.
 TEST_F(HostedPluginPageTest, AChoiceClickedInTheMenuSetsTheFiltersOptionAndUndoes)
 {
     auto* popupView = ViewOf<COptionPopupView>(kPopupId);
@@ -265,8 +266,20 @@ TEST_F(HostedPluginPageTest, AChoiceClickedInTheMenuSetsTheFiltersOptionAndUndoe
     // Undo puts back the whole effect, so the page is made anew.
     Undo();
     EXPECT_EQ(Architect().GetTrackOption({1}, kPopupId), 0);
+    EXPECT_TRUE(EffectBytes() == before);
     ASSERT_NE(ViewOf<COptionPopupView>(kPopupId), nullptr);
     popup = ViewOf<COptionPopupView>(kPopupId)->GetPopup();
     EXPECT_EQ(popup->GetCurrentMenuItem(), 1);
     EXPECT_EQ(popup->CountMenuItems(), 4);
+
+    Redo();
+    EXPECT_EQ(Architect().GetTrackOption({1}, kPopupId), 2);
+    EXPECT_TRUE(EffectBytes() == after);
+    ASSERT_NE(ViewOf<COptionPopupView>(kPopupId), nullptr);
+    EXPECT_EQ(ViewOf<COptionPopupView>(kPopupId)->GetPopup()->GetCurrentMenuItem(), 3);
+    // And again, from the redone state.
+    Undo();
+    EXPECT_TRUE(EffectBytes() == before);
+    Redo();
+    EXPECT_TRUE(EffectBytes() == after);
 }

@@ -79,6 +79,30 @@ TEST(Panes, PlainPanesHaveNoTextOrValue)
     EXPECT_EQ(pane.GetValue(), 0);
 }
 
+// A watch tells the deletion of its own pane only, also when watches on the same pane nest, as a
+// dialog's loop inside a menu's loop makes them.
+TEST(Panes, DeletionWatchTellsOnlyItsOwnPaneGone)
+{
+    auto* watched = new LPane;
+    LPane other;
+    StPaneDeletionWatch outer(watched);
+    StPaneDeletionWatch onOther(&other);
+    {
+        StPaneDeletionWatch inner(watched);
+        EXPECT_FALSE(inner.PaneIsGone());
+        delete watched;
+        EXPECT_TRUE(inner.PaneIsGone());
+    }
+    EXPECT_TRUE(outer.PaneIsGone());
+    EXPECT_FALSE(onOther.PaneIsGone());
+    // A watch that ended is no longer told: a pane made later at the same place is watched anew.
+    auto* later = new LPane;
+    StPaneDeletionWatch again(later);
+    EXPECT_FALSE(again.PaneIsGone());
+    delete later;
+    EXPECT_TRUE(again.PaneIsGone());
+}
+
 TEST(Panes, EnableAndDisableReachSubpanesThroughTheirHooks)
 {
     LView view(Info(1, 100, 100, 0, 0, nullptr), SViewInfo{});

@@ -23,6 +23,7 @@
 #include "tests/support/FuzzLoop.h"
 #include "tests/support/GuardedBuffer.h"
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct Stats {
     std::string reader;
     uint64_t iterations = 0;
     uint64_t refusals = 0;
+    // The slowest input's time and iteration (counted from 1): how near a hang the run came.
+    DWORD slowest = 0;
+    uint64_t slowestAt = 0;
+    Bytes slowestInput;
+    std::string slowestNote;
 };
 
 // The watchdog's progress count and the seeded generator are the shared fuzz loop's.
@@ -88,6 +94,31 @@ inline Bytes Mutate(const Bytes& seed, Random& r)
     return b;
 }
 
+// ZFX_FUZZ_REPLAY: the hex bytes of a report's input, read in place of every mutation (the loop's
+// other choices still follow its seed).
+inline Bytes ReplayInput()
+{
+    char text[4096] = {};
+    const DWORD length = GetEnvironmentVariableA("ZFX_FUZZ_REPLAY", text, sizeof text);
+    Bytes bytes;
+    if (length == 0 || length >= sizeof text)
+        return bytes;
+    int high = -1;
+    for (const char* c = text; *c != 0; ++c) {
+        const int digit = *c >= '0' && *c <= '9' ? *c - '0' : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10
+                          : *c >= 'A' && *c <= 'F' ? *c - 'A' + 10 : -1;
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(uint8_t(high << 4 | digit));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
 // Runs `one` (given a mutated input, answers whether it was refused) until the iterations or the
 // seconds run out.
 inline Stats Loop(const char* reader, const std::vector<Bytes>& seeds, uint64_t iterations, double seconds,
@@ -96,14 +127,27 @@ inline Stats Loop(const char* reader, const std::vector<Bytes>& seeds, uint64_t 
     Stats stats;
     stats.reader = reader;
     Random r{seed != 0 ? seed : 1u};
+    const Bytes replay = ReplayInput();
     const DWORD start = GetTickCount();
     while (stats.iterations < iterations) {
         if ((stats.iterations & 15) == 0 && double(GetTickCount() - start) >= seconds * 1000.0)
             break;
-        const Bytes input = mediafuzz::Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
+        Bytes input = mediafuzz::Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
+        if (!replay.empty())
+            input = replay;
+        fuzz::Current().bytes = &input;
+        const DWORD began = GetTickCount();
         if (one(input))
             ++stats.refusals;
+        const DWORD took = GetTickCount() - began;
+        fuzz::Current().bytes = nullptr;
         ++stats.iterations;
+        if (took > stats.slowest) {
+            stats.slowest = took;
+            stats.slowestAt = stats.iterations;
+            stats.slowestInput = input;
+            stats.slowestNote = fuzz::Current().note;
+        }
         ++Progress();
     }
     return stats;
@@ -314,11 +358,16 @@ inline Stats QuickTimeFiles(uint64_t iterations, double seconds, uint32_t seed, 
         FileSpec spec(path.c_str());
         XGWorld world;
         if (path.back() == 't') {
+            std::snprintf(fuzz::Current().note, sizeof fuzz::Current().note, "f.pict");
             PictFile reader(spec);
             return reader.Read(&world) != noErr;
         }
-        QuickTimeFile reader(spec, 25.0f, frame.Below(2) == 0);
-        reader.SetCurrentFrame(int32_t(frame.Below(100)));
+        const bool option = frame.Below(2) == 0;
+        const int32_t at = int32_t(frame.Below(100));
+        std::snprintf(fuzz::Current().note, sizeof fuzz::Current().note, "f.mov, option %d, frame %d", int(option),
+                      int(at));
+        QuickTimeFile reader(spec, 25.0f, option);
+        reader.SetCurrentFrame(at);
         reader.GetFrameCount();
         return reader.Read(&world) != noErr;
     });
@@ -330,9 +379,11 @@ inline Stats QuickTimeFiles(uint64_t iterations, double seconds, uint32_t seed, 
 inline Stats VectorFiles(uint64_t iterations, double seconds, uint32_t seed)
 {
     const std::vector<Bytes> seeds = {Bytes{'%', '!', 'P', 'S', '-', 'A', 'd', 'o', 'b', 'e'}};
-    return FileLoop("vector", "f.eps", seeds, iterations, seconds, seed, [](FileSpec& spec) {
+    // One world for every input: the reader's page is the same size each time, and a new one each
+    // time would cost more than the read.
+    XGWorld world;
+    return FileLoop("vector", "f.eps", seeds, iterations, seconds, seed, [&](FileSpec& spec) {
         VectorFile reader(spec);
-        XGWorld world;
         return reader.Read(&world) != noErr;
     });
 }

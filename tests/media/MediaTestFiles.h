@@ -55,7 +55,10 @@ public:
     ScratchDir()
     {
         char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
+        // ZFX_SCRATCH_ROOT (a folder ending in '\\'): where the fuzz program keeps its files.
+        const DWORD root = GetEnvironmentVariableA("ZFX_SCRATCH_ROOT", temp, MAX_PATH);
+        if (root == 0 || root >= MAX_PATH)
+            GetTempPathA(MAX_PATH, temp);
         static LONG serial = 0;
         for (int attempt = 0; attempt < 100 && mPath.empty(); ++attempt) {
             std::string path = std::string(temp) + "zfx-media-" + std::to_string(GetCurrentProcessId()) + "-" +

@@ -34,6 +34,19 @@ inline std::atomic<uint64_t>& Progress()
     return progress;
 }
 
+// The input being read and a note of the choices made with it (a file name, a frame), for the
+// report of a crash or a hang.
+struct CurrentInput {
+    std::atomic<const Bytes*> bytes{nullptr};
+    char note[96] = {};
+};
+
+inline CurrentInput& Current()
+{
+    static CurrentInput current;
+    return current;
+}
+
 // xorshift32: the mutations only need to be repeatable from their seed.
 struct Random {
     uint32_t state;
@@ -124,7 +137,11 @@ inline Stats MutationLoop(const char* name, const std::vector<Bytes>& seeds, uin
                           uint32_t seed, const std::function<Outcome(const Bytes&)>& step)
 {
     return Loop(name, iterations, seconds, seed, [&](Random& r) {
-        return step(Mutate(seeds[r.Below(uint32_t(seeds.size()))], r));
+        const Bytes input = Mutate(seeds[r.Below(uint32_t(seeds.size()))], r);
+        Current().bytes = &input;
+        const Outcome outcome = step(input);
+        Current().bytes = nullptr;
+        return outcome;
     });
 }
 

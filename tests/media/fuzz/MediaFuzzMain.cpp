@@ -3,9 +3,9 @@
 //     media_fuzz.exe READER ITERATIONS [SEED]
 //
 // READER is one of filespec, targa, targaseq, bmp, tiff, avi, aviframe, quicktime, vector.
-// Prints one line "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S"; a crash or a
-// hang (no input finished for 30 seconds) ends the run with that line, the iteration reached and
-// the seed.
+// Prints one line "reader=... iterations=N refusals=N crashes=N hangs=N seconds=S" and the slowest
+// input's time; a crash or a hang (no input finished for 30 seconds) ends the run with that line,
+// the iteration reached, the seed and the input being read.
 #include "tests/media/MediaFuzzLoops.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/FuzzRunGuard.h"
@@ -29,7 +29,7 @@ void Report(uint64_t iterations, uint64_t refusals, int crashes, int hangs)
     std::fflush(stdout);
 }
 
-// The line of a run ended early: the iterations reached.
+// The line of a run ended early: the iterations reached (the input being read is one more).
 void ReportEnded(int crashes, int hangs)
 {
     Report(mediafuzz::Progress().load(), 0, crashes, hangs);
@@ -76,5 +76,10 @@ int main(int argc, char** argv)
         return 2;
     }
     Report(stats.iterations, stats.refusals, 0, 0);
+    std::printf("slowest input: %.3f s, iteration %llu, %u bytes %s\n  ", double(stats.slowest) / 1000.0,
+                (unsigned long long)stats.slowestAt, unsigned(stats.slowestInput.size()), stats.slowestNote.c_str());
+    for (uint8_t b : stats.slowestInput)
+        std::printf(" %02x", unsigned(b));
+    std::printf("\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 // The quotient by one multiplication must equal integer division wherever the area sampler uses it:
 // divisors (t x 255) >> 8 with the sums scaled by 256, and quotients up to a little past 255.
-#include "effects/shared/ExactQuotient.h"
+#include "imaging/ExactQuotient.h"
 
 #include <gtest/gtest.h>
 
