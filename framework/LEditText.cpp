@@ -23,7 +23,14 @@ LEditText::LEditText(LStream* stream, ClassIDT impId) : LControlPane(stream)
 
 LEditText::~LEditText()
 {
-    mTypingAction = nullptr;
+    if (mTypingAction != nullptr) {
+        // The undoer keeps the action; the text only stops telling it.
+        mTypingAction = nullptr;
+        try {
+            PostAction(nullptr);
+        } catch (...) {
+        }
+    }
     if (mNativeEdit != nullptr) {
         if (GetFocus() == mNativeEdit && GetParent(mNativeEdit) != nullptr)
             SetFocus(GetParent(mNativeEdit));

@@ -10,6 +10,8 @@
 #include "framework/LPeriodical.h"
 #include "framework/UKeyFilters.h"
 
+class LTETypingAction;
+
 class LEditText : public LControlPane, public LCommander, public LPeriodical {
 public:
     enum : uint32_t { class_ID = 'etxt', imp_class_ID = 'ietx' };
@@ -41,12 +43,15 @@ public:
     TEKeyFilterFunc GetKeyFilter() const { return mKeyFilter; }
     bool HasWordWrap() const { return mWordWrap; }
     bool IsPassword() const { return mPassword; }
+    // A subclass's undoable typing; the text going ends it with a null action up the chain.
+    void SetTypingAction(LTETypingAction* action) { mTypingAction = action; }
+    LTETypingAction* GetTypingAction() const { return mTypingAction; }
 
 protected:
     void DontBeTarget() override {}
 
     TEKeyFilterFunc mKeyFilter = nullptr;
-    void* mTypingAction = nullptr;
+    LTETypingAction* mTypingAction = nullptr;
 
 private:
     void CreateNativeEdit(ConstStr255Param initialText, int16_t textTraitsId, uint8_t attributes);

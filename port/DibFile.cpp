@@ -294,46 +294,69 @@ HGLOBAL AllocDIBHeader(int16_t bitCount, int32_t width, int32_t height)
     return block;
 }
 
-HGLOBAL DIBFromBitmap(HBITMAP bitmap, HPALETTE palette, int16_t depth)
+HGLOBAL DIBFromBitmap(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, UINT usage)
 {
     if (bitmap == nullptr)
         return nullptr;
     if (palette == nullptr)
         palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     BITMAP info = {};
-    if (GetObjectA(bitmap, sizeof(info), &info) == 0)
+    if (GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
         return nullptr;
-    if (depth == 0)
-        depth = int16_t(info.bmPlanes * info.bmBitsPixel);
-    HGLOBAL block = AllocDIBHeader(depth, info.bmWidth, info.bmHeight);
-    if (block == nullptr)
+    if (bitCount == 0)
+        bitCount = WORD(info.bmPlanes * info.bmBitsPixel);
+    if (bitCount == 0 || bitCount > 32)
         return nullptr;
+    BITMAPINFOHEADER wanted = {};
+    wanted.biSize = sizeof(BITMAPINFOHEADER);
+    wanted.biWidth = info.bmWidth;
+    wanted.biHeight = info.bmHeight;
+    wanted.biPlanes = 1;
+    wanted.biBitCount = bitCount;
+    wanted.biCompression = compression;
+    const DWORD colours = bitCount <= 8 ? DWORD(1) << bitCount : 0;
+    const SIZE_T rowsAt = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+
     HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) {
-        GlobalFree(block);
+    if (dc == nullptr)
         return nullptr;
-    }
     HPALETTE oldPalette = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
-
-    uint8_t* out = static_cast<uint8_t*>(GlobalLock(block));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, rowsAt);
     bool ok = false;
-    if (out != nullptr) {
-        BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(out);
-        const DWORD colours = header->biClrUsed;
-        uint8_t* bits = out + header->biSize + colours * 4;
-        int lines = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), bits, reinterpret_cast<BITMAPINFO*>(header),
-                              DIB_RGB_COLORS);
-        ok = lines == info.bmHeight;
+    // First the header alone, so the driver can tell the rows' size.
+    if (auto* header = block != nullptr ? static_cast<BITMAPINFOHEADER*>(GlobalLock(block)) : nullptr) {
+        *header = wanted;
+        ok = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), nullptr, reinterpret_cast<BITMAPINFO*>(header), usage) != 0;
+        if (header->biSizeImage == 0) {
+            const uint64_t rows = uint64_t(DibRowSize(bitCount, info.bmWidth)) * uint32_t(info.bmHeight);
+            header->biSizeImage = DWORD(compression == BI_RGB ? rows : rows * 3 / 2);
+        }
+        wanted = *header;
+        GlobalUnlock(block);
+    }
+    const uint64_t total = uint64_t(rowsAt) + wanted.biSizeImage;
+    if (ok && total < 0x7FFFFFFF) {
+        HGLOBAL grown = GlobalReAlloc(block, SIZE_T(total), GMEM_MOVEABLE);
+        ok = grown != nullptr;
+        if (ok)
+            block = grown;
+    } else {
+        ok = false;
+    }
+    if (auto* header = ok ? static_cast<BITMAPINFOHEADER*>(GlobalLock(block)) : nullptr) {
+        uint8_t* bits = reinterpret_cast<uint8_t*>(header) + rowsAt;
+        ok = GetDIBits(dc, bitmap, 0, UINT(info.bmHeight), bits, reinterpret_cast<BITMAPINFO*>(header), usage) ==
+             info.bmHeight;
         // The rows sit behind the full palette whatever count GetDIBits wrote back.
         header->biClrUsed = colours;
-        header->biSizeImage = DibRowSize(depth, info.bmWidth) * DWORD(info.bmHeight);
+        header->biSizeImage = wanted.biSizeImage;
         GlobalUnlock(block);
     }
     if (oldPalette != nullptr)
         SelectPalette(dc, oldPalette, FALSE);
     DeleteDC(dc);
-    if (!ok) {
+    if (!ok && block != nullptr) {
         GlobalFree(block);
         return nullptr;
     }

@@ -26,5 +26,6 @@ HGLOBAL ReadDIBFromFile(HANDLE file);
 // Null for unsupported bit counts, non-positive width, zero height or sizes beyond 32 bits.
 HGLOBAL AllocDIBHeader(int16_t bitCount, int32_t width, int32_t height);
 
-// The bitmap as a packed DIB of the given depth (GetDIBits); palette null means the stock palette.
-HGLOBAL DIBFromBitmap(HBITMAP bitmap, HPALETTE palette, int16_t depth);
+// The bitmap as a packed DIB (GetDIBits) with the given compression and bit count (0: the bitmap's
+// own), read through the palette (null: the stock palette) with the given colour usage.
+HGLOBAL DIBFromBitmap(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, UINT usage);

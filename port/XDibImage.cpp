@@ -156,7 +156,7 @@ bool XDibImage::FromResource(uint16_t resourceId, int16_t depth)
     HBITMAP bitmap = LoadBitmapA(GetResourceModule(), MAKEINTRESOURCEA(resourceId));
     if (bitmap == nullptr)
         return false;
-    dib = DIBFromBitmap(bitmap, nullptr, depth);
+    dib = DIBFromBitmap(bitmap, BI_RGB, WORD(depth), nullptr, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     Lock();
     return header != nullptr;

@@ -1,9 +1,11 @@
 #include "FrameworkFixture.h"
+#include "framework/LEditField.h"
 #include "framework/LEditText.h"
 #include "framework/LGAPanelImps.h"
 #include "tests/support/ViewStreamWriter.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,23 @@ protected:
         return text;
     }
     std::unique_ptr<LWindow> window;
+};
+
+// Notes every action posted up to the commander it is attached to, null ones included.
+class PostedActions : public LAttachment {
+public:
+    PostedActions() : LAttachment(msg_PostAction, false) {}
+    std::vector<LAction*> posted;
+
+protected:
+    void ExecuteSelf(MessageT, void* parameter) override { posted.push_back(static_cast<LAction*>(parameter)); }
+};
+
+class IdleTypingAction : public LTETypingAction {
+public:
+    void InputCharacter() override {}
+    void BackwardErase() override {}
+    void ForwardErase() override {}
 };
 
 std::string DescriptorOf(const LPane* pane)
@@ -92,4 +111,22 @@ TEST_F(EditTextTest, DescriptorIsWhatWasTypedIntoTheControl)
     MapWindowPoints(nullptr, window->GetNativeWindow(), reinterpret_cast<POINT*>(&r), 2);
     EXPECT_EQ(r.left, 15);
     EXPECT_EQ(r.top, 17);
+}
+
+// A text going with a typing action still set ends it with a null action; one without posts nothing.
+TEST_F(EditTextTest, ATextGoingEndsItsTypingAction)
+{
+    PostedActions* posts = new PostedActions;
+    window->AddAttachment(posts);
+    LCommander::SetDefaultCommander(window.get());
+    LEditText* plain = Make(0, "abc");
+    LEditText* typing = Make(0, "abc");
+    LCommander::SetDefaultCommander(nullptr);
+    delete plain;
+    EXPECT_TRUE(posts->posted.empty());
+    IdleTypingAction action;
+    typing->SetTypingAction(&action);
+    delete typing;
+    ASSERT_EQ(posts->posted.size(), 1u);
+    EXPECT_EQ(posts->posted[0], nullptr);
 }

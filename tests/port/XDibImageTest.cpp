@@ -399,7 +399,7 @@ TEST(DibFile, DIBFromBitmapReadsTheBitmapsPixels)
     const uint32_t topDown[4] = {0x00112233, 0x00445566, 0x00778899, 0x00AABBCC};
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, topDown);
     ASSERT_NE(bitmap, nullptr);
-    HGLOBAL block = DIBFromBitmap(bitmap, nullptr, 32);
+    HGLOBAL block = DIBFromBitmap(bitmap, BI_RGB, 32, nullptr, DIB_RGB_COLORS);
     DeleteObject(bitmap);
     ASSERT_NE(block, nullptr);
     XDibImage image;
@@ -413,6 +413,42 @@ TEST(DibFile, DIBFromBitmapReadsTheBitmapsPixels)
     EXPECT_EQ(px[1] & 0xFFFFFF, 0xAABBCCu);
     EXPECT_EQ(px[2] & 0xFFFFFF, 0x112233u);
     EXPECT_EQ(px[3] & 0xFFFFFF, 0x445566u);
+}
+
+TEST(DibFile, DIBFromBitmapTakesTheBitmapsOwnDepthOrAPaletteOne)
+{
+    const uint32_t pixels[4] = {0x00000000, 0x00FFFFFF, 0x00FFFFFF, 0x00000000};
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, pixels);
+    ASSERT_NE(bitmap, nullptr);
+    struct Case {
+        WORD asked, bitCount;
+        DWORD colours, rowBytes;
+    };
+    // Bit count 0 is the bitmap's own; 8 bits carry a 256-entry palette ahead of 4-byte rows.
+    for (const Case c : {Case{0, 32, 0, 8}, Case{8, 8, 256, 4}, Case{24, 24, 0, 8}}) {
+        SCOPED_TRACE(c.asked);
+        HGLOBAL block = DIBFromBitmap(bitmap, BI_RGB, c.asked, nullptr, DIB_RGB_COLORS);
+        ASSERT_NE(block, nullptr);
+        const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(block));
+        EXPECT_EQ(h->biSize, 40u);
+        EXPECT_EQ(h->biBitCount, c.bitCount);
+        EXPECT_EQ(h->biClrUsed, c.colours);
+        EXPECT_EQ(h->biSizeImage, c.rowBytes * 2);
+        EXPECT_EQ(GlobalSize(block), 40 + c.colours * 4 + c.rowBytes * 2);
+        if (c.colours != 0) {
+            // Bottom row first: white then black; each index names its palette entry.
+            const auto* palette = reinterpret_cast<const RGBQUAD*>(h + 1);
+            const uint8_t* rows = reinterpret_cast<const uint8_t*>(palette + c.colours);
+            EXPECT_EQ(palette[rows[0]].rgbRed, 0xFF);
+            EXPECT_EQ(palette[rows[1]].rgbRed, 0x00);
+            EXPECT_EQ(palette[rows[4]].rgbRed, 0x00);
+            EXPECT_EQ(palette[rows[5]].rgbGreen, 0xFF);
+        }
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    EXPECT_EQ(DIBFromBitmap(nullptr, BI_RGB, 32, nullptr, DIB_RGB_COLORS), nullptr);
+    DeleteObject(bitmap);
 }
 
 namespace {
