@@ -75,8 +75,9 @@ static std::string Parting(const Outcome& a, const Outcome& b)
     return text;
 }
 
-// A failure replays: the same seed sends the same events to an editor started the same way.
-TEST_F(EditorFuzzRunTest, DISABLED_ASeedGivesTheSameStreamAgain)
+// A failure replays: the same seed sends the same events to an editor started the same way, here
+// once after a first editor of the process and once after a whole stream.
+TEST_F(EditorFuzzRunTest, ASeedGivesTheSameStreamAgain)
 {
     const uint32_t events = EnvNumber("ZFX_EDITOR_FUZZ_EVENTS", 200);
     EditorInputDriver::Options options = FullStream(true);
