@@ -171,12 +171,23 @@ CZFXApp::~CZFXApp()
         if (window != nullptr)
             SaveWindowPlacement(window);
     CacheCleared();
-    // Preview windows of single nodes are nobody else's: they go while the document they follow
-    // still exists.
-    for (LCommander* sub : mSubCommanders.Snapshot())
-        if (auto* preview = dynamic_cast<CPreviewWindow*>(sub))
-            if (preview != mPreviewWindow)
-                delete preview;
+    // Preview windows of single nodes, the preferences and the media files window are nobody
+    // else's: they go while the document they follow still exists. One at a time, since a window
+    // that goes may take another with it.
+    for (;;) {
+        LWindow* other = nullptr;
+        for (LCommander* sub : mSubCommanders.Snapshot()) {
+            auto* window = dynamic_cast<LWindow*>(sub);
+            if (window != nullptr && window != mToolWindow && window != mPreviewWindow && window != mControlWindow &&
+                window != mTimelineWindow) {
+                other = window;
+                break;
+            }
+        }
+        if (other == nullptr)
+            break;
+        delete other;
+    }
     // The windows go before the attachments they share; their deletion messages still find the
     // application whole.
     for (LWindow** slot : {&mToolWindow, &mPreviewWindow, &mControlWindow, &mTimelineWindow}) {

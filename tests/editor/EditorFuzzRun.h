@@ -10,9 +10,12 @@
 #include "tests/editor/EditorInputDriver.h"
 #include "tests/editor/EditorRunFixture.h"
 
+#include "editor/player/CPlayerTimer.h"
 #include "editor/undo/CMultipleUndoer.h"
+#include "framework/LPeriodical.h"
 #include "hosts/EngineServices.h"
 #include "port/EventRecord.h"
+#include "port/ProcedureGuard.h"
 #include "testhosts/effects/EffectDescription.h"
 #include "tests/support/PostedClick.h"
 #include "tests/support/TestHost.h"
@@ -23,13 +26,16 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <thread>
 
@@ -129,6 +135,74 @@ inline Resources TakeResources()
     return r;
 }
 
+// The process's objects one by one, so that what a closed editor left can be named.
+struct Objects {
+    std::vector<std::pair<uintptr_t, DWORD>> gdi;  // handle index, object type
+    std::vector<HWND> windows;
+    std::vector<uintptr_t> menus;
+};
+
+inline BOOL CALLBACK ListWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+inline BOOL CALLBACK ListProcessWindow(HWND window, LPARAM list)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        EnumChildWindows(window, ListWindow, list);
+    }
+    return TRUE;
+}
+
+inline Objects ListObjects()
+{
+    Objects o;
+    for (uintptr_t index = 1; index < 0x10000; ++index)
+        if (const DWORD type = GetObjectType(reinterpret_cast<HGDIOBJ>(index)))
+            o.gdi.emplace_back(index, type);
+    EnumWindows(ListProcessWindow, reinterpret_cast<LPARAM>(&o.windows));
+    HWND message = nullptr;
+    while ((message = FindWindowExA(HWND_MESSAGE, message, nullptr, nullptr)) != nullptr)
+        ListProcessWindow(message, reinterpret_cast<LPARAM>(&o.windows));
+    for (uintptr_t index = 0; index < 0x10000; index += 2)
+        if (IsMenu(reinterpret_cast<HMENU>(index + 0x20)))
+            o.menus.push_back(index + 0x20);
+    return o;
+}
+
+// What is in `after` and not in `before`, counted by kind: GDI objects by type, windows by class
+// and title, menus.
+inline std::string NewObjects(const Objects& before, const Objects& after)
+{
+    static const char* const kTypes[] = {"?", "pens", "brushes", "DCs", "metafile DCs", "palettes", "fonts",
+                                         "bitmaps", "regions", "metafiles", "memory DCs", "extended pens",
+                                         "enhanced metafile DCs", "enhanced metafiles", "colour spaces"};
+    std::map<std::string, int> counts;
+    for (const auto& object : after.gdi)
+        if (std::find(before.gdi.begin(), before.gdi.end(), object) == before.gdi.end())
+            ++counts[std::string("GDI ") + (object.second < 15 ? kTypes[object.second] : "?")];
+    for (HWND window : after.windows) {
+        if (std::find(before.windows.begin(), before.windows.end(), window) != before.windows.end())
+            continue;
+        char className[64] = {}, title[48] = {};
+        GetClassNameA(window, className, sizeof className);
+        GetWindowTextA(window, title, sizeof title);
+        ++counts[std::string("window ") + className + " \"" + title + "\""];
+    }
+    for (uintptr_t menu : after.menus)
+        if (std::find(before.menus.begin(), before.menus.end(), menu) == before.menus.end())
+            ++counts["menu"];
+    std::string text;
+    for (const auto& count : counts)
+        text += (text.empty() ? "" : ", ") + count.first + " x" + std::to_string(count.second);
+    return text;
+}
+
 // What a run reports; the text of a failure names the seed, the event and the last events.
 struct Outcome {
     uint64_t events = 0;
@@ -142,9 +216,12 @@ struct Outcome {
     int64_t undos = 0;
     int64_t redos = 0;
     Resources first, most;
-    // Objects the editor's runs left behind once closed (GDI, USER).
+    // Objects the editor's runs left behind once closed (GDI, USER), and what they are.
     long leftGdi = 0, leftUser = 0;
+    std::string leftObjects;
+    double seconds = 0;  // the stream's runs, from the first editor's opening to the last's close
     std::string failure;
+    std::vector<std::string> all;  // every event, when the driver kept them
 };
 
 // How a run is checked.
@@ -163,6 +240,7 @@ constexpr SIZE_T kMemoryGrowth = SIZE_T(400) << 20;
 constexpr long kObjectsLeft = 64;
 constexpr DWORD kRoundTripMs = 30000;
 constexpr DWORD kHangMs = 60000;
+constexpr DWORD kStopPressMs = 10000;
 
 // The state the timer procedure shares with the test and the watchdog.
 struct Shared {
@@ -176,11 +254,16 @@ struct Shared {
     bool inTick = false;
     bool started = false;
     bool ending = false;
+    bool turnDue = true;  // the editor's idle work is owed its turn before the next event
     int endingTicks = 0;
     DWORD stuckSince = 0;
     std::atomic<int> stopPresses{0};
     Bytes startBytes;
     std::atomic<uint64_t> progress{0};
+    // Where a run's time goes (ZFX_EDITOR_FUZZ_PROFILE): seconds in the idle turns, in choosing
+    // and posting events, in the checks after each block; ticks that found the editor busy.
+    double idleSeconds = 0, chooseSeconds = 0, checkSeconds = 0;
+    uint64_t ticks = 0, busyTicks = 0;
     std::atomic<HWND> timeline{nullptr};
     std::mutex lock;
     std::string snapshot;  // seed, event and last events, for the watchdog and the crash report
@@ -273,6 +356,168 @@ inline void CheckBlock(uint64_t n)
              ", private " + std::to_string(now.privateBytes >> 20) + " MB");
 }
 
+// ---- Lockstep ----
+// The stream is a function of the seed and of the editor's state where events are chosen: only
+// once the queue holds no posted message or input and no modal loop is starting (a system dialog
+// made, its owner disabled, not yet shown), and after exactly one turn of the editor's idle work
+// (playback, the preview's update), run here instead of from the framework's idle timer, whose
+// turns fall at wall-clock times. Real mouse input (the pointer the driver moves, a window
+// appearing under it) is dropped: only the stream's own messages reach the windows. The players'
+// clock moves a fixed step per reading, so a preview to memory plays the same frames, and one that
+// loops is stopped by a press after a fixed count of readings, as a user stops it.
+inline HHOOK gMouseHook = nullptr;
+inline HHOOK gMessageHook = nullptr;
+inline uint32_t gPlayerClock = 0;
+inline uint32_t gClockReads = 0;
+constexpr uint32_t kClockStep = 5;       // milliseconds per reading
+constexpr uint32_t kReadsToStop = 1500;  // readings between two events before a press stops the player
+
+inline uint32_t PlayerClock()
+{
+    gPlayerClock += kClockStep;
+    if (++gClockReads == kReadsToStop)
+        if (HWND timeline = gShared.timeline.load())
+            PostMessageA(timeline, WM_KEYDOWN, VK_SHIFT, 1);
+    return gPlayerClock;
+}
+
+inline LRESULT CALLBACK DropMouseInput(int code, WPARAM wParam, LPARAM lParam)
+{
+    return code >= 0 ? 1 : CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+inline UINT_PTR gTickTimer = 0;  // the stream's own timer
+
+// The framework's idle timer (any thread timer but the stream's) comes as nothing.
+inline LRESULT CALLBACK QuietIdleTimer(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        MSG* message = reinterpret_cast<MSG*>(lParam);
+        if (message->message == WM_TIMER && message->hwnd == nullptr && message->wParam != gTickTimer)
+            message->message = WM_NULL;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+inline BOOL CALLBACK FindUnshownDialog(HWND window, LPARAM found)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (!IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 && owner != nullptr && !IsWindowEnabled(owner)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A point the stream may choose its next event at.
+inline bool Idle()
+{
+    if (HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_INPUT | QS_SENDMESSAGE)) != 0)
+        return false;
+    bool starting = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindUnshownDialog, reinterpret_cast<LPARAM>(&starting));
+    return !starting;
+}
+
+// Seconds on a steady clock.
+inline double Now()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+inline void IdleTurn()
+{
+    GuardProcedure([] {
+        EventRecord empty;
+        empty.Clear();
+        LPeriodical::DevoteTimeToIdlers(empty);
+    });
+    gClockReads = 0;
+}
+
+// One event of the stream, or its end: Undo-all and Redo-all, then OK.
+inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDriver::Windows& windows)
+{
+    Outcome& o = *gShared.outcome;
+    EditorInputDriver& driver = *gShared.driver;
+    if (driver.Events() < gShared.target && gShared.deadline != 0 && int32_t(GetTickCount() - gShared.deadline) > 0) {
+        // A run given a time rather than a count ends its stream where the time runs out.
+        std::printf("editor fuzz: time budget reached at event %llu\n",
+                    static_cast<unsigned long long>(driver.Events()));
+        std::fflush(stdout);
+        gShared.target = driver.Events();
+    } else if (driver.Events() < gShared.target) {
+        // Undo-all comes back to the last state with nothing to undo: New and the other
+        // replacements of the effect clear the history.
+        if (!Enabled(app, cmd_Undo))
+            gShared.startBytes = ContextBytes(app);
+        // A user who finds every window disabled and nothing to answer is stuck.
+        const double choosing = Now();
+        const bool sent = driver.Next(windows);
+        gShared.chooseSeconds += Now() - choosing;
+        if (sent) {
+            gShared.stuckSince = 0;
+            gShared.turnDue = true;
+        } else if (gShared.stuckSince == 0) {
+            gShared.stuckSince = GetTickCount();
+        } else if (GetTickCount() - gShared.stuckSince > 10000) {
+            Fail("every window stayed disabled with no dialog up");
+            PostQuitMessage(0);
+        }
+        const uint64_t n = sent ? driver.Events() : 1;
+        if (n % kBlock == 0 && std::getenv("ZFX_EDITOR_FUZZ_TRACE") != nullptr) {
+            std::printf("editor fuzz: %s", driver.LastEvents().c_str());
+            std::fflush(stdout);
+        }
+        if (n % kBlock == 0)
+        {
+            const double checking = Now();
+            CheckBlock(n);
+            gShared.checkSeconds += Now() - checking;
+        }
+        // Long runs tell how far they got, for a run stopped before its end.
+        if (n % 5000 == 0 && n > 0) {
+            const Resources now = TakeResources();
+            std::printf("editor fuzz: progress seed %u, events %llu, dialogs %llu, GDI %lu, USER %lu, private %lu MB\n",
+                        gShared.seed, static_cast<unsigned long long>(n),
+                        static_cast<unsigned long long>(driver.Dialogs()), now.gdi, now.user,
+                        static_cast<unsigned long>(now.privateBytes >> 20));
+            std::fflush(stdout);
+        }
+        std::lock_guard<std::mutex> hold(gShared.lock);
+        gShared.snapshot = Where();
+    } else {
+        // The stream is done: once no dialog is up, undo and redo all, then OK.
+        bool modal = false;
+        for (HWND h : windows.editor)
+            modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
+        if (modal) {
+            if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
+                gShared.stuckSince = 0;
+                gShared.turnDue = true;
+            } else if (gShared.stuckSince == 0) {
+                gShared.stuckSince = GetTickCount();
+            } else if (GetTickCount() - gShared.stuckSince > 10000) {
+                Fail("every window stayed disabled with no dialog up");
+                gShared.ending = true;
+                PostQuitMessage(0);
+            }
+        } else {
+            o.reachedEnd = true;
+            UndoAllRedoAll(app);
+            CheckFreedBlocks();
+            gShared.ending = true;
+            const RECT ok = PaneRect(timelineWindow, 'OK  ');
+            PostClickAt(windows.editor[0], POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+        }
+    }
+}
+
 inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
 {
     CZFXApp* app = dynamic_cast<CZFXApp*>(LApplication::GetCurrentApplication());
@@ -292,7 +537,8 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     gShared.timeline = windows.editor[0];
     if (gShared.inTick) {
         // A dialog shown inside the last step (the undoing) turns its own loop: answer it.
-        driver.Next(EditorInputDriver::Windows{windows.editor, {}});
+        if (Idle())
+            driver.Next(EditorInputDriver::Windows{windows.editor, {}});
         return;
     }
     gShared.inTick = true;
@@ -308,89 +554,23 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
                 Fail("the editor stayed after OK");
                 PostQuitMessage(0);
             }
-        } else if (driver.Events() < gShared.target && gShared.deadline != 0 &&
-                   int32_t(GetTickCount() - gShared.deadline) > 0) {
-            // A run given a time rather than a count ends its stream where the time runs out.
-            std::printf("editor fuzz: time budget reached at event %llu\n",
-                        static_cast<unsigned long long>(driver.Events()));
-            std::fflush(stdout);
-            gShared.target = driver.Events();
-        } else if (driver.Events() < gShared.target) {
-            // Undo-all comes back to the last state with nothing to undo: New and the other
-            // replacements of the effect clear the history.
-            if (!Enabled(*app, cmd_Undo))
-                gShared.startBytes = ContextBytes(*app);
-            // A user who finds every window disabled and nothing to answer is stuck.
-            if (driver.Next(windows)) {
-                gShared.stuckSince = 0;
-            } else if (gShared.stuckSince == 0) {
-                gShared.stuckSince = GetTickCount();
-            } else if (GetTickCount() - gShared.stuckSince > 10000) {
-                Fail("every window stayed disabled with no dialog up");
-                PostQuitMessage(0);
-            }
-            const uint64_t n = driver.Events();
-            if (n % kBlock == 0 && std::getenv("ZFX_EDITOR_FUZZ_TRACE") != nullptr) {
-                std::printf("editor fuzz: %s", driver.LastEvents().c_str());
-                std::fflush(stdout);
-            }
-            if (n % kBlock == 0)
-                CheckBlock(n);
-            // Long runs tell how far they got, for a run stopped before its end.
-            if (n % 5000 == 0 && n > 0) {
-                const Resources now = TakeResources();
-                std::printf("editor fuzz: progress seed %u, events %llu, dialogs %llu, GDI %lu, USER %lu, private %lu MB\n",
-                            gShared.seed, static_cast<unsigned long long>(n),
-                            static_cast<unsigned long long>(driver.Dialogs()), now.gdi, now.user,
-                            static_cast<unsigned long>(now.privateBytes >> 20));
-                std::fflush(stdout);
-            }
-            std::lock_guard<std::mutex> hold(gShared.lock);
-            gShared.snapshot = Where();
+        } else if (++gShared.ticks, !Idle()) {
+            ++gShared.busyTicks;
         } else {
-            // The stream is done: once no dialog is up, undo and redo all, then OK.
-            bool modal = false;
-            for (HWND h : windows.editor)
-                modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
-            if (modal) {
-                if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
-                    gShared.stuckSince = 0;
-                } else if (gShared.stuckSince == 0) {
-                    gShared.stuckSince = GetTickCount();
-                } else if (GetTickCount() - gShared.stuckSince > 10000) {
-                    Fail("every window stayed disabled with no dialog up");
-                    gShared.ending = true;
-                    PostQuitMessage(0);
-                }
-            } else {
-                o.reachedEnd = true;
-                UndoAllRedoAll(*app);
-                CheckFreedBlocks();
-                gShared.ending = true;
-                const RECT ok = PaneRect(timelineWindow, 'OK  ');
-                PostClickAt(windows.editor[0], POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+            // The editor's idle work gets one turn after each event, before the next is chosen;
+            // where it is not idle a later tick comes once the queue is empty.
+            if (gShared.turnDue) {
+                gShared.turnDue = false;
+                const double idling = Now();
+                IdleTurn();
+                gShared.idleSeconds += Now() - idling;
             }
+            Choose(*app, timelineWindow, windows);
         }
     } catch (...) {
         Fail("a step threw");
     }
     gShared.inTick = false;
-}
-
-// The events' pace when the timer starves: a timer message only comes with an empty queue, and a
-// playing editor keeps its queue busy, where a user's input still gets through. Posted messages do
-// too, so the watchdog posts one to this window.
-constexpr UINT kPaceMessage = WM_APP + 7;
-inline WNDPROC gStaticProc = nullptr;
-inline std::atomic<HWND> gPaceWindow{nullptr};
-
-inline LRESULT CALLBACK PaceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == kPaceMessage) {
-        Tick(window, WM_TIMER, 0, 0);
-        return 0;
-    }
-    return CallWindowProcA(gStaticProc, window, message, wParam, lParam);
 }
 
 // Ends the process with the seed named when the editor stops answering: a message round trip to
@@ -414,17 +594,21 @@ public:
                 if (!answers && !mStop)
                     Hang("the timeline did not answer a message within " + std::to_string(kRoundTripMs / 1000) +
                          " s (asked " + std::to_string(GetTickCount() - asked) + " ms ago)");
-                if (now == last && GetTickCount() - since > 500)
-                    if (HWND pace = gPaceWindow.load())
-                        PostMessageA(pace, kPaceMessage, 0, 0);
                 if (now != last) {
                     last = now;
                     since = GetTickCount();
-                } else if (timeline != nullptr && GetTickCount() - since > 3000 && GetTickCount() - pressed > 3000) {
-                    // Playback and previews to memory run until a press, as a user stops them; a
-                    // harmless key is that press.
+                } else if (timeline != nullptr && GetTickCount() - since > kStopPressMs &&
+                           GetTickCount() - pressed > kStopPressMs) {
+                    // A loop that runs until a press and does not read the players' clock gets a
+                    // harmless key as that press. It comes at a time of its own, so a run that
+                    // needed one may not replay: the report counts them.
                     pressed = GetTickCount();
                     ++gShared.stopPresses;
+                    {
+                        std::lock_guard<std::mutex> hold(gShared.lock);
+                        std::printf("editor fuzz: a stop press after %s", gShared.snapshot.c_str());
+                        std::fflush(stdout);
+                    }
                     PostMessageA(timeline, WM_KEYDOWN, VK_SHIFT, 1);
                     PostMessageA(timeline, WM_KEYUP, VK_SHIFT, LPARAM(0xC0000001u));
                 }
@@ -569,6 +753,9 @@ protected:
     {
         using namespace editor_fuzz;
         Outcome o;
+        // Every stream starts from the same state, whatever ran before it in the process: so a
+        // seed replays alone as it ran among others.
+        StartClean();
         const Bytes settings = EffectBytes(effect);
         if (!settings.empty())
             host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
@@ -585,15 +772,19 @@ protected:
         gShared.checks = checks;
         gShared.snapshot = Where();
         gShared.stopPresses = 0;
+        gShared.idleSeconds = gShared.chooseSeconds = gShared.checkSeconds = 0;
+        gShared.ticks = gShared.busyTicks = 0;
         std::printf("editor fuzz: effect %s, seed %u, %llu events%s\n", effect.c_str(), seed,
                     static_cast<unsigned long long>(events), options.full ? "" : " (first stream)");
         std::fflush(stdout);
         const KeyStateReader savedKeys = options.full ? SetKeyStateReader(EditorInputDriver::KeyState) : nullptr;
         void* handler = AddVectoredExceptionHandler(1, OnFault);
-        HWND pace = CreateWindowExA(0, "STATIC", "pace", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    GetModuleHandleA(nullptr), nullptr);
-        gStaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(pace, GWLP_WNDPROC, LONG_PTR(&PaceProc)));
-        gPaceWindow = pace;
+        gMouseHook = SetWindowsHookExA(WH_MOUSE, DropMouseInput, nullptr, GetCurrentThreadId());
+        gMessageHook = SetWindowsHookExA(WH_GETMESSAGE, QuietIdleTimer, nullptr, GetCurrentThreadId());
+        const CPlayerTimer::TickSource savedClock = CPlayerTimer::tickSource;
+        CPlayerTimer::tickSource = PlayerClock;
+        gPlayerClock = 0;
+        gClockReads = 0;
         // The first editor of the process makes what it keeps for later ones (fonts, brushes,
         // cursors): one opened and closed at once first, so that those are not taken for leaks.
         static bool warmedUp = false;
@@ -601,11 +792,12 @@ protected:
             warmedUp = true;
             gShared.target = 0;
             gShared.started = gShared.ending = gShared.inTick = false;
+            gShared.turnDue = true;
             gShared.endingTicks = 0;
             gShared.stuckSince = 0;
-            const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+            gTickTimer = SetTimer(nullptr, 0, 1, Tick);
             RunHostEffect(host);
-            KillTimer(nullptr, timer);
+            KillTimer(nullptr, gTickTimer);
             MSG leftover;
             while (PeekMessageA(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
             }
@@ -613,23 +805,27 @@ protected:
             gShared.target = events;
             gShared.ending = false;
             o = Outcome();
+            StartClean();
             if (!settings.empty())
                 host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
         }
         const Resources before = TakeResources();
+        const Objects beforeObjects = ListObjects();
         gShared.deadline = checks.seconds != 0 ? (GetTickCount() + checks.seconds * 1000u) | 1u : 0;
         if (checks.freedBlocks)
             gShared.freed.reset(new FreedBlockCheck);
+        const DWORD started = GetTickCount();
         {
             Watchdog watchdog;
             for (int run = 0; run < 1000 && !o.reachedEnd && o.failure.empty(); ++run) {
                 gShared.started = gShared.ending = gShared.inTick = false;
+                gShared.turnDue = true;
                 gShared.endingTicks = 0;
                 gShared.stuckSince = 0;
                 const uint64_t was = driver.Events();
-                const UINT_PTR timer = SetTimer(nullptr, 0, 1, Tick);
+                gTickTimer = SetTimer(nullptr, 0, 1, Tick);
                 const int16_t result = RunHostEffect(host);
-                KillTimer(nullptr, timer);
+                KillTimer(nullptr, gTickTimer);
                 gShared.timeline = nullptr;
                 MSG leftover;
                 while (PeekMessageA(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -642,12 +838,14 @@ protected:
                     Fail("a run ended before its first event");
             }
         }
+        o.seconds = double(GetTickCount() - started) / 1000.0;
         gShared.freed.reset();
         // What the closed editor left: windows go with the messages still queued.
         PumpPostedMessages();
         const Resources after = TakeResources();
         o.leftGdi = long(after.gdi) - long(before.gdi);
         o.leftUser = long(after.user) - long(before.user);
+        o.leftObjects = NewObjects(beforeObjects, ListObjects());
         // The first stream of the process also makes what the system keeps once a file dialog, the
         // clipboard or a message box was used (image lists, icons, hidden windows): its count is
         // told, and the streams after it are held to the bound.
@@ -656,9 +854,11 @@ protected:
             (o.leftGdi > kObjectsLeft || o.leftUser > kObjectsLeft))
             o.failure = "the closed editor left " + std::to_string(o.leftGdi) + " GDI and " +
                         std::to_string(o.leftUser) + " USER objects at seed " + std::to_string(seed) + ", event " +
-                        std::to_string(driver.Events());
-        gPaceWindow = nullptr;
-        DestroyWindow(pace);
+                        std::to_string(driver.Events()) + ": " + o.leftObjects;
+        CPlayerTimer::tickSource = savedClock;
+        UnhookWindowsHookEx(gMessageHook);
+        UnhookWindowsHookEx(gMouseHook);
+        gMessageHook = gMouseHook = nullptr;
         RemoveVectoredExceptionHandler(handler);
         if (options.full)
             SetKeyStateReader(savedKeys);
@@ -666,23 +866,46 @@ protected:
         o.dialogs = driver.Dialogs();
         o.fileDialogs = driver.FileDialogs();
         o.digest = driver.Digest();
+        o.all = driver.AllEvents();
         {
             std::lock_guard<std::mutex> hold(gShared.lock);
             gShared.driver = nullptr;
         }
         std::printf("editor fuzz: effect %s, seed %u: events %llu, runs %d, dialogs %llu, file dialogs %llu, "
                     "undos %lld, redos %lld, stop presses %d, GDI %lu..%lu, USER %lu..%lu, private %lu..%lu MB, "
-                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s%s%s\n",
+                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s\n",
                     effect.c_str(), seed, static_cast<unsigned long long>(o.events), o.runs,
                     static_cast<unsigned long long>(o.dialogs), static_cast<unsigned long long>(o.fileDialogs),
                     static_cast<long long>(o.undos), static_cast<long long>(o.redos), gShared.stopPresses.load(),
                     o.first.gdi, o.most.gdi, o.first.user, o.most.user,
                     static_cast<unsigned long>(o.first.privateBytes >> 20),
                     static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
-                    o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT",
-                    o.failure.empty() ? "" : "\nFAILED: ", o.failure.c_str());
+                    o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT", o.seconds,
+                    o.seconds > 0 ? double(o.events) / o.seconds : 0.0, o.failure.empty() ? "" : "\nFAILED: ",
+                    o.failure.c_str());
+        if (std::getenv("ZFX_EDITOR_FUZZ_PROFILE") != nullptr) {
+            std::printf("editor fuzz: profile: idle turns %.2f s, choosing %.2f s, checks %.2f s, ticks %llu, busy %llu\n",
+                        gShared.idleSeconds, gShared.chooseSeconds, gShared.checkSeconds,
+                        static_cast<unsigned long long>(gShared.ticks), static_cast<unsigned long long>(gShared.busyTicks));
+        }
+        if (!o.leftObjects.empty())
+            std::printf("editor fuzz: the closed editor left %s\n", o.leftObjects.c_str());
         std::fflush(stdout);
         return o;
+    }
+
+    // No preferences file, an empty clipboard and a host as the fixture made it.
+    void StartClean()
+    {
+        DeletePreferences();
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        host.~EditorTestHost();
+        new (&host) EditorTestHost();
+        host.parentWindow = parent;
+        host.SetFrameCountForTest(30);
     }
 
     // The settings handed back by OK, rendered by the host.

@@ -59,15 +59,33 @@ TEST_F(EditorFuzzRunTest, RandomInputNeverCrashesHangsLeaksOrLosesUndoneBytes)
     }
 }
 
-// A failure replays: the same seed sends the same events to an editor started the same way. Off:
-// the draws repeat, but the events they make follow the editor's own state (playback timing,
-// focus), and two runs of seed 4101 on the sphere drift apart within 200 events.
-TEST_F(EditorFuzzRunTest, DISABLED_ASeedGivesTheSameStreamAgain)
+// The first event at which two runs' streams part, with the events around it; empty when they
+// are the same.
+static std::string Parting(const Outcome& a, const Outcome& b)
 {
-    const Outcome first = Drive("sphere", 4101, 200, FullStream(true), Checks());
-    DeletePreferences();
-    const Outcome again = Drive("sphere", 4101, 200, FullStream(true), Checks());
+    size_t i = 0;
+    while (i < a.all.size() && i < b.all.size() && a.all[i] == b.all[i])
+        ++i;
+    if (i == a.all.size() && i == b.all.size())
+        return "";
+    std::string text = "the streams part at event " + std::to_string(i + 1) + ":\n";
+    for (size_t k = i >= 4 ? i - 4 : 0; k < i + 3; ++k)
+        text += "  " + (k < a.all.size() ? a.all[k] : std::string("-")) + "  |  " +
+                (k < b.all.size() ? b.all[k] : std::string("-")) + "\n";
+    return text;
+}
+
+// A failure replays: the same seed sends the same events to an editor started the same way, here
+// once after a first editor of the process and once after a whole stream.
+TEST_F(EditorFuzzRunTest, ASeedGivesTheSameStreamAgain)
+{
+    const uint32_t events = EnvNumber("ZFX_EDITOR_FUZZ_EVENTS", 200);
+    EditorInputDriver::Options options = FullStream(true);
+    options.keepAll = true;
+    const Outcome first = Drive("sphere", 4101, events, options, Checks());
+    const Outcome again = Drive("sphere", 4101, events, options, Checks());
     EXPECT_EQ(first.failure, "");
+    EXPECT_EQ(Parting(first, again), "");
     EXPECT_EQ(again.events, first.events);
     EXPECT_EQ(again.digest, first.digest);
     EXPECT_EQ(again.dialogs, first.dialogs);
@@ -84,4 +102,36 @@ TEST_F(EditorFuzzRunTest, TheAboutBoxsCloseBoxEndsItsModalLoop)
     EXPECT_EQ(o.failure, "");
     EXPECT_EQ(o.events, 88u);
     EXPECT_TRUE(o.reachedEnd);
+}
+
+// Found by the stream (seed 4102 on the page turn, after 4101 on the sphere): the Preferences
+// window, its fields and menus outlived the editor that opened it, one more set with each run.
+TEST_F(EditorFuzzRunTest, AClosedEditorLeavesNoWindowOfItsOwn)
+{
+    auto run = [this] {
+        // The first click on OK brings the timeline forward over the Preferences window, the
+        // second presses it.
+        const Step clickOK = [](CZFXApp& app) {
+            EXPECT_NE(FindWindowA(nullptr, "Preferences"), nullptr);
+            const RECT ok = PaneRect(app.GetTimelineWindow(), 'OK  ');
+            PostClickAt(app.GetTimelineWindow()->GetNativeWindow(), POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+        };
+        const std::vector<Step> steps = {
+            [](CZFXApp& app) {
+                PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXPreferences, 0);
+            },
+            [](CZFXApp&) {}, clickOK, [](CZFXApp&) {}, clickOK};
+        std::vector<Step> all = steps;
+        all.resize(60, [](CZFXApp&) {});
+        RunSetup(all);
+        PumpPostedMessages();
+    };
+    // The first run makes what the process keeps for later ones.
+    run();
+    const Objects before = ListObjects();
+    run();
+    EXPECT_EQ(FindWindowA(nullptr, "Preferences"), nullptr);
+    const std::string left = NewObjects(before, ListObjects());
+    EXPECT_EQ(left.find("window"), std::string::npos) << left;
+    EXPECT_EQ(left.find("menu"), std::string::npos) << left;
 }

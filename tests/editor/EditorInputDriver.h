@@ -35,11 +35,13 @@ public:
         bool full = false;         // the full stream (see above)
         // Names (full paths) a file dialog is answered with; some of them cannot be written.
         std::vector<std::string> fileNames;
+        bool keepAll = false;  // every event's line is kept (AllEvents), to tell where two runs part
     };
 
     EditorInputDriver(uint32_t seed, bool wideNumbers) : mRandom(seed), mWide(wideNumbers) {}
     EditorInputDriver(uint32_t seed, const Options& options)
-        : mRandom(seed), mWide(options.wideNumbers), mFull(options.full), mFileNames(options.fileNames)
+        : mRandom(seed), mWide(options.wideNumbers), mFull(options.full), mKeepAll(options.keepAll),
+          mFileNames(options.fileNames)
     {
         if (mFull)
             mKeys = KeysWindow();
@@ -60,6 +62,9 @@ public:
     uint64_t FileDialogs() const { return mFileDialogs; }
     // A hash of every event sent, so that two runs of one seed can be compared whole.
     uint64_t Digest() const { return mDigest; }
+
+    // Every event's line, when the options asked for them.
+    const std::vector<std::string>& AllEvents() const { return mAll; }
 
     // The last events, oldest first, for a failure's report.
     std::string LastEvents() const
@@ -228,16 +233,26 @@ private:
         char line[64];
         std::snprintf(line, sizeof line, "#%llu ", static_cast<unsigned long long>(mEvents));
         mLast.push_back(line + what);
+        if (mKeepAll)
+            mAll.push_back(mLast.back());
         if (mLast.size() > 24)
             mLast.pop_front();
     }
 
+    // A top window by its title; a control by its class and its window's title, since what a
+    // control shows (a track's name, a field's text) is the editor's state, not the stream's.
     static std::string Name(HWND window)
     {
-        char title[64] = {};
-        GetWindowTextA(window, title, sizeof title);
-        char id[96];
-        std::snprintf(id, sizeof id, "\"%s\"", title);
+        char title[64] = {}, className[32] = {};
+        char id[128];
+        if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0) {
+            GetClassNameA(window, className, sizeof className);
+            GetWindowTextA(GetAncestor(window, GA_ROOT), title, sizeof title);
+            std::snprintf(id, sizeof id, "%s in \"%s\"", className, title);
+        } else {
+            GetWindowTextA(window, title, sizeof title);
+            std::snprintf(id, sizeof id, "\"%s\"", title);
+        }
         return id;
     }
 
@@ -460,7 +475,7 @@ private:
 
     struct Search {
         const Windows* windows;
-        HWND found;
+        std::vector<HWND> found;
     };
     static BOOL CALLBACK FindDialog(HWND window, LPARAM parameter)
     {
@@ -470,23 +485,41 @@ private:
         for (HWND w : search->windows->editor)
             if (w == window)
                 return TRUE;
-        // Any other enabled top window while the editor's own are disabled is a modal one.
-        search->found = window;
-        return FALSE;
+        search->found.push_back(window);
+        return TRUE;
     }
 
+    // Any other enabled top window while an editor window is disabled is a modal one, and a system
+    // dialog is one anyway. Of several, the one that owns none of the others (the one opened last)
+    // and then the first by class and title: not the system's order of windows, which follows
+    // activation and so timing.
     static HWND OpenDialog(const Windows& windows)
     {
         bool editorDisabled = false;
         for (HWND w : windows.editor)
             editorDisabled = editorDisabled || (IsWindow(w) && IsWindowVisible(w) && !IsWindowEnabled(w));
-        Search search = {&windows, nullptr};
+        Search search = {&windows, {}};
         EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&search));
-        char className[16] = {};
-        if (search.found != nullptr)
-            GetClassNameA(search.found, className, sizeof className);
-        return search.found != nullptr && (editorDisabled || lstrcmpA(className, "#32770") == 0) ? search.found
-                                                                                                 : nullptr;
+        HWND best = nullptr;
+        std::string bestKey;
+        for (HWND candidate : search.found) {
+            char className[16] = {};
+            GetClassNameA(candidate, className, sizeof className);
+            const bool system = lstrcmpA(className, "#32770") == 0;
+            if (!editorDisabled && !system)
+                continue;
+            bool owner = false;
+            for (HWND other : search.found)
+                owner = owner || (other != candidate && GetWindow(other, GW_OWNER) == candidate);
+            char title[64] = {};
+            GetWindowTextA(candidate, title, sizeof title);
+            const std::string key = std::string(owner ? "1" : "0") + (system ? "0" : "1") + className + "|" + title;
+            if (best == nullptr || key < bestKey) {
+                best = candidate;
+                bestKey = key;
+            }
+        }
+        return best;
     }
 
     static BOOL CALLBACK FindMenu(HWND window, LPARAM parameter)
@@ -670,7 +703,9 @@ private:
     ReferenceRandom mRandom;
     bool mWide;
     bool mFull = false;
+    bool mKeepAll = false;
     std::vector<std::string> mFileNames;
+    std::vector<std::string> mAll;
     HWND mKeys = nullptr;
     uint64_t mEvents = 0;
     uint64_t mDialogs = 0;
