@@ -76,7 +76,9 @@ BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM data)
     auto* search = reinterpret_cast<OwnedDialogSearch*>(data);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
-    if (IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner) {
+    // Not asked to be visible: a dialog's loop shows it only once it finds its queue empty, and a
+    // step timer already due is taken before that.
+    if (lstrcmpA(className, "#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner) {
         search->found = window;
         return FALSE;
     }
@@ -226,7 +228,9 @@ TEST_F(EditorFuzzFaultsTest, TrackChosenWhileTheColourDialogIsUpDropsThePickedCo
         ASSERT_NE(ok, nullptr);
         PostClickAt(Native(app.GetTimelineWindow()), CentreOf(ok));
     });
-    EXPECT_EQ(RunSetup(steps), 0);
+    // Nothing was edited (the colour was dropped, choosing a track is no edit), so OK writes nothing
+    // back and the host hears 1.
+    EXPECT_EQ(RunSetup(steps), 1);
     check.reset();
     EXPECT_FALSE(sTimedOut);
     EXPECT_TRUE(dialogUp);
