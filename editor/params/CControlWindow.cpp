@@ -232,7 +232,10 @@ void CControlWindow::RebuildPages()
             FindPaneOf<CMediaView>(ThrowIfNil(mPanels->GetCurrentPanel()), kMediaViewPane)->SetRenderTree(mDocument, path);
         if (wanted == kPluginTabSet) {
             BuildPluginPage();
+            // The rows came after the page was shown: they hold the defaults until synced, and
+            // the page is rebuilt after every Undo and Redo.
             ConfigurePage();
+            SyncPage();
         }
     } catch (const LException&) {
         // The rebuild ends here; what was built so far stays.
@@ -402,6 +405,15 @@ void CControlWindow::BuildPluginPage()
     // A slot without a hosted plug-in has no parameters to show.
     auto* handler = dynamic_cast<AEPluginHandler*>(&filter->GetHandler());
     const uint32_t count = handler != nullptr ? handler->GetParamCount() : 0;
+    // The rows' fields answer to the commander every other page's views answer to (the window's
+    // tab group): under the window itself, Tab would pass them by and never commit a typed number.
+    LCommander* commander = this;
+    for (LView* v = table; v != nullptr; v = v->GetSuperView()) {
+        if (auto* c = dynamic_cast<LCommander*>(v)) {
+            commander = c;
+            break;
+        }
+    }
     for (uint32_t i = 0; i < count; ++i) {
         TableIndexT rows = 0, columns = 0;
         table->GetTableSize(rows, columns);
@@ -409,7 +421,7 @@ void CControlWindow::BuildPluginPage()
         handler->CopyParamEntry(i, entry);
         const int32_t id = entry.GetId();
         LView* row = nullptr;
-        auto make = [&](int16_t resource) { return ThrowIfNil(dynamic_cast<LView*>(UReanimator::CreateView(resource, table, this))); };
+        auto make = [&](int16_t resource) { return ThrowIfNil(dynamic_cast<LView*>(UReanimator::CreateView(resource, table, commander))); };
         switch (entry.GetType()) {
         case PF_Param_SLIDER:
         case PF_Param_FIX_SLIDER:
