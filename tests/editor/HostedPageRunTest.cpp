@@ -2,7 +2,6 @@
 // hosted plug-in demo effect, as a user types them: a click on the field, the characters into its
 // edit, then Return or Tab. A number in range becomes one undoable edit that OK keeps; a number out
 // of range brings up the range alert and changes nothing, and the field shows the value again.
-#include "aehost/AEPluginHandler.h"
 #include "aehost/HostedParamDescriptions.h"
 #include "aehost/PluginRegistry.h"
 #include "editor/params/CBroadcastEditField.h"
@@ -253,7 +252,7 @@ TEST_F(HostedPageRunTest, ANumberTypedIntoAHostedSliderIsOneUndoableEditOrTheRan
         });
     }
     // Undo from the Edit menu until it is no longer offered, then Redo likewise; the field and the
-    // bytes after each of the first three undos and redos.
+    // bytes after each undo.
     steps.push_back([&](CZFXApp& app) { edited = ContextBytes(app); });
     for (int i = 0; i < kMenuSteps; ++i) {
         steps.push_back([&](CZFXApp& app) {
