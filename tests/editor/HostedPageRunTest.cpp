@@ -297,11 +297,13 @@ TEST_F(HostedPageRunTest, ANumberTypedIntoAHostedSliderIsOneUndoableEditOrTheRan
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(s.clicked);
         EXPECT_TRUE(s.targetBefore);
-        if (c.shown != nullptr)
+        if (c.shown != nullptr) {
             EXPECT_EQ(s.field, c.shown);
+        }
         EXPECT_EQ(s.alerts, c.outcome == kRefused ? 1 : 0);
-        if (c.outcome == kRefused)
+        if (c.outcome == kRefused) {
             EXPECT_NE(s.alertText.find("from\n-100.00 to 100.00"), std::string::npos) << s.alertText;
+        }
         if (c.outcome == kTaken) {
             EXPECT_FALSE(s.bytes == before);
             beforeTaken.push_back(before);
