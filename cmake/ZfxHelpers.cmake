@@ -30,8 +30,16 @@ function(zfx_test name)
   target_include_directories(${name} PRIVATE ${ZFX_ROOT})
   target_link_libraries(${name} PRIVATE zfx_testsupport ${Z_LIBS} gtest)
   # Parsing the test framework's and the system's headers is most of a test file's compile time.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <windows.h> <algorithm> <cmath> <cstdint>
-                            <cstring> <memory> <string> <vector>)
+  # Every test program has the same options, so they share one precompiled header.
+  if(NOT TARGET zfx_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/test_pch.cpp CONTENT "")
+    add_library(zfx_test_pch STATIC ${CMAKE_BINARY_DIR}/pch/test_pch.cpp)
+    target_include_directories(zfx_test_pch PRIVATE ${ZFX_ROOT})
+    target_link_libraries(zfx_test_pch PRIVATE gtest)
+    target_precompile_headers(zfx_test_pch PRIVATE <gtest/gtest.h> <windows.h> <algorithm> <cmath> <cstdint>
+                              <cstring> <memory> <string> <vector>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM zfx_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   math(EXPR limit "600 * ${ZFX_TIMEOUT_SCALE}")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
@@ -194,11 +202,15 @@ function(zfx_precompile_product_headers)
       endif()
     endforeach()
     if(cxx GREATER_EQUAL 3)
-      target_precompile_headers(${target} PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:<windows.h>>" "$<$<COMPILE_LANGUAGE:CXX>:<algorithm>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cmath>>" "$<$<COMPILE_LANGUAGE:CXX>:<cstdint>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cstring>>" "$<$<COMPILE_LANGUAGE:CXX>:<memory>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string>>" "$<$<COMPILE_LANGUAGE:CXX>:<vector>>")
+      # The product's targets all have the same options, so they share one precompiled header:
+      # each one of its own took a build folder 4 GB and several processor-minutes.
+      if(NOT TARGET zfx_product_pch)
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/product_pch.cpp CONTENT "")
+        add_library(zfx_product_pch STATIC ${CMAKE_BINARY_DIR}/pch/product_pch.cpp)
+        target_precompile_headers(zfx_product_pch PRIVATE <windows.h> <algorithm> <cmath> <cstdint>
+                                  <cstring> <memory> <string> <vector>)
+      endif()
+      target_precompile_headers(${target} REUSE_FROM zfx_product_pch)
     endif()
   endforeach()
 endfunction()
