@@ -31,10 +31,10 @@ AVIFile::AVIFile(FileSpec& file, float frameRate, bool optionFlag) : VideoFile(f
         return;
     }
     // A stream that tells nothing of its rate and length cannot be read, nor can one whose rate or
-    // scale is 0, in which no frame has a time: let it go at once.
-    // A stream that starts later than its first sample is read from its start; the system's layer
-    // stops the process when a stream of fixed-size samples starts later at all, and a stream
-    // whose start lies past every sample it holds has no frame.
+    // scale is 0, in which no frame has a time: let it go at once. Nor can a stream that starts
+    // later (its header's start) where the system's layer cannot read from that start: any sample
+    // of a stream of fixed-size samples that starts later stops the process, and a start past
+    // every sample held leaves no frame.
     if (AVIStreamInfoA(mStream, &mInfo, sizeof mInfo) != 0 || mInfo.dwRate == 0 || mInfo.dwScale == 0 ||
         (mInfo.dwStart != 0 && (mInfo.dwSampleSize != 0 || mInfo.dwStart >= mHeldSamples))) {
         AVIStreamRelease(mStream);
