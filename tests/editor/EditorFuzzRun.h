@@ -304,9 +304,14 @@ inline LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
 }
 
 // Undo until nothing is left, then Redo until nothing is left, comparing the bytes each time.
+// Steps the stream itself left undone are redone first: Redo-all goes up to the last of them.
 inline void UndoAllRedoAll(CZFXApp& app)
 {
     Outcome& o = *gShared.outcome;
+    while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
+        app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
+        ++o.redos;
+    }
     const Bytes before = ContextBytes(app);
     while (Enabled(app, cmd_Undo) && o.undos < 1000000) {
         app.ProcessCommand(cmd_Undo, nullptr);
