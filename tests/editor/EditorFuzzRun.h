@@ -337,13 +337,42 @@ inline void UndoAllRedoAll(CZFXApp& app)
              " before the undoing");
 }
 
+// Every heap of the process walked whole. Where the system checks heap blocks' tails (the tail
+// checking of the image's global flag, or Wine's heap checking) this finds a write past a block;
+// the held freed blocks are still allocated here, so one freed since the last check has its tail
+// looked at too.
+inline void ValidateHeaps()
+{
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    for (DWORD i = 0; i < count && i < 256; ++i)
+        if (!HeapValidate(heaps[i], 0, nullptr)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "heap %p failed its check (a write past a block or after a free)",
+                          heaps[i]);
+            Fail(text);
+        }
+}
+
 // Nothing written into a freed block since the last check; the held blocks then go back.
 inline void CheckFreedBlocks()
 {
     if (!gShared.freed)
         return;
+    ValidateHeaps();
     if (!gShared.freed->Untouched())
         Fail("a block was written after it was freed");
+    // A block held twice was freed twice.
+    std::vector<void*> held;
+    held.reserve(freed_block_check::kMaxHeld);  // nothing allocated or freed under the lock
+    {
+        freed_block_check::Lock lock;
+        for (int i = 0; i < freed_block_check::gHeldCount; ++i)
+            held.push_back(freed_block_check::gHeld[i].block);
+    }
+    std::sort(held.begin(), held.end());
+    if (std::adjacent_find(held.begin(), held.end()) != held.end())
+        Fail("a block was freed twice");
     gShared.freed.reset();
     gShared.freed.reset(new FreedBlockCheck);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor under EVENTS random user events for each effect (the default effect and every
 # demo effect, or those named), JOBS at a time, each lane under its own Xvfb and its own copy of the
-# build's Wine prefix (its own preferences file and desktop), with Wine's heap checking. Prints one
+# build's Wine prefix (its own preferences file and desktop), with the system's heap tail checking
+# (see heap_checked_run.sh) besides the run's own freed-block check. Prints one
 # line per effect: seed, events sent, runs, dialogs, crashes, hangs, leaks, Undo-all and Redo-all
 # mismatches, seconds and events per second; then, for each failure, its report (seed, event, the
 # last events). Effect n takes the seed SEED+n. Exits 1 when any run failed.
@@ -28,6 +29,11 @@ lane() {
   local slot=$1; shift
   local prefix="$out/prefix-$slot" disp="" xpid
   cp -a "$base_prefix" "$prefix"
+  # FLG_HEAP_ENABLE_TAIL_CHECK for the test program's image: the run walks the heaps after every
+  # block of events and so finds a write past a block.
+  WINEPREFIX="$prefix" "$ZFX_WINE" reg add \
+    "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\$(basename "$exe")" \
+    /v GlobalFlag /t REG_DWORD /d 0x10 /f >/dev/null 2>&1
   for n in $(seq $((300 + slot * 20)) $((319 + slot * 20))); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then disp=$n; break; fi
   done
@@ -37,7 +43,7 @@ lane() {
   for item in "$@"; do
     local effect=${item%%:*} s=${item##*:} start=$SECONDS
     (cd "$(dirname "$exe")" && DISPLAY=:$disp WINEPREFIX="$prefix" ZFX_EDITOR_FUZZ_SEED=$s \
-       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap,warn+heap \
+       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap \
        "$ZFX_WINE" "$exe" --gtest_filter='EditorFuzzRunTest.Random*' >"$out/$effect.log" 2>&1)
     echo "$? $((SECONDS - start))" >"$out/$effect.rc"
   done
@@ -69,7 +75,7 @@ for effect in $effects; do
   get() { echo "$summary" | sed -n "s/.* $1 \([^ ,]*\).*/\1/p"; }
   sent=$(get events)
   crash=0; hang=0; leak=0
-  grep -q '^editor fuzz: fault\|^err:heap\|written after it was freed' "$log.txt" && crash=1
+  grep -q '^editor fuzz: fault\|^err:heap\|written after it was freed\|freed twice\|failed its check' "$log.txt" && crash=1
   grep -q '^editor fuzz: hang' "$log.txt" && hang=1
   grep -q 'objects or memory grew\|the closed editor left' "$log.txt" && leak=1
   note=""
