@@ -14,6 +14,7 @@
 #include "editor/undo/CMultipleUndoer.h"
 #include "framework/LPeriodical.h"
 #include "hosts/EngineServices.h"
+#include "media/DefaultFolders.h"
 #include "port/EventRecord.h"
 #include "port/ProcedureGuard.h"
 #include "testhosts/effects/EffectDescription.h"
@@ -624,10 +625,14 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
             ++o.runs;
         }
         if (gShared.ending) {
-            // OK was clicked; a run that stays is ended after a while.
+            // OK was clicked; a run that stays is ended after a while. A click on a timeline
+            // behind another window only brings it forward, so OK is clicked again meanwhile.
             if (++gShared.endingTicks == 400) {
                 Fail("the editor stayed after OK");
                 PostQuitMessage(0);
+            } else if (gShared.endingTicks % 100 == 0 && Idle()) {
+                const RECT ok = PaneRect(timelineWindow, 'OK  ');
+                PostClickAt(windows.editor[0], POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
             }
         } else if (++gShared.ticks, !Idle()) {
             ++gShared.busyTicks;
@@ -1034,10 +1039,14 @@ protected:
         return o;
     }
 
-    // No preferences file, an empty clipboard and a host as the fixture made it.
+    // No preferences file, no remembered settings or media folder (an earlier stream's scratch
+    // folder, gone), an empty clipboard and a host as the fixture made it.
     void StartClean()
     {
         DeletePreferences();
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, kDefaultSettingsPathKey);
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, kDefaultMediaPathKey);
+        ForgetDefaultFolders();
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();

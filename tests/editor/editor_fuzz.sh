@@ -29,17 +29,18 @@ lane() {
   local slot=$1; shift
   local prefix="$out/prefix-$slot" disp="" xpid
   cp -a "$base_prefix" "$prefix"
-  # FLG_HEAP_ENABLE_TAIL_CHECK for the test program's image: the run walks the heaps after every
-  # block of events and so finds a write past a block.
-  WINEPREFIX="$prefix" "$ZFX_WINE" reg add \
-    "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\$(basename "$exe")" \
-    /v GlobalFlag /t REG_DWORD /d 0x10 /f >/dev/null 2>&1
   for n in $(seq $((300 + slot * 20)) $((319 + slot * 20))); do
     if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then disp=$n; break; fi
   done
   Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$disp ] && break; sleep 0.1; done
+  # FLG_HEAP_ENABLE_TAIL_CHECK for the test program's image: the run walks the heaps after every
+  # block of events and so finds a write past a block. On the lane's display: the prefix's desktop
+  # is made by the first program that starts in it.
+  DISPLAY=:$disp WINEPREFIX="$prefix" "$ZFX_WINE" reg add \
+    "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\$(basename "$exe")" \
+    /v GlobalFlag /t REG_DWORD /d 0x10 /f >/dev/null 2>&1
   for item in "$@"; do
     local effect=${item%%:*} s=${item##*:} start=$SECONDS
     (cd "$(dirname "$exe")" && DISPLAY=:$disp WINEPREFIX="$prefix" ZFX_EDITOR_FUZZ_SEED=$s \
@@ -72,12 +73,12 @@ for effect in $effects; do
   log="$out/$effect.log"; tr -d '\r' <"$log" >"$log.txt" 2>/dev/null
   read -r rc seconds <"$out/$effect.rc"
   summary=$(grep "^editor fuzz: effect $effect, seed $s:" "$log.txt" | tail -1)
-  get() { echo "$summary" | sed -n "s/.* $1 \([^ ,]*\).*/\1/p"; }
+  get() { echo "$summary" | sed -n "s/.*[:,] $1 \([^ ,]*\).*/\1/p"; }
   sent=$(get events)
   crash=0; hang=0; leak=0
   grep -q '^editor fuzz: fault\|^err:heap\|written after it was freed\|freed twice\|failed its check' "$log.txt" && crash=1
   grep -q '^editor fuzz: hang' "$log.txt" && hang=1
-  grep -q 'objects or memory grew\|the closed editor left' "$log.txt" && leak=1
+  grep -q 'objects or memory grew\|the closed editor left [0-9]' "$log.txt" && leak=1
   note=""
   if [ -z "$summary" ]; then
     # The run ended before its report: the event its crash or hang report names, else (a run
