@@ -3,8 +3,8 @@
 # the inputs read, those refused, and any crash or hang; then the engine's loops (filter blocks,
 # settings blobs, hosted plug-ins' records, definitions and worlds) the same way, with their
 # faults (inputs taken that must not be); last the editor under random user events (ITERATIONS / 10,
-# or EDITOR_EVENTS; 0 leaves it out) on the default effect and on each demo effect, with Wine's heap
-# checking. The reader and engine loops run side by side, FUZZ_JOBS at a time (default: nproc);
+# or EDITOR_EVENTS; 0 leaves it out) on the default effect and on each demo effect, with the heap
+# tail checking. The reader and engine loops run side by side, FUZZ_JOBS at a time (default: nproc);
 # FUZZ_LOOPS names the ones to run (default: all). A loop whose process ends without its report
 # line counts as a crash.
 # usage: fuzz.sh BUILD_DIR ITERATIONS [SEED]
@@ -133,7 +133,7 @@ fi
 [ "${EDITOR_EVENTS:-}" = 0 ] && exit $status
 # The editor under random user input: EDITOR_EVENTS events (ITERATIONS / 10 unless set) on the
 # default effect and on each demo effect, each with its own seed (SEED, SEED+1...), EDITOR_JOBS at a
-# time (each under its own display), with Wine's heap checking.
+# time (each under its own display), with the heap tail checking.
 if [ ! -f "$build/tests/editor/editor_tests.exe" ]; then
   echo "fuzz: $build/tests/editor/editor_tests.exe is missing; build first" >&2; status=1
 else

@@ -68,6 +68,9 @@ public:
     // Every event's line, when the options asked for them.
     const std::vector<std::string>& AllEvents() const { return mAll; }
 
+    // The last event's line.
+    std::string LastEvent() const { return mLast.empty() ? std::string() : mLast.back(); }
+
     // The last events, oldest first, for a failure's report.
     std::string LastEvents() const
     {
