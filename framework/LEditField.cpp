@@ -240,6 +240,7 @@ void LEditField::SetDescriptor(ConstStr255Param descriptor)
         std::string text(reinterpret_cast<const char*>(descriptor + 1), descriptor[0]);
         SetWindowTextA(mNativeControl, text.c_str());
     }
+    mTypedText = false;
     SelectAll();
     Refresh();
 }
@@ -407,6 +408,7 @@ bool LEditField::HandleKeyPress(const EventRecord& event)
             }
             TellTypingAction(&LTETypingAction::InputCharacter);
             InsertCharacter(uint8_t(character));
+            mTypedText = true;
             UserChangedText();
             break;
         case keyStatus_TEDelete:
@@ -416,6 +418,7 @@ bool LEditField::HandleKeyPress(const EventRecord& event)
                     RemoveRange(int16_t(te->selStart - 1), te->selStart);
                 else
                     RemoveRange(te->selStart, te->selEnd);
+                mTypedText = true;
                 UserChangedText();
             }
             break;
@@ -436,6 +439,7 @@ bool LEditField::HandleKeyPress(const EventRecord& event)
                     if (te->selStart == te->selEnd)
                         te->selEnd = int16_t(te->selStart + 1);
                     RemoveRange(te->selStart, te->selEnd);
+                    mTypedText = true;
                     UserChangedText();
                 }
             } else {
@@ -608,6 +612,8 @@ bool LEditField::ObeyCommand(CommandT command, void* parameter)
     default:
         return LCommander::ObeyCommand(command, parameter);
     }
+    if (message != WM_COPY)
+        mTypedText = true;
     if (mNativeControl != nullptr) {
         SendMessageA(mNativeControl, message, 0, 0);
         InvalidateRect(mNativeControl, nullptr, TRUE);
@@ -777,6 +783,7 @@ void LEditField::BeTarget()
 
 void LEditField::DontBeTarget()
 {
+    mTypedText = false;
     if (mNativeControl == nullptr)
         return;
     if (GetFocus() == mNativeControl) {

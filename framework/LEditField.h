@@ -94,6 +94,9 @@ public:
 
     TEHandle GetMacTEH() const { return mTextRecord; }
     HWND GetEditControl() const { return mNativeControl; }
+    // Text typed since the field last showed a value or stopped being the target: an edit that
+    // leaving the field commits.
+    bool HoldsTypedText() const { return mTypedText; }
     bool HasBox() const { return mHasBox; }
     void SetTypingAction(LTETypingAction* action) { mTypingAction = action; }
     LTETypingAction* GetTypingAction() const { return mTypingAction; }
@@ -113,6 +116,7 @@ protected:
     virtual void ClickHook(bool down) {}
 
     LTETypingAction* mTypingAction = nullptr;
+    bool mTypedText = false;
 
 private:
     void InitEditField(ConstStr255Param initialText, int16_t textTraitsId, int16_t maxChars, uint8_t attributes,

@@ -31,8 +31,12 @@ AVIFile::AVIFile(FileSpec& file, float frameRate, bool optionFlag) : VideoFile(f
         return;
     }
     // A stream that tells nothing of its rate and length cannot be read, nor can one whose rate or
-    // scale is 0, in which no frame has a time: let it go at once.
-    if (AVIStreamInfoA(mStream, &mInfo, sizeof mInfo) != 0 || mInfo.dwRate == 0 || mInfo.dwScale == 0) {
+    // scale is 0, in which no frame has a time: let it go at once. Nor can a stream that starts
+    // later (its header's start) where the system's layer cannot read from that start: any sample
+    // of a stream of fixed-size samples that starts later stops the process, and a start past
+    // every sample held leaves no frame.
+    if (AVIStreamInfoA(mStream, &mInfo, sizeof mInfo) != 0 || mInfo.dwRate == 0 || mInfo.dwScale == 0 ||
+        (mInfo.dwStart != 0 && (mInfo.dwSampleSize != 0 || mInfo.dwStart >= mHeldSamples))) {
         AVIStreamRelease(mStream);
         mStream = nullptr;
         mError = ioErr;
@@ -107,21 +111,21 @@ OSErr AVIFile::Read(XGWorld* world)
         mError = paramErr;
         return mError;
     }
-    LONG sample = AVIStreamTimeToSample(mStream, CurrentFrameTime());
-    if (sample >= LONG(mInfo.dwLength))
-        sample = LONG(mInfo.dwLength) - 1;
-    if (sample < 0)
-        sample = 0;
-    // The system's layer stops the process when asked for a sample past those the file holds:
-    // frames past them show the last one held, as frames past the stated length do.
-    if (mHeldSamples == 0)
+    // The system's layer stops the process when asked for a sample before the stream's start or
+    // past those the file holds: only [start, start + length) is asked for, and no number past the
+    // samples held (a layer may take a sample's number as its place in the file). Frames past
+    // them show the last one held, as frames past the stated length do.
+    const int64_t first = mInfo.dwStart;
+    const int64_t end = std::min(first + int64_t(mInfo.dwLength), int64_t(mHeldSamples));
+    if (end <= first)
         return mError;
-    if (uint32_t(sample) >= mHeldSamples)
-        sample = LONG(mHeldSamples - 1);
+    int64_t wanted = AVIStreamTimeToSample(mStream, CurrentFrameTime());
+    wanted = std::max(first, std::min(wanted, end - 1));
+    LONG sample = LONG(wanted);
     // The layer's own index has the last word: a sample it does not hold is refused, and an empty
     // one (a dropped frame) shows the sample before it.
     sample = AVIStreamFindSample(mStream, sample, FIND_ANY | FIND_PREV);
-    if (sample < 0)
+    if (sample < first)
         return mError;
     try {
         std::vector<uint8_t> format;

@@ -16,8 +16,9 @@ public:
     static bool IsAviName(const FileSpec& file);
 
     // Opens the file's first video stream by its stored path (no default folder retry); a file
-    // that cannot be opened, or whose stream tells nothing of itself or has a rate or scale of 0,
-    // leaves -36 and no stream.
+    // that cannot be opened, or whose stream tells nothing of itself, has a rate or scale of 0, or
+    // starts later than its first sample where the system cannot read it (fixed-size samples, or a
+    // start past every sample held), leaves -36 and no stream.
     AVIFile(FileSpec& file, float frameRate, bool optionFlag);
     ~AVIFile() override;
 

@@ -23,6 +23,16 @@ std::string WindowText(HWND window)
     return std::string(text.data());
 }
 
+// The thread's shown top windows that take input, the owner excepted (listed first).
+BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM list)
+{
+    auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
+    if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+        (windows->empty() || windows->front() != window))
+        windows->push_back(window);
+    return TRUE;
+}
+
 }  // namespace
 
 CPreviewFileDialog::CPreviewFileDialog(int open, const std::string& initialName, const std::string& defaultExtension,
@@ -68,17 +78,23 @@ int CPreviewFileDialog::DoModal()
 {
     HWND focus = GetFocus();
     HWND owner = mRecord.hwndOwner;
-    const bool disabled = owner != nullptr && IsWindowEnabled(owner);
-    if (disabled)
-        EnableWindow(owner, FALSE);
+    // Not the owner alone: the editor's other windows would go on taking clicks and commands
+    // under the dialog, a second file dialog or the editor's own close among them.
+    std::vector<HWND> disabled;
+    if (owner != nullptr && IsWindowEnabled(owner))
+        disabled.push_back(owner);
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+    for (HWND window : disabled)
+        EnableWindow(window, FALSE);
     const BOOL chosen = mOpen ? GetOpenFileNameA(&mRecord) : GetSaveFileNameA(&mRecord);
     // Past the guard a name can still outgrow the buffer (a pasted one of more than 32 K): the
     // system then put the size it wanted where the name goes.
     const bool tooSmall = !chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
     if (tooSmall)
         std::memset(mFile, 0, sizeof(WORD));
-    if (disabled)
-        EnableWindow(owner, TRUE);
+    for (HWND window : disabled)
+        if (IsWindow(window))
+            EnableWindow(window, TRUE);
     if (focus != nullptr && IsWindow(focus))
         SetFocus(focus);
     if (tooSmall)

@@ -20,9 +20,9 @@ public:
     CPreviewFileDialog(const CPreviewFileDialog&) = delete;
     CPreviewFileDialog& operator=(const CPreviewFileDialog&) = delete;
 
-    // 1 when the user chose a file, 2 otherwise. The owner is disabled meanwhile and the focus
-    // given back afterwards. OK with a name whose whole path would be longer than kLongestPath
-    // tells the user so and keeps the dialog open.
+    // 1 when the user chose a file, 2 otherwise. The owner and the thread's other shown windows
+    // are disabled meanwhile and the focus given back afterwards. OK with a name whose whole path
+    // would be longer than kLongestPath tells the user so and keeps the dialog open.
     virtual int DoModal();
     // Nothing calls these: the hook serves the name-length guard only.
     virtual void OnInitDone() {}

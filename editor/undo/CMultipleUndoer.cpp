@@ -3,6 +3,7 @@
 #include "editor/document/RenderTree.h"
 #include "editor/undo/CZFXBaseAction.h"
 #include "framework/LAction.h"
+#include "framework/LEditField.h"
 #include "port/Resources.h"
 #include <climits>
 #include <cstring>
@@ -13,6 +14,21 @@ bool ReplacesEffect(const LAction* action)
 {
     const CZFXBaseAction* ours = dynamic_cast<const CZFXBaseAction*>(action);
     return ours != nullptr && ours->ReplacesWholeEffect();
+}
+
+// The target when it is a field holding typed text not yet committed.
+LEditField* FieldWithTypedText()
+{
+    auto* field = dynamic_cast<LEditField*>(LCommander::GetTarget());
+    return field != nullptr && field->HoldsTypedText() ? field : nullptr;
+}
+
+// Typed text is an edit of its own: leaving the field commits it, before the history moves, so
+// that Undo takes it back first and no commit posted later drops the steps Redo would redo.
+void CommitTypedText()
+{
+    if (LEditField* field = FieldWithTypedText())
+        LCommander::SwitchTarget(field->GetSuperCommander());
 }
 
 void SetStatusText(SCommandStatus& status, const unsigned char* text)
@@ -53,15 +69,23 @@ void CMultipleUndoer::ExecuteSelf(MessageT message, void* parameter)
             return;
         if (status->command == cmd_Undo) {
             FindUndoStatus(*status);
+            // Undo takes back the typed text even with nothing in the history yet.
+            if (FieldWithTypedText() != nullptr)
+                *status->enabled = true;
             SetExecuteHost(false);
         } else if (status->command == cmd_Redo) {
             FindRedoStatus(*status);
+            // Committing the typed text is a new edit, which leaves nothing to redo.
+            if (FieldWithTypedText() != nullptr)
+                *status->enabled = false;
             SetExecuteHost(false);
         }
     } else if (message == cmd_Undo) {
+        CommitTypedText();
         Undo();
         SetExecuteHost(false);
     } else if (message == cmd_Redo) {
+        CommitTypedText();
         Redo();
         SetExecuteHost(false);
     }

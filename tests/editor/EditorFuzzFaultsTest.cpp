@@ -276,3 +276,66 @@ TEST_F(EditorFuzzFaultsTest, FrameChangeRightAfterNewNeverDrawsTheFreedNodesPrev
     EXPECT_GT(held, 0);
     EXPECT_TRUE(untouched);
 }
+
+// Seed 7012 on the sphere: nested "Open" dialogs. A file dialog disabled only its owner, which for
+// the settings files is the host's window, disabled already: so every editor window went on
+// taking clicks, keys and commands under the dialog, a second Open or the editor's OK among them.
+// Now each of them is disabled until the dialog is answered, and takes input again afterwards.
+TEST_F(EditorFuzzFaultsTest, AFileDialogKeepsEveryEditorWindowFromInputUntilItIsAnswered)
+{
+    static const struct {
+        WPARAM command;
+        const char* name;
+    } kCases[] = {{3, "Open Settings"}, {5, "Save Settings"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OpenDemoEffect("sphere");
+        std::vector<std::pair<std::string, bool>> under, after;
+        bool dialogUp = false, dialogGone = false;
+        Bytes before, afterCancel;
+        auto states = [](CZFXApp& app) {
+            std::vector<std::pair<std::string, bool>> list;
+            const std::pair<const char*, LWindow*> windows[] = {{"timeline", app.GetTimelineWindow()},
+                                                                {"controls", app.GetControlWindow()},
+                                                                {"preview", app.GetPreviewWindow()},
+                                                                {"tools", app.GetToolWindow()}};
+            for (const auto& w : windows)
+                if (w.second != nullptr && IsWindowVisible(Native(w.second)))
+                    list.emplace_back(w.first, IsWindowEnabled(Native(w.second)) != FALSE);
+            return list;
+        };
+        std::vector<Step> steps;
+        steps.push_back([&](CZFXApp& app) {
+            before = ContextBytes(app);
+            // As the File menu's item sends it.
+            PostMessageA(Native(app.GetTimelineWindow()), WM_COMMAND, c.command, 0);
+        });
+        // Run by the dialog's loop.
+        steps.push_back([&](CZFXApp& app) {
+            HWND dialog = DialogOwnedBy(parent);
+            dialogUp = dialog != nullptr;
+            under = states(app);
+            if (dialog != nullptr)
+                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDCANCEL)));
+        });
+        steps.push_back([&](CZFXApp& app) {
+            dialogGone = DialogOwnedBy(parent) == nullptr;
+            after = states(app);
+            afterCancel = ContextBytes(app);
+            LPane* ok = app.GetTimelineWindow()->FindPaneByID('OK  ');
+            ASSERT_NE(ok, nullptr);
+            PostClickAt(Native(app.GetTimelineWindow()), CentreOf(ok));
+        });
+        EXPECT_EQ(RunSetup(steps), 1);
+        EXPECT_FALSE(sTimedOut);
+        EXPECT_TRUE(dialogUp);
+        EXPECT_TRUE(dialogGone);
+        ASSERT_GE(under.size(), 3u);
+        for (const auto& w : under)
+            EXPECT_FALSE(w.second) << w.first << " took input under the dialog";
+        ASSERT_EQ(after.size(), under.size());
+        for (const auto& w : after)
+            EXPECT_TRUE(w.second) << w.first << " stayed disabled after Cancel";
+        EXPECT_EQ(afterCancel, before);
+    }
+}

@@ -14,6 +14,7 @@
 #include "editor/undo/CMultipleUndoer.h"
 #include "framework/LPeriodical.h"
 #include "hosts/EngineServices.h"
+#include "media/DefaultFolders.h"
 #include "port/EventRecord.h"
 #include "port/ProcedureGuard.h"
 #include "testhosts/effects/EffectDescription.h"
@@ -263,6 +264,15 @@ struct Shared {
     // Where a run's time goes (ZFX_EDITOR_FUZZ_PROFILE): seconds in the idle turns, in choosing
     // and posting events, in the checks after each block; ticks that found the editor busy.
     double idleSeconds = 0, chooseSeconds = 0, checkSeconds = 0;
+    // Per kind of event (a command by its number, a key by its name): count, seconds from
+    // sending it until the editor was idle again, seconds of the idle turn after it.
+    struct KindTime {
+        uint64_t count = 0;
+        double handling = 0, idle = 0;
+    };
+    std::map<std::string, KindTime> kinds;
+    std::string lastKind;
+    double lastSent = 0;
     uint64_t ticks = 0, busyTicks = 0;
     std::atomic<HWND> timeline{nullptr};
     std::mutex lock;
@@ -304,9 +314,14 @@ inline LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
 }
 
 // Undo until nothing is left, then Redo until nothing is left, comparing the bytes each time.
+// Steps the stream itself left undone are redone first: Redo-all goes up to the last of them.
 inline void UndoAllRedoAll(CZFXApp& app)
 {
     Outcome& o = *gShared.outcome;
+    while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
+        app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
+        ++o.redos;
+    }
     const Bytes before = ContextBytes(app);
     while (Enabled(app, cmd_Undo) && o.undos < 1000000) {
         app.ProcessCommand(cmd_Undo, nullptr);
@@ -328,13 +343,42 @@ inline void UndoAllRedoAll(CZFXApp& app)
              " before the undoing");
 }
 
+// Every heap of the process walked whole. Where the system checks heap blocks' tails (the tail
+// checking of the image's global flag, or Wine's heap checking) this finds a write past a block;
+// the held freed blocks are still allocated here, so one freed since the last check has its tail
+// looked at too.
+inline void ValidateHeaps()
+{
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    for (DWORD i = 0; i < count && i < 256; ++i)
+        if (!HeapValidate(heaps[i], 0, nullptr)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "heap %p failed its check (a write past a block or after a free)",
+                          heaps[i]);
+            Fail(text);
+        }
+}
+
 // Nothing written into a freed block since the last check; the held blocks then go back.
 inline void CheckFreedBlocks()
 {
     if (!gShared.freed)
         return;
+    ValidateHeaps();
     if (!gShared.freed->Untouched())
         Fail("a block was written after it was freed");
+    // A block held twice was freed twice.
+    std::vector<void*> held;
+    held.reserve(freed_block_check::kMaxHeld);  // nothing allocated or freed under the lock
+    {
+        freed_block_check::Lock lock;
+        for (int i = 0; i < freed_block_check::gHeldCount; ++i)
+            held.push_back(freed_block_check::gHeld[i].block);
+    }
+    std::sort(held.begin(), held.end());
+    if (std::adjacent_find(held.begin(), held.end()) != held.end())
+        Fail("a block was freed twice");
     gShared.freed.reset();
     gShared.freed.reset(new FreedBlockCheck);
 }
@@ -369,8 +413,11 @@ inline HHOOK gMouseHook = nullptr;
 inline HHOOK gMessageHook = nullptr;
 inline uint32_t gPlayerClock = 0;
 inline uint32_t gClockReads = 0;
-constexpr uint32_t kClockStep = 5;       // milliseconds per reading
-constexpr uint32_t kReadsToStop = 1500;  // readings between two events before a press stops the player
+// A player's loop reads the clock once a turn and a turn takes milliseconds under Wine: 20 ms a
+// reading still shows every frame (33 ms apart at 30 frames a second), and 150 readings (3 s of
+// the players' time) play the frames through and back before the press.
+constexpr uint32_t kClockStep = 20;     // milliseconds per reading
+constexpr uint32_t kReadsToStop = 150;  // readings between two events before a press stops the player
 
 inline uint32_t PlayerClock()
 {
@@ -387,6 +434,26 @@ inline LRESULT CALLBACK DropMouseInput(int code, WPARAM wParam, LPARAM lParam)
 }
 
 inline UINT_PTR gTickTimer = 0;  // the stream's own timer
+
+// The next step comes as soon as the editor has handled the event, not at the timer's next tick
+// (10 ms apart at best): a message posted behind the event's messages, posted again behind what
+// they posted in turn. Where the editor also has input or windows to paint, the timer's tick,
+// which comes after those, takes the step as before.
+constexpr UINT kProbeMessage = WM_APP + 42;
+constexpr int kProbeReposts = 64;
+inline HWND gProbeWindow = nullptr;
+inline bool gProbePosted = false;
+inline int gProbeReposts = 0;
+inline uint64_t gProbeSteps = 0;  // steps the probe took rather than the timer (for the profile)
+
+inline void PostProbe()
+{
+    if (gProbeWindow != nullptr && !gProbePosted) {
+        gProbePosted = true;
+        gProbeReposts = 0;
+        PostMessageA(gProbeWindow, kProbeMessage, 0, 0);
+    }
+}
 
 // The framework's idle timer (any thread timer but the stream's) comes as nothing.
 inline LRESULT CALLBACK QuietIdleTimer(int code, WPARAM wParam, LPARAM lParam)
@@ -430,6 +497,16 @@ inline double Now()
     return double(count.QuadPart) / double(frequency.QuadPart);
 }
 
+// The kind of an event's line "#n what ...": its words up to the window or the text it names.
+inline std::string KindOf(const std::string& line)
+{
+    std::string what = line.substr(std::min(line.find(' ') + 1, line.size()));
+    size_t cut = what.size();
+    for (const char* stop : {" to ", " in ", " (", " \"", " with"})
+        cut = std::min(cut, what.find(stop));
+    return what.substr(0, cut);
+}
+
 inline void IdleTurn()
 {
     GuardProcedure([] {
@@ -463,6 +540,9 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         if (sent) {
             gShared.stuckSince = 0;
             gShared.turnDue = true;
+            gShared.lastKind = KindOf(driver.LastEvent());
+            gShared.lastSent = Now();
+            PostProbe();
         } else if (gShared.stuckSince == 0) {
             gShared.stuckSince = GetTickCount();
         } else if (GetTickCount() - gShared.stuckSince > 10000) {
@@ -500,6 +580,7 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
             if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
                 gShared.stuckSince = 0;
                 gShared.turnDue = true;
+                PostProbe();
             } else if (gShared.stuckSince == 0) {
                 gShared.stuckSince = GetTickCount();
             } else if (GetTickCount() - gShared.stuckSince > 10000) {
@@ -549,10 +630,14 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
             ++o.runs;
         }
         if (gShared.ending) {
-            // OK was clicked; a run that stays is ended after a while.
+            // OK was clicked; a run that stays is ended after a while. A click on a timeline
+            // behind another window only brings it forward, so OK is clicked again meanwhile.
             if (++gShared.endingTicks == 400) {
                 Fail("the editor stayed after OK");
                 PostQuitMessage(0);
+            } else if (gShared.endingTicks % 100 == 0 && Idle()) {
+                const RECT ok = PaneRect(timelineWindow, 'OK  ');
+                PostClickAt(windows.editor[0], POINT{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
             }
         } else if (++gShared.ticks, !Idle()) {
             ++gShared.busyTicks;
@@ -564,6 +649,13 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
                 const double idling = Now();
                 IdleTurn();
                 gShared.idleSeconds += Now() - idling;
+                if (gShared.lastSent != 0) {
+                    Shared::KindTime& kind = gShared.kinds[gShared.lastKind];
+                    ++kind.count;
+                    kind.handling += idling - gShared.lastSent;
+                    kind.idle += Now() - idling;
+                    gShared.lastSent = 0;
+                }
             }
             Choose(*app, timelineWindow, windows);
         }
@@ -571,6 +663,35 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
         Fail("a step threw");
     }
     gShared.inTick = false;
+}
+
+inline LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != kProbeMessage)
+        return DefWindowProcA(window, message, wParam, lParam);
+    gProbePosted = false;
+    const DWORD queued = HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_INPUT | QS_SENDMESSAGE | QS_PAINT));
+    if (queued == 0) {
+        ++gProbeSteps;
+        Tick(nullptr, WM_TIMER, gTickTimer, 0);
+    } else if (queued == QS_POSTMESSAGE && gProbeReposts < kProbeReposts) {
+        // Behind what the event's handling posted.
+        gProbePosted = true;
+        ++gProbeReposts;
+        PostMessageA(window, kProbeMessage, 0, 0);
+    }
+    return 0;
+}
+
+inline HWND ProbeWindow()
+{
+    WNDCLASSA kind = {};
+    kind.lpfnWndProc = ProbeProc;
+    kind.hInstance = GetModuleHandleA(nullptr);
+    kind.lpszClassName = "ZfxFuzzProbe";
+    RegisterClassA(&kind);  // fails harmlessly when already registered
+    return CreateWindowExA(0, kind.lpszClassName, "probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance,
+                           nullptr);
 }
 
 // Ends the process with the seed named when the editor stops answering: a message round trip to
@@ -773,6 +894,10 @@ protected:
         gShared.snapshot = Where();
         gShared.stopPresses = 0;
         gShared.idleSeconds = gShared.chooseSeconds = gShared.checkSeconds = 0;
+        gShared.kinds.clear();
+        gShared.lastSent = 0;
+        FILETIME created, exited, kernelStart, userStart;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernelStart, &userStart);
         gShared.ticks = gShared.busyTicks = 0;
         std::printf("editor fuzz: effect %s, seed %u, %llu events%s\n", effect.c_str(), seed,
                     static_cast<unsigned long long>(events), options.full ? "" : " (first stream)");
@@ -781,6 +906,9 @@ protected:
         void* handler = AddVectoredExceptionHandler(1, OnFault);
         gMouseHook = SetWindowsHookExA(WH_MOUSE, DropMouseInput, nullptr, GetCurrentThreadId());
         gMessageHook = SetWindowsHookExA(WH_GETMESSAGE, QuietIdleTimer, nullptr, GetCurrentThreadId());
+        gProbeWindow = ProbeWindow();
+        gProbePosted = false;
+        gProbeSteps = 0;
         const CPlayerTimer::TickSource savedClock = CPlayerTimer::tickSource;
         CPlayerTimer::tickSource = PlayerClock;
         gPlayerClock = 0;
@@ -859,6 +987,8 @@ protected:
         UnhookWindowsHookEx(gMessageHook);
         UnhookWindowsHookEx(gMouseHook);
         gMessageHook = gMouseHook = nullptr;
+        DestroyWindow(gProbeWindow);
+        gProbeWindow = nullptr;
         RemoveVectoredExceptionHandler(handler);
         if (options.full)
             SetKeyStateReader(savedKeys);
@@ -884,9 +1014,29 @@ protected:
                     o.seconds > 0 ? double(o.events) / o.seconds : 0.0, o.failure.empty() ? "" : "\nFAILED: ",
                     o.failure.c_str());
         if (std::getenv("ZFX_EDITOR_FUZZ_PROFILE") != nullptr) {
-            std::printf("editor fuzz: profile: idle turns %.2f s, choosing %.2f s, checks %.2f s, ticks %llu, busy %llu\n",
+            std::printf("editor fuzz: profile: idle turns %.2f s, choosing %.2f s, checks %.2f s, ticks %llu, busy %llu, "
+                        "steps without waiting for the timer %llu\n",
                         gShared.idleSeconds, gShared.chooseSeconds, gShared.checkSeconds,
-                        static_cast<unsigned long long>(gShared.ticks), static_cast<unsigned long long>(gShared.busyTicks));
+                        static_cast<unsigned long long>(gShared.ticks), static_cast<unsigned long long>(gShared.busyTicks),
+                        static_cast<unsigned long long>(gProbeSteps));
+            FILETIME kernelEnd, userEnd;
+            GetThreadTimes(GetCurrentThread(), &created, &exited, &kernelEnd, &userEnd);
+            auto seconds = [](const FILETIME& t) {
+                return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+            };
+            std::printf("editor fuzz: profile: the editor's thread ran %.2f s (user %.2f s) of the %.1f s\n",
+                        seconds(kernelEnd) - seconds(kernelStart) + seconds(userEnd) - seconds(userStart),
+                        seconds(userEnd) - seconds(userStart), o.seconds);
+            std::vector<std::pair<double, std::string>> order;
+            for (const auto& kind : gShared.kinds)
+                order.emplace_back(kind.second.handling + kind.second.idle, kind.first);
+            std::sort(order.rbegin(), order.rend());
+            for (size_t i = 0; i < order.size() && i < 30; ++i) {
+                const Shared::KindTime& kind = gShared.kinds[order[i].second];
+                std::printf("editor fuzz: profile: %-28s x%-5llu handling %7.2f s, idle turn %6.2f s, %6.1f ms each\n",
+                            order[i].second.c_str(), static_cast<unsigned long long>(kind.count), kind.handling,
+                            kind.idle, 1000.0 * order[i].first / double(kind.count));
+            }
         }
         if (!o.leftObjects.empty())
             std::printf("editor fuzz: the closed editor left %s\n", o.leftObjects.c_str());
@@ -894,10 +1044,14 @@ protected:
         return o;
     }
 
-    // No preferences file, an empty clipboard and a host as the fixture made it.
+    // No preferences file, no remembered settings or media folder (an earlier stream's scratch
+    // folder, gone), an empty clipboard and a host as the fixture made it.
     void StartClean()
     {
         DeletePreferences();
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, kDefaultSettingsPathKey);
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, kDefaultMediaPathKey);
+        ForgetDefaultFolders();
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();

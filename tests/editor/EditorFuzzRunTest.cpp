@@ -135,3 +135,32 @@ TEST_F(EditorFuzzRunTest, AClosedEditorLeavesNoWindowOfItsOwn)
     EXPECT_EQ(left.find("window"), std::string::npos) << left;
     EXPECT_EQ(left.find("menu"), std::string::npos) << left;
 }
+
+// Found by the stream (seed 1300 on the default effect): a stream whose last edit the user undid
+// left a step to redo, and Redo-all went past the bytes the end step had taken before undoing.
+TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
+{
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.checks = Checks();
+    gShared.checks.strictUndo = true;
+    bool undone = false;
+    RunSetup({
+        [](CZFXApp& app) {
+            gShared.startBytes = ContextBytes(app);
+            app.GetRenderTree()->SelectNode(NodePath{1}, true, false);
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 2001 /* a new filter track */, 0);
+        },
+        [](CZFXApp& app) { PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_Undo, 0); },
+        [&](CZFXApp& app) {
+            undone = Enabled(app, CMultipleUndoer::cmd_Redo);
+            UndoAllRedoAll(app);
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    gShared.outcome = nullptr;
+    EXPECT_TRUE(undone);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.redoMatches);
+    EXPECT_EQ(o.failure, "");
+}

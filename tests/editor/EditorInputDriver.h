@@ -8,10 +8,12 @@
 // The full stream (`Options::full`) adds the editor's shortcuts and the timeline's modified keys
 // (Shift, Ctrl and Alt held through the keyboard state the framework and the accelerators read),
 // modified clicks, the keypad, time codes among the typed texts, file dialogs answered with names
-// inside a scratch folder and any button of a message box. Without it the stream is the one the
-// first runs were recorded with, so their seeds replay as they did.
+// inside a scratch folder and any button of a message box; its clicks, drags and keys reach a
+// window only while a user's could (UserInputGate). Without it the stream is the one the first
+// runs were recorded with, so their seeds replay as they did.
 #pragma once
 #include "imaging/ReferenceRandom.h"
+#include "tests/editor/UserInputGate.h"
 
 #include <windows.h>
 #include <dlgs.h>
@@ -38,10 +40,10 @@ public:
         bool keepAll = false;  // every event's line is kept (AllEvents), to tell where two runs part
     };
 
-    EditorInputDriver(uint32_t seed, bool wideNumbers) : mRandom(seed), mWide(wideNumbers) {}
+    EditorInputDriver(uint32_t seed, bool wideNumbers) : mRandom(seed), mWide(wideNumbers), mGate(false) {}
     EditorInputDriver(uint32_t seed, const Options& options)
         : mRandom(seed), mWide(options.wideNumbers), mFull(options.full), mKeepAll(options.keepAll),
-          mFileNames(options.fileNames)
+          mFileNames(options.fileNames), mGate(options.full)
     {
         if (mFull)
             mKeys = KeysWindow();
@@ -65,6 +67,9 @@ public:
 
     // Every event's line, when the options asked for them.
     const std::vector<std::string>& AllEvents() const { return mAll; }
+
+    // The last event's line.
+    std::string LastEvent() const { return mLast.empty() ? std::string() : mLast.back(); }
 
     // The last events, oldest first, for a failure's report.
     std::string LastEvents() const
@@ -303,12 +308,12 @@ private:
         const WPARAM keys = ((modifiers & kShift) != 0 ? MK_SHIFT : 0) | ((modifiers & kCtrl) != 0 ? MK_CONTROL : 0);
         if (modifiers != 0)
             Hold(modifiers);
-        PostMessageA(window, WM_MOUSEMOVE, keys, where);
-        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON | keys, where);
-        PostMessageA(window, WM_LBUTTONUP, keys, where);
+        mGate.Post(window, WM_MOUSEMOVE, keys, where);
+        mGate.Post(window, WM_LBUTTONDOWN, MK_LBUTTON | keys, where);
+        mGate.Post(window, WM_LBUTTONUP, keys, where);
         if (twice) {
-            PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON | keys, where);
-            PostMessageA(window, WM_LBUTTONUP, keys, where);
+            mGate.Post(window, WM_LBUTTONDBLCLK, MK_LBUTTON | keys, where);
+            mGate.Post(window, WM_LBUTTONUP, keys, where);
         }
         if (modifiers != 0)
             Hold(0);
@@ -334,20 +339,20 @@ private:
         CursorAt(top, from);
         POINT start = from;
         HWND window = Under(top, start);
-        PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(start.x, start.y));
-        PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+        mGate.Post(window, WM_MOUSEMOVE, 0, MAKELPARAM(start.x, start.y));
+        mGate.Post(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
         const int steps = 6;
         for (int i = 1; i <= steps; ++i) {
             POINT p = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             if (window != top)
                 MapWindowPoints(top, window, &p, 1);
-            PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+            mGate.Post(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
         }
         CursorAt(top, to);
         POINT end = to;
         if (window != top)
             MapWindowPoints(top, window, &end, 1);
-        PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+        mGate.Post(window, WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
     }
 
     // The keyboard's window: the focus when it is one of this thread's, else the window chosen.
@@ -357,12 +362,12 @@ private:
         return focus != nullptr ? focus : window;
     }
 
-    static void PostKey(HWND window, WPARAM key, bool extended, bool system = false)
+    void PostKey(HWND window, WPARAM key, bool extended, bool system = false)
     {
         const UINT scan = MapVirtualKeyA(UINT(key), 0);
         const LPARAM bits = LPARAM(1 | scan << 16 | (extended ? 1u << 24 : 0u) | (system ? 1u << 29 : 0u));
-        PostMessageA(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, bits);
-        PostMessageA(window, system ? WM_SYSKEYUP : WM_KEYUP, key, LPARAM(uint32_t(bits) | 0xC0000000u));
+        mGate.Post(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, bits);
+        mGate.Post(window, system ? WM_SYSKEYUP : WM_KEYUP, key, LPARAM(uint32_t(bits) | 0xC0000000u));
     }
 
     void Key(HWND window)
@@ -425,9 +430,9 @@ private:
         char className[16] = {};
         GetClassNameA(target, className, sizeof className);
         if (lstrcmpiA(className, "EDIT") == 0)
-            PostMessageA(target, EM_SETSEL, 0, -1);
+            mGate.Post(target, EM_SETSEL, 0, -1);
         for (char c : text)
-            PostMessageA(target, WM_CHAR, WPARAM(uint8_t(c)), 1);
+            mGate.Post(target, WM_CHAR, WPARAM(uint8_t(c)), 1);
         PostKey(target, tab ? VK_TAB : VK_RETURN, false);
     }
 
@@ -707,6 +712,7 @@ private:
     std::vector<std::string> mFileNames;
     std::vector<std::string> mAll;
     HWND mKeys = nullptr;
+    UserInputGate mGate;  // the full stream's clicks, drags and keys reach only windows that take input
     uint64_t mEvents = 0;
     uint64_t mDialogs = 0;
     uint64_t mFileDialogs = 0;

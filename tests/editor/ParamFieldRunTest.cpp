@@ -12,6 +12,7 @@
 #include "editor/params/CParamSliderView.h"
 #include "editor/timeline/CPaneTable.h"
 #include "editor/timeline/CTimelineWindow.h"
+#include "editor/undo/CMultipleUndoer.h"
 #include "framework/LMultiPanelView.h"
 #include "port/StringHelpers.h"
 #include "testhosts/MessageBoxWatcher.h"
@@ -311,4 +312,89 @@ TEST_F(EditorRunTest, AClickOnTheControlWindowsBackgroundCommitsTheTypedValue)
     EXPECT_EQ(value, 55.0f);
     EXPECT_FALSE(targetAfter);
     EXPECT_FALSE(shownAfter);
+}
+
+// Undo chosen while a field holds typed, uncommitted text takes back that text as the last edit:
+// the field shows the value it had, the bytes are the ones before the typing, and Redo puts the
+// typed value in. Found by the random-input stream: the typed text stayed, was committed when the
+// focus moved later and so dropped what the Undo had made redoable.
+TEST_F(EditorRunTest, UndoWithTypedTextInAFieldTakesBackTheTypedValue)
+{
+    struct Case {
+        const char* name;
+        bool rowField;  // the timeline row's field, else the control window's Opacity field
+    };
+    for (const Case& c : {Case{"control window", false}, Case{"timeline row", true}}) {
+        SCOPED_TRACE(c.name);
+        auto field = [&c](CZFXApp& app) -> LEditField* {
+            if (c.rowField)
+                return ShownRowField(app);
+            return ControlField(app, kOpacity);
+        };
+        auto value = [&c](CZFXApp& app) {
+            if (c.rowField) {
+                CParamEditControl* row = ShownRowField(app);
+                return row != nullptr ? row->GetCell()->GetCurrentValue() : -1.0f;
+            }
+            return app.GetRenderTree()->GetShepherd().GetParamValue(kTrack, kOpacity);
+        };
+        auto bytes = [](CZFXApp& app) {
+            return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+        };
+        bool typed = false, redoEnabled = false;
+        float before = -1.0f, undone = -1.0f, redone = -1.0f;
+        std::string shown;
+        Bytes start, afterUndo, afterRedo;
+        const int16_t result = RunSetup({
+            [&](CZFXApp& app) {
+                SelectTrack(app);
+                if (c.rowField)
+                    ExpandTrack(app);
+            },
+            [&](CZFXApp& app) {
+                if (LEditField* f = field(app))
+                    PostClickOn(f);
+            },
+            [&](CZFXApp& app) {
+                LEditField* f = field(app);
+                if (f == nullptr || !f->IsTarget())
+                    return;
+                typed = true;
+                before = value(app);
+                start = bytes(app);
+                SendMessageA(f->GetEditControl(), EM_SETSEL, 0, -1);
+                for (char ch : std::string("55"))
+                    SendMessageA(f->GetEditControl(), WM_CHAR, WPARAM(ch), 1);
+                // Edit > Undo, as the menu or Ctrl+Z sends it to the field's window.
+                PostMessageA(f->GetWindow()->GetNativeWindow(), WM_COMMAND, cmd_Undo, 0);
+            },
+            [&](CZFXApp& app) {
+                undone = value(app);
+                afterUndo = bytes(app);
+                if (LEditField* f = field(app))
+                    shown = Text(f);
+                Boolean enabled = false, usesMark = false;
+                uint16_t mark = 0;
+                Str255 name = {};
+                app.ProcessCommandStatus(CMultipleUndoer::cmd_Redo, enabled, usesMark, mark, name);
+                redoEnabled = enabled;
+                PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, CMultipleUndoer::cmd_Redo, 0);
+            },
+            [&](CZFXApp& app) {
+                redone = value(app);
+                afterRedo = bytes(app);
+                app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+            },
+        });
+        EXPECT_FALSE(sTimedOut);
+        EXPECT_EQ(result, 1);
+        ASSERT_TRUE(typed);
+        EXPECT_NE(before, 55.0f);
+        EXPECT_EQ(undone, before);
+        EXPECT_EQ(shown, Formatted(before));
+        EXPECT_TRUE(afterUndo == start);
+        EXPECT_TRUE(redoEnabled);
+        EXPECT_EQ(redone, 55.0f);
+        EXPECT_FALSE(afterRedo == start);
+    }
 }

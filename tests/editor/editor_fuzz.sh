@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the editor under EVENTS random user events for each effect (the default effect and every
 # demo effect, or those named), JOBS at a time, each lane under its own Xvfb and its own copy of the
-# build's Wine prefix (its own preferences file and desktop), with Wine's heap checking. Prints one
+# build's Wine prefix (its own preferences file and desktop), with the system's heap tail checking
+# (see heap_checked_run.sh) besides the run's own freed-block check. Prints one
 # line per effect: seed, events sent, runs, dialogs, crashes, hangs, leaks, Undo-all and Redo-all
 # mismatches, seconds and events per second; then, for each failure, its report (seed, event, the
 # last events). Effect n takes the seed SEED+n. Exits 1 when any run failed.
@@ -34,10 +35,16 @@ lane() {
   Xvfb :$disp -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
   for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$disp ] && break; sleep 0.1; done
+  # FLG_HEAP_ENABLE_TAIL_CHECK for the test program's image: the run walks the heaps after every
+  # block of events and so finds a write past a block. On the lane's display: the prefix's desktop
+  # is made by the first program that starts in it.
+  DISPLAY=:$disp WINEPREFIX="$prefix" "$ZFX_WINE" reg add \
+    "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\$(basename "$exe")" \
+    /v GlobalFlag /t REG_DWORD /d 0x10 /f >/dev/null 2>&1
   for item in "$@"; do
     local effect=${item%%:*} s=${item##*:} start=$SECONDS
     (cd "$(dirname "$exe")" && DISPLAY=:$disp WINEPREFIX="$prefix" ZFX_EDITOR_FUZZ_SEED=$s \
-       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap,warn+heap \
+       ZFX_EDITOR_FUZZ_EVENTS=$events ZFX_EDITOR_FUZZ_EFFECTS=$effect ZFX_EDITOR_FUZZ_STRICT_UNDO=1 ZFX_EDITOR_FUZZ_STRICT_LEAKS=1 WINEDEBUG=-all,err+heap \
        "$ZFX_WINE" "$exe" --gtest_filter='EditorFuzzRunTest.Random*' >"$out/$effect.log" 2>&1)
     echo "$? $((SECONDS - start))" >"$out/$effect.rc"
   done
@@ -66,12 +73,12 @@ for effect in $effects; do
   log="$out/$effect.log"; tr -d '\r' <"$log" >"$log.txt" 2>/dev/null
   read -r rc seconds <"$out/$effect.rc"
   summary=$(grep "^editor fuzz: effect $effect, seed $s:" "$log.txt" | tail -1)
-  get() { echo "$summary" | sed -n "s/.* $1 \([^ ,]*\).*/\1/p"; }
+  get() { echo "$summary" | sed -n "s/.*[:,] $1 \([^ ,]*\).*/\1/p"; }
   sent=$(get events)
   crash=0; hang=0; leak=0
-  grep -q '^editor fuzz: fault\|^err:heap\|written after it was freed' "$log.txt" && crash=1
+  grep -q '^editor fuzz: fault\|^err:heap\|written after it was freed\|freed twice\|failed its check' "$log.txt" && crash=1
   grep -q '^editor fuzz: hang' "$log.txt" && hang=1
-  grep -q 'objects or memory grew\|the closed editor left' "$log.txt" && leak=1
+  grep -q 'objects or memory grew\|the closed editor left [0-9]' "$log.txt" && leak=1
   note=""
   if [ -z "$summary" ]; then
     # The run ended before its report: the event its crash or hang report names, else (a run

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 using namespace mediatest;
 
@@ -206,6 +207,81 @@ TEST(AVIFileTest, StreamsWhoseRateOrScaleIsZeroAreRefused)
         EXPECT_EQ(reader.GetFrameCount(), 0);
         EXPECT_EQ(reader.Read(&world), ioErr);
     }
+}
+
+// A stream may start later than its first sample (its header's start). The system's layer stops
+// the process when asked for a sample before that start, and for any sample of a stream of
+// fixed-size samples that starts later: frames are asked for from the start on, and a stream
+// whose start the layer cannot read from is refused at open.
+TEST(AVIFileTest, StreamsThatStartLaterAreReadFromTheirStartOrRefused)
+{
+    const AviFormat one{24, 1, 1, {}};
+    const std::vector<Bytes> samples = {Bytes{1, 2, 3, 0}, Bytes{4, 5, 6, 0}, Bytes{7, 8, 9, 0}};
+    const Bytes made = AviFileBytes(one, samples, false, false);
+    const Bytes tag = {'s', 't', 'r', 'h'};
+    const auto at = std::search(made.begin(), made.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, made.end());
+    // In the stream header, after its chunk header: the start at 28, the sample size at 44.
+    const size_t startAt = size_t(at - made.begin()) + 8 + 28, sizeAt = startAt + 16;
+    struct Case {
+        uint32_t start, sampleSize;
+        bool opens;
+    } cases[] = {{0, 0, true}, {0, 4, true}, {1, 0, true}, {2, 0, true},
+                 {1, 4, false}, {2, 4, false}, {3, 0, false}};
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " sample size " << c.sampleSize);
+        Bytes bytes = made;
+        for (int i = 0; i < 4; ++i) {
+            bytes[startAt + size_t(i)] = uint8_t(c.start >> (8 * i));
+            bytes[sizeAt + size_t(i)] = uint8_t(c.sampleSize >> (8 * i));
+        }
+        const std::string path = dir.Write("late.avi", bytes);
+        FileSpec spec(path.c_str());
+        AVIFile reader(spec, 25.0f, false);
+        XGWorld world;
+        if (!c.opens) {
+            EXPECT_FALSE(reader.IsOpen());
+            EXPECT_EQ(reader.GetError(), ioErr);
+            EXPECT_EQ(reader.Read(&world), ioErr);
+            continue;
+        }
+        ASSERT_TRUE(reader.IsOpen());
+        // Every frame, also those before the start and past the end, shows one of the samples;
+        // a stream starting at 0 shows sample k at frame k.
+        for (int32_t frame = 0; frame <= 4; ++frame) {
+            SCOPED_TRACE(frame);
+            reader.SetCurrentFrame(frame);
+            ASSERT_EQ(reader.Read(&world), noErr);
+            const uint32_t pixel = PixelAt(world, 0, 0);
+            const uint32_t kPixels[] = {0x00030201u, 0x00060504u, 0x00090807u};
+            if (c.start == 0)
+                EXPECT_EQ(pixel, kPixels[std::min(frame, 2)]);
+            else
+                EXPECT_NE(std::find(std::begin(kPixels), std::end(kPixels), pixel), std::end(kPixels));
+        }
+    }
+
+    // A mutated file that once stopped the process: start 0x80000 of 0x80002 samples of one byte,
+    // its two chunks of 24 bytes.
+    const char* kStopped =
+        "5249464640010000415649204c495354c00000006864726c6176696838000000c09c0000000000000000000010080000"
+        "020000000000000001000000180000000300000002000000000000000000000000000000000000004c49535474000000"
+        "7374726c7374726838000000766964734449422000000000000000000000000001000000190000000000080002000800"
+        "18000000ffffffff01000000020000000300020073747266280000002800000003000000feffffff0100180000000000"
+        "18000000000000000000000000000000000000004c495354440000006d6f7669303064631800000000254a6f94b9de03"
+        "284d7297bce1062b507d9abfe4092e5330306463180000000b30557a9fc4e90e33587da2c7ec11365b80a5caef14395e"
+        "69647831200000003030646310000000040000001800000030306463100000002400000018000000";
+    Bytes stopped;
+    for (const char* h = kStopped; h[0] != 0 && h[1] != 0; h += 2)
+        stopped.push_back(uint8_t(std::strtoul(std::string(h, 2).c_str(), nullptr, 16)));
+    const std::string path = dir.Write("stopped.avi", stopped);
+    FileSpec spec(path.c_str());
+    AVIFile reader(spec, 25.0f, false);
+    reader.SetCurrentFrame(2);
+    XGWorld world;
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.Read(&world), ioErr);
 }
 
 // The files made by make_avi_files.sh at test time: 75 frames of 64 x 48 at 25 per second, and

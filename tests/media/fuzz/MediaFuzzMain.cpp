@@ -10,6 +10,7 @@
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/FuzzRunGuard.h"
 #include <windows.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,23 @@ void ReportEnded(int crashes, int hangs)
     Report(mediafuzz::Progress().load(), 0, crashes, hangs);
 }
 
+// The system's libraries assert and abort through their own C runtime (the AVI layer through
+// ucrtbase), whose signal handlers are not this program's: the run's abort handler is put there
+// too, so that an abort inside them is reported as a crash with its input.
+void GuardOtherRuntimes()
+{
+    typedef void(__cdecl * Handler)(int);
+    typedef Handler(__cdecl * SignalFunction)(int, Handler);
+    for (const char* runtime : {"ucrtbase.dll", "msvcrt.dll"}) {
+        HMODULE module = LoadLibraryA(runtime);
+        if (module == nullptr)
+            continue;
+        const auto signalIn = reinterpret_cast<SignalFunction>(GetProcAddress(module, "signal"));
+        if (signalIn != nullptr)
+            signalIn(SIGABRT, fuzz::guard_detail::OnAbort);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -44,6 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fuzz::GuardRun(ReportEnded);
+    GuardOtherRuntimes();
     gReader = argv[1];
     const uint64_t iterations = std::strtoull(argv[2], nullptr, 10);
     gSeed = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 1u;
