@@ -59,13 +59,6 @@ HWND Native(LWindow* window)
     return window != nullptr ? window->GetNativeWindow() : nullptr;
 }
 
-POINT CentreOf(LPane* pane)
-{
-    Rect r;
-    pane->CalcPortFrameRect(r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 struct OwnedDialogSearch {
     HWND owner;
     HWND found;
@@ -93,18 +86,6 @@ HWND DialogOwnedBy(HWND owner)
     return search.found;
 }
 
-// A press on the middle of a track's name in the timeline, which selects the track.
-void ClickTrackName(CZFXApp& app, const NodePath& track)
-{
-    auto* timeline = dynamic_cast<CTimelineWindow*>(app.GetTimelineWindow());
-    ASSERT_NE(timeline, nullptr);
-    const STableCell cell = timeline->FindRowForPath(track);
-    ASSERT_NE(cell.row, 0u);
-    auto* row = dynamic_cast<LView*>(timeline->GetNameTable()->GetCellPane(cell));
-    ASSERT_NE(row, nullptr);
-    LPane* name = row->FindPaneByID('Titl');
-    PostClickAt(Native(timeline), CentreOf(name != nullptr ? name : row));
-}
 
 }  // namespace
 

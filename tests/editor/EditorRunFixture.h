@@ -7,6 +7,9 @@
 #include "editor/app/RunEditorApplication.h"
 #include "editor/document/ParamTree.h"
 #include "editor/document/RenderTree.h"
+#include "editor/params/CParamSliderView.h"
+#include "editor/timeline/CPaneTable.h"
+#include "editor/timeline/CTimelineWindow.h"
 #include "engine/EffectContext.h"
 #include "engine/RunHostEffect.h"
 #include "framework/LWindow.h"
@@ -14,6 +17,7 @@
 #include "port/IniFile.h"
 #include "tests/support/EditorTestHost.h"
 #include "tests/support/OwnResourcesTest.h"
+#include "tests/support/PostedClick.h"
 #include "tests/support/WrittenBytes.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,40 @@ inline RECT FrameOfWindow(LWindow* window)
     if (window != nullptr)
         GetWindowRect(window->GetNativeWindow(), &r);
     return r;
+}
+
+// The middle of a pane in its window's coordinates, where a posted click lands on it.
+inline POINT CentreOf(LPane* pane)
+{
+    Rect r;
+    pane->CalcPortFrameRect(r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The slider of a parameter anywhere under a view.
+inline CParamSliderView* FindSlider(LView* view, int32_t param)
+{
+    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
+        LPane* pane = view->GetSubPaneAt(i);
+        if (auto* slider = dynamic_cast<CParamSliderView*>(pane); slider != nullptr && pane->GetUserCon() == param)
+            return slider;
+        if (CParamSliderView* inner = FindSlider(dynamic_cast<LView*>(pane), param))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A press on the middle of a track's name in the timeline, which selects the track.
+inline void ClickTrackName(CZFXApp& app, const NodePath& track)
+{
+    auto* timeline = dynamic_cast<CTimelineWindow*>(app.GetTimelineWindow());
+    ASSERT_NE(timeline, nullptr);
+    const STableCell cell = timeline->FindRowForPath(track);
+    ASSERT_NE(cell.row, 0u);
+    auto* row = dynamic_cast<LView*>(timeline->GetNameTable()->GetCellPane(cell));
+    ASSERT_NE(row, nullptr);
+    LPane* name = row->FindPaneByID('Titl');
+    PostClickAt(timeline->GetNativeWindow(), CentreOf(name != nullptr ? name : row));
 }
 
 class EditorRunTest : public OwnResourcesTest {

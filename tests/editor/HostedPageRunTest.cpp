@@ -53,18 +53,6 @@ Bytes ContextBytes(CZFXApp& app)
     return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
 }
 
-CParamSliderView* FindSlider(LView* view, int32_t param)
-{
-    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
-        LPane* pane = view->GetSubPaneAt(i);
-        if (auto* slider = dynamic_cast<CParamSliderView*>(pane); slider != nullptr && pane->GetUserCon() == param)
-            return slider;
-        if (CParamSliderView* inner = FindSlider(dynamic_cast<LView*>(pane), param))
-            return inner;
-    }
-    return nullptr;
-}
-
 // The Lift slider's number field on the control window's shown page.
 CBroadcastEditField* LiftField(CZFXApp& app)
 {
@@ -84,25 +72,6 @@ std::string Shown(CBroadcastEditField* field)
     return text;
 }
 
-POINT CentreOf(LPane* pane)
-{
-    Rect r;
-    pane->CalcPortFrameRect(r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// A press on the track's name in the timeline, which selects it.
-void ClickTrackName(CZFXApp& app, const NodePath& track)
-{
-    auto* timeline = dynamic_cast<CTimelineWindow*>(app.GetTimelineWindow());
-    ASSERT_NE(timeline, nullptr);
-    const STableCell cell = timeline->FindRowForPath(track);
-    ASSERT_NE(cell.row, 0u);
-    auto* row = dynamic_cast<LView*>(timeline->GetNameTable()->GetCellPane(cell));
-    ASSERT_NE(row, nullptr);
-    LPane* name = row->FindPaneByID('Titl');
-    PostClickAt(timeline->GetNativeWindow(), CentreOf(name != nullptr ? name : row));
-}
 
 // Everything in the field selected, then the characters as its edit control receives them from
 // typing, then the key that ends them.
@@ -232,6 +201,12 @@ TEST_F(HostedPageRunTest, ANumberTypedIntoAHostedSliderIsOneUndoableEditOrTheRan
                 PostClickAt(field->GetWindow()->GetNativeWindow(), CentreOf(field));
                 s.clicked = true;
             }
+        });
+        // A click that lands while the window is still being made active again after an alert
+        // only brings it forward; a user clicks once more.
+        steps.push_back([](CZFXApp& app) {
+            if (CBroadcastEditField* field = LiftField(app); field != nullptr && !field->IsTarget())
+                PostClickAt(field->GetWindow()->GetNativeWindow(), CentreOf(field));
         });
         steps.push_back([&c, &s](CZFXApp& app) {
             CBroadcastEditField* field = LiftField(app);

@@ -39,13 +39,6 @@ std::string RowName(CZFXApp& app, const NodePath& track)
     return row != nullptr ? TextOfPane(row->FindPaneByID('Titl')) : std::string("(no row)");
 }
 
-POINT CentreOf(LPane* pane)
-{
-    Rect r;
-    pane->CalcPortFrameRect(r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 void ChooseItem(CZFXApp& app, WPARAM item)
 {
     PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, item, 0);

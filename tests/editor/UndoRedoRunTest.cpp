@@ -22,18 +22,6 @@ namespace {
 constexpr int32_t kOpacity = 3;
 constexpr WPARAM kUndoItem = 11, kRedoItem = 1009, kNewKeyFrameItem = 1020;
 
-CParamSliderView* FindSlider(LView* view, int32_t param)
-{
-    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
-        LPane* pane = view->GetSubPaneAt(i);
-        if (auto* slider = dynamic_cast<CParamSliderView*>(pane); slider != nullptr && pane->GetUserCon() == param)
-            return slider;
-        if (CParamSliderView* inner = FindSlider(dynamic_cast<LView*>(pane), param))
-            return inner;
-    }
-    return nullptr;
-}
-
 // The edit box of the Opacity slider on the control window's shown panel.
 HWND OpacityBox(CZFXApp& app)
 {
