@@ -26,11 +26,15 @@ std::string WindowText(HWND window)
 // The thread's shown top windows that take input, the owner excepted (listed first).
 BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM list)
 {
-    auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
-    if (IsWindowVisible(window) && IsWindowEnabled(window) &&
-        (windows->empty() || windows->front() != window))
-        windows->push_back(window);
-    return TRUE;
+    try {
+        auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
+        if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+            (windows->empty() || windows->front() != window))
+            windows->push_back(window);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 }  // namespace

@@ -16,10 +16,13 @@ struct Recorder {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         auto* self = reinterpret_cast<Recorder*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self != nullptr && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
-            self->taken.push_back(message);
-            if (message == WM_LBUTTONDOWN && self->disableOnPress)
-                EnableWindow(window, FALSE);
+        try {
+            if (self != nullptr && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+                self->taken.push_back(message);
+                if (message == WM_LBUTTONDOWN && self->disableOnPress)
+                    EnableWindow(window, FALSE);
+            }
+        } catch (...) {
         }
         return DefWindowProcA(window, message, wParam, lParam);
     }
