@@ -37,6 +37,14 @@ void SetStatusText(SCommandStatus& status, const unsigned char* text)
         std::memcpy(status.name, text, size_t(text[0]) + 1);
 }
 
+void SetListStatus(SCommandStatus& status, bool enabled, int16_t list, int16_t item)
+{
+    *status.enabled = enabled;
+    Str255 text;
+    LoadIndexedString(text, list, item);
+    SetStatusText(status, text);
+}
+
 }  // namespace
 
 CMultipleUndoer::CMultipleUndoer(RenderTree* document) : mDocument(document)
@@ -67,17 +75,20 @@ void CMultipleUndoer::ExecuteSelf(MessageT message, void* parameter)
         SCommandStatus* status = static_cast<SCommandStatus*>(parameter);
         if (status == nullptr)
             return;
+        // Undo takes back the typed text even with nothing in the history yet; committing it is
+        // a new edit, which leaves nothing to redo.
+        const bool typed = FieldWithTypedText() != nullptr;
         if (status->command == cmd_Undo) {
-            FindUndoStatus(*status);
-            // Undo takes back the typed text even with nothing in the history yet.
-            if (FieldWithTypedText() != nullptr)
-                *status->enabled = true;
+            if (typed)
+                SetListStatus(*status, true, kCantUndoList, kUndoTypingItem);
+            else
+                FindUndoStatus(*status);
             SetExecuteHost(false);
         } else if (status->command == cmd_Redo) {
-            FindRedoStatus(*status);
-            // Committing the typed text is a new edit, which leaves nothing to redo.
-            if (FieldWithTypedText() != nullptr)
-                *status->enabled = false;
+            if (typed)
+                SetListStatus(*status, false, kCantRedoList, 1);
+            else
+                FindRedoStatus(*status);
             SetExecuteHost(false);
         }
     } else if (message == cmd_Undo) {
@@ -129,10 +140,7 @@ void CMultipleUndoer::FindUndoStatus(SCommandStatus& status)
         SetStatusText(status, undoText);
         return;
     }
-    *status.enabled = false;
-    Str255 text;
-    LoadIndexedString(text, kCantUndoList, 1);
-    SetStatusText(status, text);
+    SetListStatus(status, false, kCantUndoList, 1);
 }
 
 void CMultipleUndoer::FindRedoStatus(SCommandStatus& status)
@@ -145,10 +153,7 @@ void CMultipleUndoer::FindRedoStatus(SCommandStatus& status)
         SetStatusText(status, redoText);
         return;
     }
-    *status.enabled = false;
-    Str255 text;
-    LoadIndexedString(text, kCantRedoList, 1);
-    SetStatusText(status, text);
+    SetListStatus(status, false, kCantRedoList, 1);
 }
 
 void CMultipleUndoer::Undo()

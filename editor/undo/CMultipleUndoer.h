@@ -21,6 +21,8 @@ class CMultipleUndoer : public LUndoer, public LListener {
 public:
     enum : CommandT { cmd_Redo = 1009 };
     enum : int16_t { kCantRedoList = 150, kCantUndoList = 151 };
+    // "Undo Typing" in the undo list.
+    enum : int16_t { kUndoTypingItem = 7 };
 
     // With a document, the undoer listens for the effect being replaced.
     explicit CMultipleUndoer(RenderTree* document = nullptr);

@@ -20,53 +20,6 @@
 
 namespace {
 
-// The popup of menu (or of one of its submenus) that holds command, or null.
-HMENU PopupHolding(HMENU menu, UINT command)
-{
-    if (menu == nullptr)
-        return nullptr;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) {
-            if (HMENU found = PopupHolding(sub, command))
-                return found;
-        } else if (GetMenuItemID(menu, i) == command) {
-            return menu;
-        }
-    }
-    return nullptr;
-}
-
-struct MenuItem {
-    bool found = false;
-    bool enabled = false;
-    bool checked = false;
-    std::string text;  // without the shortcut
-};
-
-// The item as the user sees it when its menu of the window's menu bar drops down.
-MenuItem ShownMenuItem(LWindow* window, UINT command)
-{
-    MenuItem item;
-    if (window == nullptr)
-        return item;
-    HWND handle = window->GetNativeWindow();
-    HMENU popup = PopupHolding(GetMenu(handle), command);
-    if (popup == nullptr)
-        return item;
-    SendMessageA(handle, WM_INITMENUPOPUP, WPARAM(popup), 0);
-    item.found = true;
-    const UINT state = GetMenuState(popup, command, MF_BYCOMMAND);
-    item.enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
-    item.checked = (state & MF_CHECKED) != 0;
-    char text[256] = {0};
-    GetMenuStringA(popup, command, text, sizeof(text) - 1, MF_BYCOMMAND);
-    item.text = text;
-    const size_t tab = item.text.find('\t');
-    if (tab != std::string::npos)
-        item.text.resize(tab);
-    return item;
-}
-
 void PostCommand(LWindow* window, UINT command)
 {
     PostMessageA(window->GetNativeWindow(), WM_COMMAND, command, 0);

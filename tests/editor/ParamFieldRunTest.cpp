@@ -316,8 +316,9 @@ TEST_F(EditorRunTest, AClickOnTheControlWindowsBackgroundCommitsTheTypedValue)
 
 // Undo chosen while a field holds typed, uncommitted text takes back that text as the last edit:
 // the field shows the value it had, the bytes are the ones before the typing, and Redo puts the
-// typed value in. Found by the random-input stream: the typed text stayed, was committed when the
-// focus moved later and so dropped what the Undo had made redoable.
+// typed value in; meanwhile the Edit menu offers "Undo Typing" and no Redo. Found by the
+// random-input stream: the typed text stayed, was committed when the focus moved later and so
+// dropped what the Undo had made redoable.
 TEST_F(EditorRunTest, UndoWithTypedTextInAFieldTakesBackTheTypedValue)
 {
     struct Case {
@@ -344,6 +345,7 @@ TEST_F(EditorRunTest, UndoWithTypedTextInAFieldTakesBackTheTypedValue)
         bool typed = false, redoEnabled = false;
         float before = -1.0f, undone = -1.0f, redone = -1.0f;
         std::string shown;
+        MenuItem undoItem, redoItem;
         Bytes start, afterUndo, afterRedo;
         const int16_t result = RunSetup({
             [&](CZFXApp& app) {
@@ -365,6 +367,8 @@ TEST_F(EditorRunTest, UndoWithTypedTextInAFieldTakesBackTheTypedValue)
                 SendMessageA(f->GetEditControl(), EM_SETSEL, 0, -1);
                 for (char ch : std::string("55"))
                     SendMessageA(f->GetEditControl(), WM_CHAR, WPARAM(ch), 1);
+                undoItem = ShownMenuItem(f->GetWindow(), cmd_Undo);
+                redoItem = ShownMenuItem(f->GetWindow(), CMultipleUndoer::cmd_Redo);
                 // Edit > Undo, as the menu or Ctrl+Z sends it to the field's window.
                 PostMessageA(f->GetWindow()->GetNativeWindow(), WM_COMMAND, cmd_Undo, 0);
             },
@@ -389,6 +393,11 @@ TEST_F(EditorRunTest, UndoWithTypedTextInAFieldTakesBackTheTypedValue)
         EXPECT_FALSE(sTimedOut);
         EXPECT_EQ(result, 1);
         ASSERT_TRUE(typed);
+        // The Edit menu, dropped down while the typed text is held, says what Undo will do.
+        EXPECT_TRUE(undoItem.enabled);
+        EXPECT_EQ(undoItem.text, "&Undo Typing");
+        EXPECT_FALSE(redoItem.enabled);
+        EXPECT_EQ(redoItem.text, "Can't Redo");
         EXPECT_NE(before, 55.0f);
         EXPECT_EQ(undone, before);
         EXPECT_EQ(shown, Formatted(before));
