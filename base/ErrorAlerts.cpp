@@ -1,6 +1,7 @@
 // Modal error boxes with texts of the error list (STR# 420) under the product caption (STR# 424).
 #include "base/ErrorAlerts.h"
 #include "port/ErrorBox.h"
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include <windows.h>
 
@@ -22,6 +23,7 @@ void LoadListText(int16_t list, int16_t item, char (&out)[256])
 int ShowBox(const char* text, const char* caption)
 {
     MessageBeep(MB_ICONWARNING);
+    StThreadWindowsHeld held(MainWindowHandle);
     return MessageBoxA(MainWindowHandle, text, caption, MB_ICONERROR);
 }
 

@@ -6,6 +6,7 @@
 #include "port/MemoryHandles.h"
 #include "port/ProcedureGuard.h"
 #include "port/Resources.h"
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include "port/ToolboxMisc.h"
 #include "port/XTrackable.h"
@@ -285,5 +286,6 @@ void LApplication::ShowReport(const char* text)
     Str255 listed = {0};
     if (GetIndexedString(kCaptionList, 1, listed, 255))
         CopyPascalToC(caption, listed);
+    StThreadWindowsHeld held(MainWindowHandle);
     MessageBoxA(MainWindowHandle, text, caption, MB_ICONERROR);
 }

@@ -1,5 +1,6 @@
 #include "media/CPreviewFileDialog.h"
 #include "port/MemoryHandles.h"
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include <cderr.h>
 #include <cstring>
@@ -21,20 +22,6 @@ std::string WindowText(HWND window)
     std::vector<char> text(size_t(n) + 1, '\0');
     GetWindowTextA(window, text.data(), n + 1);
     return std::string(text.data());
-}
-
-// The thread's shown top windows that take input, the owner excepted (listed first).
-BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM list)
-{
-    try {
-        auto* windows = reinterpret_cast<std::vector<HWND>*>(list);
-        if (IsWindowVisible(window) && IsWindowEnabled(window) &&
-            (windows->empty() || windows->front() != window))
-            windows->push_back(window);
-        return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
 }
 
 }  // namespace
@@ -80,29 +67,22 @@ void CPreviewFileDialog::SetInitialFolder(const std::string& folder)
 
 int CPreviewFileDialog::DoModal()
 {
-    HWND focus = GetFocus();
     HWND owner = mRecord.hwndOwner;
-    // Not the owner alone: the editor's other windows would go on taking clicks and commands
-    // under the dialog, a second file dialog or the editor's own close among them.
-    std::vector<HWND> disabled;
-    if (owner != nullptr && IsWindowEnabled(owner))
-        disabled.push_back(owner);
-    EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
-    for (HWND window : disabled)
-        EnableWindow(window, FALSE);
-    const BOOL chosen = mOpen ? GetOpenFileNameA(&mRecord) : GetSaveFileNameA(&mRecord);
-    // Past the guard a name can still outgrow the buffer (a pasted one of more than 32 K): the
-    // system then put the size it wanted where the name goes.
-    const bool tooSmall = !chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
-    if (tooSmall)
+    BOOL chosen;
+    bool tooSmall;
+    {
+        // Not the owner alone: the editor's other windows would go on taking clicks and commands
+        // under the dialog, a second file dialog or the editor's own close among them.
+        StThreadWindowsHeld held(owner);
+        chosen = mOpen ? GetOpenFileNameA(&mRecord) : GetSaveFileNameA(&mRecord);
+        // Past the guard a name can still outgrow the buffer (a pasted one of more than 32 K): the
+        // system then put the size it wanted where the name goes.
+        tooSmall = !chosen && CommDlgExtendedError() == FNERR_BUFFERTOOSMALL;
+    }
+    if (tooSmall) {
         std::memset(mFile, 0, sizeof(WORD));
-    for (HWND window : disabled)
-        if (IsWindow(window))
-            EnableWindow(window, TRUE);
-    if (focus != nullptr && IsWindow(focus))
-        SetFocus(focus);
-    if (tooSmall)
         ShowNameTooLong(owner);
+    }
     return chosen ? 1 : 2;
 }
 
@@ -118,6 +98,7 @@ void CPreviewFileDialog::ShowNameTooLong(HWND owner)
         CopyCToPascal(caption, "Zelko FX");
     char title[256];
     CopyPascalToC(title, caption);
+    StThreadWindowsHeld held(owner);
     MessageBoxA(owner, kNameTooLongText, title, MB_OK | MB_ICONEXCLAMATION);
 }
 

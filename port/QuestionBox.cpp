@@ -2,6 +2,7 @@
 #include "port/QuestionBox.h"
 #include "port/EventRecord.h"
 #include "port/Resources.h"
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include <commdlg.h>
 
@@ -34,7 +35,11 @@ bool AskYesNoCancel(HWND owner, int16_t item, bool* cancelled)
     CopyPascalToC(questionText, question);
     CopyPascalToC(captionText, caption);
     MessageBeep(MB_ICONQUESTION);
-    const int answer = MessageBoxA(owner, questionText, captionText, MB_YESNOCANCEL | MB_ICONQUESTION);
+    int answer;
+    {
+        StThreadWindowsHeld held(owner);
+        answer = MessageBoxA(owner, questionText, captionText, MB_YESNOCANCEL | MB_ICONQUESTION);
+    }
     if (cancelled != nullptr)
         *cancelled = answer == IDCANCEL;
     return answer == IDYES;
@@ -49,7 +54,12 @@ bool PickColor(HWND owner, const void* unused, uint32_t* color)
     request.rgbResult = RGB(bytes[2], bytes[1], bytes[0]);
     request.lpCustColors = gCustomColors;
     request.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorA(&request))
+    BOOL chosen;
+    {
+        StThreadWindowsHeld held(owner);
+        chosen = ChooseColorA(&request);
+    }
+    if (!chosen)
         return false;
     bytes[0] = GetBValue(request.rgbResult);
     bytes[1] = GetGValue(request.rgbResult);

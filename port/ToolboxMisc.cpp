@@ -1,6 +1,7 @@
 // Mouse, clock, sound and stock-alert calls of the Toolbox on Win32.
 #include "port/ToolboxMisc.h"
 #include "port/ErrorBox.h"
+#include "port/StThreadWindowsHeld.h"
 
 void GetMouse(Point* where)
 {
@@ -69,10 +70,12 @@ void SysBeep(int16_t duration)
 
 int16_t Alert(int16_t alertId, void* filter)
 {
+    StThreadWindowsHeld held(MainWindowHandle);
     return int16_t(MessageBoxA(MainWindowHandle, "Something", "Alert Box", MB_ICONWARNING));
 }
 
 int16_t CautionAlert(int16_t alertId, void* filter)
 {
+    StThreadWindowsHeld held(MainWindowHandle);
     return int16_t(MessageBoxA(MainWindowHandle, "Something", "Caution Box", MB_ICONINFORMATION));
 }

@@ -29,6 +29,7 @@
 #include "port/LException.h"
 #include "port/NativeWindows.h"
 #include "port/QuestionBox.h"
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include "port/WindowManager.h"
 #include <string>
@@ -747,7 +748,12 @@ void CZFXApp::OfferMissingMedia(const std::vector<std::string>& paths)
         CopyCToPascal(product, "Zelko FX");
     const std::string caption(reinterpret_cast<const char*>(product + 1), product[0]);
     HWND owner = mTimelineWindow != nullptr ? mTimelineWindow->GetNativeWindow() : MainWindowHandle;
-    if (MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING) == IDYES)
+    int answer;
+    {
+        StThreadWindowsHeld held(owner);
+        answer = MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING);
+    }
+    if (answer == IDYES)
         ObeyCommand(cmd_ZFXMediaFilesWindow, nullptr);
 }
 

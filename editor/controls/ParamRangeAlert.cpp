@@ -1,5 +1,6 @@
 #include "editor/controls/ParamRangeAlert.h"
 
+#include "port/StThreadWindowsHeld.h"
 #include "port/StringHelpers.h"
 #include <cstdio>
 #include <windows.h>
@@ -27,5 +28,8 @@ void ShowParamRangeAlert(int32_t code, bool, ConstStr255Param minimum, ConstStr2
         return;
     char text[256];
     ComposeParamRangeText(minimum, maximum, text, sizeof(text));
-    MessageBoxA(nullptr, text, "Zelko FX", MB_ICONEXCLAMATION | MB_OK);
+    // In front of the window the value was typed in, which it holds with the others until answered.
+    HWND owner = StThreadWindowsHeld::OwnerOrActive(nullptr);
+    StThreadWindowsHeld held(owner);
+    MessageBoxA(owner, text, "Zelko FX", MB_ICONEXCLAMATION | MB_OK);
 }

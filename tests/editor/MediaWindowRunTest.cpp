@@ -215,14 +215,15 @@ protected:
 }  // namespace
 
 // The user picks a file that cannot be read and does not see the alert that says so: the alert
-// stands in front of the media files window and holds it, and OK or Cancel on the timeline still
-// end the run, whatever has the keyboard.
+// stands in front of the media files window and holds it and the editor's other windows, so that
+// Done, Ctrl+S and the timeline's OK or Cancel do nothing under it; once it is answered, OK or
+// Cancel on the timeline end the run.
 TEST_F(MediaRelinkRun, AnUnreadableChoiceIsToldInFrontOfItsWindowAndTheRunStillEnds)
 {
     for (PaneIDT button : {PaneIDT('OK  '), PaneIDT('Cncl')}) {
         SCOPED_TRACE(button == 'OK  ' ? "OK" : "Cancel");
         bool ownedByMedia = false;
-        bool mediaHeld = false, alertGone = false;
+        bool mediaHeld = false, timelineHeld = false, alertStayed = false, alertGone = false;
         const int16_t result = Run([&](const Places& at) {
             SystemClick(at.media, at.replace);
             HWND dialog = WaitForFileDialog(10000);
@@ -239,13 +240,20 @@ TEST_F(MediaRelinkRun, AnUnreadableChoiceIsToldInFrontOfItsWindowAndTheRunStillE
             SetForegroundWindow(at.timeline);
             TypeKeys({VK_CONTROL}, 'S');
             Sleep(300);
+            timelineHeld = !IsWindowEnabled(at.timeline);
             SystemClick(at.timeline, button == 'OK  ' ? at.ok : at.cancel);
+            Sleep(300);
+            alertStayed = IsWindow(alert) != FALSE;
+            PostMessageA(alert, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(alert, IDOK)));
             alertGone = WaitUntilGone(alert, 5000);
+            SystemClick(at.timeline, button == 'OK  ' ? at.ok : at.cancel);
         });
         EXPECT_FALSE(sTimedOut);
         EXPECT_EQ(result, 1);
         EXPECT_TRUE(ownedByMedia);
         EXPECT_TRUE(mediaHeld);
+        EXPECT_TRUE(timelineHeld);
+        EXPECT_TRUE(alertStayed);
         EXPECT_TRUE(alertGone);
         EXPECT_TRUE(IsWindowEnabled(parent));
         EnableWindow(parent, TRUE);

@@ -3,6 +3,7 @@
 #include "port/ErrorBox.h"
 #include "port/MemoryHandles.h"
 #include "tests/support/MainWindowStandIn.h"
+#include "tests/support/ModalBoxProbe.h"
 #include "testhosts/MessageBoxWatcher.h"
 #include "tests/support/OwnResourcesTest.h"
 #include <gtest/gtest.h>
@@ -67,6 +68,21 @@ TEST_F(ErrorAlertsTest, OwnedByTheMainWindow)
     ShowErrorAlert(1);
     ASSERT_EQ(watcher.Count(), 1);
     EXPECT_EQ(watcher.LastOwner(), owner);
+}
+
+TEST_F(ErrorAlertsTest, TheThreadsOtherShownWindowsTakeNoInputUntilTheAlertIsAnswered)
+{
+    MainWindowStandIn mainWindow;
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    {
+        ModalBoxProbe probe({other}, IDOK);
+        ShowErrorText("Disk full");
+        EXPECT_TRUE(probe.Seen());
+        EXPECT_EQ(probe.EnabledUnderBox(), std::vector<bool>({false}));
+    }
+    EXPECT_TRUE(IsWindowEnabled(other));
+    DestroyWindow(other);
 }
 
 TEST_F(ErrorAlertsTest, WithoutTheStringListsBothFallbacksApply)
