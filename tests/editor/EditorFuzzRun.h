@@ -1,8 +1,10 @@
 // Whole editor runs under a seeded stream of random user input (EditorInputDriver), checked as
 // they go: no crash, no hang, the windows keep answering, the process's objects and memory stay
 // bounded, nothing is written into a freed block, and at the end Undo until nothing is left gives
-// back the bytes the run started from and Redo until nothing is left the bytes before the undoing;
-// OK then hands back settings that render. A failure names the seed, the event and the last events.
+// back the bytes the run started from (or, after New, the last state with nothing to undo; after a
+// settings load, the state just before it) and Redo until nothing is left the bytes before the
+// undoing; OK then hands back settings that render. A failure names the seed, the event and the
+// last events.
 //
 // The test fixture `EditorFuzzRunTest` runs one stream with `Drive`; tests that replay a seed's
 // prefix use it too.
@@ -10,6 +12,7 @@
 #include "tests/editor/EditorInputDriver.h"
 #include "tests/editor/EditorRunFixture.h"
 
+#include "editor/document/DocumentMessages.h"
 #include "editor/player/CPlayerTimer.h"
 #include "editor/undo/CMultipleUndoer.h"
 #include "framework/LPeriodical.h"
@@ -216,6 +219,9 @@ struct Outcome {
     bool redoMatches = false;
     int64_t undos = 0;
     int64_t redos = 0;
+    // The event whose answer loaded the settings Undo-all was compared against the state before;
+    // 0 when that was the last state with nothing to undo.
+    uint64_t baselineLoad = 0;
     Resources first, most;
     // Objects the editor's runs left behind once closed (GDI, USER), and what they are.
     long leftGdi = 0, leftUser = 0;
@@ -256,10 +262,15 @@ struct Shared {
     bool started = false;
     bool ending = false;
     bool turnDue = true;  // the editor's idle work is owed its turn before the next event
+    bool traceAll = false;  // ZFX_EDITOR_FUZZ_TRACE=all: every event is printed as it is sent
     int endingTicks = 0;
     DWORD stuckSince = 0;
     std::atomic<int> stopPresses{0};
-    Bytes startBytes;
+    Bytes startBytes;  // what Undo-all is to give back
+    // While a file dialog's answer is handled: the bytes before it, where a settings load it makes
+    // starts from (Undo of the load goes back there and no further, as the history below it goes).
+    Bytes beforeAnswer;
+    uint64_t answerEvent = 0;  // the answer's event; 0 once the editor is back from its dialogs
     std::atomic<uint64_t> progress{0};
     // Where a run's time goes (ZFX_EDITOR_FUZZ_PROFILE): seconds in the idle turns, in choosing
     // and posting events, in the checks after each block; ticks that found the editor busy.
@@ -331,7 +342,9 @@ inline void UndoAllRedoAll(CZFXApp& app)
     o.undoMatches = undone == gShared.startBytes;
     if (!o.undoMatches && gShared.checks.strictUndo)
         Fail("Undo-all gave " + std::to_string(undone.size()) + " bytes unlike the " +
-             std::to_string(gShared.startBytes.size()) + " the run started from");
+             std::to_string(gShared.startBytes.size()) +
+             (o.baselineLoad != 0 ? " before the settings load at event " + std::to_string(o.baselineLoad)
+                                  : std::string(" the run started from")));
     while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
         app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
         ++o.redos;
@@ -517,6 +530,65 @@ inline void IdleTurn()
     gClockReads = 0;
 }
 
+inline BOOL CALLBACK FindFileDialog(HWND window, LPARAM found)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 &&
+        (GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline bool FileDialogUp()
+{
+    bool found = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindFileDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Open Settings keeps only its own action in the history, so Undo-all comes back to the state
+// just before the load, not to the run's start: a load the stream's answer to a file dialog made
+// moves the bytes Undo-all is compared with there. An Undo or Redo of the load (the same message)
+// comes with no answer pending and moves nothing.
+class LoadWatch : public LListener {
+public:
+    void ListenToMessage(MessageT message, void* parameter) override
+    {
+        if (message != msg_EffectReplaced || parameter == nullptr || gShared.answerEvent == 0)
+            return;
+        gShared.startBytes = gShared.beforeAnswer;
+        gShared.outcome->baselineLoad = gShared.answerEvent;
+        gShared.answerEvent = 0;
+    }
+};
+
+inline LoadWatch gLoadWatch;
+
+// The driver's next event, the bytes before it kept where it answers a file dialog.
+inline bool SendNext(CZFXApp& app, const EditorInputDriver::Windows& windows)
+{
+    EditorInputDriver& driver = *gShared.driver;
+    const bool fileDialog = FileDialogUp();
+    bool modal = fileDialog;
+    for (HWND h : windows.editor)
+        modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
+    if (!modal)
+        gShared.answerEvent = 0;
+    Bytes before;
+    if (fileDialog)
+        before = ContextBytes(app);
+    const uint64_t fileDialogs = driver.FileDialogs();
+    const bool sent = driver.Next(windows);
+    if (driver.FileDialogs() != fileDialogs) {
+        gShared.beforeAnswer = std::move(before);
+        gShared.answerEvent = driver.Events();
+    }
+    return sent;
+}
+
 // One event of the stream, or its end: Undo-all and Redo-all, then OK.
 inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDriver::Windows& windows)
 {
@@ -531,13 +603,20 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
     } else if (driver.Events() < gShared.target) {
         // Undo-all comes back to the last state with nothing to undo: New and the other
         // replacements of the effect clear the history.
-        if (!Enabled(app, cmd_Undo))
+        if (!Enabled(app, cmd_Undo)) {
             gShared.startBytes = ContextBytes(app);
+            o.baselineLoad = 0;
+        }
         // A user who finds every window disabled and nothing to answer is stuck.
         const double choosing = Now();
-        const bool sent = driver.Next(windows);
+        const bool sent = SendNext(app, windows);
         gShared.chooseSeconds += Now() - choosing;
         if (sent) {
+            if (gShared.traceAll) {
+                std::printf("editor fuzz: %s%s\n", driver.LastEvent().c_str(),
+                            Enabled(app, cmd_Undo) ? "" : " (nothing to undo before it)");
+                std::fflush(stdout);
+            }
             gShared.stuckSince = 0;
             gShared.turnDue = true;
             gShared.lastKind = KindOf(driver.LastEvent());
@@ -577,7 +656,7 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         for (HWND h : windows.editor)
             modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
         if (modal) {
-            if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
+            if (SendNext(app, EditorInputDriver::Windows{windows.editor, {}})) {
                 gShared.stuckSince = 0;
                 gShared.turnDue = true;
                 PostProbe();
@@ -627,6 +706,10 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
         if (!gShared.started) {
             gShared.started = true;
             gShared.startBytes = ContextBytes(*app);
+            o.baselineLoad = 0;
+            gShared.answerEvent = 0;
+            if (!app->GetRenderTree()->HasListener(&gLoadWatch))
+                app->GetRenderTree()->AddListener(&gLoadWatch);
             ++o.runs;
         }
         if (gShared.ending) {
@@ -891,6 +974,7 @@ protected:
         gShared.driver = &driver;
         gShared.outcome = &o;
         gShared.checks = checks;
+        gShared.traceAll = EnvText("ZFX_EDITOR_FUZZ_TRACE", "") == "all";
         gShared.snapshot = Where();
         gShared.stopPresses = 0;
         gShared.idleSeconds = gShared.chooseSeconds = gShared.checkSeconds = 0;
@@ -1003,7 +1087,7 @@ protected:
         }
         std::printf("editor fuzz: effect %s, seed %u: events %llu, runs %d, dialogs %llu, file dialogs %llu, "
                     "undos %lld, redos %lld, stop presses %d, GDI %lu..%lu, USER %lu..%lu, private %lu..%lu MB, "
-                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s\n",
+                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s%s\n",
                     effect.c_str(), seed, static_cast<unsigned long long>(o.events), o.runs,
                     static_cast<unsigned long long>(o.dialogs), static_cast<unsigned long long>(o.fileDialogs),
                     static_cast<long long>(o.undos), static_cast<long long>(o.redos), gShared.stopPresses.load(),
@@ -1011,8 +1095,12 @@ protected:
                     static_cast<unsigned long>(o.first.privateBytes >> 20),
                     static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
                     o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT", o.seconds,
-                    o.seconds > 0 ? double(o.events) / o.seconds : 0.0, o.failure.empty() ? "" : "\nFAILED: ",
-                    o.failure.c_str());
+                    o.seconds > 0 ? double(o.events) / o.seconds : 0.0,
+                    o.baselineLoad != 0
+                        ? (", Undo-all baseline: the bytes before the settings load at event " +
+                           std::to_string(o.baselineLoad)).c_str()
+                        : "",
+                    o.failure.empty() ? "" : "\nFAILED: ", o.failure.c_str());
         if (std::getenv("ZFX_EDITOR_FUZZ_PROFILE") != nullptr) {
             std::printf("editor fuzz: profile: idle turns %.2f s, choosing %.2f s, checks %.2f s, ticks %llu, busy %llu, "
                         "steps without waiting for the timer %llu\n",

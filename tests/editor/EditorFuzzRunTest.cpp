@@ -12,6 +12,8 @@
 //                            fuzz); the suite reports them while a known one is open
 //   ZFX_EDITOR_FUZZ_SECONDS  when set, each effect's stream ends after this time even short of its
 //                            events (the run then ends as at the stream's end)
+//   ZFX_EDITOR_FUZZ_TRACE    when set, the last events after every block of them; "all": every event
+//                            as it is sent, marked where nothing was left to undo before it
 #include "tests/editor/EditorFuzzRun.h"
 
 using namespace editor_fuzz;
