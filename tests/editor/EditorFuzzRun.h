@@ -2,9 +2,9 @@
 // they go: no crash, no hang, the windows keep answering, the process's objects and memory stay
 // bounded, nothing is written into a freed block, and at the end Undo until nothing is left gives
 // back the bytes the run started from (or, after New, the last state with nothing to undo; after a
-// settings load, the state just before it) and Redo until nothing is left the bytes before the
-// undoing; OK then hands back settings that render. A failure names the seed, the event and the
-// last events.
+// settings load, the state just before it), the marks clicks set without an undo step aside,
+// and Redo until nothing is left the bytes before the undoing; OK then hands back settings that
+// render. A failure names the seed, the event and the last events.
 //
 // The test fixture `EditorFuzzRunTest` runs one stream with `Drive`; tests that replay a seed's
 // prefix use it too.
@@ -15,6 +15,9 @@
 #include "editor/document/DocumentMessages.h"
 #include "editor/player/CPlayerTimer.h"
 #include "editor/undo/CMultipleUndoer.h"
+#include "engine/KeyFrame.h"
+#include "engine/KeyFrameList.h"
+#include "engine/RenderTreeNode.h"
 #include "framework/LPeriodical.h"
 #include "hosts/EngineServices.h"
 #include "media/DefaultFolders.h"
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -60,6 +64,51 @@ inline std::string EnvText(const char* name, const char* fallback)
 inline Bytes ContextBytes(CZFXApp& app)
 {
     return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+}
+
+// The effect's bytes, and the same with the marks a click sets without an undo step cleared (the
+// nodes' selection and disclosure, the keyframes' selection and each list's current keyframe): an
+// Undo puts back what its edit changed, and a snapshot taken with the edit, but no click's marks.
+struct EffectState {
+    Bytes exact;
+    Bytes edits;
+};
+
+inline EffectState TakeState(CZFXApp& app)
+{
+    EffectState state;
+    state.exact = ContextBytes(app);
+    std::vector<std::pair<RenderTreeNode*, int16_t>> flags;
+    std::vector<std::pair<KeyFrameList*, int32_t>> currents;
+    std::vector<KeyFrame*> selected;
+    const int16_t marks = RenderTreeNode::kSelected | RenderTreeNode::kExpanded;
+    std::function<void(RenderTreeNode*)> clear = [&](RenderTreeNode* node) {
+        if (node == nullptr)
+            return;
+        flags.emplace_back(node, node->GetFlags());
+        node->SetFlags(int16_t(node->GetFlags() & ~marks));
+        if (KeyFrameList* list = node->GetKeyFrameList()) {
+            currents.emplace_back(list, list->GetCurrentIndex());
+            list->SetCurrentIndex(0);
+            for (int32_t i = 1; i <= list->Count(); ++i)
+                if (KeyFrame* key = list->GetKeyFrame(i); key != nullptr && key->IsSelected()) {
+                    selected.push_back(key);
+                    key->SetSelected(false);
+                }
+        }
+        for (int16_t i = 1; i <= node->CountChildren(); ++i)
+            clear(node->GetChild(i));
+    };
+    clear(app.GetContext());
+    state.edits = ContextBytes(app);
+    // Put back last to first: a list reached twice keeps what it had the first time.
+    for (KeyFrame* key : selected)
+        key->SetSelected(true);
+    for (auto c = currents.rbegin(); c != currents.rend(); ++c)
+        c->first->SetCurrentIndex(c->second);
+    for (auto f = flags.rbegin(); f != flags.rend(); ++f)
+        f->first->SetFlags(f->second);
+    return state;
 }
 
 inline bool Enabled(CZFXApp& app, CommandT command)
@@ -219,6 +268,8 @@ struct Outcome {
     bool redoMatches = false;
     int64_t undos = 0;
     int64_t redos = 0;
+    // Undo-all gave back the edits but not the marks clicks set since (no undo step takes them).
+    bool undoMarksDiffer = false;
     // The event whose answer loaded the settings Undo-all was compared against the state before;
     // 0 when that was the last state with nothing to undo.
     uint64_t baselineLoad = 0;
@@ -266,10 +317,10 @@ struct Shared {
     int endingTicks = 0;
     DWORD stuckSince = 0;
     std::atomic<int> stopPresses{0};
-    Bytes startBytes;  // what Undo-all is to give back
-    // While a file dialog's answer is handled: the bytes before it, where a settings load it makes
+    EffectState start;  // what Undo-all is to give back
+    // While a file dialog's answer is handled: the state before it, where a settings load it makes
     // starts from (Undo of the load goes back there and no further, as the history below it goes).
-    Bytes beforeAnswer;
+    EffectState beforeAnswer;
     uint64_t answerEvent = 0;  // the answer's event; 0 once the editor is back from its dialogs
     std::atomic<uint64_t> progress{0};
     // Where a run's time goes (ZFX_EDITOR_FUZZ_PROFILE): seconds in the idle turns, in choosing
@@ -324,6 +375,15 @@ inline LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Where two byte strings first differ, for a mismatch's report.
+inline std::string FirstDifference(const Bytes& a, const Bytes& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return " (first difference at byte " + std::to_string(i) + ")";
+}
+
 // Undo until nothing is left, then Redo until nothing is left, comparing the bytes each time.
 // Steps the stream itself left undone are redone first: Redo-all goes up to the last of them.
 inline void UndoAllRedoAll(CZFXApp& app)
@@ -338,22 +398,39 @@ inline void UndoAllRedoAll(CZFXApp& app)
         app.ProcessCommand(cmd_Undo, nullptr);
         ++o.undos;
     }
-    const Bytes undone = ContextBytes(app);
-    o.undoMatches = undone == gShared.startBytes;
+    const EffectState undoneState = TakeState(app);
+    const Bytes& undone = undoneState.edits;
+    o.undoMatches = undone == gShared.start.edits;
+    o.undoMarksDiffer = o.undoMatches && undoneState.exact != gShared.start.exact;
+    // ZFX_EDITOR_FUZZ_DUMP=PATH: the bytes of a mismatch in PATH-*.bin, to be compared.
+    const std::string dump = EnvText("ZFX_EDITOR_FUZZ_DUMP", "");
+    auto save = [&dump](const char* name, const Bytes& bytes) {
+        std::ofstream(dump + "-" + name + ".bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    if (!o.undoMatches && !dump.empty()) {
+        save("undone", undone);
+        save("baseline", gShared.start.edits);
+    }
     if (!o.undoMatches && gShared.checks.strictUndo)
         Fail("Undo-all gave " + std::to_string(undone.size()) + " bytes unlike the " +
-             std::to_string(gShared.startBytes.size()) +
+             std::to_string(gShared.start.edits.size()) +
              (o.baselineLoad != 0 ? " before the settings load at event " + std::to_string(o.baselineLoad)
-                                  : std::string(" the run started from")));
+                                  : std::string(" the run started from")) +
+             FirstDifference(undone, gShared.start.edits));
     while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
         app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
         ++o.redos;
     }
     const Bytes redone = ContextBytes(app);
     o.redoMatches = redone == before;
+    if (!o.redoMatches && !dump.empty()) {
+        save("redone", redone);
+        save("before", before);
+    }
     if (!o.redoMatches && gShared.checks.strictUndo)
         Fail("Redo-all gave " + std::to_string(redone.size()) + " bytes unlike the " + std::to_string(before.size()) +
-             " before the undoing");
+             " before the undoing" + FirstDifference(redone, before));
 }
 
 // Every heap of the process walked whole. Where the system checks heap blocks' tails (the tail
@@ -559,7 +636,7 @@ public:
     {
         if (message != msg_EffectReplaced || parameter == nullptr || gShared.answerEvent == 0)
             return;
-        gShared.startBytes = gShared.beforeAnswer;
+        gShared.start = gShared.beforeAnswer;
         gShared.outcome->baselineLoad = gShared.answerEvent;
         gShared.answerEvent = 0;
     }
@@ -577,9 +654,9 @@ inline bool SendNext(CZFXApp& app, const EditorInputDriver::Windows& windows)
         modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
     if (!modal)
         gShared.answerEvent = 0;
-    Bytes before;
+    EffectState before;
     if (fileDialog)
-        before = ContextBytes(app);
+        before = TakeState(app);
     const uint64_t fileDialogs = driver.FileDialogs();
     const bool sent = driver.Next(windows);
     if (driver.FileDialogs() != fileDialogs) {
@@ -604,7 +681,7 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         // Undo-all comes back to the last state with nothing to undo: New and the other
         // replacements of the effect clear the history.
         if (!Enabled(app, cmd_Undo)) {
-            gShared.startBytes = ContextBytes(app);
+            gShared.start = TakeState(app);
             o.baselineLoad = 0;
         }
         // A user who finds every window disabled and nothing to answer is stuck.
@@ -705,7 +782,7 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     try {
         if (!gShared.started) {
             gShared.started = true;
-            gShared.startBytes = ContextBytes(*app);
+            gShared.start = TakeState(*app);
             o.baselineLoad = 0;
             gShared.answerEvent = 0;
             if (!app->GetRenderTree()->HasListener(&gLoadWatch))
@@ -1087,7 +1164,7 @@ protected:
         }
         std::printf("editor fuzz: effect %s, seed %u: events %llu, runs %d, dialogs %llu, file dialogs %llu, "
                     "undos %lld, redos %lld, stop presses %d, GDI %lu..%lu, USER %lu..%lu, private %lu..%lu MB, "
-                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s%s\n",
+                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s%s%s\n",
                     effect.c_str(), seed, static_cast<unsigned long long>(o.events), o.runs,
                     static_cast<unsigned long long>(o.dialogs), static_cast<unsigned long long>(o.fileDialogs),
                     static_cast<long long>(o.undos), static_cast<long long>(o.redos), gShared.stopPresses.load(),
@@ -1096,6 +1173,7 @@ protected:
                     static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
                     o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT", o.seconds,
                     o.seconds > 0 ? double(o.events) / o.seconds : 0.0,
+                    o.undoMarksDiffer ? ", Undo-all left the selection or disclosure marks of later clicks" : "",
                     o.baselineLoad != 0
                         ? (", Undo-all baseline: the bytes before the settings load at event " +
                            std::to_string(o.baselineLoad)).c_str()

@@ -149,7 +149,7 @@ TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
     bool undone = false;
     RunSetup({
         [](CZFXApp& app) {
-            gShared.startBytes = ContextBytes(app);
+            gShared.start = TakeState(app);
             app.GetRenderTree()->SelectNode(NodePath{1}, true, false);
             PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 2001 /* a new filter track */, 0);
         },
@@ -163,6 +163,62 @@ TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
     gShared.outcome = nullptr;
     EXPECT_TRUE(undone);
     EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.redoMatches);
+    EXPECT_EQ(o.failure, "");
+}
+
+// Found by the stream (seed 1302 on the colour correction): the stream opened a settings file after
+// edits, and Undo-all stopped at the state before the load, as Open Settings keeps only its own
+// step. The run compares Undo-all there, not with the stream's start.
+TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeTheLoad)
+{
+    Checks checks;
+    checks.strictUndo = true;
+    const Outcome o = Drive("colour-correction", 1302, 509, FullStream(true), checks);
+    EXPECT_EQ(o.failure, "");
+    EXPECT_EQ(o.baselineLoad, 509u);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.redoMatches);
+}
+
+// Found by the stream (seed 1302 on the colour correction, 4960 events): a click selected another
+// track after a new keyframe, and Undo took back the keyframe but not the click's selection, which
+// the effect's bytes carry. Undo-all is held to the edits; the marks are told apart.
+TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheSelectionOfLaterClicks)
+{
+    const Bytes settings = EffectBytes("colour-correction");
+    host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.checks = Checks();
+    gShared.checks.strictUndo = true;
+    bool edited = false, secondSelected = false;
+    RunSetup({
+        [](CZFXApp& app) {
+            app.GetRenderTree()->SetCurrentFrame(7, false);
+            ClickTrackName(app, NodePath{1});
+        },
+        [](CZFXApp& app) {
+            gShared.start = TakeState(app);
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 1020 /* New KeyFrame */, 0);
+        },
+        [&](CZFXApp& app) {
+            edited = Enabled(app, cmd_Undo);
+            ClickTrackName(app, NodePath{2});
+        },
+        [&](CZFXApp& app) {
+            secondSelected = app.GetRenderTree()->IsNodeSelected(NodePath{2}) &&
+                             !app.GetRenderTree()->IsNodeSelected(NodePath{1});
+            UndoAllRedoAll(app);
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    gShared.outcome = nullptr;
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(secondSelected);
+    EXPECT_EQ(o.undos, 1);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.undoMarksDiffer);
     EXPECT_TRUE(o.redoMatches);
     EXPECT_EQ(o.failure, "");
 }
