@@ -66,9 +66,10 @@ inline Bytes ContextBytes(CZFXApp& app)
     return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
 }
 
-// The effect's bytes, and the same with the marks a click sets without an undo step cleared (the
-// nodes' selection and disclosure, the keyframes' selection and each list's current keyframe): an
-// Undo puts back what its edit changed, and a snapshot taken with the edit, but no click's marks.
+// The effect's bytes, and the same with what changes without an undo step left out: the marks a
+// click sets (the nodes' selection and disclosure, the keyframes' selection and each list's current
+// keyframe) and the effect's name, which a save gives it. An Undo puts back what its edit changed,
+// and a snapshot taken with the edit, but no click's marks and no save's name.
 struct EffectState {
     Bytes exact;
     Bytes edits;
@@ -100,7 +101,12 @@ inline EffectState TakeState(CZFXApp& app)
             clear(node->GetChild(i));
     };
     clear(app.GetContext());
+    StringPtr name = app.GetContext()->GetName();
+    Str255 savedName;
+    std::memcpy(savedName, name, size_t(name[0]) + 1);
+    name[0] = 0;
     state.edits = ContextBytes(app);
+    std::memcpy(name, savedName, size_t(savedName[0]) + 1);
     // Put back last to first: a list reached twice keeps what it had the first time.
     for (KeyFrame* key : selected)
         key->SetSelected(true);
@@ -268,7 +274,8 @@ struct Outcome {
     bool redoMatches = false;
     int64_t undos = 0;
     int64_t redos = 0;
-    // Undo-all gave back the edits but not the marks clicks set since (no undo step takes them).
+    // Undo-all gave back the edits but not the marks clicks set since or a save's name (no undo
+    // step takes them).
     bool undoMarksDiffer = false;
     // The event whose answer loaded the settings Undo-all was compared against the state before;
     // 0 when that was the last state with nothing to undo.
@@ -1173,7 +1180,7 @@ protected:
                     static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
                     o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT", o.seconds,
                     o.seconds > 0 ? double(o.events) / o.seconds : 0.0,
-                    o.undoMarksDiffer ? ", Undo-all left the selection or disclosure marks of later clicks" : "",
+                    o.undoMarksDiffer ? ", Undo-all left the marks of later clicks or the name of a save" : "",
                     o.baselineLoad != 0
                         ? (", Undo-all baseline: the bytes before the settings load at event " +
                            std::to_string(o.baselineLoad)).c_str()

@@ -15,6 +15,7 @@
 //   ZFX_EDITOR_FUZZ_TRACE    when set, the last events after every block of them; "all": every event
 //                            as it is sent, marked where nothing was left to undo before it
 #include "tests/editor/EditorFuzzRun.h"
+#include "tests/support/FileDialogWatcher.h"
 
 using namespace editor_fuzz;
 
@@ -181,11 +182,18 @@ TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeT
     EXPECT_TRUE(o.redoMatches);
 }
 
-// Found by the stream (seed 1302 on the colour correction, 4960 events): a click selected another
-// track after a new keyframe, and Undo took back the keyframe but not the click's selection, which
-// the effect's bytes carry. Undo-all is held to the edits; the marks are told apart.
-TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheSelectionOfLaterClicks)
+// Found by the stream (seed 1302 on the colour correction, 4960 events; seed 7009 on the page
+// turn, 996): a click selected another track after a new keyframe, or Save Settings named the
+// effect after its file, and Undo took back the keyframe but not the click's selection or the
+// save's name, which the effect's bytes carry. Undo-all is held to the edits; the rest is told.
+TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheMarksOfLaterClicksOrTheNameOfASave)
 {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string saved = std::string(temp) + "zfx-undo-all-saved.zfx";
+    DeleteFileA(saved.c_str());
+    std::unique_ptr<FileDialogWatcher> chooser;
+    std::string savedName;
     const Bytes settings = EffectBytes("colour-correction");
     host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
     Outcome o;
@@ -209,13 +217,23 @@ TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheSelectionOfLaterClicks)
         [&](CZFXApp& app) {
             secondSelected = app.GetRenderTree()->IsNodeSelected(NodePath{2}) &&
                              !app.GetRenderTree()->IsNodeSelected(NodePath{1});
+            chooser.reset(new FileDialogWatcher(saved));
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXSaveSettings, 0);
+        },
+        [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {},
+        [&](CZFXApp& app) {
+            const StringPtr name = app.GetContext()->GetName();
+            savedName.assign(reinterpret_cast<const char*>(name) + 1, name[0]);
             UndoAllRedoAll(app);
             app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
         },
     });
     gShared.outcome = nullptr;
+    chooser.reset();
+    DeleteFileA(saved.c_str());
     EXPECT_TRUE(edited);
     EXPECT_TRUE(secondSelected);
+    EXPECT_EQ(savedName, "zfx-undo-all-saved");
     EXPECT_EQ(o.undos, 1);
     EXPECT_TRUE(o.undoMatches);
     EXPECT_TRUE(o.undoMarksDiffer);
