@@ -662,8 +662,17 @@ inline bool SendNext(CZFXApp& app, const EditorInputDriver::Windows& windows)
     if (!modal)
         gShared.answerEvent = 0;
     EffectState before;
-    if (fileDialog)
-        before = TakeState(app);
+    if (fileDialog) {
+        // The dialog's answer must go out whatever the effect's state: a stream stuck here would
+        // never end.
+        try {
+            before = TakeState(app);
+        } catch (...) {
+            std::printf("editor fuzz: the effect could not be written under a file dialog at event %llu\n",
+                        static_cast<unsigned long long>(driver.Events()));
+            std::fflush(stdout);
+        }
+    }
     const uint64_t fileDialogs = driver.FileDialogs();
     const bool sent = driver.Next(windows);
     if (driver.FileDialogs() != fileDialogs) {
@@ -688,8 +697,13 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         // Undo-all comes back to the last state with nothing to undo: New and the other
         // replacements of the effect clear the history.
         if (!Enabled(app, cmd_Undo)) {
-            gShared.start = TakeState(app);
-            o.baselineLoad = 0;
+            // Under a dialog that holds the effect half changed (a media chooser) it cannot be
+            // written: the state before stays the baseline.
+            try {
+                gShared.start = TakeState(app);
+                o.baselineLoad = 0;
+            } catch (...) {
+            }
         }
         // A user who finds every window disabled and nothing to answer is stuck.
         const double choosing = Now();
