@@ -1,8 +1,10 @@
 // Whole editor runs under a seeded stream of random user input (EditorInputDriver), checked as
 // they go: no crash, no hang, the windows keep answering, the process's objects and memory stay
 // bounded, nothing is written into a freed block, and at the end Undo until nothing is left gives
-// back the bytes the run started from and Redo until nothing is left the bytes before the undoing;
-// OK then hands back settings that render. A failure names the seed, the event and the last events.
+// back the bytes the run started from (or, after New, the last state with nothing to undo; after a
+// settings load, the state just before it), the marks clicks set without an undo step aside,
+// and Redo until nothing is left the bytes before the undoing; OK then hands back settings that
+// render. A failure names the seed, the event and the last events.
 //
 // The test fixture `EditorFuzzRunTest` runs one stream with `Drive`; tests that replay a seed's
 // prefix use it too.
@@ -10,8 +12,12 @@
 #include "tests/editor/EditorInputDriver.h"
 #include "tests/editor/EditorRunFixture.h"
 
+#include "editor/document/DocumentMessages.h"
 #include "editor/player/CPlayerTimer.h"
 #include "editor/undo/CMultipleUndoer.h"
+#include "engine/KeyFrame.h"
+#include "engine/KeyFrameList.h"
+#include "engine/RenderTreeNode.h"
 #include "framework/LPeriodical.h"
 #include "hosts/EngineServices.h"
 #include "media/DefaultFolders.h"
@@ -32,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -57,6 +64,57 @@ inline std::string EnvText(const char* name, const char* fallback)
 inline Bytes ContextBytes(CZFXApp& app)
 {
     return WrittenBytes([&app](Stream& out) { EffectContext::Write(out, *app.GetContext()); });
+}
+
+// The effect's bytes, and the same with what changes without an undo step left out: the marks a
+// click sets (the nodes' selection and disclosure, the keyframes' selection and each list's current
+// keyframe) and the effect's name, which a save gives it. An Undo puts back what its edit changed,
+// and a snapshot taken with the edit, but no click's marks and no save's name.
+struct EffectState {
+    Bytes exact;
+    Bytes edits;
+};
+
+inline EffectState TakeState(CZFXApp& app)
+{
+    EffectState state;
+    state.exact = ContextBytes(app);
+    std::vector<std::pair<RenderTreeNode*, int16_t>> flags;
+    std::vector<std::pair<KeyFrameList*, int32_t>> currents;
+    std::vector<KeyFrame*> selected;
+    const int16_t marks = RenderTreeNode::kSelected | RenderTreeNode::kExpanded;
+    std::function<void(RenderTreeNode*)> clear = [&](RenderTreeNode* node) {
+        if (node == nullptr)
+            return;
+        flags.emplace_back(node, node->GetFlags());
+        node->SetFlags(int16_t(node->GetFlags() & ~marks));
+        if (KeyFrameList* list = node->GetKeyFrameList()) {
+            currents.emplace_back(list, list->GetCurrentIndex());
+            list->SetCurrentIndex(0);
+            for (int32_t i = 1; i <= list->Count(); ++i)
+                if (KeyFrame* key = list->GetKeyFrame(i); key != nullptr && key->IsSelected()) {
+                    selected.push_back(key);
+                    key->SetSelected(false);
+                }
+        }
+        for (int16_t i = 1; i <= node->CountChildren(); ++i)
+            clear(node->GetChild(i));
+    };
+    clear(app.GetContext());
+    StringPtr name = app.GetContext()->GetName();
+    Str255 savedName;
+    std::memcpy(savedName, name, size_t(name[0]) + 1);
+    name[0] = 0;
+    state.edits = ContextBytes(app);
+    std::memcpy(name, savedName, size_t(savedName[0]) + 1);
+    // Put back last to first: a list reached twice keeps what it had the first time.
+    for (KeyFrame* key : selected)
+        key->SetSelected(true);
+    for (auto c = currents.rbegin(); c != currents.rend(); ++c)
+        c->first->SetCurrentIndex(c->second);
+    for (auto f = flags.rbegin(); f != flags.rend(); ++f)
+        f->first->SetFlags(f->second);
+    return state;
 }
 
 inline bool Enabled(CZFXApp& app, CommandT command)
@@ -216,6 +274,12 @@ struct Outcome {
     bool redoMatches = false;
     int64_t undos = 0;
     int64_t redos = 0;
+    // Undo-all gave back the edits but not the marks clicks set since or a save's name (no undo
+    // step takes them).
+    bool undoMarksDiffer = false;
+    // The event whose answer loaded the settings Undo-all was compared against the state before;
+    // 0 when that was the last state with nothing to undo.
+    uint64_t baselineLoad = 0;
     Resources first, most;
     // Objects the editor's runs left behind once closed (GDI, USER), and what they are.
     long leftGdi = 0, leftUser = 0;
@@ -256,10 +320,15 @@ struct Shared {
     bool started = false;
     bool ending = false;
     bool turnDue = true;  // the editor's idle work is owed its turn before the next event
+    bool traceAll = false;  // ZFX_EDITOR_FUZZ_TRACE=all: every event is printed as it is sent
     int endingTicks = 0;
     DWORD stuckSince = 0;
     std::atomic<int> stopPresses{0};
-    Bytes startBytes;
+    EffectState start;  // what Undo-all is to give back
+    // While a file dialog's answer is handled: the state before it, where a settings load it makes
+    // starts from (Undo of the load goes back there and no further, as the history below it goes).
+    EffectState beforeAnswer;
+    uint64_t answerEvent = 0;  // the answer's event; 0 once the editor is back from its dialogs
     std::atomic<uint64_t> progress{0};
     // Where a run's time goes (ZFX_EDITOR_FUZZ_PROFILE): seconds in the idle turns, in choosing
     // and posting events, in the checks after each block; ticks that found the editor busy.
@@ -313,6 +382,15 @@ inline LONG CALLBACK OnFault(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Where two byte strings first differ, for a mismatch's report.
+inline std::string FirstDifference(const Bytes& a, const Bytes& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return " (first difference at byte " + std::to_string(i) + ")";
+}
+
 // Undo until nothing is left, then Redo until nothing is left, comparing the bytes each time.
 // Steps the stream itself left undone are redone first: Redo-all goes up to the last of them.
 inline void UndoAllRedoAll(CZFXApp& app)
@@ -327,20 +405,39 @@ inline void UndoAllRedoAll(CZFXApp& app)
         app.ProcessCommand(cmd_Undo, nullptr);
         ++o.undos;
     }
-    const Bytes undone = ContextBytes(app);
-    o.undoMatches = undone == gShared.startBytes;
+    const EffectState undoneState = TakeState(app);
+    const Bytes& undone = undoneState.edits;
+    o.undoMatches = undone == gShared.start.edits;
+    o.undoMarksDiffer = o.undoMatches && undoneState.exact != gShared.start.exact;
+    // ZFX_EDITOR_FUZZ_DUMP=PATH: the bytes of a mismatch in PATH-*.bin, to be compared.
+    const std::string dump = EnvText("ZFX_EDITOR_FUZZ_DUMP", "");
+    auto save = [&dump](const char* name, const Bytes& bytes) {
+        std::ofstream(dump + "-" + name + ".bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    if (!o.undoMatches && !dump.empty()) {
+        save("undone", undone);
+        save("baseline", gShared.start.edits);
+    }
     if (!o.undoMatches && gShared.checks.strictUndo)
         Fail("Undo-all gave " + std::to_string(undone.size()) + " bytes unlike the " +
-             std::to_string(gShared.startBytes.size()) + " the run started from");
+             std::to_string(gShared.start.edits.size()) +
+             (o.baselineLoad != 0 ? " before the settings load at event " + std::to_string(o.baselineLoad)
+                                  : std::string(" the run started from")) +
+             FirstDifference(undone, gShared.start.edits));
     while (Enabled(app, CMultipleUndoer::cmd_Redo) && o.redos < 1000000) {
         app.ProcessCommand(CMultipleUndoer::cmd_Redo, nullptr);
         ++o.redos;
     }
     const Bytes redone = ContextBytes(app);
     o.redoMatches = redone == before;
+    if (!o.redoMatches && !dump.empty()) {
+        save("redone", redone);
+        save("before", before);
+    }
     if (!o.redoMatches && gShared.checks.strictUndo)
         Fail("Redo-all gave " + std::to_string(redone.size()) + " bytes unlike the " + std::to_string(before.size()) +
-             " before the undoing");
+             " before the undoing" + FirstDifference(redone, before));
 }
 
 // Every heap of the process walked whole. Where the system checks heap blocks' tails (the tail
@@ -517,6 +614,74 @@ inline void IdleTurn()
     gClockReads = 0;
 }
 
+inline BOOL CALLBACK FindFileDialog(HWND window, LPARAM found)
+{
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 &&
+        (GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline bool FileDialogUp()
+{
+    bool found = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindFileDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Open Settings keeps only its own action in the history, so Undo-all comes back to the state
+// just before the load, not to the run's start: a load the stream's answer to a file dialog made
+// moves the bytes Undo-all is compared with there. An Undo or Redo of the load (the same message)
+// comes with no answer pending and moves nothing.
+class LoadWatch : public LListener {
+public:
+    void ListenToMessage(MessageT message, void* parameter) override
+    {
+        if (message != msg_EffectReplaced || parameter == nullptr || gShared.answerEvent == 0)
+            return;
+        gShared.start = gShared.beforeAnswer;
+        gShared.outcome->baselineLoad = gShared.answerEvent;
+        gShared.answerEvent = 0;
+    }
+};
+
+inline LoadWatch gLoadWatch;
+
+// The driver's next event, the bytes before it kept where it answers a file dialog.
+inline bool SendNext(CZFXApp& app, const EditorInputDriver::Windows& windows)
+{
+    EditorInputDriver& driver = *gShared.driver;
+    const bool fileDialog = FileDialogUp();
+    bool modal = fileDialog;
+    for (HWND h : windows.editor)
+        modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
+    if (!modal)
+        gShared.answerEvent = 0;
+    EffectState before;
+    if (fileDialog) {
+        // The dialog's answer must go out whatever the effect's state: a stream stuck here would
+        // never end.
+        try {
+            before = TakeState(app);
+        } catch (...) {
+            std::printf("editor fuzz: the effect could not be written under a file dialog at event %llu\n",
+                        static_cast<unsigned long long>(driver.Events()));
+            std::fflush(stdout);
+        }
+    }
+    const uint64_t fileDialogs = driver.FileDialogs();
+    const bool sent = driver.Next(windows);
+    if (driver.FileDialogs() != fileDialogs) {
+        gShared.beforeAnswer = std::move(before);
+        gShared.answerEvent = driver.Events();
+    }
+    return sent;
+}
+
 // One event of the stream, or its end: Undo-all and Redo-all, then OK.
 inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDriver::Windows& windows)
 {
@@ -531,13 +696,25 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
     } else if (driver.Events() < gShared.target) {
         // Undo-all comes back to the last state with nothing to undo: New and the other
         // replacements of the effect clear the history.
-        if (!Enabled(app, cmd_Undo))
-            gShared.startBytes = ContextBytes(app);
+        if (!Enabled(app, cmd_Undo)) {
+            // Under a dialog that holds the effect half changed (a media chooser) it cannot be
+            // written: the state before stays the baseline.
+            try {
+                gShared.start = TakeState(app);
+                o.baselineLoad = 0;
+            } catch (...) {
+            }
+        }
         // A user who finds every window disabled and nothing to answer is stuck.
         const double choosing = Now();
-        const bool sent = driver.Next(windows);
+        const bool sent = SendNext(app, windows);
         gShared.chooseSeconds += Now() - choosing;
         if (sent) {
+            if (gShared.traceAll) {
+                std::printf("editor fuzz: %s%s\n", driver.LastEvent().c_str(),
+                            Enabled(app, cmd_Undo) ? "" : " (nothing to undo before it)");
+                std::fflush(stdout);
+            }
             gShared.stuckSince = 0;
             gShared.turnDue = true;
             gShared.lastKind = KindOf(driver.LastEvent());
@@ -577,7 +754,7 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         for (HWND h : windows.editor)
             modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
         if (modal) {
-            if (driver.Next(EditorInputDriver::Windows{windows.editor, {}})) {
+            if (SendNext(app, EditorInputDriver::Windows{windows.editor, {}})) {
                 gShared.stuckSince = 0;
                 gShared.turnDue = true;
                 PostProbe();
@@ -626,7 +803,11 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     try {
         if (!gShared.started) {
             gShared.started = true;
-            gShared.startBytes = ContextBytes(*app);
+            gShared.start = TakeState(*app);
+            o.baselineLoad = 0;
+            gShared.answerEvent = 0;
+            if (!app->GetRenderTree()->HasListener(&gLoadWatch))
+                app->GetRenderTree()->AddListener(&gLoadWatch);
             ++o.runs;
         }
         if (gShared.ending) {
@@ -891,6 +1072,7 @@ protected:
         gShared.driver = &driver;
         gShared.outcome = &o;
         gShared.checks = checks;
+        gShared.traceAll = EnvText("ZFX_EDITOR_FUZZ_TRACE", "") == "all";
         gShared.snapshot = Where();
         gShared.stopPresses = 0;
         gShared.idleSeconds = gShared.chooseSeconds = gShared.checkSeconds = 0;
@@ -1003,7 +1185,7 @@ protected:
         }
         std::printf("editor fuzz: effect %s, seed %u: events %llu, runs %d, dialogs %llu, file dialogs %llu, "
                     "undos %lld, redos %lld, stop presses %d, GDI %lu..%lu, USER %lu..%lu, private %lu..%lu MB, "
-                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s\n",
+                    "left GDI %ld, left USER %ld, undo-all %s, redo-all %s, seconds %.1f, events/s %.1f%s%s%s%s\n",
                     effect.c_str(), seed, static_cast<unsigned long long>(o.events), o.runs,
                     static_cast<unsigned long long>(o.dialogs), static_cast<unsigned long long>(o.fileDialogs),
                     static_cast<long long>(o.undos), static_cast<long long>(o.redos), gShared.stopPresses.load(),
@@ -1011,8 +1193,13 @@ protected:
                     static_cast<unsigned long>(o.first.privateBytes >> 20),
                     static_cast<unsigned long>(o.most.privateBytes >> 20), o.leftGdi, o.leftUser,
                     o.undoMatches ? "same" : "DIFFERENT", o.redoMatches ? "same" : "DIFFERENT", o.seconds,
-                    o.seconds > 0 ? double(o.events) / o.seconds : 0.0, o.failure.empty() ? "" : "\nFAILED: ",
-                    o.failure.c_str());
+                    o.seconds > 0 ? double(o.events) / o.seconds : 0.0,
+                    o.undoMarksDiffer ? ", Undo-all left the marks of later clicks or the name of a save" : "",
+                    o.baselineLoad != 0
+                        ? (", Undo-all baseline: the bytes before the settings load at event " +
+                           std::to_string(o.baselineLoad)).c_str()
+                        : "",
+                    o.failure.empty() ? "" : "\nFAILED: ", o.failure.c_str());
         if (std::getenv("ZFX_EDITOR_FUZZ_PROFILE") != nullptr) {
             std::printf("editor fuzz: profile: idle turns %.2f s, choosing %.2f s, checks %.2f s, ticks %llu, busy %llu, "
                         "steps without waiting for the timer %llu\n",

@@ -12,7 +12,10 @@
 //                            fuzz); the suite reports them while a known one is open
 //   ZFX_EDITOR_FUZZ_SECONDS  when set, each effect's stream ends after this time even short of its
 //                            events (the run then ends as at the stream's end)
+//   ZFX_EDITOR_FUZZ_TRACE    when set, the last events after every block of them; "all": every event
+//                            as it is sent, marked where nothing was left to undo before it
 #include "tests/editor/EditorFuzzRun.h"
+#include "tests/support/FileDialogWatcher.h"
 
 using namespace editor_fuzz;
 
@@ -147,7 +150,7 @@ TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
     bool undone = false;
     RunSetup({
         [](CZFXApp& app) {
-            gShared.startBytes = ContextBytes(app);
+            gShared.start = TakeState(app);
             app.GetRenderTree()->SelectNode(NodePath{1}, true, false);
             PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 2001 /* a new filter track */, 0);
         },
@@ -161,6 +164,79 @@ TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
     gShared.outcome = nullptr;
     EXPECT_TRUE(undone);
     EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.redoMatches);
+    EXPECT_EQ(o.failure, "");
+}
+
+// Found by the stream (seed 1302 on the colour correction): the stream opened a settings file after
+// edits, and Undo-all stopped at the state before the load, as Open Settings keeps only its own
+// step. The run compares Undo-all there, not with the stream's start.
+TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeTheLoad)
+{
+    Checks checks;
+    checks.strictUndo = true;
+    const Outcome o = Drive("colour-correction", 1302, 509, FullStream(true), checks);
+    EXPECT_EQ(o.failure, "");
+    EXPECT_EQ(o.baselineLoad, 509u);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.redoMatches);
+}
+
+// Found by the stream (seed 1302 on the colour correction, 4960 events; seed 7009 on the page
+// turn, 996): a click selected another track after a new keyframe, or Save Settings named the
+// effect after its file, and Undo took back the keyframe but not the click's selection or the
+// save's name, which the effect's bytes carry. Undo-all is held to the edits; the rest is told.
+TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheMarksOfLaterClicksOrTheNameOfASave)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string saved = std::string(temp) + "zfx-undo-all-saved.zfx";
+    DeleteFileA(saved.c_str());
+    std::unique_ptr<FileDialogWatcher> chooser;
+    std::string savedName;
+    const Bytes settings = EffectBytes("colour-correction");
+    host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.checks = Checks();
+    gShared.checks.strictUndo = true;
+    bool edited = false, secondSelected = false;
+    RunSetup({
+        [](CZFXApp& app) {
+            app.GetRenderTree()->SetCurrentFrame(7, false);
+            ClickTrackName(app, NodePath{1});
+        },
+        [](CZFXApp& app) {
+            gShared.start = TakeState(app);
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 1020 /* New KeyFrame */, 0);
+        },
+        [&](CZFXApp& app) {
+            edited = Enabled(app, cmd_Undo);
+            ClickTrackName(app, NodePath{2});
+        },
+        [&](CZFXApp& app) {
+            secondSelected = app.GetRenderTree()->IsNodeSelected(NodePath{2}) &&
+                             !app.GetRenderTree()->IsNodeSelected(NodePath{1});
+            chooser.reset(new FileDialogWatcher(saved));
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXSaveSettings, 0);
+        },
+        [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {},
+        [&](CZFXApp& app) {
+            const StringPtr name = app.GetContext()->GetName();
+            savedName.assign(reinterpret_cast<const char*>(name) + 1, name[0]);
+            UndoAllRedoAll(app);
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    gShared.outcome = nullptr;
+    chooser.reset();
+    DeleteFileA(saved.c_str());
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(secondSelected);
+    EXPECT_EQ(savedName, "zfx-undo-all-saved");
+    EXPECT_EQ(o.undos, 1);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.undoMarksDiffer);
     EXPECT_TRUE(o.redoMatches);
     EXPECT_EQ(o.failure, "");
 }
