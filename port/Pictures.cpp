@@ -59,9 +59,16 @@ struct SharedPicture {
 // the system look up the display's depth, which cost more than the draw: so each shared picture
 // stays selected in a DC of its own, and other pictures are drawn from one kept DC that holds
 // them only during their own draw (between draws they can be drawn into elsewhere or deleted).
+struct SharedIcon {
+    HINSTANCE module;
+    int16_t id;
+    HICON icon;  // the system's shared icon, or the stand-in for a missing one; may be null
+};
+
 struct PictureStore {
     HDC source = nullptr;
     std::vector<SharedPicture> pictures;
+    std::vector<SharedIcon> icons;
 };
 
 std::mutex gStoreLock;
@@ -86,6 +93,7 @@ struct PictureStoreOwner {
         }
         if (gStore->source != nullptr)
             DeleteDC(gStore->source);
+        // The icons are the system's, freed with their module.
         delete gStore;
         gStore = nullptr;
     }
@@ -257,11 +265,26 @@ Boolean PtInIconSuite(Point point, const Rect* rect, int16_t alignment, HICON ic
     return r.left <= point.h && point.h < r.right && r.top <= point.v && point.v < r.bottom;
 }
 
+// Loading an icon asks the display for its depth and size each time; the handle it answers is
+// the system's shared one, so it is kept per module and ID.
 HICON GetCIcon(int16_t iconId)
 {
-    HICON icon = LoadIconA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(iconId)));
+    const HINSTANCE module = GetResourceModule();
+    std::lock_guard<std::mutex> hold(gStoreLock);
+    PictureStore* store = Store();
+    if (store != nullptr)
+        for (const SharedIcon& shared : store->icons)
+            if (shared.module == module && shared.id == iconId)
+                return shared.icon;
+    HICON icon = LoadIconA(module, MAKEINTRESOURCEA(uint16_t(iconId)));
     if (icon == nullptr)
-        icon = LoadIconA(GetResourceModule(), "kXXXIcon");
+        icon = LoadIconA(module, "kXXXIcon");
+    if (store != nullptr) {
+        try {
+            store->icons.push_back(SharedIcon{module, iconId, icon});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return icon;
 }
 
@@ -272,6 +295,13 @@ void PlotCIcon(const Rect* rect, HICON icon)
 
 void DisposeCIcon(HICON icon)
 {
+    {
+        std::lock_guard<std::mutex> hold(gStoreLock);
+        if (gStore != nullptr)
+            for (const SharedIcon& shared : gStore->icons)
+                if (shared.icon == icon)
+                    return;  // shared: destroying it would do nothing but ask for the cursor
+    }
     DestroyIcon(icon);
 }
 

@@ -42,8 +42,9 @@ void PlotIconSuite(const Rect* rect, int16_t alignment, int16_t transform, HICON
 // The area the icon covers when plotted with the same rectangle and alignment.
 OSErr IconSuiteToRgn(HRGN region, const Rect* rect, int16_t alignment, HICON icon);
 Boolean PtInIconSuite(Point point, const Rect* rect, int16_t alignment, HICON icon);
-// Falls back to the "kXXXIcon" group that stands for any missing icon.
+// The system's shared icon, kept per resource module and ID; falls back to the "kXXXIcon" group
+// that stands for any missing icon.
 HICON GetCIcon(int16_t iconId);
 void PlotCIcon(const Rect* rect, HICON icon);
-void DisposeCIcon(HICON icon);
+void DisposeCIcon(HICON icon);  // leaves the icons GetCIcon answers
 OSErr PlotIconID(const Rect* rect, int16_t alignment, int16_t transform, int16_t iconId);

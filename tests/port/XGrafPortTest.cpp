@@ -368,6 +368,29 @@ TEST_F(PortOnSurface, IconsAreAlignedAtTheSystemSizeAndNeverScaled)
     EXPECT_EQ(PlotIconID(&r, 0, 0, 30999), noErr);
 }
 
+// The icon of an ID is the system's shared one of the resource module in force, and it still draws
+// after being disposed of.
+TEST_F(PortOnSurface, IconOfAnIdIsTheSharedOneOfItsModule)
+{
+    HICON icon = GetCIcon(30100);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(30100)));
+    const HINSTANCE own = GetResourceModule();
+    SetResourceModule(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(GetCIcon(30100), nullptr);
+    SetResourceModule(own);
+    for (int i = 0; i < 3; ++i) {
+        HICON again = GetCIcon(30100);
+        EXPECT_EQ(again, icon);
+        DisposeCIcon(again);
+    }
+    const Rect at = {10, 10, 42, 42};
+    EXPECT_EQ(PlotIconID(&at, 0, 0, 30100), noErr);
+    EXPECT_EQ(surface.Pixel(10, 10), RGB(0, 255, 0));
+    EXPECT_EQ(surface.Pixel(41, 41), RGB(0, 255, 0));
+    EXPECT_EQ(surface.Pixel(42, 42), kUntouched);
+}
+
 TEST(QuickDraw, FlatCallsNeedACurrentPort)
 {
     XGrafPort* saved = nullptr;
