@@ -55,16 +55,16 @@ struct SharedPicture {
     HGDIOBJ replaced;  // the DC's own bitmap
 };
 
-// What pictures are drawn from, kept for the process. Selecting a device bitmap into a DC makes
-// the system look up the display's depth, which cost more than the draw: so each shared picture
-// stays selected in a DC of its own, and other pictures are drawn from one kept DC that holds
-// them only during their own draw (between draws they can be drawn into elsewhere or deleted).
 struct SharedIcon {
     HINSTANCE module;
     int16_t id;
     HICON icon;  // the system's shared icon, or the stand-in for a missing one; may be null
 };
 
+// What pictures are drawn from, kept for the process. Selecting a device bitmap into a DC makes
+// the system look up the display's depth, which cost more than the draw: so each shared picture
+// stays selected in a DC of its own, and other pictures are drawn from one kept DC that holds
+// them only during their own draw (between draws they can be drawn into elsewhere or deleted).
 struct PictureStore {
     HDC source = nullptr;
     std::vector<SharedPicture> pictures;
