@@ -104,9 +104,9 @@ static std::vector<HWND> ProgramWindowsInOrder()
 {
     std::vector<HWND> windows;
     const DWORD thread = ProgramWindowThread();
-    if (thread == kManyWindowThreads)
+    if (thread == 0 || thread == kManyWindowThreads)
         EnumWindows(AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
-    else if (thread != 0)
+    else
         EnumThreadWindows(thread, AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
