@@ -108,7 +108,7 @@ void LGABevelButtonImp::DrawContent(bool dimmed)
         break;
     }
     case LBevelButton::content_PictRes:
-        if (PicHandle picture = GetPicture(id)) {
+        if (PicHandle picture = GetSharedPicture(id)) {
             Rect bounds = {0, 0, 0, 0};
             GetPictureFrame(picture, &bounds);
             const int16_t w = int16_t(bounds.right - bounds.left), h = int16_t(bounds.bottom - bounds.top);
@@ -116,7 +116,6 @@ void LGABevelButtonImp::DrawContent(bool dimmed)
             const int16_t top = int16_t(box.top + (box.bottom - box.top - h) / 2);
             const Rect at = {top, left, int16_t(top + h), int16_t(left + w)};
             DrawPicture(picture, &at);
-            KillPicture(picture);
         }
         break;
     default:

@@ -5,11 +5,10 @@
 
 bool DrawPictureResource(int16_t pictureId, const Rect& rect)
 {
-    PicHandle picture = GetPicture(pictureId);
+    PicHandle picture = GetSharedPicture(pictureId);
     if (picture == nullptr)
         return false;
     DrawPicture(picture, &rect);
-    KillPicture(picture);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "port/MemoryHandles.h"
 #include "port/StringHelpers.h"
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <vector>
 
 static HMENU ItemsMenu(MenuHandle menu)
@@ -284,14 +286,72 @@ void XMenu::InsertItem(ConstStr255Param text, int32_t command, int16_t position)
         throw LException('asrt');
 }
 
-MenuResource::MenuResource(int16_t menuId)
-    : mMenu(LoadMenuA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(menuId))))
+namespace {
+
+struct KeptMenu {
+    HINSTANCE module;
+    int16_t id;
+    HMENU menu;  // null: the module has none
+};
+
+// The menus MenuResource reads, loaded once per module and ID: loading a menu makes a handle for
+// it and for each submenu, and reading one took a load and a destruction each time.
+std::mutex gKeptMenusLock;
+std::vector<KeptMenu>* gKeptMenus = nullptr;
+bool gKeptMenusGone = false;
+
+// Destroys them when the module's statics are torn down; readers after that load their own.
+struct KeptMenusOwner {
+    ~KeptMenusOwner()
+    {
+        std::lock_guard<std::mutex> hold(gKeptMenusLock);
+        gKeptMenusGone = true;
+        if (gKeptMenus == nullptr)
+            return;
+        for (const KeptMenu& kept : *gKeptMenus)
+            if (kept.menu != nullptr)
+                DestroyMenu(kept.menu);
+        delete gKeptMenus;
+        gKeptMenus = nullptr;
+    }
+} gKeptMenusOwner;
+
+// The kept menu, or null with *own set when the caller must load and destroy its own.
+HMENU KeptMenuResource(int16_t menuId, bool* own)
 {
+    const HINSTANCE module = GetResourceModule();
+    std::lock_guard<std::mutex> hold(gKeptMenusLock);
+    if (gKeptMenus == nullptr && !gKeptMenusGone)
+        gKeptMenus = new (std::nothrow) std::vector<KeptMenu>;
+    *own = gKeptMenus == nullptr;
+    if (*own)
+        return nullptr;
+    for (const KeptMenu& kept : *gKeptMenus)
+        if (kept.module == module && kept.id == menuId)
+            return kept.menu;
+    const KeptMenu kept = {module, menuId, LoadMenuA(module, MAKEINTRESOURCEA(uint16_t(menuId)))};
+    try {
+        gKeptMenus->push_back(kept);
+    } catch (const std::bad_alloc&) {
+        if (kept.menu != nullptr)
+            DestroyMenu(kept.menu);
+        *own = true;
+        return nullptr;
+    }
+    return kept.menu;
+}
+
+}  // namespace
+
+MenuResource::MenuResource(int16_t menuId) : mMenu(KeptMenuResource(menuId, &mOwned))
+{
+    if (mOwned)
+        mMenu = LoadMenuA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(menuId)));
 }
 
 MenuResource::~MenuResource()
 {
-    if (mMenu != nullptr)
+    if (mOwned && mMenu != nullptr)
         DestroyMenu(mMenu);
 }
 

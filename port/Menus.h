@@ -62,7 +62,8 @@ private:
     uint8_t mFlag = 0;
 };
 
-// A menu loaded from the resource section; owns it.
+// A menu of the resource section, to read: the one loaded once per resource module and ID and
+// kept for the process, so it must not be changed.
 class MenuResource {
 public:
     explicit MenuResource(int16_t menuId);
@@ -75,5 +76,6 @@ public:
     MenuHandle GetMenuHandle() const { return mMenu; }
 
 private:
+    bool mOwned = false;  // loaded for this reader alone (once the kept menus are gone)
     MenuHandle mMenu;
 };

@@ -5,6 +5,7 @@
 #include "port/ProcedureGuard.h"
 #include "port/Resources.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -172,6 +173,24 @@ static bool IsTableClass(LPCSTR className)
     return entry != nullptr && entry->atom != 0;
 }
 
+// ---- The threads that make the windows ----
+
+static std::atomic<DWORD> gWindowThread{0};
+static std::atomic<bool> gManyWindowThreads{false};
+
+static void NoteWindowThread()
+{
+    const DWORD thread = GetCurrentThreadId();
+    DWORD first = 0;
+    if (!gWindowThread.compare_exchange_strong(first, thread) && first != thread)
+        gManyWindowThreads = true;
+}
+
+DWORD ProgramWindowThread()
+{
+    return gManyWindowThreads ? kManyWindowThreads : gWindowThread.load();
+}
+
 // ---- The window procedure ----
 
 static XNativeWindow* BoundWindow(HWND handle)
@@ -186,6 +205,8 @@ static XNativeWindow* BoundWindow(HWND handle)
 LRESULT CALLBACK NativeWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
+        if (message == WM_NCCREATE)
+            NoteWindowThread();
         XNativeWindow* window = BoundWindow(handle);
         if (window == nullptr && message == WM_NCCREATE) {
             auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);

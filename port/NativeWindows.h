@@ -46,6 +46,11 @@ ClassRegistrar SetClassRegistrar(ClassRegistrar registrar);
 
 extern const char kWindowClassName[];  // "ZFX:LWindow"
 
+// The thread that made every window of the table's classes so far (they all pass the window
+// procedure at WM_NCCREATE): 0 before the first, kManyWindowThreads once a second thread made one.
+enum : DWORD { kManyWindowThreads = 0xFFFFFFFF };
+DWORD ProgramWindowThread();
+
 LRESULT CALLBACK NativeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A 'WIND' template, stored in the machine's order.

@@ -2,6 +2,9 @@
 #include "port/LException.h"
 #include "port/MemoryHandles.h"
 #include "port/XGrafPort.h"
+#include <mutex>
+#include <new>
+#include <vector>
 
 static int32_t gLivePictures = 0;
 
@@ -42,6 +45,122 @@ OSErr GetPictureFrame(PicHandle picture, Rect* frame)
     return OSErr(GetLastError());
 }
 
+namespace {
+
+struct SharedPicture {
+    HINSTANCE module;
+    int16_t id;
+    HBITMAP picture;   // null: the module has none
+    HDC dc;            // holds the picture for good; null when it could not
+    HGDIOBJ replaced;  // the DC's own bitmap
+};
+
+struct SharedIcon {
+    HINSTANCE module;
+    int16_t id;
+    HICON icon;  // the system's shared icon, or the stand-in for a missing one; may be null
+};
+
+// What pictures are drawn from, kept for the process. Selecting a device bitmap into a DC makes
+// the system look up the display's depth, which cost more than the draw: so each shared picture
+// stays selected in a DC of its own, and other pictures are drawn from one kept DC that holds
+// them only during their own draw (between draws they can be drawn into elsewhere or deleted).
+struct PictureStore {
+    HDC source = nullptr;
+    std::vector<SharedPicture> pictures;
+    std::vector<SharedIcon> icons;
+};
+
+std::mutex gStoreLock;
+PictureStore* gStore = nullptr;
+bool gStoreGone = false;
+
+// Frees the store when the module's statics are torn down; calls after that keep nothing.
+struct PictureStoreOwner {
+    ~PictureStoreOwner()
+    {
+        std::lock_guard<std::mutex> hold(gStoreLock);
+        gStoreGone = true;
+        if (gStore == nullptr)
+            return;
+        for (const SharedPicture& shared : gStore->pictures) {
+            if (shared.dc != nullptr) {
+                SelectObject(shared.dc, shared.replaced);
+                DeleteDC(shared.dc);
+            }
+            if (shared.picture != nullptr)
+                DeleteObject(shared.picture);
+        }
+        if (gStore->source != nullptr)
+            DeleteDC(gStore->source);
+        // The icons are the system's, freed with their module.
+        delete gStore;
+        gStore = nullptr;
+    }
+} gStoreOwner;
+
+// Under gStoreLock; null once torn down or when it cannot be had.
+PictureStore* Store()
+{
+    if (gStore == nullptr && !gStoreGone)
+        gStore = new (std::nothrow) PictureStore;
+    return gStore;
+}
+
+void Stretch(HDC target, const Rect* destination, HDC source, const Rect& frame)
+{
+    StretchBlt(target, destination->left, destination->top, destination->right - destination->left,
+               destination->bottom - destination->top, source, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, SRCCOPY);
+    GdiFlush();
+}
+
+// Draws from a DC holding the picture for this draw only; false when it could not take it.
+bool StretchFrom(HDC source, PicHandle picture, const Rect& frame, HDC target, const Rect* destination)
+{
+    HGDIOBJ previous = SelectObject(source, picture);
+    if (previous == nullptr)
+        return false;
+    Stretch(target, destination, source, frame);
+    SelectObject(source, previous);
+    return true;
+}
+
+}  // namespace
+
+PicHandle GetSharedPicture(int16_t pictureId)
+{
+    const HINSTANCE module = GetResourceModule();
+    std::lock_guard<std::mutex> hold(gStoreLock);
+    PictureStore* store = Store();
+    if (store == nullptr)
+        return nullptr;
+    for (const SharedPicture& shared : store->pictures)
+        if (shared.module == module && shared.id == pictureId)
+            return shared.picture;
+    SharedPicture shared = {module, pictureId, LoadBitmapA(module, MAKEINTRESOURCEA(uint16_t(pictureId))), nullptr,
+                            nullptr};
+    if (shared.picture != nullptr && (shared.dc = CreateCompatibleDC(nullptr)) != nullptr) {
+        shared.replaced = SelectObject(shared.dc, shared.picture);
+        if (shared.replaced == nullptr) {
+            DeleteDC(shared.dc);
+            shared.dc = nullptr;
+        }
+    }
+    try {
+        store->pictures.push_back(shared);
+    } catch (...) {
+        if (shared.dc != nullptr) {
+            SelectObject(shared.dc, shared.replaced);
+            DeleteDC(shared.dc);
+        }
+        if (shared.picture != nullptr)
+            DeleteObject(shared.picture);
+        throw;
+    }
+    return shared.picture;
+}
+
 void DrawPicture(PicHandle picture, const Rect* destination)
 {
     Rect source = {0, 0, 0, 0};
@@ -50,25 +169,33 @@ void DrawPicture(PicHandle picture, const Rect* destination)
     GetPort(&target);
     if (target == nullptr || picture == nullptr)
         return;
-    XGrafPort temporary;
-    temporary.OpenOffscreenDC(picture);
-    StretchBlt(target->GetDC(), destination->left, destination->top, destination->right - destination->left,
-               destination->bottom - destination->top, temporary.GetDC(), source.left, source.top,
-               source.right - source.left, source.bottom - source.top, SRCCOPY);
-    temporary.CloseOffscreenDC();
-}
-
-XPicture::XPicture(int16_t pictureId) : mPicture(GetPicture(pictureId)) {}
-
-XPicture::~XPicture()
-{
-    if (mPicture != nullptr) {
-        try {
-            KillPicture(mPicture);
-        } catch (const LException&) {
+    HDC targetDC = target->GetDC();
+    {
+        std::lock_guard<std::mutex> hold(gStoreLock);
+        if (PictureStore* store = Store()) {
+            for (const SharedPicture& shared : store->pictures) {
+                if (shared.picture == picture && shared.dc != nullptr) {
+                    Stretch(targetDC, destination, shared.dc, source);
+                    return;
+                }
+            }
+            if (store->source == nullptr)
+                store->source = CreateCompatibleDC(nullptr);
+            if (store->source != nullptr && StretchFrom(store->source, picture, source, targetDC, destination))
+                return;
         }
     }
+    // A picture the kept DC refused (one held by another DC, or made for another display) is drawn
+    // as a fresh DC always drew it.
+    HDC temporary = CreateCompatibleDC(nullptr);
+    if (temporary == nullptr)
+        throw LException('nilP');
+    if (!StretchFrom(temporary, picture, source, targetDC, destination))
+        Stretch(targetDC, destination, temporary, source);
+    DeleteDC(temporary);
 }
+
+XPicture::XPicture(int16_t pictureId) : mPicture(GetSharedPicture(pictureId)) {}
 
 OSErr GetIconSuite(HICON* icon, int16_t resourceId, uint32_t)
 {
@@ -138,11 +265,26 @@ Boolean PtInIconSuite(Point point, const Rect* rect, int16_t alignment, HICON ic
     return r.left <= point.h && point.h < r.right && r.top <= point.v && point.v < r.bottom;
 }
 
+// Loading an icon asks the display for its depth and size each time; the handle it answers is
+// the system's shared one, so it is kept per module and ID.
 HICON GetCIcon(int16_t iconId)
 {
-    HICON icon = LoadIconA(GetResourceModule(), MAKEINTRESOURCEA(uint16_t(iconId)));
+    const HINSTANCE module = GetResourceModule();
+    std::lock_guard<std::mutex> hold(gStoreLock);
+    PictureStore* store = Store();
+    if (store != nullptr)
+        for (const SharedIcon& shared : store->icons)
+            if (shared.module == module && shared.id == iconId)
+                return shared.icon;
+    HICON icon = LoadIconA(module, MAKEINTRESOURCEA(uint16_t(iconId)));
     if (icon == nullptr)
-        icon = LoadIconA(GetResourceModule(), "kXXXIcon");
+        icon = LoadIconA(module, "kXXXIcon");
+    if (store != nullptr) {
+        try {
+            store->icons.push_back(SharedIcon{module, iconId, icon});
+        } catch (const std::bad_alloc&) {
+        }
+    }
     return icon;
 }
 
@@ -153,6 +295,13 @@ void PlotCIcon(const Rect* rect, HICON icon)
 
 void DisposeCIcon(HICON icon)
 {
+    {
+        std::lock_guard<std::mutex> hold(gStoreLock);
+        if (gStore != nullptr)
+            for (const SharedIcon& shared : gStore->icons)
+                if (shared.icon == icon)
+                    return;  // shared: destroying it would do nothing but ask for the cursor
+    }
     DestroyIcon(icon);
 }
 

@@ -6,7 +6,10 @@
 
 typedef HBITMAP PicHandle;
 
-PicHandle GetPicture(int16_t pictureId);  // null when there is none
+PicHandle GetPicture(int16_t pictureId);  // a copy of its own for the caller to kill; null when there is none
+// The resource module's picture loaded once and kept for the process, for drawing only: never
+// killed, drawn into or selected into a DC; null when there is none.
+PicHandle GetSharedPicture(int16_t pictureId);
 // Raises 'asrt' when more pictures are killed than were loaded.
 void KillPicture(PicHandle picture);
 // {0, 0, height, width}; -50 for a null picture; else the platform's last error.
@@ -15,11 +18,10 @@ OSErr GetPictureFrame(PicHandle picture, Rect* frame);
 void DrawPicture(PicHandle picture, const Rect* destination);
 int32_t LivePictureCount();
 
-// Owns one picture.
+// The shared picture of an ID, for a drawing block.
 class XPicture {
 public:
     explicit XPicture(int16_t pictureId);
-    ~XPicture();
     XPicture(const XPicture&) = delete;
     XPicture& operator=(const XPicture&) = delete;
     PicHandle Get() const { return mPicture; }
@@ -40,8 +42,9 @@ void PlotIconSuite(const Rect* rect, int16_t alignment, int16_t transform, HICON
 // The area the icon covers when plotted with the same rectangle and alignment.
 OSErr IconSuiteToRgn(HRGN region, const Rect* rect, int16_t alignment, HICON icon);
 Boolean PtInIconSuite(Point point, const Rect* rect, int16_t alignment, HICON icon);
-// Falls back to the "kXXXIcon" group that stands for any missing icon.
+// The system's shared icon, kept per resource module and ID; falls back to the "kXXXIcon" group
+// that stands for any missing icon.
 HICON GetCIcon(int16_t iconId);
 void PlotCIcon(const Rect* rect, HICON icon);
-void DisposeCIcon(HICON icon);
+void DisposeCIcon(HICON icon);  // leaves the icons GetCIcon answers
 OSErr PlotIconID(const Rect* rect, int16_t alignment, int16_t transform, int16_t iconId);

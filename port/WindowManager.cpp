@@ -97,11 +97,17 @@ static BOOL CALLBACK AddProgramWindow(HWND window, LPARAM list)
     }
 }
 
-// The program's windows in stacking order, read in one call.
+// The program's windows in stacking order, read in one call. While one thread made them all, only
+// its windows are read: asking about each window of the other programs on the desktop cost more
+// than the rest of the walk.
 static std::vector<HWND> ProgramWindowsInOrder()
 {
     std::vector<HWND> windows;
-    EnumWindows(AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
+    const DWORD thread = ProgramWindowThread();
+    if (thread == 0 || thread == kManyWindowThreads)
+        EnumWindows(AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
+    else
+        EnumThreadWindows(thread, AddProgramWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 

@@ -76,6 +76,29 @@ TEST_F(MenusTest, FindCommandAnswersTheLastItemCarryingIt)
     EXPECT_EQ(missing.FindCommand(3701), -1);  // no first submenu: the count itself
 }
 
+// Readers of a menu share the one loaded for their resource module: no menu is made or destroyed
+// per reader, and another module answers its own.
+TEST_F(MenusTest, ReadersOfAMenuShareTheOneOfTheirModule)
+{
+    HMENU first = nullptr;
+    {
+        MenuResource menu(30100);
+        first = menu.GetMenuHandle();
+        ASSERT_NE(first, nullptr);
+    }
+    EXPECT_TRUE(IsMenu(first));
+    for (int i = 0; i < 20; ++i) {
+        MenuResource again(30100);
+        EXPECT_EQ(again.GetMenuHandle(), first);
+        EXPECT_EQ(again.FindCommand(3701), 4);
+    }
+    const HINSTANCE own = GetResourceModule();
+    SetResourceModule(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(MenuResource(30100).GetMenuHandle(), nullptr);
+    SetResourceModule(own);
+    EXPECT_EQ(MenuResource(30100).GetMenuHandle(), first);
+}
+
 namespace {
 
 void CALLBACK CancelMenu(HWND, UINT, UINT_PTR id, DWORD)

@@ -63,3 +63,35 @@ TEST(ProgramWindows, WalkSeesEveryProgramWindowWhileOthersComeAndGo)
         DestroyWindow(h);
     SetModuleInstance(saved);
 }
+
+// A program window another thread made is walked too, in its place in the stacking order.
+TEST(ProgramWindows, WalkTakesInTheWindowsOfEveryThread)
+{
+    const HINSTANCE saved = GetModuleInstance();
+    SetModuleInstance(GetModuleHandleA(nullptr));
+    RegisterWindowClass(kWalkClass, nullptr);
+    HWND bottom = MakeProgramWindow();
+    HWND middle = MakeProgramWindow();
+    std::atomic<HWND> top{nullptr};
+    std::atomic<bool> walked{false};
+    std::thread other([&] {
+        top = MakeProgramWindow();
+        while (!walked)
+            Sleep(1);
+        DestroyWindow(top);
+    });
+    while (top == nullptr)
+        Sleep(1);
+    std::vector<HWND> down, up;
+    for (HWND h = FirstProgramWindow(); h != nullptr; h = GetNextProgramWindow(h))
+        down.push_back(h);
+    for (HWND h = LastProgramWindow(); h != nullptr; h = GetPreviousProgramWindow(h))
+        up.push_back(h);
+    walked = true;
+    other.join();
+    EXPECT_EQ(down, (std::vector<HWND>{top, middle, bottom}));
+    EXPECT_EQ(up, (std::vector<HWND>{bottom, middle, top}));
+    DestroyWindow(middle);
+    DestroyWindow(bottom);
+    SetModuleInstance(saved);
+}

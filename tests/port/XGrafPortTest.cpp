@@ -42,6 +42,18 @@ protected:
 
 const COLORREF kUntouched = RGB(0x11, 0x22, 0x33);
 
+// Live GDI objects of the process: the system's count, or where it keeps none, the handles that answer.
+DWORD GdiObjects()
+{
+    if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return count;
+    DWORD count = 0;
+    for (uintptr_t index = 1; index < 0x10000; ++index)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
+            ++count;
+    return count;
+}
+
 }  // namespace
 
 TEST_F(PortOnSurface, ForeColourUsesTheHighBytesAndReadsBackDoubled)
@@ -218,6 +230,84 @@ TEST_F(PortOnSurface, PictureIsScaledIntoItsRectangleAndTheCurrentPortComesBack)
     KillPicture(picture);
 }
 
+// A picture is held by the drawing DC only during its own draw: painted over through another DC
+// between draws, it shows its new pixels in every port; pictures drawn in turn each show their own.
+TEST_F(PortOnSurface, PictureDrawnAgainShowsItsNewPixelsInAnyPort)
+{
+    DibSurface red(10, 10, RGB(255, 0, 0)), blue(10, 10, RGB(0, 0, 255));
+    const Rect left = {0, 0, 20, 20}, right = {0, 30, 20, 50};
+    DrawPicture(blue.Bitmap(), &right);
+    DrawPicture(red.Bitmap(), &left);
+    EXPECT_EQ(surface.Pixel(5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(surface.Pixel(35, 5), RGB(0, 0, 255));
+
+    HDC other = CreateCompatibleDC(nullptr);
+    HGDIOBJ was = SelectObject(other, red.Bitmap());
+    const RECT all = {0, 0, 10, 10};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    ::FillRect(other, &all, green);
+    if (was != nullptr)
+        SelectObject(other, was);
+    DeleteObject(green);
+    DeleteDC(other);
+    DrawPicture(red.Bitmap(), &right);
+    EXPECT_EQ(surface.Pixel(35, 5), RGB(0, 255, 0));
+    DrawPicture(blue.Bitmap(), &left);
+    EXPECT_EQ(surface.Pixel(5, 5), RGB(0, 0, 255));
+
+    // A larger port: the picture lands where only that port has pixels.
+    DibSurface large(300, 200);
+    {
+        std::unique_ptr<XGrafPort> second(new XGrafPort);
+        second->OpenOffscreenDC(large.Bitmap());
+        const Rect beyond = {150, 250, 170, 270};
+        DrawPicture(red.Bitmap(), &beyond);
+        second->CloseOffscreenDC();
+    }
+    EXPECT_EQ(large.Pixel(260, 160), RGB(0, 255, 0));
+    EXPECT_EQ(large.Pixel(249, 160), kUntouched);
+    XGrafPort* current = nullptr;
+    GetPort(&current);
+    EXPECT_EQ(current, &port);
+
+    // Many draws keep the GDI object count.
+    const DWORD before = GdiObjects();
+    for (int i = 0; i < 200; ++i)
+        DrawPicture(i % 2 != 0 ? red.Bitmap() : blue.Bitmap(), &left);
+    EXPECT_LE(GdiObjects(), before + 1);
+}
+
+// A shared picture is loaded once per resource module, draws the resource's pixels, counts as no
+// loaded picture, and many draws of it make no GDI objects.
+TEST_F(PortOnSurface, SharedPictureIsOnePerModuleAndDrawsTheResource)
+{
+    const int32_t live = LivePictureCount();
+    PicHandle shared = GetSharedPicture(30100);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(GetSharedPicture(30100), shared);
+    EXPECT_EQ(LivePictureCount(), live);
+    const HINSTANCE own = GetResourceModule();
+    SetResourceModule(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(GetSharedPicture(30100), nullptr);
+    SetResourceModule(own);
+    EXPECT_EQ(GetSharedPicture(30100), shared);
+
+    const Rect destination = {10, 10, 50, 70};
+    const DWORD before = GdiObjects();
+    for (int i = 0; i < 50; ++i) {
+        XPicture picture(30100);
+        DrawPicture(picture.Get(), &destination);
+    }
+    EXPECT_EQ(GdiObjects(), before);
+    // Quadrants of 30 x 20: red, blue over green, white.
+    EXPECT_EQ(surface.Pixel(25, 20), RGB(255, 0, 0));
+    EXPECT_EQ(surface.Pixel(55, 20), RGB(0, 0, 255));
+    EXPECT_EQ(surface.Pixel(25, 40), RGB(0, 255, 0));
+    EXPECT_EQ(surface.Pixel(55, 40), RGB(255, 255, 255));
+    EXPECT_EQ(surface.Pixel(70, 30), kUntouched);
+    EXPECT_EQ(surface.Pixel(9, 9), kUntouched);
+}
+
 TEST_F(PortOnSurface, PicturesKilledMoreOftenThanLoadedRaise)
 {
     const int32_t before = LivePictureCount();
@@ -276,6 +366,29 @@ TEST_F(PortOnSurface, IconsAreAlignedAtTheSystemSizeAndNeverScaled)
     // An icon that does not exist, with no stand-in group, draws nothing.
     Rect r = {0, 0, 100, 100};
     EXPECT_EQ(PlotIconID(&r, 0, 0, 30999), noErr);
+}
+
+// The icon of an ID is the system's shared one of the resource module in force, and it still draws
+// after being disposed of.
+TEST_F(PortOnSurface, IconOfAnIdIsTheSharedOneOfItsModule)
+{
+    HICON icon = GetCIcon(30100);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(30100)));
+    const HINSTANCE own = GetResourceModule();
+    SetResourceModule(GetModuleHandleA("kernel32.dll"));
+    EXPECT_EQ(GetCIcon(30100), nullptr);
+    SetResourceModule(own);
+    for (int i = 0; i < 3; ++i) {
+        HICON again = GetCIcon(30100);
+        EXPECT_EQ(again, icon);
+        DisposeCIcon(again);
+    }
+    const Rect at = {10, 10, 42, 42};
+    EXPECT_EQ(PlotIconID(&at, 0, 0, 30100), noErr);
+    EXPECT_EQ(surface.Pixel(10, 10), RGB(0, 255, 0));
+    EXPECT_EQ(surface.Pixel(41, 41), RGB(0, 255, 0));
+    EXPECT_EQ(surface.Pixel(42, 42), kUntouched);
 }
 
 TEST(QuickDraw, FlatCallsNeedACurrentPort)
