@@ -170,16 +170,69 @@ TEST_F(EditorFuzzRunTest, AnEditTheStreamLeftUndoneIsRedoneBeforeTheUndoing)
 
 // Found by the stream (seed 1302 on the colour correction): the stream opened a settings file after
 // edits, and Undo-all stopped at the state before the load, as Open Settings keeps only its own
-// step. The run compares Undo-all there, not with the stream's start.
+// step. The run compares Undo-all there, not with the stream's start: here an edit, saved, then a
+// file opened through the real dialog with the run's bookkeeping for an answer to it.
 TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeTheLoad)
 {
-    Checks checks;
-    checks.strictUndo = true;
-    const Outcome o = Drive("colour-correction", 1302, 509, FullStream(true), checks);
-    EXPECT_EQ(o.failure, "");
-    EXPECT_EQ(o.baselineLoad, 509u);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string loaded = std::string(temp) + "zfx-undo-all-loaded.zfx";
+    const std::string saved = std::string(temp) + "zfx-undo-all-before-load.zfx";
+    DeleteFileA(saved.c_str());
+    const Bytes other = EffectBytes("colour-filters");
+    ASSERT_FALSE(other.empty());
+    std::ofstream(loaded, std::ios::binary)
+        .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+    std::unique_ptr<FileDialogWatcher> chooser;
+    const Bytes settings = EffectBytes("colour-correction");
+    host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.checks = Checks();
+    gShared.checks.strictUndo = true;
+    bool edited = false;
+    RunSetup({
+        [](CZFXApp& app) {
+            app.GetRenderTree()->SetCurrentFrame(7, false);
+            ClickTrackName(app, NodePath{1});
+        },
+        [](CZFXApp& app) {
+            gShared.start = TakeState(app);
+            gShared.answerEvent = 0;
+            if (!app.GetRenderTree()->HasListener(&gLoadWatch))
+                app.GetRenderTree()->AddListener(&gLoadWatch);
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 1020 /* New KeyFrame */, 0);
+        },
+        [&](CZFXApp& app) {
+            edited = Enabled(app, cmd_Undo);
+            // Saved first, so that the open asks no question about the edit.
+            chooser.reset(new FileDialogWatcher(saved));
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXSaveSettings, 0);
+        },
+        [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {},
+        [&](CZFXApp& app) {
+            chooser.reset();
+            gShared.beforeAnswer = TakeState(app);
+            gShared.answerEvent = 3;
+            chooser.reset(new FileDialogWatcher(loaded));
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXOpenSettings, 0);
+        },
+        [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {}, [](CZFXApp&) {},
+        [&](CZFXApp& app) {
+            UndoAllRedoAll(app);
+            app.GetRenderTree()->RemoveListener(&gLoadWatch);
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    gShared.outcome = nullptr;
+    chooser.reset();
+    DeleteFileA(loaded.c_str());
+    DeleteFileA(saved.c_str());
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(o.baselineLoad, 3u);
     EXPECT_TRUE(o.undoMatches);
     EXPECT_TRUE(o.redoMatches);
+    EXPECT_EQ(o.failure, "");
 }
 
 // Found by the stream (seed 1302 on the colour correction, 4960 events; seed 7009 on the page
