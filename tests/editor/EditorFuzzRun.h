@@ -68,8 +68,9 @@ inline Bytes ContextBytes(CZFXApp& app)
 
 // The effect's bytes, and the same with what changes without an undo step left out: the marks a
 // click sets (the nodes' selection and disclosure, the keyframes' selection and each list's current
-// keyframe) and the effect's name, which a save gives it. An Undo puts back what its edit changed,
-// and a snapshot taken with the edit, but no click's marks and no save's name.
+// keyframe), the nodes' drag lock, which the end of every drag or paste clears from the whole tree,
+// and the effect's name, which a save gives it. An Undo puts back what its edit changed, and a
+// snapshot taken with the edit, but no click's marks, no lock cleared elsewhere and no save's name.
 struct EffectState {
     Bytes exact;
     Bytes edits;
@@ -82,7 +83,7 @@ inline EffectState TakeState(CZFXApp& app)
     std::vector<std::pair<RenderTreeNode*, int16_t>> flags;
     std::vector<std::pair<KeyFrameList*, int32_t>> currents;
     std::vector<KeyFrame*> selected;
-    const int16_t marks = RenderTreeNode::kSelected | RenderTreeNode::kExpanded;
+    const int16_t marks = RenderTreeNode::kSelected | RenderTreeNode::kExpanded | RenderTreeNode::kProtected;
     std::function<void(RenderTreeNode*)> clear = [&](RenderTreeNode* node) {
         if (node == nullptr)
             return;

@@ -293,3 +293,57 @@ TEST_F(EditorFuzzRunTest, UndoAllIsHeldToTheEditsNotToTheMarksOfLaterClicksOrThe
     EXPECT_TRUE(o.redoMatches);
     EXPECT_EQ(o.failure, "");
 }
+
+// Found by the stream (seed 7002 on the blur filters, 2000 events): the effect came with a track
+// still locked by a drag, the end of a later drag or paste cleared every lock of the tree, and no
+// Undo puts a lock back. The lock is no edit: Undo-all is held to the rest and the lock is told.
+TEST_F(EditorFuzzRunTest, UndoAllIsNotHeldToADragLockClearedFromTheWholeTree)
+{
+    Bytes settings;
+    bool locked = false, unlocked = false;
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.checks = Checks();
+    gShared.checks.strictUndo = true;
+    {
+        // An effect whose second track holds the lock, as a file saved during a drag has it.
+        RunSetup({
+            [&](CZFXApp& app) {
+                RenderTreeNode* track = app.GetRenderTree()->FindNodeByPath(NodePath{2});
+                ASSERT_NE(track, nullptr);
+                track->SetFlag(RenderTreeNode::kProtected, true);
+                settings = ContextBytes(app);
+                app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+            },
+        });
+    }
+    ASSERT_FALSE(settings.empty());
+    host.SetSettingsBytes(settings.data(), int32_t(settings.size()));
+    RunSetup({
+        [&](CZFXApp& app) {
+            RenderTreeNode* track = app.GetRenderTree()->FindNodeByPath(NodePath{2});
+            locked = track != nullptr && track->HasFlag(RenderTreeNode::kProtected);
+            app.GetRenderTree()->SetCurrentFrame(7, false);
+            ClickTrackName(app, NodePath{1});
+        },
+        [](CZFXApp& app) {
+            gShared.start = TakeState(app);
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, 1020 /* New KeyFrame */, 0);
+        },
+        [&](CZFXApp& app) {
+            // What the end of a track drag or a paste does to the whole tree, with no undo step.
+            app.GetRenderTree()->LockSelection(false);
+            RenderTreeNode* track = app.GetRenderTree()->FindNodeByPath(NodePath{2});
+            unlocked = Enabled(app, cmd_Undo) && track != nullptr && !track->HasFlag(RenderTreeNode::kProtected);
+            UndoAllRedoAll(app);
+            app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+        },
+    });
+    gShared.outcome = nullptr;
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(unlocked);
+    EXPECT_TRUE(o.undoMatches);
+    EXPECT_TRUE(o.undoMarksDiffer);
+    EXPECT_TRUE(o.redoMatches);
+    EXPECT_EQ(o.failure, "");
+}
