@@ -44,6 +44,8 @@ public:
     MetaFrame* GetListFrame() const;
     void MarkMediaChanged();
     void SetName(ConstStr255Param name) override;
+    // False for a name the next read would replace by a numbered default (empty, or the bare base).
+    bool KeepsName(ConstStr255Param name) const;
     void SetParentList(EffectTrackList* list) override;
     void PurgeImages(bool reload) override;
     OSType GetScrapType() override { return kShapeScrap; }

@@ -275,6 +275,11 @@ void EffectTrack::SetName(ConstStr255Param name)
     CopyPString(name, mName);
 }
 
+bool EffectTrack::KeepsName(ConstStr255Param name) const
+{
+    return !NeedsDefaultName(name, mNameBase);
+}
+
 void EffectTrack::GetName(Str255 out)
 {
     CopyPString(mName, out);

@@ -1,6 +1,7 @@
 #include "editor/fields/CTrackNameEditField.h"
 #include "editor/document/RenderTree.h"
 #include "editor/undo/SettingsActions.h"
+#include "engine/EffectTrack.h"
 #include "engine/RenderTreeNode.h"
 #include "framework/LView.h"
 #include "port/LException.h"
@@ -45,6 +46,13 @@ void CTrackNameEditField::CommitText()
     CTrackNameOwner& owner = Owner();
     Str255 name;
     GetDescriptor(name);
+    // A name the track would not keep (it becomes "Track 12" on the next undo, redo or opening)
+    // leaves the old one.
+    const auto* track = dynamic_cast<const EffectTrack*>(owner.GetNameDocument()->FindNodeByPath(owner.GetNamePath()));
+    if (track != nullptr && !track->KeepsName(name)) {
+        ShowModelValue();
+        return;
+    }
     PostAction(new CTrackNameChangeAction(name, owner.GetNameDocument(), owner.GetNamePath()));
 }
 

@@ -371,4 +371,37 @@ TEST_F(TimelineNavigationTest, EscapeCancelsARename)
               std::string(reinterpret_cast<const char*>(old + 1), old[0]));
 }
 
+// A name the track would not keep (empty, or the bare "Track " that the next undo, redo or
+// opening turns into a numbered default) leaves the old name and no undo step.
+TEST_F(TimelineNavigationTest, ARenameToANameTheTrackWouldNotKeepLeavesTheOldName)
+{
+    Open(100);
+    Click(RowPoint({2}));
+    ASSERT_EQ(SelectedTracks(), (std::vector<int32_t>{2}));
+    Str255 old;
+    Doc().GetNodeNameAt({2}, old);
+    const std::string oldName(reinterpret_cast<const char*>(old + 1), old[0]);
+    ASSERT_FALSE(oldName.empty());
+    auto* field = dynamic_cast<CTrackNameEditField*>(dynamic_cast<LView*>(NameOf({2}))->FindPaneByID('Titl'));
+    ASSERT_NE(field, nullptr);
+    undoer->ClearHistory();
+    for (const char* typed : {"", "Track "}) {
+        SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+        timeline->MakeTarget();
+        Key(timeline->GetNativeWindow(), WM_KEYDOWN, VK_RETURN);
+        ASSERT_TRUE(field->IsTarget());
+        Key(GetFocus(), WM_KEYDOWN, VK_DELETE);  // the whole name is selected
+        Key(GetFocus(), WM_CHAR, VK_BACK);
+        for (const char* c = typed; *c != 0; ++c)
+            Key(GetFocus(), WM_CHAR, WPARAM(uint8_t(*c)));
+        Key(GetFocus(), WM_CHAR, '\r');
+        Str255 now, shown;
+        Doc().GetNodeNameAt({2}, now);
+        field->GetDescriptor(shown);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(now + 1), now[0]), oldName);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 1), shown[0]), oldName);
+        EXPECT_EQ(undoer->CountActions(), 0);
+    }
+}
+
 }  // namespace
