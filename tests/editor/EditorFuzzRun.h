@@ -98,23 +98,38 @@ inline EffectState TakeState(CZFXApp& app)
                     key->SetSelected(false);
                 }
         }
-        for (int16_t i = 1; i <= node->CountChildren(); ++i)
+        // A tab whose option names no tab of its own lists no children (its lookup throws).
+        int16_t count = 0;
+        try {
+            count = node->CountChildren();
+        } catch (const LException&) {
+        }
+        for (int16_t i = 1; i <= count; ++i)
             clear(node->GetChild(i));
     };
-    clear(app.GetContext());
     StringPtr name = app.GetContext()->GetName();
     Str255 savedName;
     std::memcpy(savedName, name, size_t(name[0]) + 1);
-    name[0] = 0;
-    state.edits = ContextBytes(app);
-    std::memcpy(name, savedName, size_t(savedName[0]) + 1);
-    // Put back last to first: a list reached twice keeps what it had the first time.
-    for (KeyFrame* key : selected)
-        key->SetSelected(true);
-    for (auto c = currents.rbegin(); c != currents.rend(); ++c)
-        c->first->SetCurrentIndex(c->second);
-    for (auto f = flags.rbegin(); f != flags.rend(); ++f)
-        f->first->SetFlags(f->second);
+    // Put back last to first, whatever happened: a list reached twice keeps what it had the first
+    // time, and the editor keeps the marks it had.
+    auto putBack = [&] {
+        std::memcpy(name, savedName, size_t(savedName[0]) + 1);
+        for (KeyFrame* key : selected)
+            key->SetSelected(true);
+        for (auto c = currents.rbegin(); c != currents.rend(); ++c)
+            c->first->SetCurrentIndex(c->second);
+        for (auto f = flags.rbegin(); f != flags.rend(); ++f)
+            f->first->SetFlags(f->second);
+    };
+    try {
+        clear(app.GetContext());
+        name[0] = 0;
+        state.edits = ContextBytes(app);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
     return state;
 }
 
@@ -750,19 +765,20 @@ inline void Choose(CZFXApp& app, LWindow* timelineWindow, const EditorInputDrive
         std::lock_guard<std::mutex> hold(gShared.lock);
         gShared.snapshot = Where();
     } else {
-        // The stream is done: once no dialog is up, undo and redo all, then OK.
+        // The stream is done: once no dialog or popup menu is up, undo and redo all, then OK.
         bool modal = false;
         for (HWND h : windows.editor)
             modal = modal || (IsWindowVisible(h) && !IsWindowEnabled(h));
-        if (modal) {
-            if (SendNext(app, EditorInputDriver::Windows{windows.editor, {}})) {
-                gShared.stuckSince = 0;
+        const bool closing = driver.Close(EditorInputDriver::Windows{windows.editor, {}});
+        if (closing || modal) {
+            if (closing) {
                 gShared.turnDue = true;
                 PostProbe();
-            } else if (gShared.stuckSince == 0) {
+            }
+            if (gShared.stuckSince == 0) {
                 gShared.stuckSince = GetTickCount();
             } else if (GetTickCount() - gShared.stuckSince > 10000) {
-                Fail("every window stayed disabled with no dialog up");
+                Fail(closing ? "a dialog stayed open at the stream's end" : "every window stayed disabled with no dialog up");
                 gShared.ending = true;
                 PostQuitMessage(0);
             }
@@ -795,9 +811,10 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     windows.avoid.push_back(PaneRect(timelineWindow, 'Cncl'));
     gShared.timeline = windows.editor[0];
     if (gShared.inTick) {
-        // A dialog shown inside the last step (the undoing) turns its own loop: answer it.
+        // A dialog shown inside the driver's own step (the undoing, an idle turn) turns its own
+        // loop: it is left unanswered in kind, so the stream neither grows nor loads a file.
         if (Idle())
-            driver.Next(EditorInputDriver::Windows{windows.editor, {}});
+            driver.Close(EditorInputDriver::Windows{windows.editor, {}});
         return;
     }
     gShared.inTick = true;

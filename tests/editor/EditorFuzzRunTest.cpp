@@ -235,6 +235,57 @@ TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeT
     EXPECT_EQ(o.failure, "");
 }
 
+// Found by the stream (seed 7008 on the keys and noise, 2000 events): the stream ended with the
+// Open dialog up, and the end step answered it as the stream would, with more events, one of them
+// a file that loaded over the effect. The end step leaves a dialog with Cancel instead, outside the
+// stream's count, and the effect stays as it was.
+TEST_F(EditorFuzzRunTest, TheEndStepLeavesAnOpenDialogWithoutAnswerOrEventOfTheStream)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string other = std::string(temp) + "zfx-end-step-other.zfx";
+    const Bytes otherBytes = EffectBytes("colour-filters");
+    ASSERT_FALSE(otherBytes.empty());
+    std::ofstream(other, std::ios::binary)
+        .write(reinterpret_cast<const char*>(otherBytes.data()), std::streamsize(otherBytes.size()));
+    EditorInputDriver::Options options = FullStream(true);
+    options.fileNames.assign(8, other);
+    EditorInputDriver driver(7008, options);
+    Outcome o;
+    gShared.outcome = &o;
+    gShared.driver = &driver;
+    gShared.target = 0;  // the stream is done
+    gShared.stuckSince = 0;
+    Bytes start, after;
+    bool up = false, stillUp = true;
+    std::vector<Step> steps = {[&](CZFXApp& app) {
+        start = ContextBytes(app);
+        PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXOpenSettings, 0);
+    }};
+    steps.resize(10, [](CZFXApp&) {});
+    steps.push_back([&](CZFXApp& app) {
+        up = FileDialogUp();
+        EditorInputDriver::Windows windows;
+        windows.editor.push_back(app.GetTimelineWindow()->GetNativeWindow());
+        Choose(app, app.GetTimelineWindow(), windows);
+    });
+    steps.resize(21, [](CZFXApp&) {});
+    steps.push_back([&](CZFXApp& app) {
+        stillUp = FileDialogUp();
+        after = ContextBytes(app);
+        app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+    });
+    RunSetup(steps);
+    gShared.outcome = nullptr;
+    gShared.driver = nullptr;
+    DeleteFileA(other.c_str());
+    EXPECT_TRUE(up);
+    EXPECT_FALSE(stillUp);
+    EXPECT_EQ(driver.Events(), 0u);
+    EXPECT_FALSE(o.reachedEnd);
+    EXPECT_TRUE(after == start);
+}
+
 // Found by the stream (seed 1302 on the colour correction, 4960 events; seed 7009 on the page
 // turn, 996): a click selected another track after a new keyframe, or Save Settings named the
 // effect after its file, and Undo took back the keyframe but not the click's selection or the

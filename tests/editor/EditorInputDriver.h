@@ -65,6 +65,38 @@ public:
     // A hash of every event sent, so that two runs of one seed can be compared whole.
     uint64_t Digest() const { return mDigest; }
 
+    // The end of a run: an open popup menu or dialog is left the way that changes nothing
+    // (Escape; Cancel, or No where a box has no Cancel; then Escape and the close box for one that
+    // stays), not counted among the stream's events and drawing nothing from its generator.
+    // False when nothing is open.
+    bool Close(const Windows& windows)
+    {
+        if (HWND menu = OpenPopupMenu()) {
+            Closing("close popup menu with Escape");
+            PostKey(KeyWindow(windows.editor.empty() ? menu : windows.editor[0]), VK_ESCAPE, false);
+            return true;
+        }
+        HWND dialog = OpenDialog(windows);
+        if (dialog == nullptr)
+            return false;
+        const int id = GetDlgItem(dialog, IDCANCEL) == nullptr && GetDlgItem(dialog, IDNO) != nullptr ? IDNO : IDCANCEL;
+        switch (mCloses++ % 3) {
+        case 0:
+            Closing("close " + Name(dialog) + (id == IDNO ? " with No" : " with Cancel"));
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+            break;
+        case 1:
+            Closing("close " + Name(dialog) + " with Escape");
+            PostKey(KeyWindow(dialog), VK_ESCAPE, false);
+            break;
+        default:
+            Closing("close " + Name(dialog) + " with the close box");
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        }
+        return true;
+    }
+
     // Every event's line, when the options asked for them.
     const std::vector<std::string>& AllEvents() const { return mAll; }
 
@@ -240,6 +272,13 @@ private:
         mLast.push_back(line + what);
         if (mKeepAll)
             mAll.push_back(mLast.back());
+        if (mLast.size() > 24)
+            mLast.pop_front();
+    }
+
+    void Closing(const std::string& what)
+    {
+        mLast.push_back("end: " + what);
         if (mLast.size() > 24)
             mLast.pop_front();
     }
@@ -716,6 +755,7 @@ private:
     uint64_t mEvents = 0;
     uint64_t mDialogs = 0;
     uint64_t mFileDialogs = 0;
+    uint64_t mCloses = 0;
     uint64_t mDigest = 14695981039346656037ull;
     std::deque<std::string> mLast;
 };
