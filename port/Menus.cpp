@@ -1,10 +1,10 @@
 #include "port/Menus.h"
 #include "port/ErrorBox.h"
+#include "port/KeptResources.h"
 #include "port/LException.h"
 #include "port/MemoryHandles.h"
 #include "port/StringHelpers.h"
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -292,53 +292,34 @@ struct KeptMenu {
     HINSTANCE module;
     int16_t id;
     HMENU menu;  // null: the module has none
+    void Release() const
+    {
+        if (menu != nullptr)
+            DestroyMenu(menu);
+    }
 };
 
 // The menus MenuResource reads, loaded once per module and ID: loading a menu makes a handle for
 // it and for each submenu, and reading one took a load and a destruction each time.
-std::mutex gKeptMenusLock;
-std::vector<KeptMenu>* gKeptMenus = nullptr;
-bool gKeptMenusGone = false;
-
-// Destroys them when the module's statics are torn down; readers after that load their own.
-struct KeptMenusOwner {
-    ~KeptMenusOwner()
-    {
-        std::lock_guard<std::mutex> hold(gKeptMenusLock);
-        gKeptMenusGone = true;
-        if (gKeptMenus == nullptr)
-            return;
-        for (const KeptMenu& kept : *gKeptMenus)
-            if (kept.menu != nullptr)
-                DestroyMenu(kept.menu);
-        delete gKeptMenus;
-        gKeptMenus = nullptr;
-    }
-} gKeptMenusOwner;
+KeptResources<KeptList<KeptMenu>> gKeptMenus;
 
 // The kept menu, or null with *own set when the caller must load and destroy its own.
 HMENU KeptMenuResource(int16_t menuId, bool* own)
 {
     const HINSTANCE module = GetResourceModule();
-    std::lock_guard<std::mutex> hold(gKeptMenusLock);
-    if (gKeptMenus == nullptr && !gKeptMenusGone)
-        gKeptMenus = new (std::nothrow) std::vector<KeptMenu>;
-    *own = gKeptMenus == nullptr;
+    KeptResources<KeptList<KeptMenu>>::Hold hold(gKeptMenus);
+    KeptList<KeptMenu>* menus = hold.Get();
+    *own = menus == nullptr;
     if (*own)
         return nullptr;
-    for (const KeptMenu& kept : *gKeptMenus)
-        if (kept.module == module && kept.id == menuId)
-            return kept.menu;
-    const KeptMenu kept = {module, menuId, LoadMenuA(module, MAKEINTRESOURCEA(uint16_t(menuId)))};
+    if (const KeptMenu* kept = menus->Find(module, menuId))
+        return kept->menu;
     try {
-        gKeptMenus->push_back(kept);
+        return menus->Keep(KeptMenu{module, menuId, LoadMenuA(module, MAKEINTRESOURCEA(uint16_t(menuId)))}).menu;
     } catch (const std::bad_alloc&) {
-        if (kept.menu != nullptr)
-            DestroyMenu(kept.menu);
         *own = true;
         return nullptr;
     }
-    return kept.menu;
 }
 
 }  // namespace

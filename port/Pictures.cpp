@@ -1,10 +1,9 @@
 #include "port/Pictures.h"
+#include "port/KeptResources.h"
 #include "port/LException.h"
 #include "port/MemoryHandles.h"
 #include "port/XGrafPort.h"
-#include <mutex>
 #include <new>
-#include <vector>
 
 static int32_t gLivePictures = 0;
 
@@ -53,12 +52,22 @@ struct SharedPicture {
     HBITMAP picture;   // null: the module has none
     HDC dc;            // holds the picture for good; null when it could not
     HGDIOBJ replaced;  // the DC's own bitmap
+    void Release() const
+    {
+        if (dc != nullptr) {
+            SelectObject(dc, replaced);
+            DeleteDC(dc);
+        }
+        if (picture != nullptr)
+            DeleteObject(picture);
+    }
 };
 
 struct SharedIcon {
     HINSTANCE module;
     int16_t id;
     HICON icon;  // the system's shared icon, or the stand-in for a missing one; may be null
+    void Release() const {}  // the system's, freed with its module
 };
 
 // What pictures are drawn from, kept for the process. Selecting a device bitmap into a DC makes
@@ -67,45 +76,19 @@ struct SharedIcon {
 // them only during their own draw (between draws they can be drawn into elsewhere or deleted).
 struct PictureStore {
     HDC source = nullptr;
-    std::vector<SharedPicture> pictures;
-    std::vector<SharedIcon> icons;
+    KeptList<SharedPicture> pictures;
+    KeptList<SharedIcon> icons;
+    PictureStore() = default;
+    ~PictureStore()
+    {
+        if (source != nullptr)
+            DeleteDC(source);
+    }
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
 };
 
-std::mutex gStoreLock;
-PictureStore* gStore = nullptr;
-bool gStoreGone = false;
-
-// Frees the store when the module's statics are torn down; calls after that keep nothing.
-struct PictureStoreOwner {
-    ~PictureStoreOwner()
-    {
-        std::lock_guard<std::mutex> hold(gStoreLock);
-        gStoreGone = true;
-        if (gStore == nullptr)
-            return;
-        for (const SharedPicture& shared : gStore->pictures) {
-            if (shared.dc != nullptr) {
-                SelectObject(shared.dc, shared.replaced);
-                DeleteDC(shared.dc);
-            }
-            if (shared.picture != nullptr)
-                DeleteObject(shared.picture);
-        }
-        if (gStore->source != nullptr)
-            DeleteDC(gStore->source);
-        // The icons are the system's, freed with their module.
-        delete gStore;
-        gStore = nullptr;
-    }
-} gStoreOwner;
-
-// Under gStoreLock; null once torn down or when it cannot be had.
-PictureStore* Store()
-{
-    if (gStore == nullptr && !gStoreGone)
-        gStore = new (std::nothrow) PictureStore;
-    return gStore;
-}
+KeptResources<PictureStore> gStore;
 
 void Stretch(HDC target, const Rect* destination, HDC source, const Rect& frame)
 {
@@ -131,13 +114,12 @@ bool StretchFrom(HDC source, PicHandle picture, const Rect& frame, HDC target, c
 PicHandle GetSharedPicture(int16_t pictureId)
 {
     const HINSTANCE module = GetResourceModule();
-    std::lock_guard<std::mutex> hold(gStoreLock);
-    PictureStore* store = Store();
+    KeptResources<PictureStore>::Hold hold(gStore);
+    PictureStore* store = hold.Get();
     if (store == nullptr)
         return nullptr;
-    for (const SharedPicture& shared : store->pictures)
-        if (shared.module == module && shared.id == pictureId)
-            return shared.picture;
+    if (const SharedPicture* shared = store->pictures.Find(module, pictureId))
+        return shared->picture;
     SharedPicture shared = {module, pictureId, LoadBitmapA(module, MAKEINTRESOURCEA(uint16_t(pictureId))), nullptr,
                             nullptr};
     if (shared.picture != nullptr && (shared.dc = CreateCompatibleDC(nullptr)) != nullptr) {
@@ -147,18 +129,7 @@ PicHandle GetSharedPicture(int16_t pictureId)
             shared.dc = nullptr;
         }
     }
-    try {
-        store->pictures.push_back(shared);
-    } catch (...) {
-        if (shared.dc != nullptr) {
-            SelectObject(shared.dc, shared.replaced);
-            DeleteDC(shared.dc);
-        }
-        if (shared.picture != nullptr)
-            DeleteObject(shared.picture);
-        throw;
-    }
-    return shared.picture;
+    return store->pictures.Keep(shared).picture;
 }
 
 void DrawPicture(PicHandle picture, const Rect* destination)
@@ -171,8 +142,8 @@ void DrawPicture(PicHandle picture, const Rect* destination)
         return;
     HDC targetDC = target->GetDC();
     {
-        std::lock_guard<std::mutex> hold(gStoreLock);
-        if (PictureStore* store = Store()) {
+        KeptResources<PictureStore>::Hold hold(gStore);
+        if (PictureStore* store = hold.Get()) {
             for (const SharedPicture& shared : store->pictures) {
                 if (shared.picture == picture && shared.dc != nullptr) {
                     Stretch(targetDC, destination, shared.dc, source);
@@ -270,18 +241,17 @@ Boolean PtInIconSuite(Point point, const Rect* rect, int16_t alignment, HICON ic
 HICON GetCIcon(int16_t iconId)
 {
     const HINSTANCE module = GetResourceModule();
-    std::lock_guard<std::mutex> hold(gStoreLock);
-    PictureStore* store = Store();
+    KeptResources<PictureStore>::Hold hold(gStore);
+    PictureStore* store = hold.Get();
     if (store != nullptr)
-        for (const SharedIcon& shared : store->icons)
-            if (shared.module == module && shared.id == iconId)
-                return shared.icon;
+        if (const SharedIcon* shared = store->icons.Find(module, iconId))
+            return shared->icon;
     HICON icon = LoadIconA(module, MAKEINTRESOURCEA(uint16_t(iconId)));
     if (icon == nullptr)
         icon = LoadIconA(module, "kXXXIcon");
     if (store != nullptr) {
         try {
-            store->icons.push_back(SharedIcon{module, iconId, icon});
+            store->icons.Keep(SharedIcon{module, iconId, icon});
         } catch (const std::bad_alloc&) {
         }
     }
@@ -296,9 +266,9 @@ void PlotCIcon(const Rect* rect, HICON icon)
 void DisposeCIcon(HICON icon)
 {
     {
-        std::lock_guard<std::mutex> hold(gStoreLock);
-        if (gStore != nullptr)
-            for (const SharedIcon& shared : gStore->icons)
+        KeptResources<PictureStore>::Hold hold(gStore);
+        if (const PictureStore* store = hold.Made())
+            for (const SharedIcon& shared : store->icons)
                 if (shared.icon == icon)
                     return;  // shared: destroying it would do nothing but ask for the cursor
     }

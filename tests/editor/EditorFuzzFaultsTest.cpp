@@ -40,20 +40,6 @@ std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The first pane of type T under the view, depth first.
-template <typename T>
-T* FindPane(LView* view)
-{
-    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
-        LPane* pane = view->GetSubPaneAt(i);
-        if (auto* typed = dynamic_cast<T*>(pane))
-            return typed;
-        if (T* found = FindPane<T>(dynamic_cast<LView*>(pane)))
-            return found;
-    }
-    return nullptr;
-}
-
 HWND Native(LWindow* window)
 {
     return window != nullptr ? window->GetNativeWindow() : nullptr;

@@ -59,6 +59,20 @@ inline CParamSliderView* FindSlider(LView* view, int32_t param)
     return nullptr;
 }
 
+// The first pane of type T under the view, depth first.
+template <typename T>
+T* FindPane(LView* view)
+{
+    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
+        LPane* pane = view->GetSubPaneAt(i);
+        if (auto* typed = dynamic_cast<T*>(pane))
+            return typed;
+        if (T* found = FindPane<T>(dynamic_cast<LView*>(pane)))
+            return found;
+    }
+    return nullptr;
+}
+
 // A press on the middle of a track's name in the timeline, which selects the track.
 inline void ClickTrackName(CZFXApp& app, const NodePath& track)
 {

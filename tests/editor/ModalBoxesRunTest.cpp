@@ -101,19 +101,6 @@ UserStep TypeIntoOpacity(const std::string& text)
     };
 }
 
-template <typename T>
-T* FindPane(LView* view)
-{
-    for (int32_t i = 1; view != nullptr && i <= view->CountSubPanes(); ++i) {
-        LPane* pane = view->GetSubPaneAt(i);
-        if (auto* typed = dynamic_cast<T*>(pane))
-            return typed;
-        if (T* found = FindPane<T>(dynamic_cast<LView*>(pane)))
-            return found;
-    }
-    return nullptr;
-}
-
 // The shape's page 5, which holds its shadow's colour swatch.
 void ShowShapeShadowPage(CZFXApp& app, UserInputGate&)
 {

@@ -244,3 +244,32 @@ TEST_F(Resources, AbsentStringTableEntry)
     EXPECT_FALSE(LoadStringResource(30999, s));
     EXPECT_EQ(s, "");
 }
+
+namespace {
+struct OpenedFixture : OwnResourcesTest {
+    using OwnResourcesTest::SetUp;
+    using OwnResourcesTest::TearDown;
+    void TestBody() override {}
+};
+}  // namespace
+
+// The fixture and the scope make the test program the resource module, then put back the one in
+// force before them.
+TEST(OwnResources, PutBackTheModuleInForceBefore)
+{
+    const HINSTANCE saved = GetResourceModule();
+    const HINSTANCE self = GetModuleHandleA(nullptr);
+    const HINSTANCE other = GetModuleHandleA("kernel32.dll");
+    SetResourceModule(other);
+    {
+        OwnResourceModule own;
+        EXPECT_EQ(GetResourceModule(), self);
+    }
+    EXPECT_EQ(GetResourceModule(), other);
+    OpenedFixture fixture;
+    fixture.SetUp();
+    EXPECT_EQ(GetResourceModule(), self);
+    fixture.TearDown();
+    EXPECT_EQ(GetResourceModule(), other);
+    SetResourceModule(saved);
+}

@@ -10,7 +10,7 @@
 // unlike strings, are not found through a null module).
 class OwnResourceModule {
 public:
-    OwnResourceModule() : mSavedModule(SetResourceModule(GetModuleHandleA(nullptr))) {}
+    OwnResourceModule() : mSavedModule(GetResourceModule()) { SetResourceModule(GetModuleHandleA(nullptr)); }
     ~OwnResourceModule() { SetResourceModule(mSavedModule); }
     OwnResourceModule(const OwnResourceModule&) = delete;
     OwnResourceModule& operator=(const OwnResourceModule&) = delete;
@@ -21,7 +21,11 @@ private:
 
 class OwnResourcesTest : public testing::Test {
 protected:
-    void SetUp() override { mSavedModule = SetResourceModule(GetModuleHandleA(nullptr)); }
+    void SetUp() override
+    {
+        mSavedModule = GetResourceModule();
+        SetResourceModule(GetModuleHandleA(nullptr));
+    }
     void TearDown() override { SetResourceModule(mSavedModule); }
 
 private:
