@@ -591,6 +591,44 @@ inline BOOL CALLBACK FindUnshownDialog(HWND window, LPARAM found)
     return TRUE;
 }
 
+// The editor's other windows a user opened and may close again (preferences, media files, a
+// track's preview), in the order the run first met them, so that a seed picks the same one again.
+inline std::vector<HWND> gMetWindows;
+
+inline BOOL CALLBACK CollectShownWindow(HWND window, LPARAM list)
+{
+    if (IsWindowVisible(window) && LWindow::FetchWindowObject(window) != nullptr)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+// Adds them to `editor` while no modal window holds the editor (one that does is a dialog to
+// answer, not a window to click in).
+inline void AddOtherWindows(std::vector<HWND>& editor)
+{
+    gMetWindows.erase(std::remove_if(gMetWindows.begin(), gMetWindows.end(), [](HWND h) { return !IsWindow(h); }),
+                      gMetWindows.end());
+    if (editor.empty() || !IsWindowEnabled(editor[0]))
+        return;
+    std::vector<HWND> shown;
+    EnumThreadWindows(GetCurrentThreadId(), CollectShownWindow, reinterpret_cast<LPARAM>(&shown));
+    std::vector<std::pair<std::string, HWND>> fresh;
+    for (HWND h : shown) {
+        if (std::find(gMetWindows.begin(), gMetWindows.end(), h) != gMetWindows.end() ||
+            std::find(editor.begin(), editor.end(), h) != editor.end())
+            continue;
+        char title[128] = {};
+        GetWindowTextA(h, title, sizeof title);
+        fresh.emplace_back(title, h);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    for (const auto& f : fresh)
+        gMetWindows.push_back(f.second);
+    for (HWND h : gMetWindows)
+        if (std::find(shown.begin(), shown.end(), h) != shown.end() && std::find(editor.begin(), editor.end(), h) == editor.end())
+            editor.push_back(h);
+}
+
 // A point the stream may choose its next event at.
 inline bool Idle()
 {
@@ -807,6 +845,7 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     for (LWindow* w : {app->GetControlWindow(), app->GetPreviewWindow(), app->GetToolWindow()})
         if (w != nullptr)
             windows.editor.push_back(w->GetNativeWindow());
+    AddOtherWindows(windows.editor);
     windows.avoid.push_back(PaneRect(timelineWindow, 'OK  '));
     windows.avoid.push_back(PaneRect(timelineWindow, 'Cncl'));
     gShared.timeline = windows.editor[0];
@@ -821,6 +860,7 @@ inline void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     try {
         if (!gShared.started) {
             gShared.started = true;
+            gMetWindows.clear();
             gShared.start = TakeState(*app);
             o.baselineLoad = 0;
             gShared.answerEvent = 0;
@@ -950,9 +990,55 @@ private:
     {
         std::lock_guard<std::mutex> hold(gShared.lock);
         std::printf("editor fuzz: hang (%s), %s\n", why.c_str(), gShared.snapshot.c_str());
+        PrintWhereTheWindowsThreadIs();
         std::fflush(stdout);
         ExitProcess(4);
     }
+
+    // The return addresses on the stopped thread's stack (for addr2line), a few times apart: where
+    // it loops or waits.
+    static void PrintWhereTheWindowsThreadIs()
+    {
+        HANDLE thread = mWindowsThread;
+        if (thread == nullptr)
+            return;
+        for (int sample = 0; sample < 3; ++sample) {
+            if (SuspendThread(thread) == DWORD(-1))
+                return;
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_FULL;
+            std::string frames;
+            if (GetThreadContext(thread, &context)) {
+#ifdef _WIN64
+                for (int depth = 0; depth < 32 && context.Rip != 0; ++depth) {
+                    char address[24];
+                    std::snprintf(address, sizeof address, " %llx", static_cast<unsigned long long>(context.Rip));
+                    frames += address;
+                    DWORD64 image = 0;
+                    PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &image, nullptr);
+                    if (function == nullptr)
+                        break;
+                    void* handlerData = nullptr;
+                    DWORD64 establisher = 0;
+                    RtlVirtualUnwind(UNW_FLAG_NHANDLER, image, context.Rip, function, &context, &handlerData,
+                                     &establisher, nullptr);
+                }
+#else
+                char address[24];
+                std::snprintf(address, sizeof address, " %lx", static_cast<unsigned long>(context.Eip));
+                frames += address;
+#endif
+            }
+            ResumeThread(thread);
+            std::printf("editor fuzz: the windows' thread at%s\n", frames.c_str());
+            Sleep(200);
+        }
+    }
+
+public:
+    static inline HANDLE mWindowsThread = nullptr;  // the thread the editor's windows run on
+
+private:
 
     std::atomic<bool> mStop{false};
     std::thread mThread;
@@ -1144,6 +1230,9 @@ protected:
             gShared.freed.reset(new FreedBlockCheck);
         const DWORD started = GetTickCount();
         {
+            if (Watchdog::mWindowsThread == nullptr)
+                DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Watchdog::mWindowsThread,
+                                0, FALSE, DUPLICATE_SAME_ACCESS);
             Watchdog watchdog;
             for (int run = 0; run < 1000 && !o.reachedEnd && o.failure.empty(); ++run) {
                 gShared.started = gShared.ending = gShared.inTick = false;

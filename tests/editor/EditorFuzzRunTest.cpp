@@ -15,6 +15,7 @@
 //   ZFX_EDITOR_FUZZ_TRACE    when set, the last events after every block of them; "all": every event
 //                            as it is sent, marked where nothing was left to undo before it
 #include "tests/editor/EditorFuzzRun.h"
+#include "port/StThreadWindowsHeld.h"
 #include "tests/support/FileDialogWatcher.h"
 
 using namespace editor_fuzz;
@@ -233,6 +234,56 @@ TEST_F(EditorFuzzRunTest, UndoAllAfterASettingsLoadIsComparedWithTheStateBeforeT
     EXPECT_TRUE(o.undoMatches);
     EXPECT_TRUE(o.redoMatches);
     EXPECT_EQ(o.failure, "");
+}
+
+// Found by the long run (seeds 7201 to 7212, 100,000 events): the stream clicked only in the
+// timeline, control, preview and tool windows, so every Preferences and Media Files window it
+// opened stayed open, and the windows, menus and objects grew with the events. The windows a user
+// opened are among those the stream clicks in, in the order it met them; while a modal window
+// holds the editor they are not, so that the modal one is answered.
+TEST_F(EditorFuzzRunTest, TheStreamReachesTheWindowsAUserOpenedButNotPastAModalOne)
+{
+    std::vector<std::string> reached, underModal;
+    auto titles = [](const std::vector<HWND>& windows) {
+        std::vector<std::string> names;
+        for (size_t i = 1; i < windows.size(); ++i) {
+            char title[64] = {};
+            GetWindowTextA(windows[i], title, sizeof title);
+            names.push_back(title);
+        }
+        return names;
+    };
+    std::vector<Step> steps = {[](CZFXApp& app) {
+        HWND timeline = app.GetTimelineWindow()->GetNativeWindow();
+        PostMessageA(timeline, WM_COMMAND, cmd_ZFXPreferences, 0);
+        PostMessageA(timeline, WM_COMMAND, cmd_ZFXMediaFilesWindow, 0);
+        PostMessageA(timeline, WM_COMMAND, cmd_ZFXPreferences, 0);
+    }};
+    steps.resize(6, [](CZFXApp&) {});
+    steps.push_back([&](CZFXApp& app) {
+        gMetWindows.clear();
+        std::vector<HWND> windows = {app.GetTimelineWindow()->GetNativeWindow()};
+        for (LWindow* w : {app.GetControlWindow(), app.GetPreviewWindow(), app.GetToolWindow()})
+            if (w != nullptr)
+                windows.push_back(w->GetNativeWindow());
+        const size_t own = windows.size();
+        AddOtherWindows(windows);
+        reached = titles(std::vector<HWND>(windows.begin() + long(own) - 1, windows.end()));
+        {
+            // As a modal box holds them: the others held, its owner disabled by the box itself.
+            const StThreadWindowsHeld held(windows[0]);
+            EnableWindow(windows[0], FALSE);
+            windows.resize(own);
+            AddOtherWindows(windows);
+            underModal = titles(std::vector<HWND>(windows.begin() + long(own) - 1, windows.end()));
+            EnableWindow(windows[0], TRUE);
+        }
+        app.ListenToMessage(msg_ZFXCloseDiscarding, nullptr);
+    });
+    RunSetup(steps);
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, (std::vector<std::string>{"Media Files", "Preferences", "Preferences"}));
+    EXPECT_TRUE(underModal.empty());
 }
 
 // Found by the stream (seed 7008 on the keys and noise, 2000 events): the stream ended with the
