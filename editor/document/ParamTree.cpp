@@ -6,6 +6,8 @@
 #include "engine/TrackAction.h"
 #include "port/LException.h"
 #include "port/StringHelpers.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -215,28 +217,57 @@ ParamTreeNode* ParamTabNode::GetOwnChild(int32_t i) const
     return i >= 1 && i <= CountOwnChildren() ? mChildren[size_t(i - 1)] : nullptr;
 }
 
-ParamTabNode* ParamTabNode::EffectiveTab()
+ParamTabNode* ParamTabNode::ChosenPanel() const
 {
-    if (mSelectorId == 0)
-        return this;
     const int32_t value = mOwnerList != nullptr ? mOwnerList->GetActionParam(mSelectorId) : 0;
-    // The option popup only offers the tab's children; any other value (a hand-edited setting)
-    // shows nothing rather than reading past the children.
-    if (value < 0 || value >= CountOwnChildren())
-        return nullptr;
-    return ThrowIfNil(dynamic_cast<ParamTabNode*>(mChildren[size_t(value)]));
+    // The popup numbers only the panels, whatever rows stand before the box on the page. A value
+    // naming no panel (a hand-edited setting) shows none.
+    int32_t panel = 0;
+    for (ParamTreeNode* child : mChildren)
+        if (auto* tab = dynamic_cast<ParamTabNode*>(child))
+            if (panel++ == value)
+                return tab;
+    return nullptr;
+}
+
+int32_t ParamTabNode::CountOwnRows() const
+{
+    int32_t rows = 0;
+    for (ParamTreeNode* child : mChildren)
+        if (dynamic_cast<ParamTabNode*>(child) == nullptr)
+            ++rows;
+    return rows;
+}
+
+ParamTreeNode* ParamTabNode::GetOwnRow(int32_t i) const
+{
+    for (ParamTreeNode* child : mChildren)
+        if (dynamic_cast<ParamTabNode*>(child) == nullptr && --i == 0)
+            return child;
+    return nullptr;
 }
 
 int16_t ParamTabNode::CountChildren()
 {
-    ParamTabNode* tab = EffectiveTab();
-    return tab != nullptr ? int16_t(tab->CountOwnChildren()) : int16_t(0);
+    int32_t count = CountOwnChildren();
+    if (mSelectorId != 0) {
+        const ParamTabNode* panel = ChosenPanel();
+        count = CountOwnRows() + (panel != nullptr ? panel->CountOwnChildren() : 0);
+    }
+    // A tab read from a file may hold more children than a row number reaches.
+    return int16_t(std::min<int32_t>(count, INT16_MAX));
 }
 
 RenderTreeNode* ParamTabNode::GetChild(int16_t i)
 {
-    ParamTabNode* tab = EffectiveTab();
-    return tab != nullptr ? tab->GetOwnChild(i) : nullptr;
+    if (mSelectorId == 0)
+        return GetOwnChild(i);
+    // The page's own rows keep their places whichever panel is chosen; the panel's rows follow.
+    const int32_t rows = CountOwnRows();
+    if (i <= rows)
+        return i >= 1 ? GetOwnRow(i) : nullptr;
+    const ParamTabNode* panel = ChosenPanel();
+    return panel != nullptr ? panel->GetOwnChild(i - rows) : nullptr;
 }
 
 void ParamTabNode::GetName(Str255 out)

@@ -136,9 +136,10 @@ public:
     int32_t CountOwnChildren() const { return int32_t(mChildren.size()); }
     ParamTreeNode* GetOwnChild(int32_t i) const;  // 1-based; null outside
 
-    // With a selector id, the tab shows the children of its child tab whose 0-based index is the
-    // option's current value. A value naming a child that is not a tab throws 'nilP'; a value
-    // outside the children shows nothing.
+    // With a selector id, the tab's children are the panels of an option box, and the option's
+    // value (from 0) chooses one of its child tabs, counting tabs only. The tab then shows its own
+    // rows (the page's parameters outside the box), then the chosen panel's children; a value
+    // naming no panel shows the own rows alone.
     int32_t GetSelectorId() const { return mSelectorId; }
     void SetSelectorId(int32_t id) { mSelectorId = id; }
 
@@ -157,8 +158,10 @@ protected:
     bool ReadFields(Stream& stream, int depth) override;
 
 private:
-    // Null when the selector's value lies outside the children.
-    ParamTabNode* EffectiveTab();
+    // Null when the selector's value names no child tab.
+    ParamTabNode* ChosenPanel() const;
+    int32_t CountOwnRows() const;
+    ParamTreeNode* GetOwnRow(int32_t i) const;  // 1-based among the children that are not tabs
     int32_t FindParamOfType(uint8_t type) const;
 
     std::vector<ParamTreeNode*> mChildren;  // owned

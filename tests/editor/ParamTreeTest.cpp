@@ -1,11 +1,11 @@
 #include "engine/FilterTrack.h"
 #include "engine/TrackAction.h"
 #include "hosts/EngineServices.h"
-#include "port/LException.h"
 #include "tests/editor/EditorFixture.h"
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -221,33 +221,55 @@ TEST_F(ParamTreeTest, HorizontalSearchAnswersFromTheFirstNestedTab)
     EXPECT_EQ(flat.FindVerticalParam(), 5);
 }
 
-TEST_F(ParamTreeTest, SelectorShowsTheChildTabNamedByTheOption)
+// A page with two sliders before its option box, the box's panels nested under the page's tab as
+// the page builder makes them: the option counts the panels only, and the sliders stay shown.
+TEST_F(ParamTreeTest, SelectorChoosesAmongThePanelsAndKeepsThePagesOwnRows)
 {
     BaseTrack* filter = Tracks().GetTrack(1);
     KeyFrameList* keys = filter->GetKeyFrameList();
-    const int32_t selector = 10005;
+    const int32_t selector = 10010;
     ParamTabNode tab(keys, int16_t(1));
     tab.SetSelectorId(selector);
-    ParamTabNode* first = new ParamTabNode(keys, int16_t(2));
-    first->AddChild(new ParamNode(keys, 3));
+    tab.AddChild(new ParamNode(keys, 3));
+    tab.AddChild(new ParamNode(keys, 4));
+    tab.AddChild(new ParamTabNode(keys, int16_t(2)));  // an empty panel
     ParamTabNode* second = new ParamTabNode(keys, int16_t(3));
-    second->AddChild(new ParamNode(keys, 4));
     second->AddChild(new ParamNode(keys, 5));
-    tab.AddChild(first);
     tab.AddChild(second);
+    ParamTabNode* third = new ParamTabNode(keys, int16_t(4));
+    third->AddChild(new ParamNode(keys, 6));
+    third->AddChild(new ParamNode(keys, 7));
+    tab.AddChild(third);
 
-    filter->GetTrackAction()->GetParams().Insert(selector, 1);
-    ASSERT_EQ(tab.CountChildren(), 2);
-    EXPECT_EQ(static_cast<ParamNode*>(tab.GetChild(1))->GetCode(), 4);
-    filter->GetTrackAction()->GetParams().Insert(selector, 0);
-    EXPECT_EQ(tab.CountChildren(), 1);
-    filter->GetTrackAction()->GetParams().Insert(selector, 7);  // no such child: nothing shown
-    EXPECT_EQ(tab.CountChildren(), 0);
-    EXPECT_EQ(tab.GetChild(1), nullptr);
+    const struct {
+        int32_t value;
+        std::vector<int32_t> codes;  // the rows shown, in order
+    } cases[] = {
+        {0, {3, 4}},
+        {1, {3, 4, 5}},
+        {2, {3, 4, 6, 7}},
+        {3, {3, 4}},  // one past the panels
+        {4, {3, 4}},  // the child at this index is a panel, yet there is no fifth panel
+        {-1, {3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        filter->GetTrackAction()->GetParams().Insert(selector, c.value);
+        std::vector<int32_t> shown;
+        const int16_t count = tab.CountChildren();
+        for (int16_t i = 1; i <= count; ++i) {
+            auto* row = dynamic_cast<ParamNode*>(tab.GetChild(i));
+            shown.push_back(row != nullptr ? row->GetCode() : -1);
+        }
+        EXPECT_EQ(shown, c.codes);
+        EXPECT_EQ(tab.GetChild(0), nullptr);
+        EXPECT_EQ(tab.GetChild(int16_t(count + 1)), nullptr);
+    }
 
-    tab.AddChild(new ParamNode(keys, 6));  // the third child is a row
-    filter->GetTrackAction()->GetParams().Insert(selector, 2);
-    EXPECT_THROW(tab.CountChildren(), LException);
+    // Without a selector every child is shown as it stands.
+    tab.SetSelectorId(0);
+    ASSERT_EQ(tab.CountChildren(), 5);
+    EXPECT_EQ(tab.GetChild(4), second);
 }
 
 TEST_F(ParamTreeTest, ASavedTreeReadsBackOnceTheEngineIsStarted)
