@@ -24,8 +24,9 @@ RenderTreeNode* RenderTreeNode::GetChild(int16_t i)
 
 bool RenderTreeNode::RemoveChild(int16_t i)
 {
+    // Only the list's tracks go: children after them (a channel's mask and media) stay.
     EffectTrackList* list = GetTrackList();
-    if (list == nullptr || i < 1 || i > CountChildren())
+    if (list == nullptr || i < 1 || i > list->Count() || i > CountChildren())
         return false;
     list->RemoveTrack(i);
     return true;
@@ -170,7 +171,10 @@ bool RenderTreeNode::DeleteSelection(bool selectParent)
         if (child != nullptr && child->DeleteSelection(selectParent) && RemoveChild(i)) {
             if (selectParent && IsSelectable())
                 SetSelected(true);
+            const int16_t before = n;
             n = CountChildren();
+            if (n >= before)
+                ++i;  // nothing went: never the same child again
         } else {
             ++i;
         }

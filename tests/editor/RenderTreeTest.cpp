@@ -4,6 +4,11 @@
 #include "port/LException.h"
 #include "tests/editor/EditorFixture.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 namespace {
 
 class RenderTreeTest : public EditorFixture {
@@ -124,6 +129,27 @@ TEST_F(RenderTreeTest, DeleteSaysWhetherKeyframesOrNodesWent)
     Doc().DeleteSelection(false);  // the track itself now
     EXPECT_EQ(spy.Take(), std::vector<MessageT>({msg_NodesRemoved}));
     EXPECT_EQ(Doc().CountTracks(), 2);
+}
+
+// A channel's media row stays whatever the selection: Delete (or a drag away) with it selected
+// turned on that row for ever, the editor no longer answering.
+TEST_F(RenderTreeTest, DeletingAChannelsMediaRowRemovesNothingAndEnds)
+{
+    Doc().SetNodeExpanded({2}, true);
+    Doc().SetNodeExpanded({2, 2}, true);
+    const int32_t rows = Doc().CountChildrenAt({2, 2});
+    ASSERT_GE(rows, 1);
+    RenderTreeNode* media = Node({2, 2, rows});
+    ASSERT_EQ(media, static_cast<RenderTreeNode*>(Node({2, 2})->GetMediaNode()));
+    Doc().SelectNode({2, 2, rows}, true, false);
+    auto deleting = std::async(std::launch::async, [this] { Doc().DeleteSelection(false); });
+    if (deleting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the delete did not end";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    EXPECT_EQ(Doc().CountChildrenAt({2, 2}), rows);
+    EXPECT_EQ(Node({2, 2, rows}), media);
 }
 
 TEST_F(RenderTreeTest, DuplicateCopiesTheSelectedTrackNextToItself)
