@@ -13,6 +13,7 @@
 #include "editor/document/RenderTree.h"
 #include "editor/document/TrackArchitect.h"
 #include "editor/params/ParamPageBuilder.h"
+#include "editor/media/CMediaWindow.h"
 #include "editor/player/CPlayer.h"
 #include "editor/prefs/CPrefsWindow.h"
 #include "editor/preview/CPreviewWindow.h"
@@ -351,8 +352,47 @@ void CZFXApp::UpdateWindowTitle()
     mTimelineWindow->SetDescriptor(text);
 }
 
+namespace {
+
+struct OpenSearch {
+    bool (*isKind)(LWindow*);
+    LWindow* found;
+};
+
+BOOL CALLBACK FindOpenWindowOfKind(HWND handle, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<OpenSearch*>(parameter);
+    LWindow* window = LWindow::FetchWindowObject(handle);
+    if (window != nullptr && IsWindowVisible(handle) && search->isKind(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The shown window of that kind on this thread, or null.
+LWindow* OpenWindowOfKind(bool (*isKind)(LWindow*))
+{
+    OpenSearch search = {isKind, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindOpenWindowOfKind, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool IsMediaWindow(LWindow* window) { return dynamic_cast<CMediaWindow*>(window) != nullptr; }
+bool IsPrefsWindow(LWindow* window) { return dynamic_cast<CPrefsWindow*>(window) != nullptr; }
+
+}  // namespace
+
 void CZFXApp::OpenListedWindow(int16_t viewId)
 {
+    // One media window: a second would show the same list, and every command made another that
+    // stayed.
+    if (viewId == kMediaWindowView) {
+        if (LWindow* open = OpenWindowOfKind(IsMediaWindow)) {
+            open->Select();
+            return;
+        }
+    }
     LWindow* window = MakeWindow(viewId, this);
     if (mWindowMenu != nullptr)
         mWindowMenu->AddWindow(window);
@@ -363,6 +403,12 @@ void CZFXApp::OpenListedWindow(int16_t viewId)
 
 void CZFXApp::OpenPrefsWindow()
 {
+    // One preferences window: OK in a second one would write its older values over what the user
+    // had just set in the first.
+    if (LWindow* open = OpenWindowOfKind(IsPrefsWindow)) {
+        open->Select();
+        return;
+    }
     LWindow* made = MakeWindow(kPrefsWindowView, this);
     auto* window = dynamic_cast<CPrefsWindow*>(made);
     try {

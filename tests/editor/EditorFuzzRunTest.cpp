@@ -257,7 +257,8 @@ TEST_F(EditorFuzzRunTest, TheStreamReachesTheWindowsAUserOpenedButNotPastAModalO
         HWND timeline = app.GetTimelineWindow()->GetNativeWindow();
         PostMessageA(timeline, WM_COMMAND, cmd_ZFXPreferences, 0);
         PostMessageA(timeline, WM_COMMAND, cmd_ZFXMediaFilesWindow, 0);
-        PostMessageA(timeline, WM_COMMAND, cmd_ZFXPreferences, 0);
+        PostMessageA(timeline, WM_COMMAND, cmd_ZFXPreferences, 0);  // brings the open one forward
+        PostMessageA(timeline, WM_COMMAND, cmd_ZFXMediaFilesWindow, 0);
     }};
     steps.resize(6, [](CZFXApp&) {});
     steps.push_back([&](CZFXApp& app) {
@@ -282,7 +283,7 @@ TEST_F(EditorFuzzRunTest, TheStreamReachesTheWindowsAUserOpenedButNotPastAModalO
     });
     RunSetup(steps);
     std::sort(reached.begin(), reached.end());
-    EXPECT_EQ(reached, (std::vector<std::string>{"Media Files", "Preferences", "Preferences"}));
+    EXPECT_EQ(reached, (std::vector<std::string>{"Media Files", "Preferences"}));
     EXPECT_TRUE(underModal.empty());
 }
 

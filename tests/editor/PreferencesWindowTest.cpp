@@ -489,6 +489,34 @@ TEST_F(EditorRunTest, ThePreferencesCommandOpensTheWindowOverTheHostsPreferences
     EXPECT_EQ(left, 0u);
 }
 
+// Preferences picked again while its window is open brings that window forward: a second one
+// would write its older values over the first's on OK.
+TEST_F(EditorRunTest, PreferencesPickedAgainBringsTheOpenWindowForward)
+{
+    size_t first = 0, second = 0;
+    bool inFront = false;
+    RunSetup({
+        [](CZFXApp& app) { PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXPreferences, 0); },
+        [&](CZFXApp& app) {
+            first = PrefsWindows().size();
+            app.GetTimelineWindow()->Select();
+            PostMessageA(app.GetTimelineWindow()->GetNativeWindow(), WM_COMMAND, cmd_ZFXPreferences, 0);
+        },
+        [&](CZFXApp&) {
+            const std::vector<CPrefsWindow*> windows = PrefsWindows();
+            second = windows.size();
+            inFront = second == 1 && GetActiveWindow() == windows[0]->GetNativeWindow();
+            for (CPrefsWindow* w : windows)
+                w->ListenToMessage(CPrefsWindow::msg_Cancel, nullptr);
+        },
+        [](CZFXApp&) {},
+        [](CZFXApp& app) { app.ProcessCommand(cmd_Quit, nullptr); },
+    });
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 1u);
+    EXPECT_TRUE(inFront);
+}
+
 namespace {
 
 // The child's number under its parent as node paths count it; 0 when it is not shown there.
